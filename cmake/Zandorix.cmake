@@ -1,0 +1,41 @@
+# House helpers: one library per folder, sources found by glob so that
+# adding a file needs no CMake edit.
+
+set(ZX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# zx_library(<target> [DEPS <targets...>] [GAME])
+# Builds the .cpp files of the calling folder into <target>.
+# GAME marks a game layer target: the poisoned include folder comes first, so
+# an SDL, asio or sqlite include there stops the build.
+function(zx_library target)
+  cmake_parse_arguments(ZX "GAME" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${ZX_ROOT})
+    target_link_libraries(${target} PUBLIC ${ZX_DEPS})
+    if(ZX_GAME)
+      target_include_directories(${target} BEFORE PRIVATE ${ZX_ROOT}/cmake/poison)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${ZX_ROOT})
+    target_link_libraries(${target} INTERFACE ${ZX_DEPS})
+  endif()
+endfunction()
+
+# zx_tests(<area> [DEPS <targets...>])
+# Builds tests/<area>/*.cpp into zx_tests_<area>; every test carries the label <area>.
+function(zx_tests area)
+  cmake_parse_arguments(ZX "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(zx_tests_${area} ${sources})
+  target_link_libraries(zx_tests_${area} PRIVATE ${ZX_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(zx_tests_${area}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${area}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

@@ -1,0 +1,1 @@
+#error "game code must reach the outside only through platform/ interfaces"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite.
+#   scripts/test.sh               normal build in build/
+#   scripts/test.sh --sanitize    AddressSanitizer + UBSan build in build-asan/
+set -eu
+cd "$(dirname "$0")/.."
+"$PWD/scripts/install-deps.sh"
+dir=build; extra=()
+if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; extra=(-DZX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug); shift; fi
+jobs=$(nproc)
+cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
