@@ -1,0 +1,77 @@
+#pragma once
+// Headless backends and the virtual-time runtime: several devices side by side on one clock,
+// for tests, the simulator and automation.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_device.h"
+
+namespace zx::headless {
+
+// Records what was played.
+class HeadlessAudio : public Audio {
+ public:
+  struct Played {
+    std::string name;
+    float volume;
+    double at;  // device realtime seconds
+  };
+  std::vector<Played> played;
+  void play(const SoundRef& clip, float volume = 1) override;
+  void setMasterVolume(float volume) override { master_ = volume; }
+  float masterVolume() const override { return master_; }
+  int count(std::string_view name) const;
+
+ private:
+  float master_ = 1;
+};
+
+// Records every request; downloads answer from `pictureSource` (null when unset).
+class HeadlessSystem : public System {
+ public:
+  int vibrations = 0;
+  bool quitRequested = false;
+  std::vector<std::string> openedLinks, screenshots, downloads;
+  std::function<PictureRef(const std::string& url)> pictureSource;
+  // Set by the SDL backend's off-screen renderer so that screenshots are real PNGs.
+  std::function<void(const std::string& path)> screenshotWriter;
+
+  void vibrate() override { ++vibrations; }
+  void openLink(std::string_view url) override { openedLinks.emplace_back(url); }
+  void quit() override { quitRequested = true; }
+  void captureScreenshot(std::string_view path) override;
+  void downloadPicture(std::string_view url, std::function<void(PictureRef)> done) override;
+};
+
+HeadlessAudio& audioOf(EngineDevice& device);    // the device's HeadlessAudio (asserts it is one)
+HeadlessSystem& systemOf(EngineDevice& device);  // likewise
+
+// Devices on one virtual clock. Each step runs every device's frame with the same dt, in the
+// order they were added, each inside its own DeviceScope.
+class Runtime {
+ public:
+  explicit Runtime(float frameSeconds = 1.f / 60);
+  EngineDevice& add(DeviceConfig config);
+  EngineDevice& device(size_t index);
+  size_t deviceCount() const;
+  void remove(EngineDevice& device);  // a phone switched off
+
+  // Hooks run before every step (e.g. the in-memory network delivering due messages).
+  void addStepHook(std::function<void(double now)> hook);
+
+  void step();
+  void advance(double seconds);  // steps until `seconds` of virtual time have passed
+  // Steps until pred() is true or maxSeconds have passed; returns pred().
+  bool runUntil(const std::function<bool()>& pred, double maxSeconds);
+  double now() const;  // virtual seconds since the runtime started
+  float frameSeconds() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zx::headless
