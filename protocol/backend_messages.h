@@ -1,0 +1,175 @@
+#pragma once
+// Requests and responses of the game backend (HTTP + JSON). Every route is a POST of a JSON
+// object to `Request::kPath`; routes with `kNeedsTicket` need the header
+// "Authorization: Bearer <sessionTicket>" from a login. Success: 200 with the response object.
+// Failure: the status of `httpStatus(code)` with {"error": "<Errc name>", "message": "..."}.
+// JSON field names are the member names below. Codec: protocol/backend_json.h.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zx::protocol::backend {
+
+enum class Errc : std::uint8_t {
+  InvalidRequest,         // 400 body not JSON, field missing or of the wrong type
+  NotAuthenticated,       // 401 no or unknown ticket
+  SessionExpired,         // 401
+  InvalidCredentials,     // 401 wrong e-mail or password
+  InvalidEmail,           // 400
+  InvalidPassword,        // 400 too short or too long
+  InvalidUsername,        // 400
+  InvalidDisplayName,     // 400
+  EmailTaken,             // 409
+  AccountNotFound,        // 404 custom id without create, unknown e-mail for recovery
+  PlayerNotFound,         // 404
+  InvalidSocialToken,     // 401
+  SocialLinkedElsewhere,  // 409 link without force to an identity another player holds
+  KeyTooLong,             // 400
+  ValueTooLong,           // 400
+  TooManyKeys,            // 400
+  InvalidAppId,           // 400
+  Forbidden,              // 403
+  RouteNotFound,          // 404
+  RateLimited,            // 429
+  ServiceUnavailable,     // 503 storage or mail failure; nothing was acknowledged
+};
+const char* toString(Errc code);
+bool fromString(const std::string& name, Errc& code);
+int httpStatus(Errc code);
+
+struct Error {
+  Errc code = Errc::InvalidRequest;
+  std::string message;
+};
+
+// ---- responses -----------------------------------------------------------------------------
+
+struct Empty {};
+struct LoginResponse {
+  std::string playerId;
+  std::string sessionTicket;
+  bool newlyCreated = false;
+};
+struct UserDataRecord {
+  std::string value;
+  std::int64_t lastUpdated = 0;  // seconds since the Unix epoch
+  bool isPublic = true;
+};
+struct UserDataResponse {
+  std::string playerId;
+  std::map<std::string, UserDataRecord> data;  // another player's: public records only
+};
+struct FriendInfo {
+  std::string playerId;
+  std::string displayName;
+};
+struct FriendsResponse {
+  std::vector<FriendInfo> friends;
+};
+struct RealtimeTokenResponse {
+  std::string token;
+  std::int64_t expiresAt = 0;  // seconds since the Unix epoch
+};
+struct DevSocialTokenResponse {
+  std::string accessToken;
+};
+
+// ---- requests ------------------------------------------------------------------------------
+
+struct LoginWithCustomIdRequest {
+  static constexpr const char* kPath = "/v1/login/custom-id";
+  static constexpr bool kNeedsTicket = false;
+  using Response = LoginResponse;
+  std::string customId;
+  bool createAccount = true;
+};
+struct RegisterRequest {
+  static constexpr const char* kPath = "/v1/register";
+  static constexpr bool kNeedsTicket = false;
+  using Response = LoginResponse;
+  std::string email;
+  std::string password;
+  std::string username;  // optional; empty allowed
+};
+struct LoginWithEmailRequest {
+  static constexpr const char* kPath = "/v1/login/email";
+  static constexpr bool kNeedsTicket = false;
+  using Response = LoginResponse;
+  std::string email;
+  std::string password;
+};
+struct LoginWithSocialRequest {
+  static constexpr const char* kPath = "/v1/login/social";
+  static constexpr bool kNeedsTicket = false;
+  using Response = LoginResponse;
+  std::string accessToken;
+  bool createAccount = true;
+};
+struct SendRecoveryEmailRequest {
+  static constexpr const char* kPath = "/v1/account/recovery-email";
+  static constexpr bool kNeedsTicket = false;
+  using Response = Empty;
+  std::string email;
+};
+struct LinkSocialRequest {
+  static constexpr const char* kPath = "/v1/account/link-social";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+  std::string accessToken;
+  bool forceLink = false;  // take the identity over from another player
+};
+struct UpdateDisplayNameRequest {
+  static constexpr const char* kPath = "/v1/account/display-name";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+  std::string displayName;
+};
+struct GetUserDataRequest {
+  static constexpr const char* kPath = "/v1/user-data/get";
+  static constexpr bool kNeedsTicket = true;
+  using Response = UserDataResponse;
+  std::string playerId;  // empty: the caller's own data (private records included)
+};
+struct UpdateUserDataRequest {
+  static constexpr const char* kPath = "/v1/user-data/update";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+  std::map<std::string, std::string> data;  // merged into the caller's data
+  bool isPublic = true;                      // permission of the records written
+};
+struct GetFriendsRequest {
+  static constexpr const char* kPath = "/v1/friends/list";
+  static constexpr bool kNeedsTicket = true;
+  using Response = FriendsResponse;
+};
+struct AddFriendRequest {
+  static constexpr const char* kPath = "/v1/friends/add";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+  std::string playerId;
+};
+struct RemoveFriendRequest {
+  static constexpr const char* kPath = "/v1/friends/remove";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+  std::string playerId;
+};
+struct GetRealtimeTokenRequest {
+  static constexpr const char* kPath = "/v1/realtime-token";
+  static constexpr bool kNeedsTicket = true;
+  using Response = RealtimeTokenResponse;
+  std::string appId;
+};
+// Development social provider only (a server setting turns it on): makes an access token
+// for `subject` that the social login accepts, standing in for the social network.
+struct DevSocialTokenRequest {
+  static constexpr const char* kPath = "/v1/dev/social-token";
+  static constexpr bool kNeedsTicket = false;
+  using Response = DevSocialTokenResponse;
+  std::string subject;
+  std::string name;
+};
+
+}  // namespace zx::protocol::backend

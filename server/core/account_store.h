@@ -1,0 +1,95 @@
+#pragma once
+// Persistent state of the backend: accounts, credentials, social links, sessions, user data
+// and friends. InMemoryAccountStore (server/core/memory_store.h) serves tests and the harness;
+// SqliteAccountStore (server/store/sqlite_store.h) the server.
+//
+// Every write returns only after it is durable for that implementation (for SQLite: after its
+// transaction committed), so a caller may acknowledge it. Failures are values: NotFound,
+// Conflict (a unique key held by someone else) or IoError (nothing was written).
+// Called from the core's single thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zx::server {
+
+enum class StoreStatus { Ok, NotFound, Conflict, IoError };
+const char* describe(StoreStatus status);
+
+template <class T>
+struct StoreResult {
+  StoreStatus status = StoreStatus::Ok;
+  T value{};
+  bool ok() const { return status == StoreStatus::Ok; }
+};
+
+struct Account {
+  std::string playerId;
+  std::string displayName;
+  std::int64_t createdAt = 0;
+};
+
+struct NewAccount {
+  std::string playerId;
+  std::int64_t createdAt = 0;
+  // At most one way in is set when the account is created; all unique across accounts.
+  std::string customId;
+  std::string email;
+  std::string passwordHash;
+  std::string username;
+  std::string socialProvider;
+  std::string socialSubject;
+};
+
+struct EmailCredential {
+  std::string playerId;
+  std::string passwordHash;
+};
+
+struct Session {
+  std::string playerId;
+  std::int64_t expiresAt = 0;
+};
+
+struct StoredRecord {
+  std::string value;
+  std::int64_t lastUpdated = 0;
+  bool isPublic = true;
+};
+using StoredUserData = std::map<std::string, StoredRecord>;
+
+class AccountStore {
+ public:
+  virtual ~AccountStore() = default;
+
+  // Conflict when the player id, custom id, e-mail or social identity is taken.
+  virtual StoreStatus createAccount(const NewAccount& account) = 0;
+  virtual StoreResult<Account> findAccount(const std::string& playerId) = 0;
+  virtual StoreResult<std::string> findByCustomId(const std::string& customId) = 0;
+  virtual StoreResult<EmailCredential> findByEmail(const std::string& email) = 0;
+  virtual StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) = 0;
+  // Links the identity to `playerId`. Conflict when another player holds it and !force;
+  // with force it moves to `playerId`.
+  virtual StoreStatus linkSocial(const std::string& playerId, const std::string& provider,
+                                 const std::string& subject, bool force) = 0;
+  virtual StoreStatus setDisplayName(const std::string& playerId, const std::string& displayName) = 0;
+
+  virtual StoreStatus putSession(const std::string& ticketDigest, const Session& session) = 0;
+  virtual StoreResult<Session> findSession(const std::string& ticketDigest) = 0;
+  virtual StoreStatus removeExpiredSessions(std::int64_t now) = 0;
+
+  // Merges `changes` into the player's data in one transaction.
+  virtual StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
+                                     bool isPublic, std::int64_t now) = 0;
+  virtual StoreResult<StoredUserData> getUserData(const std::string& playerId) = 0;
+
+  virtual StoreStatus addFriend(const std::string& playerId, const std::string& friendId) = 0;
+  virtual StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) = 0;
+  // In the order they were added.
+  virtual StoreResult<std::vector<std::string>> friendsOf(const std::string& playerId) = 0;
+};
+
+}  // namespace zx::server

@@ -1,0 +1,22 @@
+#pragma once
+// HTTP routing of the backend: path + Authorization header + JSON body in, status + JSON body
+// out. Every route is POST; the net layer answers other methods itself (405).
+
+#include <string>
+#include <string_view>
+
+#include "server/core/backend_service.h"
+
+namespace zx::server {
+
+struct HttpReply {
+  int status = 200;
+  std::string body;  // JSON
+};
+
+// `authorization` is the raw header value ("Bearer <ticket>"; empty when absent).
+HttpReply routeBackend(BackendService& backend, std::string_view path, std::string_view authorization,
+                       std::string_view body);
+bool isBackendRoute(std::string_view path);
+
+}  // namespace zx::server

@@ -1,0 +1,69 @@
+#pragma once
+// The game backend's operations, one `handle` per request type of protocol/backend_messages.h.
+// server/net reaches it through routeBackend() (backend_router.h); the in-memory transport of
+// the harness may call `handle` directly. `ticket` is the bearer session ticket; it is ignored
+// by the login, register, recovery and dev-token requests and checked by every other one
+// (NotAuthenticated when unknown, SessionExpired when past its time).
+// Single-threaded like the rest of the core (see connection.h).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "protocol/backend_messages.h"
+#include "server/core/account_store.h"
+#include "server/core/connection.h"
+#include "server/core/credentials.h"
+#include "server/core/mailer.h"
+#include "server/core/realtime_token.h"
+#include "server/core/settings.h"
+#include "server/core/social.h"
+
+namespace zx::server {
+
+namespace bk = protocol::backend;
+
+template <class T>
+using Outcome = std::variant<T, bk::Error>;
+
+class BackendService {
+ public:
+  // `social` may be null: social login and link then answer InvalidSocialToken.
+  BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer, const TokenSigner& tokens,
+                 AccountSettings settings, NowFn now);
+
+  Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithCustomIdRequest& r);
+  Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::RegisterRequest& r);
+  Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithEmailRequest& r);
+  Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithSocialRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::SendRecoveryEmailRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::LinkSocialRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::UpdateDisplayNameRequest& r);
+  Outcome<bk::UserDataResponse> handle(std::string_view ticket, const bk::GetUserDataRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::UpdateUserDataRequest& r);
+  Outcome<bk::FriendsResponse> handle(std::string_view ticket, const bk::GetFriendsRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::AddFriendRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::RemoveFriendRequest& r);
+  Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r);
+  Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket, const bk::DevSocialTokenRequest& r);
+
+  // The player id a ticket belongs to.
+  Outcome<std::string> authenticate(std::string_view ticket);
+  const AccountSettings& settings() const { return settings_; }
+
+ private:
+  Outcome<bk::LoginResponse> startSession(const std::string& playerId, bool newlyCreated);
+  Outcome<std::string> createAccount(NewAccount account);
+  std::optional<bk::Error> checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const;
+
+  AccountStore& store_;
+  SocialIdentityProvider* social_;
+  Mailer& mailer_;
+  const TokenSigner& tokens_;
+  AccountSettings settings_;
+  NowFn now_;
+  PasswordHasher hasher_;
+};
+
+}  // namespace zx::server

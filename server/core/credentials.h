@@ -1,0 +1,39 @@
+#pragma once
+// Password hashing (libsodium Argon2id), random session tickets and the server-side checks of
+// e-mail and password inputs.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zx::server {
+
+class PasswordHasher {
+ public:
+  PasswordHasher(std::uint64_t opsLimit, std::size_t memLimit);
+  // crypto_pwhash_str text (salt and cost included); nullopt when out of memory.
+  std::optional<std::string> hash(std::string_view password) const;
+  bool verify(const std::string& storedHash, std::string_view password) const;
+
+ private:
+  std::uint64_t opsLimit_;
+  std::size_t memLimit_;
+};
+
+// 32 random bytes as 64 hex characters.
+std::string newSessionTicket();
+// What the store keeps instead of the ticket itself (BLAKE2b, hex), so a copy of the database
+// cannot be replayed as bearer tickets.
+std::string ticketDigest(std::string_view ticket);
+// 16 random hex characters, upper case (player ids).
+std::string newPlayerId();
+// n random bytes as lower-case hex.
+std::string randomHex(std::size_t bytes);
+
+// The e-mail pattern of the login screen (case-sensitive, lower-case letters only), applied
+// here again because the server cannot trust the client's check.
+bool isValidEmail(std::string_view email);
+
+}  // namespace zx::server

@@ -1,0 +1,68 @@
+#pragma once
+// The realtime room service: connections, lobby and rooms, without sockets.
+// Protocol: protocol/room_messages.h. Transport contract and threading: connection.h.
+//
+// Rules kept here:
+// - Connect must come first and carry a valid realtime token whose player id equals the
+//   user id; anything else closes the connection with Error{BadToken | NotAuthenticated}.
+//   A second connection of the same user closes the older one (ConnectedElsewhere).
+// - Random join: the oldest open, visible room with a free seat whose lobby-listed
+//   properties equal every expected property; otherwise JoinRandomFailed.
+// - Create fails when the name is taken; join fails when the room is missing, full or closed.
+// - Actor numbers 1, 2, 3... per room, never reused. The host is the creator, then the
+//   remaining member with the lowest actor number. Every member sees entered, left and
+//   host-changed in the same order. An empty room is removed.
+// - Events go, in order, to every other member, stamped with the sender's actor; one
+//   encoded frame is shared by all recipients.
+// - Lobby members get RoomListUpdate frames: a full list on joining, then every change;
+//   a closed or hidden room leaves the list. Joining or creating a room leaves the lobby.
+// - A connection that goes away leaves its room as if it had left.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "protocol/room_messages.h"
+#include "server/core/connection.h"
+#include "server/core/realtime_token.h"
+#include "server/core/settings.h"
+
+namespace zx::server {
+
+struct RoomStats {
+  std::size_t connections = 0;
+  std::size_t authenticated = 0;
+  std::size_t lobbyMembers = 0;
+  std::size_t rooms = 0;
+  std::uint64_t eventsIn = 0;
+  std::uint64_t eventsDelivered = 0;
+};
+
+class RoomService {
+ public:
+  RoomService(const TokenSigner& tokens, RealtimeSettings settings, NowFn now);
+  ~RoomService();
+  RoomService(const RoomService&) = delete;
+  RoomService& operator=(const RoomService&) = delete;
+
+  // A new, not yet authenticated connection whose frames go to `out`.
+  ConnectionId open(Outbox& out);
+  void receive(ConnectionId id, const protocol::room::ClientMessage& message);
+  // Decodes every frame of one received message and handles them in order; an undecodable
+  // frame closes the connection with Error{ProtocolError} (the frames before it count).
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes);
+  // The peer went away (or the transport closes it): leaves its room, forgets the id.
+  void disconnect(ConnectionId id);
+  // Closes every connection with Error{ServerShutdown} (clean shutdown).
+  void closeAll(const std::string& reason);
+
+  RoomStats stats() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace zx::server

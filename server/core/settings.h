@@ -1,0 +1,60 @@
+#pragma once
+// Settings of the server core. server/net fills them from flags and the environment; tests
+// use the defaults (with the smallest password-hash cost, see fastHashingForTests()).
+// Secrets live only here and are never logged.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zx::server {
+
+struct AccountSettings {
+  std::int64_t sessionTtlSeconds = 24 * 3600;
+  std::int64_t realtimeTokenTtlSeconds = 24 * 3600;
+  // Argon2id cost (crypto_pwhash_str). Defaults: libsodium's "interactive" limits.
+  std::uint64_t pwhashOpsLimit = 2;
+  std::size_t pwhashMemLimit = 64u << 20;
+  std::size_t minPasswordLength = 6;
+  std::size_t maxPasswordLength = 256;
+  std::size_t maxEmailLength = 254;
+  std::size_t maxUsernameLength = 64;
+  std::size_t maxDisplayNameLength = 64;
+  std::size_t maxCustomIdLength = 128;
+  std::size_t maxKeyBytes = 64;
+  std::size_t maxValueBytes = 16 * 1024;
+  std::size_t maxKeysPerUpdate = 100;
+  std::size_t maxFriends = 500;
+  // App ids a realtime token may be issued for; empty accepts any non-empty id up to 64 bytes.
+  std::vector<std::string> realtimeAppIds;
+  // The development social provider: its tokens are HMAC-signed with this secret. Empty
+  // turns the provider (and the dev token route) off.
+  std::string devSocialSecret;
+};
+
+struct RealtimeSettings {
+  // HMAC-SHA256 key of realtime tokens; must be at least 32 bytes.
+  std::string tokenSecret;
+  std::uint8_t maxRoomMembers = 16;  // cap, and the size of rooms created with maxMembers 0
+  std::size_t maxRoomNameBytes = 64;
+  std::size_t maxPropertyCount = 32;
+  std::size_t maxPropertyKeyBytes = 64;
+  std::size_t maxPropertyValueBytes = 4096;
+  std::size_t maxEventTextBytes = 4096;
+  std::size_t roomListChunk = 256;  // rooms per RoomListUpdate frame
+  std::size_t maxChannels = 16;
+  std::size_t maxWatchedFriends = 500;
+  std::size_t maxChatTextBytes = 2048;
+  std::size_t maxIdBytes = 128;  // user ids, app ids, versions
+};
+
+struct CoreSettings {
+  AccountSettings accounts;
+  RealtimeSettings realtime;
+};
+
+// Smallest Argon2id cost libsodium allows, so tests stay fast.
+void fastHashingForTests(AccountSettings& settings);
+
+}  // namespace zx::server
