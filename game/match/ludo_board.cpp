@@ -1,0 +1,183 @@
+#include "game/match/ludo_board.h"
+
+#include <algorithm>
+
+namespace zx::match {
+
+LudoBoard::LudoBoard(RuleSet rules, const BoardTopology& topology)
+    : rules_(rules), topology_(&topology), squares_(topology.isProtectedPlace.size()) {}
+
+bool LudoBoard::canMove(PawnCode p, int steps) const {
+  const PawnState& me = pawns_[p];
+  if (!me.isOnBoard) return steps == 6;
+  const bool joint = inJoint(p);
+  if (joint) {
+    if (steps % 2 != 0) return false;
+    steps /= 2;
+  }
+  const int seat = seatOf(p);
+  const int dest = me.currentPosition + steps;
+  // A joint may land exactly on an opposing joint; nothing else may.
+  if (dest < kRouteLength) {
+    const SquareState& target = squares_[squareOf(seat, dest)];
+    if (target.count == 2 && inJoint(target.pawns[0])) return joint && seatOf(target.pawns[0]) != seat;
+  }
+  for (int i = 1; i <= steps; ++i) {
+    const int at = me.currentPosition + i;
+    if (at >= kRouteLength) break;
+    const SquareState& sq = squares_[squareOf(seat, at)];
+    if (sq.count > 1 && inJoint(sq.pawns[0])) return false;  // a blockade, whoever owns it
+  }
+  if (me.currentPosition == kHomeIndex || dest > kHomeIndex) return false;
+  if (dest <= kLastTrackIndex) return true;
+  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat];
+}
+
+void LudoBoard::beginMove(PawnCode p, int steps) {
+  PawnState& me = pawns_[p];
+  if (!me.isOnBoard) {
+    me.isOnBoard = true;
+    me.currentPosition = 0;
+    return;
+  }
+  const int walk = effectiveSteps(p, steps);
+  const int from = squareOf(seatOf(p), me.currentPosition);
+  if (inJoint(p)) {
+    PawnState& partner = pawns_[me.pawnInJoint];
+    removeFromSquare(from, me.pawnInJoint);
+    partner.currentPosition += walk;
+  }
+  removeFromSquare(from, p);
+  me.currentPosition += walk;
+}
+
+Arrival LudoBoard::arrive(PawnCode p) {
+  Arrival out;
+  PawnCode mover = p;
+  // The main pawn of a joint handles the arrival of both; its partner lands first.
+  if (inJoint(p) && !pawns_[p].mainInJoint) mover = pawns_[p].pawnInJoint;
+  const int seat = seatOf(mover);
+  const int sqId = squareOf(seat, pawns_[mover].currentPosition);
+  out.square = sqId;
+  const bool wasJoint = inJoint(mover);
+  if (wasJoint) addToSquare(sqId, pawns_[mover].pawnInJoint);
+  addToSquare(sqId, mover);
+  SquareState& sq = squares_[sqId];
+  if (!isProtectedPlace(sqId)) {
+    // Visit those who stood here before, latest first; a capture changes the list as we go.
+    const SquareState before = sq;
+    for (int j = before.count - 2; j >= 0; --j) {
+      const PawnCode other = before.pawns[j];
+      if (other == pawns_[mover].pawnInJoint && wasJoint) continue;
+      if (!onSquare(sq, other)) continue;
+      if (seatOf(other) == seat) {
+        if (rules_.canMakeJoint && !inJoint(mover) && !inJoint(other)) {
+          pawns_[mover].pawnInJoint = other;
+          pawns_[mover].mainInJoint = true;
+          pawns_[other].pawnInJoint = mover;
+          pawns_[other].mainInJoint = false;
+          out.jointFormed = true;
+        }
+        continue;
+      }
+      if (countOwnedBy(sq, seatOf(other)) == 1 || rules_.canMakeJoint) {
+        canEnterHome_[seat] = true;
+        for (PawnCode sent : sendToYard(other)) out.captured.push_back(sent);
+      }
+    }
+  } else if (wasJoint) {
+    const PawnCode partner = pawns_[mover].pawnInJoint;
+    release(mover);
+    release(partner);
+    out.jointDissolved = true;
+  }
+  if (pawns_[mover].currentPosition == kHomeIndex) out.pawnsHome = wasJoint ? 2 : 1;
+  return out;
+}
+
+std::vector<PawnCode> LudoBoard::sendToYard(PawnCode p) {
+  std::vector<PawnCode> sent;
+  auto one = [&](PawnCode q) {
+    PawnState& st = pawns_[q];
+    if (st.isOnBoard && st.currentPosition >= 0) removeFromSquare(squareOf(seatOf(q), st.currentPosition), q);
+    st = PawnState{};
+    sent.push_back(q);
+  };
+  const PawnCode partner = pawns_[p].pawnInJoint;
+  one(p);
+  if (partner != kNoPawn) one(partner);
+  return sent;
+}
+
+void LudoBoard::place(PawnCode p, int routeIndex) {
+  sendToYard(p);
+  if (routeIndex < 0) return;
+  pawns_[p].isOnBoard = true;
+  pawns_[p].currentPosition = routeIndex;
+  addToSquare(squareOf(seatOf(p), routeIndex), p);
+}
+
+int LudoBoard::pawnsHome(int seat) const {
+  int n = 0;
+  for (int i = 0; i < kPawnsPerSeat; ++i) n += pawns_[pawnCode(seat, i)].currentPosition == kHomeIndex;
+  return n;
+}
+
+uint64_t LudoBoard::hash(const std::array<int, kSeats>& playerOfSeat) const {
+  // FNV-1a over (player, pawn, position, partner, main) in player order, then square order.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  std::array<int, kSeats> seatOfPlayer{};
+  seatOfPlayer.fill(-1);
+  for (int s = 0; s < kSeats; ++s)
+    if (playerOfSeat[s] >= 0 && playerOfSeat[s] < kSeats) seatOfPlayer[playerOfSeat[s]] = s;
+  for (int player = 0; player < kSeats; ++player) {
+    const int s = seatOfPlayer[player];
+    if (s < 0) continue;
+    mix(static_cast<uint64_t>(player) << 8 | canEnterHome_[s]);
+    for (int i = 0; i < kPawnsPerSeat; ++i) {
+      const PawnState& st = pawns_[pawnCode(s, i)];
+      const uint64_t partner = st.pawnInJoint == kNoPawn ? 0xff : indexOf(st.pawnInJoint);
+      mix(static_cast<uint64_t>(st.currentPosition + 1) | partner << 8 | uint64_t(st.mainInJoint) << 16);
+      // The order of arrival on the square decides later joints and captures.
+      if (st.currentPosition >= 0) {
+        const SquareState& sq = squares_[squareOf(s, st.currentPosition)];
+        const auto* at = std::find(sq.pawns.begin(), sq.pawns.begin() + sq.count, pawnCode(s, i));
+        mix(static_cast<uint64_t>(at - sq.pawns.begin()));
+      }
+    }
+  }
+  return h;
+}
+
+bool LudoBoard::removeFromSquare(int square, PawnCode p) {
+  SquareState& sq = squares_[square];
+  auto* end = sq.pawns.begin() + sq.count;
+  auto* it = std::find(sq.pawns.begin(), end, p);
+  if (it == end) return false;
+  std::copy(it + 1, end, it);
+  --sq.count;
+  return true;
+}
+
+void LudoBoard::addToSquare(int square, PawnCode p) {
+  SquareState& sq = squares_[square];
+  if (sq.count < kPawns) sq.pawns[sq.count++] = p;
+}
+
+bool LudoBoard::onSquare(const SquareState& sq, PawnCode p) {
+  return std::find(sq.pawns.begin(), sq.pawns.begin() + sq.count, p) != sq.pawns.begin() + sq.count;
+}
+
+int LudoBoard::countOwnedBy(const SquareState& sq, int seat) const {
+  int n = 0;
+  for (int i = 0; i < sq.count; ++i) n += seatOf(sq.pawns[i]) == seat;
+  return n;
+}
+
+void LudoBoard::release(PawnCode p) {
+  pawns_[p].pawnInJoint = kNoPawn;
+  pawns_[p].mainInJoint = false;
+}
+
+}  // namespace zx::match
