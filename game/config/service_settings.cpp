@@ -1,0 +1,170 @@
+#include "game/config/service_settings.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+namespace zx {
+namespace {
+
+constexpr std::string_view kConfigFileVar = "ZANDORIX_CONFIG";
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+size_t utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+struct Field {
+  std::string_view var;
+  std::string ServiceSettings::*member;
+  bool (*valid)(std::string_view);
+};
+
+const Field kFields[] = {
+    {"ZANDORIX_BACKEND_TITLE_ID", &ServiceSettings::BackendTitleID, isTitleId},
+    {"ZANDORIX_REALTIME_APP_ID", &ServiceSettings::RealtimeAppID, isGuid},
+    {"ZANDORIX_CHAT_APP_ID", &ServiceSettings::ChatAppID, isGuid},
+    {"ZANDORIX_ITUNES_APP_ID", &ServiceSettings::ITunesAppID, isStoreAppId},
+    {"ZANDORIX_ANDROID_PACKAGE", &ServiceSettings::AndroidPackageName, isPackageName},
+    {"ZANDORIX_ADD_COINS_PHRASE", &ServiceSettings::addCoinsHackString, isCoinsPhrase},
+};
+
+std::map<std::string, std::string> fileValues(const EnvLookup& env) {
+  auto path = env(kConfigFileVar);
+  if (!path || path->empty()) return {};
+  auto values = readKeyValueFile(*path);
+  if (!values) {
+    spdlog::error("settings: cannot read config file {}; using the environment and defaults", *path);
+    return {};
+  }
+  for (const auto& [key, value] : *values) {
+    bool known = false;
+    for (const auto& f : kFields) known = known || f.var == key;
+    if (!known) spdlog::warn("settings: unknown key {} in {}", key, *path);
+  }
+  return *values;
+}
+
+// The chat id follows the realtime id unless it is set itself.
+bool applyField(ServiceSettings& out, const Field& f, const std::optional<std::string>& value) {
+  if (!value) return false;
+  if (!f.valid(*value)) {
+    spdlog::warn("settings: {} has the wrong form; keeping the default", f.var);
+    return false;
+  }
+  out.*f.member = *value;
+  return true;
+}
+
+}  // namespace
+
+bool isTitleId(std::string_view s) {
+  if (s.size() != 5) return false;
+  for (char c : s)
+    if (!isAlnum(c)) return false;
+  return true;
+}
+
+bool isGuid(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !isHex(s[i])) return false;
+  }
+  return true;
+}
+
+bool isStoreAppId(std::string_view s) {
+  if (s.size() != 11) return false;
+  for (char c : s)
+    if (!isDigit(c)) return false;
+  return true;
+}
+
+bool isPackageName(std::string_view s) {
+  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find('.') == std::string_view::npos) return false;
+  char prev = '.';
+  for (char c : s) {
+    if (c == '.') {
+      if (prev == '.') return false;
+    } else if (!(isAlnum(c) || c == '_') || (prev == '.' && isDigit(c))) {
+      return false;
+    }
+    prev = c;
+  }
+  return true;
+}
+
+bool isCoinsPhrase(std::string_view s) { return utf8Length(s) == 14 && trim(s).size() == s.size(); }
+
+ServiceSettings defaultServiceSettings() {
+  ServiceSettings s;
+  s.BackendTitleID = "5E7A2";
+  s.RealtimeAppID = "6b1f3c2e-9a47-4d5b-8e21-0c7f5a9d3b64";
+  s.ChatAppID = s.RealtimeAppID;
+  s.ITunesAppID = "10452783619";
+  s.AndroidPackageName = "com.morvane.zandorixgame";
+  s.addCoinsHackString = "zandorix-coins";
+  return s;
+}
+
+std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::map<std::string, std::string> out;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    auto text = trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+      spdlog::warn("settings: {}:{} has no '='; skipped", path, lineNo);
+      continue;
+    }
+    out[std::string(trim(text.substr(0, eq)))] = std::string(trim(text.substr(eq + 1)));
+  }
+  return out;
+}
+
+ServiceSettings loadServiceSettings(const EnvLookup& env) {
+  auto file = fileValues(env);
+  auto lookup = [&](std::string_view var) -> std::optional<std::string> {
+    if (auto v = env(var)) return v;
+    if (auto it = file.find(std::string(var)); it != file.end()) return it->second;
+    return std::nullopt;
+  };
+  ServiceSettings s = defaultServiceSettings();
+  bool chatSet = false;
+  for (const auto& f : kFields) {
+    bool set = applyField(s, f, lookup(f.var));
+    if (f.member == &ServiceSettings::ChatAppID) chatSet = set;
+  }
+  if (!chatSet) s.ChatAppID = s.RealtimeAppID;
+  return s;
+}
+
+ServiceSettings loadServiceSettingsFromProcess() {
+  return loadServiceSettings([](std::string_view name) -> std::optional<std::string> {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  });
+}
+
+}  // namespace zx
