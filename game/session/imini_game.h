@@ -1,0 +1,19 @@
+#pragma once
+// How the match screen drives the running match controller. The controller implements it and
+// registers itself in GameManager::miniGame while it lives (and clears it when it goes).
+
+namespace zx {
+
+struct IMiniGame {
+  virtual ~IMiniGame() = default;
+  // Called by the match screen at a turn switch: the local player's turn begins.
+  virtual void setMyTurn() = 0;
+  // Called at a turn switch to another human (on their own device they get setMyTurn).
+  virtual void setOpponentTurn() = 0;
+  // Called when a move has finished, to decide whether the turn passes.
+  virtual void CheckShot() = 0;
+  // Called at a turn switch to a bot seat; every device plays the bot from the shared script.
+  virtual void BotTurn() = 0;
+};
+
+}  // namespace zx
