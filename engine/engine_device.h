@@ -21,14 +21,19 @@ class EngineDevice : public Device {
   explicit EngineDevice(DeviceConfig config);
   ~EngineDevice() override;
 
-  // One frame (inside a DeviceScope for this device), in this order: posted service callbacks;
+  // One frame, inside a DeviceScope for this device, in this order: posted service callbacks;
   // per-frame updates with dt * timeScale; timed calls that are due; tweens, then trigger enters;
-  // a pending screen load. `dt` is the unscaled frame time in seconds.
+  // a pending screen load. Objects destroyed in a step are freed at the end of that step.
+  // `dt` is the unscaled frame time in seconds.
   void runFrame(float dt);
 
-  // Backends: the headless ones are installed by default; the SDL backend replaces them.
+  // Backends: a device starts silent (no sound, system requests only logged); the headless
+  // runtime installs recording ones, the SDL backend real ones.
   void setAudio(std::unique_ptr<Audio> audio);
   void setSystem(std::unique_ptr<System> system);
+
+  const DeviceConfig& config() const;
+  size_t triggerAreaCount() const;
 
   // Device interface.
   const std::string& name() const override;

@@ -21,12 +21,15 @@ class HeadlessAudio : public Audio {
   };
   std::vector<Played> played;
   void play(const SoundRef& clip, float volume = 1) override;
+  // The device whose realtime stamps the plays (set by the runtime; else the current device).
+  void attach(Device& device) { device_ = &device; }
   void setMasterVolume(float volume) override { master_ = volume; }
   float masterVolume() const override { return master_; }
   int count(std::string_view name) const;
 
  private:
   float master_ = 1;
+  Device* device_ = nullptr;
 };
 
 // Records every request; downloads answer from `pictureSource` (null when unset).
@@ -44,6 +47,11 @@ class HeadlessSystem : public System {
   void quit() override { quitRequested = true; }
   void captureScreenshot(std::string_view path) override;
   void downloadPicture(std::string_view url, std::function<void(PictureRef)> done) override;
+  // The device that receives download answers (set by the runtime; else the current device).
+  void attach(Device& device) { device_ = &device; }
+
+ private:
+  Device* device_ = nullptr;
 };
 
 HeadlessAudio& audioOf(EngineDevice& device);    // the device's HeadlessAudio (asserts it is one)
@@ -54,6 +62,7 @@ HeadlessSystem& systemOf(EngineDevice& device);  // likewise
 class Runtime {
  public:
   explicit Runtime(float frameSeconds = 1.f / 60);
+  ~Runtime();
   EngineDevice& add(DeviceConfig config);
   EngineDevice& device(size_t index);
   size_t deviceCount() const;

@@ -1,0 +1,276 @@
+// Component lifecycle, per-frame updates and deferred destruction.
+#include "engine/scene_graph.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/guard.h"
+
+namespace zx {
+namespace {
+
+void collectSubtree(SceneNode& top, std::vector<SceneNode*>& out, auto&& childrenOf) {
+  const size_t first = out.size();
+  out.push_back(&top);
+  for (size_t i = first; i < out.size(); ++i)
+    for (auto& c : childrenOf(*out[i])) out.push_back(c.get());
+}
+
+}  // namespace
+
+SceneGraph::SceneGraph(Device& device) : device_(device) {
+  updateList_.reserve(1024);
+  pendingDestroy_.reserve(64);
+}
+
+SceneGraph::~SceneGraph() = default;
+
+SceneObject& SceneGraph::create(std::string name, SceneObject* parent) {
+  return createNode(std::move(name), static_cast<SceneNode*>(parent));
+}
+
+SceneObject* SceneGraph::root(size_t index) const {
+  return index < roots_.size() ? roots_[index].get() : nullptr;
+}
+
+SceneObject* SceneGraph::find(std::string_view nameOrPath) const {
+  const size_t slash = nameOrPath.find('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view first = nameOrPath.substr(0, slash);
+    for (auto& r : roots_)
+      if (!r->isDestroyed() && r->name() == first)
+        if (auto* found = r->findChild(nameOrPath.substr(slash + 1))) return found;
+    return nullptr;
+  }
+  for (auto& r : roots_)
+    if (!r->isDestroyed() && r->name() == nameOrPath) return r.get();
+  for (auto& r : roots_)
+    if (!r->isDestroyed())
+      if (auto* found = r->findDescendant(nameOrPath)) return found;
+  return nullptr;
+}
+
+SceneObject* SceneGraph::findWithTag(std::string_view tag) const {
+  std::vector<SceneNode*> all;
+  for (auto& r : roots_) collectSubtree(*r, all, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto* n : all)
+    if (!n->isDestroyed() && n->tag() == tag) return n;
+  return nullptr;
+}
+
+std::vector<SceneObject*> SceneGraph::findAllWithTag(std::string_view tag) const {
+  std::vector<SceneNode*> all;
+  for (auto& r : roots_) collectSubtree(*r, all, [](SceneNode& n) -> auto& { return n.children_; });
+  std::vector<SceneObject*> out;
+  for (auto* n : all)
+    if (!n->isDestroyed() && n->tag() == tag) out.push_back(n);
+  return out;
+}
+
+SceneNode& SceneGraph::createNode(std::string name, SceneNode* parent) {
+  auto owned = std::make_unique<SceneNode>(*this, std::move(name));
+  SceneNode& node = *owned;
+  node.parent_ = parent;
+  if (parent && parent->destroyed_) node.destroyed_ = true;
+  siblingsOf(node).push_back(std::move(owned));
+  refreshActive(node);
+  return node;
+}
+
+std::vector<std::unique_ptr<SceneNode>>& SceneGraph::siblingsOf(SceneNode& node) {
+  return node.parent_ ? node.parent_->children_ : roots_;
+}
+
+void SceneGraph::reparent(SceneNode& node, SceneNode* parent) {
+  auto& from = siblingsOf(node);
+  auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == &node; });
+  assert(it != from.end());
+  auto owned = std::move(*it);
+  from.erase(it);
+  node.parent_ = parent;
+  siblingsOf(node).push_back(std::move(owned));
+  if (parent && parent->destroyed_) markDestroyed(node);  // goes with its new parent
+}
+
+void SceneGraph::componentAttached(SceneNode& node, Component& component) {
+  if (node.destroyed_) component.engineState().destroyed = true;
+  for (auto* l : listeners_) l->componentAdded(component);
+  applyComponentState(node, component);
+}
+
+// Brings one component's hooks in line with its object's active state and its enabled flag.
+// Hooks may change that state again; each step re-reads it.
+void SceneGraph::applyComponentState(SceneNode& node, Component& component) {
+  auto& st = component.engineState();
+  if (st.destroyed) return;  // onDisable and onDestroy come with the flush
+  if (node.hooksActive_ && !st.created) {
+    st.created = true;
+    updateList_.push_back(&component);
+    guarded("onCreate", [&] { component.onCreate(); });
+    if (st.destroyed) return;
+  }
+  const bool want = node.hooksActive_ && component.enabled();
+  if (want && !st.enabledNotified) {
+    st.enabledNotified = true;
+    guarded("onEnable", [&] { component.onEnable(); });
+  } else if (!want && st.enabledNotified) {
+    st.enabledNotified = false;
+    guarded("onDisable", [&] { component.onDisable(); });
+  }
+}
+
+// Propagates an active change from `node` down, parent before children. Children are walked
+// from a snapshot because hooks may add, move or destroy them.
+void SceneGraph::refreshActive(SceneNode& node) {
+  if (node.destroyed_) return;
+  const bool want = node.activeInHierarchy();
+  if (want == node.hooksActive_) return;
+  node.hooksActive_ = want;
+  for (size_t i = 0; i < node.components_.size(); ++i) {
+    applyComponentState(node, *node.components_[i]);
+    if (node.hooksActive_ != want) return;  // a hook flipped it back and already propagated
+  }
+  std::vector<SceneNode*> kids;
+  kids.reserve(node.children_.size());
+  for (auto& c : node.children_) kids.push_back(c.get());
+  for (auto* k : kids)
+    if (k->parent_ == &node) refreshActive(*k);
+}
+
+void SceneGraph::markDestroyed(SceneNode& node) {
+  std::vector<SceneNode*> sub;
+  collectSubtree(node, sub, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto* n : sub) {
+    n->destroyed_ = true;
+    for (auto& c : n->components_) c->engineState().destroyed = true;
+  }
+}
+
+void SceneGraph::requestDestroy(SceneNode& node) {
+  if (node.destroyed_) return;
+  markDestroyed(node);
+  pendingDestroy_.push_back({&node, node.alive_});
+}
+
+void SceneGraph::requestRemove(SceneNode& node, Component& component) {
+  auto& st = component.engineState();
+  if (st.destroyed || node.destroyed_) return;
+  st.destroyed = true;
+  pendingRemove_.push_back({&node, &component});
+}
+
+void SceneGraph::runUpdates(float dt) {
+  // Components created during this step get their first update next frame.
+  const size_t n = updateList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i];
+    auto& st = c->engineState();
+    if (st.destroyed || !st.enabledNotified) continue;
+    if (!st.started) {
+      st.started = true;
+      guarded("onStart", [&] { c->onStart(); });
+      if (st.destroyed || !st.enabledNotified) continue;
+    }
+    guarded("onUpdate", [&] { c->onUpdate(dt); });
+  }
+}
+
+bool SceneGraph::flushDestroyed() {
+  bool any = false;
+  std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> batch;
+  // Hooks may destroy more; a few rounds settle it, the rest waits for the next flush.
+  for (int round = 0; round < 16 && (!pendingDestroy_.empty() || !pendingRemove_.empty()); ++round) {
+    any = true;
+    freeRemovedComponents();
+    batch.swap(pendingDestroy_);
+    for (auto& [node, alive] : batch)
+      if (!alive.expired()) freeSubtree(*node);
+    batch.clear();
+  }
+  return any;
+}
+
+void SceneGraph::compactUpdateList() {
+  std::erase_if(updateList_, [](Component* c) { return c->engineState().destroyed; });
+}
+
+void SceneGraph::freeRemovedComponents() {
+  auto removals = std::move(pendingRemove_);
+  pendingRemove_.clear();
+  for (auto [node, component] : removals) {
+    auto& st = component->engineState();
+    if (st.enabledNotified) {
+      st.enabledNotified = false;
+      guarded("onDisable", [&] { component->onDisable(); });
+    }
+    if (st.created) guarded("onDestroy", [&] { component->onDestroy(); });
+    for (auto* l : listeners_) l->componentDying(*component);
+  }
+  compactUpdateList();
+  for (auto [node, component] : removals)
+    std::erase_if(node->components_, [&](auto& c) { return c.get() == component; });
+}
+
+// Hooks first (onDisable for the whole subtree, then onDestroy), then listeners drop their
+// references, then the memory goes.
+void SceneGraph::freeSubtree(SceneNode& top) {
+  std::vector<SceneNode*>& dying = dying_;
+  dying.clear();
+  collectSubtree(top, dying, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto* n : dying) {
+    n->destroyed_ = true;
+    n->hooksActive_ = false;
+    for (auto& c : n->components_) c->engineState().destroyed = true;
+  }
+  for (auto* n : dying)
+    for (size_t i = 0; i < n->components_.size(); ++i) {
+      Component& c = *n->components_[i];
+      if (c.engineState().enabledNotified) {
+        c.engineState().enabledNotified = false;
+        guarded("onDisable", [&] { c.onDisable(); });
+      }
+    }
+  for (auto* n : dying)
+    for (size_t i = 0; i < n->components_.size(); ++i) {
+      Component& c = *n->components_[i];
+      if (c.engineState().created) guarded("onDestroy", [&] { c.onDestroy(); });
+      for (auto* l : listeners_) l->componentDying(c);
+    }
+  // A hook may have added children or components to a dying object: they go too.
+  dying.clear();
+  collectSubtree(top, dying, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto* n : dying) {
+    n->destroyed_ = true;
+    for (auto& c : n->components_) c->engineState().destroyed = true;
+  }
+  for (auto* l : listeners_) l->objectsDying(dying);
+  compactUpdateList();
+  auto& siblings = siblingsOf(top);
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &top; });
+  if (it == siblings.end()) return;
+  auto owned = std::move(*it);
+  siblings.erase(it);
+  dying.clear();
+}
+
+void SceneGraph::destroyUnkeptRoots() {
+  std::vector<SceneNode*> roots;
+  for (auto& r : roots_)
+    if (!r->kept_) roots.push_back(r.get());
+  for (auto* r : roots) requestDestroy(*r);
+}
+
+void SceneGraph::destroyAll() {
+  for (int round = 0; round < 8 && !roots_.empty(); ++round) {
+    std::vector<SceneNode*> roots;
+    for (auto& r : roots_) roots.push_back(r.get());
+    for (auto* r : roots) requestDestroy(*r);
+    flushDestroyed();
+  }
+  pendingDestroy_.clear();
+  pendingRemove_.clear();
+  updateList_.clear();
+  roots_.clear();
+}
+
+}  // namespace zx

@@ -1,0 +1,77 @@
+#pragma once
+// The scene of one device: owns the root objects, runs the component lifecycle and the
+// per-frame updates, and destroys objects at the end of a frame step (never while the tree is
+// being walked).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene_node.h"
+#include "platform/engine.h"
+
+namespace zx {
+
+// Told about objects and components as they come and go (scheduler, tweens, trigger areas).
+class SceneListener {
+ public:
+  virtual ~SceneListener() = default;
+  virtual void componentAdded(Component&) {}
+  // Objects in `dying` are still alive; after this call they are freed.
+  virtual void objectsDying(const std::vector<SceneNode*>& /*dying*/) {}
+  virtual void componentDying(Component&) {}
+};
+
+class SceneGraph final : public Scene {
+ public:
+  explicit SceneGraph(Device& device);
+  ~SceneGraph() override;
+
+  void addListener(SceneListener& listener) { listeners_.push_back(&listener); }
+  Device& device() const { return device_; }
+
+  // Scene interface.
+  SceneObject& create(std::string name, SceneObject* parent = nullptr) override;
+  size_t rootCount() const override { return roots_.size(); }
+  SceneObject* root(size_t index) const override;
+  SceneObject* find(std::string_view nameOrPath) const override;
+  SceneObject* findWithTag(std::string_view tag) const override;
+  std::vector<SceneObject*> findAllWithTag(std::string_view tag) const override;
+
+  // Frame steps.
+  void runUpdates(float dt);
+  // Frees what was destroyed since the last flush (hooks first); returns whether anything went.
+  bool flushDestroyed();
+  // The screen step: every root not kept across screens is destroyed now.
+  void destroyUnkeptRoots();
+  // Device shutdown: every object goes, with its hooks.
+  void destroyAll();
+
+  // Used by SceneNode.
+  SceneNode& createNode(std::string name, SceneNode* parent);
+  void componentAttached(SceneNode& node, Component& component);
+  void refreshActive(SceneNode& node);
+  void applyComponentState(SceneNode& node, Component& component);
+  void requestDestroy(SceneNode& node);
+  void requestRemove(SceneNode& node, Component& component);
+  std::vector<std::unique_ptr<SceneNode>>& siblingsOf(SceneNode& node);
+  void reparent(SceneNode& node, SceneNode* parent);
+
+ private:
+  void markDestroyed(SceneNode& node);
+  void freeSubtree(SceneNode& top);
+  void freeRemovedComponents();
+  void compactUpdateList();
+
+  Device& device_;
+  std::vector<std::unique_ptr<SceneNode>> roots_;
+  std::vector<SceneListener*> listeners_;
+  std::vector<Component*> updateList_;  // every component that was ever enabled and still lives
+  bool updateListDirty_ = false;
+  // Weak tokens: a pending node may already have gone with an ancestor freed before it.
+  std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> pendingDestroy_;
+  std::vector<std::pair<SceneNode*, Component*>> pendingRemove_;
+  std::vector<SceneNode*> dying_;  // reused buffer
+};
+
+}  // namespace zx
