@@ -44,12 +44,27 @@ struct PrefsKeys {
   static constexpr const char* gameplayed = "gameplayed";
   static constexpr const char* gamecompleted = "gamecompleted";
 
-  static constexpr std::array<const char*, 21> all = {
-      EnableSounds,      EnableVibrations, EnableNotifications, EnableFriendsRequestes, EnablePrivateRoomRequestes,
-      LoggedType,        unique_identifier, email_account,      password,               GuestPlayerName,
-      GamesPlayed,       GamePlayed,       Gamestarting,        GameRated,              RewardedWatched,
-      LastFreeTurnTimeTicks, TurnCost,     turnwheelcount,      WheelRewardedAds,       gameplayed,
-      gamecompleted};
+  static constexpr std::array<const char*, 21> all = {EnableSounds,
+                                                      EnableVibrations,
+                                                      EnableNotifications,
+                                                      EnableFriendsRequestes,
+                                                      EnablePrivateRoomRequestes,
+                                                      LoggedType,
+                                                      unique_identifier,
+                                                      email_account,
+                                                      password,
+                                                      GuestPlayerName,
+                                                      GamesPlayed,
+                                                      GamePlayed,
+                                                      Gamestarting,
+                                                      GameRated,
+                                                      RewardedWatched,
+                                                      LastFreeTurnTimeTicks,
+                                                      TurnCost,
+                                                      turnwheelcount,
+                                                      WheelRewardedAds,
+                                                      gameplayed,
+                                                      gamecompleted};
 };
 
 // The values a login-type key takes.

@@ -48,7 +48,8 @@ std::map<std::string, std::string> fileValues(const EnvLookup& env) {
   if (!path || path->empty()) return {};
   auto values = readKeyValueFile(*path);
   if (!values) {
-    spdlog::error("settings: cannot read config file {}; using the environment and defaults", *path);
+    spdlog::error("settings: cannot read config file {}; using the environment and defaults",
+                  *path);
     return {};
   }
   for (const auto& [key, value] : *values) {
@@ -96,7 +97,8 @@ bool isStoreAppId(std::string_view s) {
 }
 
 bool isPackageName(std::string_view s) {
-  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find('.') == std::string_view::npos) return false;
+  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find('.') == std::string_view::npos)
+    return false;
   char prev = '.';
   for (char c : s) {
     if (c == '.') {

@@ -28,7 +28,8 @@ struct StaticStrings {
   static const std::string& addCoinsHackString() { return settings().addCoinsHackString; }
 
   // Store links: the web page for share texts, the in-store page for the rating prompt.
-  static constexpr const char* StoreWebLinkPrefix = "https://play.google.com/store/apps/details?id=";
+  static constexpr const char* StoreWebLinkPrefix =
+      "https://play.google.com/store/apps/details?id=";
   static constexpr const char* StoreAppLinkPrefix = "market://details?id=";
   static std::string storeWebLink() { return StoreWebLinkPrefix + AndroidPackageName(); }
   static std::string storeAppLink() { return StoreAppLinkPrefix + AndroidPackageName(); }
@@ -36,8 +37,10 @@ struct StaticStrings {
   // --- Texts ---------------------------------------------------------------------------------
   static constexpr const char* notificationTitle = "Zandorix";
   static constexpr const char* notificationMessage = "Get your FREE fortune spin!";
-  static constexpr const char* facebookShareLinkTitle = "I'm playing Zandorix!. Available on Android and iOS.";
-  static constexpr const char* SharePrivateLinkMessage = "Join me in Zandorix. My PRIVATE ROOM CODE is:";
+  static constexpr const char* facebookShareLinkTitle =
+      "I'm playing Zandorix!. Available on Android and iOS.";
+  static constexpr const char* SharePrivateLinkMessage =
+      "Join me in Zandorix. My PRIVATE ROOM CODE is:";
   static constexpr const char* SharePrivateLinkMessage2 = "Download Zandorix from:";
   static constexpr const char* ShareScreenShotText =
       "I finished game in Zandorix. It's my score :-) Join me and download Zandorix:";
@@ -68,8 +71,9 @@ struct StaticStrings {
   static constexpr float roomDisconnectTimeoutLong = 300.0f;
 
   // --- Table stakes (parallel arrays) --------------------------------------------------------
-  static constexpr std::array<int, 8> bidValues = {500, 2000, 10000, 50000, 250000, 1000000, 2000000, 5000000};
-  static constexpr std::array<const char*, 8> bidValuesStrings = {"500", "2000", "10k", "50k",
+  static constexpr std::array<int, 8> bidValues = {500,    2000,    10000,   50000,
+                                                   250000, 1000000, 2000000, 5000000};
+  static constexpr std::array<const char*, 8> bidValuesStrings = {"500",  "2000", "10k", "50k",
                                                                   "250k", "1M",   "2M",  "5M"};
 
   // --- Settings keys: int, 0 (also when absent) on, 1 off ------------------------------------
@@ -81,20 +85,35 @@ struct StaticStrings {
   static constexpr const char* PrefsPlayerRemovedAds = "UserRemovedAds";
 
   // --- Chat tables ---------------------------------------------------------------------------
-  static constexpr std::array<const char*, 18> chatMessages = {
-      "Please don't kill", "Play Fast",   "I will eat you", "You are good",    "Well played",  "Today is your day",
-      "Hehehe",            "Unlucky",     "Thanks",         "Yeah",            "Remove Blockade", "Good Game",
-      "Oops",              "Today is my day", "All the best", "Hi",            "Hello",        "Nice move"};
+  static constexpr std::array<const char*, 18> chatMessages = {"Please don't kill",
+                                                               "Play Fast",
+                                                               "I will eat you",
+                                                               "You are good",
+                                                               "Well played",
+                                                               "Today is your day",
+                                                               "Hehehe",
+                                                               "Unlucky",
+                                                               "Thanks",
+                                                               "Yeah",
+                                                               "Remove Blockade",
+                                                               "Good Game",
+                                                               "Oops",
+                                                               "Today is my day",
+                                                               "All the best",
+                                                               "Hi",
+                                                               "Hello",
+                                                               "Nice move"};
 
   // Phrase packs, parallel by pack index.
   static constexpr std::array<const char*, 6> chatNames = {"Motivate", "Emoticons", "Cheers",
                                                            "Gags",     "Laughing",  "Talking"};
   static constexpr std::array<int, 6> chatPrices = {1000, 5000, 10000, 50000, 100000, 250000};
   static constexpr std::array<std::array<const char*, 6>, 6> chatMessagesExtended = {{
-      {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!", "You can win now!",
-       "You're great!"},
+      {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!",
+       "You can win now!", "You're great!"},
       {":)", ":(", ":o", ";D", ":P", ":|"},
-      {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever", "That was amazing"},
+      {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever",
+       "That was amazing"},
       {"OMG", "LOL", "ROFL", "O'RLY?!", "CYA", "YOLO"},
       {"Hahaha!!!", "Ho ho ho!!!", "Mwhahahaa", "Jejeje", "Booooo!", "Muuuuuuuhhh!"},
       {"Yes", "No", "I don't know", "Maybe", "Definitely", "Of course"},

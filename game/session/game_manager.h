@@ -50,7 +50,7 @@ class GameManager {
   bool JoinedByID = false;
   std::string challengedFriendID;
   std::string invitationID;
-  bool offlineMode = false;  // against bots on this device, no room
+  bool offlineMode = false;               // against bots on this device, no room
   std::string GameScene = "SoccerScene";  // set to "GameScene" before a match loads
   bool gameSceneStarted = false;
 

@@ -26,7 +26,8 @@ void setMyAvatar(GameManager& gm, const std::string& index) {
     return;
   }
   if (*parsed < 0 || static_cast<size_t>(*parsed) >= holder->avatars.size()) {
-    spdlog::warn("profile: avatar index {} outside {} pictures; avatar left unset", *parsed, holder->avatars.size());
+    spdlog::warn("profile: avatar index {} outside {} pictures; avatar left unset", *parsed,
+                 holder->avatars.size());
     return;
   }
   gm.avatarMy = holder->avatars[static_cast<size_t>(*parsed)];
@@ -86,7 +87,9 @@ int MyPlayerData::GetCoins() const { return intValue(CoinsKey, 0, false); }
 int MyPlayerData::GetTotalEarnings() const { return intValue(TotalEarningsKey, 0, true); }
 int MyPlayerData::GetTwoPlayerWins() const { return intValue(TwoPlayerWinsKey, 0, true); }
 int MyPlayerData::GetFourPlayerWins() const { return intValue(FourPlayerWinsKey, 0, true); }
-int MyPlayerData::GetPlayedGamesCount() const { return data ? intValue(GamesPlayedKey, 0, true) : -1; }
+int MyPlayerData::GetPlayedGamesCount() const {
+  return data ? intValue(GamesPlayedKey, 0, true) : -1;
+}
 std::string MyPlayerData::GetAvatarIndex() const { return textValue(AvatarIndexKey, "", true); }
 std::string MyPlayerData::GetChats() const { return textValue(ChatsKey, "", true); }
 std::string MyPlayerData::GetEmoji() const { return textValue(EmojiKey, "error", false); }

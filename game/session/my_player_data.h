@@ -48,15 +48,15 @@ class MyPlayerData {
   bool hasData() const { return data.has_value(); }
   bool hasKey(const std::string& key) const { return data && data->count(key) != 0; }
 
-  int GetCoins() const;              // 0 without data or key
+  int GetCoins() const;  // 0 without data or key
   int GetTotalEarnings() const;
   int GetTwoPlayerWins() const;
   int GetFourPlayerWins() const;
-  int GetPlayedGamesCount() const;   // -1 without data
+  int GetPlayedGamesCount() const;  // -1 without data
   std::string GetAvatarIndex() const;
   std::string GetChats() const;
-  std::string GetEmoji() const;      // "error" without the key
-  std::string GetPlayerName() const; // "Error" without the key
+  std::string GetEmoji() const;       // "error" without the key
+  std::string GetPlayerName() const;  // "Error" without the key
   // Without the key: now in ticks, also sent to the backend.
   std::string GetLastFortuneTime();
 

@@ -21,7 +21,9 @@ PlayerObject::PlayerObject(std::string name_, std::string id_, PictureRef avatar
 // Draw order and ranges are shared by every device, so seeded runs invent the same profiles.
 void PlayerObject::inventBotProfile() {
   Random& random = currentDevice().random();
-  auto draw = [&](int minInclusive, int maxInclusive) { return random.range(minInclusive, maxInclusive + 1); };
+  auto draw = [&](int minInclusive, int maxInclusive) {
+    return random.range(minInclusive, maxInclusive + 1);
+  };
   const int gamesPlayed = draw(500, 999);
   const int twoPlayerWins = draw(1, 249);
   const int fourPlayerWins = draw(1, 249);

@@ -17,7 +17,9 @@ class PlayerObject {
  public:
   // A bot id contains this anywhere.
   static constexpr std::string_view BotIdMarker = "_BOT";
-  static bool isBotId(std::string_view id) { return id.find(BotIdMarker) != std::string_view::npos; }
+  static bool isBotId(std::string_view id) {
+    return id.find(BotIdMarker) != std::string_view::npos;
+  }
 
   // A bot gets an invented profile from the device's random source; anyone else's profile is
   // fetched from the backend (data stays empty until it arrives, and on failure).

@@ -25,7 +25,8 @@ int clampedSum(int a, int b) {
 
 void addCoinsRequest(int count) {
   MyPlayerData& data = myData();
-  data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(clampedSum(data.GetCoins(), count))}});
+  data.UpdateUserData(
+      {{MyPlayerData::CoinsKey, std::to_string(clampedSum(data.GetCoins(), count))}});
 }
 
 void updateBoughtChats(int index) {
@@ -57,7 +58,8 @@ void CheckIfFirstTitleLogin(const std::string& id, bool fb) {
       logBackendFailure("getUserData for the first-login check"));
 }
 
-void getPlayerDataRequest(std::function<void()> loaded, std::function<void(const BackendError&)> failed) {
+void getPlayerDataRequest(std::function<void()> loaded,
+                          std::function<void(const BackendError&)> failed) {
   Backend* backend = deviceBackend("getUserData of the local player");
   if (!backend) {
     if (failed) failed(BackendError{"NoBackend", "the device has no backend client"});

@@ -20,8 +20,9 @@ void setInitNewAccountData(bool fb);
 // Reads player `id`'s data; a profile without "TitleFirstLogin" is initialised.
 void CheckIfFirstTitleLogin(const std::string& id, bool fb);
 // Loads the local player's data into GameManager::myPlayerData as the local record (which also
-// sets avatarMy and nameMy), then calls `loaded`. On failure only `failed` (and the log) hear of it;
-// without a backend client `failed` runs at once with the code "NoBackend".
-void getPlayerDataRequest(std::function<void()> loaded = {}, std::function<void(const BackendError&)> failed = {});
+// sets avatarMy and nameMy), then calls `loaded`. On failure only `failed` (and the log) hear of
+// it; without a backend client `failed` runs at once with the code "NoBackend".
+void getPlayerDataRequest(std::function<void()> loaded = {},
+                          std::function<void(const BackendError&)> failed = {});
 
 }  // namespace zx::profile

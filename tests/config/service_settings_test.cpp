@@ -27,7 +27,8 @@ class TempFile {
  public:
   explicit TempFile(const std::string& text)
       : path_(std::filesystem::temp_directory_path() /
-              ("zx_settings_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) + ".conf")) {
+              ("zx_settings_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) +
+               ".conf")) {
     std::ofstream(path_) << text;
   }
   ~TempFile() { std::filesystem::remove(path_); }
@@ -63,20 +64,21 @@ TEST(ServiceSettings, EnvironmentOverridesDefaults) {
 }
 
 TEST(ServiceSettings, ChatIdCanBeSetApart) {
-  ServiceSettings s =
-      loadServiceSettings(envOf({{"ZANDORIX_REALTIME_APP_ID", kGuidA}, {"ZANDORIX_CHAT_APP_ID", kGuidB}}));
+  ServiceSettings s = loadServiceSettings(
+      envOf({{"ZANDORIX_REALTIME_APP_ID", kGuidA}, {"ZANDORIX_CHAT_APP_ID", kGuidB}}));
   EXPECT_EQ(s.RealtimeAppID, kGuidA);
   EXPECT_EQ(s.ChatAppID, kGuidB);
 }
 
 TEST(ServiceSettings, ValuesOfTheWrongFormAreIgnored) {
   const ServiceSettings defaults = defaultServiceSettings();
-  ServiceSettings s = loadServiceSettings(envOf({{"ZANDORIX_BACKEND_TITLE_ID", "ABCDEF"},
-                                                 {"ZANDORIX_REALTIME_APP_ID", "0a1b2c3d-4e5f-6789-abcd-ef012345678"},
-                                                 {"ZANDORIX_CHAT_APP_ID", "0a1b2c3d_4e5f_6789_abcd_ef0123456789"},
-                                                 {"ZANDORIX_ITUNES_APP_ID", "1234567890a"},
-                                                 {"ZANDORIX_ANDROID_PACKAGE", "nodots"},
-                                                 {"ZANDORIX_ADD_COINS_PHRASE", "short"}}));
+  ServiceSettings s = loadServiceSettings(
+      envOf({{"ZANDORIX_BACKEND_TITLE_ID", "ABCDEF"},
+             {"ZANDORIX_REALTIME_APP_ID", "0a1b2c3d-4e5f-6789-abcd-ef012345678"},
+             {"ZANDORIX_CHAT_APP_ID", "0a1b2c3d_4e5f_6789_abcd_ef0123456789"},
+             {"ZANDORIX_ITUNES_APP_ID", "1234567890a"},
+             {"ZANDORIX_ANDROID_PACKAGE", "nodots"},
+             {"ZANDORIX_ADD_COINS_PHRASE", "short"}}));
   EXPECT_EQ(s.BackendTitleID, defaults.BackendTitleID);
   EXPECT_EQ(s.RealtimeAppID, defaults.RealtimeAppID);
   EXPECT_EQ(s.ChatAppID, defaults.RealtimeAppID);
@@ -109,7 +111,8 @@ TEST(ServiceSettings, FileIsReadAndEnvironmentWins) {
 }
 
 TEST(ServiceSettings, UnreadableFileFallsBackToDefaults) {
-  ServiceSettings s = loadServiceSettings(envOf({{"ZANDORIX_CONFIG", "/nonexistent/zx/settings.conf"}}));
+  ServiceSettings s =
+      loadServiceSettings(envOf({{"ZANDORIX_CONFIG", "/nonexistent/zx/settings.conf"}}));
   EXPECT_EQ(s.BackendTitleID, defaultServiceSettings().BackendTitleID);
 }
 

@@ -12,9 +12,9 @@ namespace zx {
 namespace {
 
 TEST(StaticStrings, BidLabelsMatchTheirValues) {
-  const std::pair<int, const char*> expected[] = {{500, "500"},       {2000, "2000"}, {10000, "10k"},
-                                                  {50000, "50k"},     {250000, "250k"}, {1000000, "1M"},
-                                                  {2000000, "2M"},    {5000000, "5M"}};
+  const std::pair<int, const char*> expected[] = {
+      {500, "500"},     {2000, "2000"},  {10000, "10k"},  {50000, "50k"},
+      {250000, "250k"}, {1000000, "1M"}, {2000000, "2M"}, {5000000, "5M"}};
   ASSERT_EQ(StaticStrings::bidValues.size(), std::size(expected));
   ASSERT_EQ(StaticStrings::bidValuesStrings.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -66,9 +66,11 @@ TEST(Enums, ValuesAndNames) {
 
 TEST(Enums, EventCodesRoundTrip) {
   const std::pair<EnumRoom, int> room[] = {
-      {EnumRoom::BeginPrivateGame, 171}, {EnumRoom::NextPlayerTurn, 172}, {EnumRoom::StartWithBots, 173},
-      {EnumRoom::StartGame, 174},        {EnumRoom::SendChatMessage, 175}, {EnumRoom::SendChatEmojiMessage, 176},
-      {EnumRoom::AddFriend, 177},        {EnumRoom::FinishedGame, 178},    {EnumRoom::ReadyToPlay, 179}};
+      {EnumRoom::BeginPrivateGame, 171}, {EnumRoom::NextPlayerTurn, 172},
+      {EnumRoom::StartWithBots, 173},    {EnumRoom::StartGame, 174},
+      {EnumRoom::SendChatMessage, 175},  {EnumRoom::SendChatEmojiMessage, 176},
+      {EnumRoom::AddFriend, 177},        {EnumRoom::FinishedGame, 178},
+      {EnumRoom::ReadyToPlay, 179}};
   for (auto [e, code] : room) {
     EXPECT_EQ(toInt(e), code);
     EXPECT_EQ(enumRoomFromCode(code), e);

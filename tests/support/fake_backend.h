@@ -84,7 +84,8 @@ class FakeBackend : public Backend {
     bool failed = false;
   };
 
-  explicit FakeBackend(std::shared_ptr<FakeBackendStore> store = std::make_shared<FakeBackendStore>())
+  explicit FakeBackend(
+      std::shared_ptr<FakeBackendStore> store = std::make_shared<FakeBackendStore>())
       : store_(std::move(store)) {}
 
   // --- Set-up --------------------------------------------------------------------------------
@@ -104,10 +105,13 @@ class FakeBackend : public Backend {
     playerId_ = playerId;
   }
   void logout() { playerId_.clear(); }
-  void setValue(const std::string& playerId, const std::string& key, const std::string& value, bool isPublic = true) {
+  void setValue(const std::string& playerId, const std::string& key, const std::string& value,
+                bool isPublic = true) {
     account(playerId).data[key] = UserDataRecord{value, store_->clock, isPublic};
   }
-  void eraseValue(const std::string& playerId, const std::string& key) { account(playerId).data.erase(key); }
+  void eraseValue(const std::string& playerId, const std::string& key) {
+    account(playerId).data.erase(key);
+  }
 
   // --- Inspection ----------------------------------------------------------------------------
   std::optional<std::string> value(const std::string& playerId, const std::string& key) const {
@@ -154,7 +158,8 @@ class FakeBackend : public Backend {
   }
 
   void loginWithCustomId(const std::string& customId, bool createAccount,
-                         std::function<void(const LoginResult&)> done, BackendFailed failed) override {
+                         std::function<void(const LoginResult&)> done,
+                         BackendFailed failed) override {
     if (injected("loginWithCustomId", {customId}, failed)) return;
     Account* a = store_->findIf([&](const Account& x) { return x.customId == customId; });
     bool created = false;
@@ -167,10 +172,12 @@ class FakeBackend : public Backend {
   }
 
   void loginWithSocialToken(const std::string& accessToken, bool createAccount,
-                            std::function<void(const LoginResult&)> done, BackendFailed failed) override {
+                            std::function<void(const LoginResult&)> done,
+                            BackendFailed failed) override {
     if (injected("loginWithSocialToken", {accessToken}, failed)) return;
-    Account* a = accessToken.empty() ? nullptr
-                                     : store_->findIf([&](const Account& x) { return x.socialToken == accessToken; });
+    Account* a = accessToken.empty() ? nullptr : store_->findIf([&](const Account& x) {
+      return x.socialToken == accessToken;
+    });
     bool created = false;
     if (!a && createAccount && !accessToken.empty()) {
       a = &store_->create();
@@ -183,13 +190,15 @@ class FakeBackend : public Backend {
   void loginWithEmail(const std::string& email, const std::string& password,
                       std::function<void(const LoginResult&)> done, BackendFailed failed) override {
     if (injected("loginWithEmail", {email, password}, failed)) return;
-    Account* a = store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; });
+    Account* a =
+        store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; });
     if (a && a->password != password) a = nullptr;
     finishLogin(a, false, "InvalidCredentials", std::move(done), std::move(failed));
   }
 
-  void registerWithEmail(const std::string& email, const std::string& password, const std::string& username,
-                         std::function<void(const LoginResult&)> done, BackendFailed failed) override {
+  void registerWithEmail(const std::string& email, const std::string& password,
+                         const std::string& username, std::function<void(const LoginResult&)> done,
+                         BackendFailed failed) override {
     if (injected("registerWithEmail", {email, password, username}, failed)) return;
     if (store_->findIf([&](const Account& x) { return x.email == email; }))
       return fail(failed, "EmailAddressNotAvailable");
@@ -202,7 +211,8 @@ class FakeBackend : public Backend {
     finishLogin(&a, true, "", std::move(done), std::move(failed));
   }
 
-  void sendRecoveryEmail(const std::string& email, std::function<void()> done, BackendFailed failed) override {
+  void sendRecoveryEmail(const std::string& email, std::function<void()> done,
+                         BackendFailed failed) override {
     if (injected("sendRecoveryEmail", {email}, failed)) return;
     if (!store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; }))
       return fail(failed, "AccountNotFound");
@@ -223,7 +233,8 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
-  void updateDisplayName(const std::string& displayName, std::function<void()> done, BackendFailed failed) override {
+  void updateDisplayName(const std::string& displayName, std::function<void()> done,
+                         BackendFailed failed) override {
     if (injected("updateDisplayName", {displayName}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
@@ -246,8 +257,9 @@ class FakeBackend : public Backend {
     answer([done = std::move(done), out = std::move(out)] { done(out); });
   }
 
-  void updateUserData(const std::map<std::string, std::string>& changes, UserDataPermission permission,
-                      std::function<void()> done, BackendFailed failed) override {
+  void updateUserData(const std::map<std::string, std::string>& changes,
+                      UserDataPermission permission, std::function<void()> done,
+                      BackendFailed failed) override {
     Call call = makeCall("updateUserData", {});
     call.changes = changes;
     call.permission = permission;
@@ -260,7 +272,8 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
-  void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done, BackendFailed failed) override {
+  void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
+                      BackendFailed failed) override {
     if (injected("getFriendsList", {}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
@@ -272,7 +285,8 @@ class FakeBackend : public Backend {
     answer([done = std::move(done), out = std::move(out)] { done(out); });
   }
 
-  void addFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) override {
+  void addFriend(const std::string& playerId, std::function<void()> done,
+                 BackendFailed failed) override {
     if (injected("addFriend", {playerId}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
@@ -283,7 +297,8 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
-  void removeFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) override {
+  void removeFriend(const std::string& playerId, std::function<void()> done,
+                    BackendFailed failed) override {
     if (injected("removeFriend", {playerId}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
@@ -291,7 +306,8 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
-  void getRealtimeToken(const std::string& appId, std::function<void(const std::string& token)> done,
+  void getRealtimeToken(const std::string& appId,
+                        std::function<void(const std::string& token)> done,
                         BackendFailed failed) override {
     if (injected("getRealtimeToken", {appId}, failed)) return;
     Account* me = loggedIn(failed);
@@ -319,7 +335,9 @@ class FakeBackend : public Backend {
     c.args = std::move(args);
     return c;
   }
-  void record(std::string op, std::vector<std::string> args) { calls_.push_back(makeCall(std::move(op), std::move(args))); }
+  void record(std::string op, std::vector<std::string> args) {
+    calls_.push_back(makeCall(std::move(op), std::move(args)));
+  }
 
   // Records the call; true (and the failure posted) when an injected failure applies.
   bool injected(std::string op, std::vector<std::string> args, const BackendFailed& failed) {
@@ -346,11 +364,12 @@ class FakeBackend : public Backend {
     return me;
   }
 
-  void finishLogin(Account* a, bool created, const char* missingCode, std::function<void(const LoginResult&)> done,
-                   const BackendFailed& failed) {
+  void finishLogin(Account* a, bool created, const char* missingCode,
+                   std::function<void(const LoginResult&)> done, const BackendFailed& failed) {
     if (!a) return fail(failed, missingCode);
     playerId_ = a->playerId;
-    LoginResult result{a->playerId, "ticket-" + a->playerId + "-" + std::to_string(++tickets_), created};
+    LoginResult result{a->playerId, "ticket-" + a->playerId + "-" + std::to_string(++tickets_),
+                       created};
     answer([done = std::move(done), result = std::move(result)] { done(result); });
   }
 
