@@ -16,7 +16,7 @@ enum class Errc : std::uint8_t {
   InvalidRequest,         // 400 body not JSON, field missing or of the wrong type
   NotAuthenticated,       // 401 no or unknown ticket
   SessionExpired,         // 401
-  InvalidCredentials,     // 401 wrong e-mail or password
+  InvalidCredentials,     // 401 wrong e-mail or password, or a wrong recovery code
   InvalidEmail,           // 400
   InvalidPassword,        // 400 too short or too long
   InvalidUsername,        // 400
@@ -112,6 +112,15 @@ struct SendRecoveryEmailRequest {
   static constexpr bool kNeedsTicket = false;
   using Response = Empty;
   std::string email;
+};
+// Sets a new password with the code of a recovery e-mail.
+struct ResetPasswordRequest {
+  static constexpr const char* kPath = "/v1/account/reset-password";
+  static constexpr bool kNeedsTicket = false;
+  using Response = Empty;
+  std::string email;
+  std::string code;
+  std::string newPassword;
 };
 struct LinkSocialRequest {
   static constexpr const char* kPath = "/v1/account/link-social";

@@ -51,6 +51,7 @@ class ByteReader {
   std::vector<std::string> textList();
   std::map<std::string, std::string> map();
 
+  bool failed() const { return error_.has_value(); }
   void fail(DecodeError e) {
     if (!error_) error_ = e;
   }

@@ -6,7 +6,9 @@
 // (NotAuthenticated when unknown, SessionExpired when past its time).
 // Single-threaded like the rest of the core (see connection.h).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +19,7 @@
 #include "server/core/credentials.h"
 #include "server/core/mailer.h"
 #include "server/core/realtime_token.h"
+#include "server/core/recovery_codes.h"
 #include "server/core/settings.h"
 #include "server/core/social.h"
 
@@ -47,6 +50,7 @@ class BackendService {
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::RemoveFriendRequest& r);
   Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r);
   Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket, const bk::DevSocialTokenRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::ResetPasswordRequest& r);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
@@ -56,6 +60,8 @@ class BackendService {
   Outcome<bk::LoginResponse> startSession(const std::string& playerId, bool newlyCreated);
   Outcome<std::string> createAccount(NewAccount account);
   std::optional<bk::Error> checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const;
+  std::optional<bk::Error> checkEmailAndPassword(const std::string& email, const std::string& password) const;
+  std::variant<SocialIdentity, bk::Error> socialIdentity(const std::string& accessToken);
 
   AccountStore& store_;
   SocialIdentityProvider* social_;
@@ -64,6 +70,8 @@ class BackendService {
   AccountSettings settings_;
   NowFn now_;
   PasswordHasher hasher_;
+  RecoveryCodes recovery_;
+  std::uint64_t logins_ = 0;
 };
 
 }  // namespace zx::server

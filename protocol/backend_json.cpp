@@ -1,0 +1,343 @@
+#include "protocol/backend_json.h"
+
+#include <array>
+#include <utility>
+
+namespace zx::protocol::backend {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::pair<Errc, const char*>, 21> kNames{{
+    {Errc::InvalidRequest, "InvalidRequest"},
+    {Errc::NotAuthenticated, "NotAuthenticated"},
+    {Errc::SessionExpired, "SessionExpired"},
+    {Errc::InvalidCredentials, "InvalidCredentials"},
+    {Errc::InvalidEmail, "InvalidEmail"},
+    {Errc::InvalidPassword, "InvalidPassword"},
+    {Errc::InvalidUsername, "InvalidUsername"},
+    {Errc::InvalidDisplayName, "InvalidDisplayName"},
+    {Errc::EmailTaken, "EmailTaken"},
+    {Errc::AccountNotFound, "AccountNotFound"},
+    {Errc::PlayerNotFound, "PlayerNotFound"},
+    {Errc::InvalidSocialToken, "InvalidSocialToken"},
+    {Errc::SocialLinkedElsewhere, "SocialLinkedElsewhere"},
+    {Errc::KeyTooLong, "KeyTooLong"},
+    {Errc::ValueTooLong, "ValueTooLong"},
+    {Errc::TooManyKeys, "TooManyKeys"},
+    {Errc::InvalidAppId, "InvalidAppId"},
+    {Errc::Forbidden, "Forbidden"},
+    {Errc::RouteNotFound, "RouteNotFound"},
+    {Errc::RateLimited, "RateLimited"},
+    {Errc::ServiceUnavailable, "ServiceUnavailable"},
+}};
+
+// Reads fields of one object; the first problem wins and is reported once.
+class Fields {
+ public:
+  explicit Fields(const json& j) : j_(j) {
+    if (!j.is_object()) err_ = Error{Errc::InvalidRequest, "expected a JSON object"};
+  }
+  const json* find(const char* name, bool required) {
+    if (err_) return nullptr;
+    auto it = j_.find(name);
+    if (it == j_.end() || it->is_null()) {
+      if (required) err_ = Error{Errc::InvalidRequest, std::string("missing field ") + name};
+      return nullptr;
+    }
+    return &*it;
+  }
+  void wrongType(const char* name, const char* type) {
+    err_ = Error{Errc::InvalidRequest, std::string("field ") + name + " must be " + type};
+  }
+  void text(const char* name, std::string& out, bool required = true) {
+    if (const json* v = find(name, required)) {
+      if (v->is_string()) out = v->get_ref<const std::string&>();
+      else wrongType(name, "a string");
+    }
+  }
+  void flag(const char* name, bool& out, bool required = false) {
+    if (const json* v = find(name, required)) {
+      if (v->is_boolean()) out = v->get<bool>();
+      else wrongType(name, "a boolean");
+    }
+  }
+  void integer(const char* name, std::int64_t& out, bool required = true) {
+    if (const json* v = find(name, required)) {
+      if (v->is_number_integer()) out = v->get<std::int64_t>();
+      else wrongType(name, "an integer");
+    }
+  }
+  void textMap(const char* name, std::map<std::string, std::string>& out) {
+    if (const json* v = find(name, true)) {
+      if (!v->is_object()) return wrongType(name, "an object of strings");
+      for (auto it = v->begin(); it != v->end(); ++it) {
+        if (!it.value().is_string()) return wrongType(name, "an object of strings");
+        out[it.key()] = it.value().get<std::string>();
+      }
+    }
+  }
+  const json* array(const char* name) {
+    const json* v = find(name, true);
+    if (v && !v->is_array()) {
+      wrongType(name, "an array");
+      return nullptr;
+    }
+    return v;
+  }
+  std::optional<Error>& error() { return err_; }
+  void fail(Error e) {
+    if (!err_) err_ = std::move(e);
+  }
+
+ private:
+  const json& j_;
+  std::optional<Error> err_;
+};
+
+}  // namespace
+
+const char* toString(Errc code) {
+  for (const auto& [c, n] : kNames)
+    if (c == code) return n;
+  return "InvalidRequest";
+}
+
+bool fromString(const std::string& name, Errc& code) {
+  for (const auto& [c, n] : kNames)
+    if (name == n) {
+      code = c;
+      return true;
+    }
+  return false;
+}
+
+int httpStatus(Errc code) {
+  switch (code) {
+    case Errc::NotAuthenticated:
+    case Errc::SessionExpired:
+    case Errc::InvalidCredentials:
+    case Errc::InvalidSocialToken: return 401;
+    case Errc::Forbidden: return 403;
+    case Errc::AccountNotFound:
+    case Errc::PlayerNotFound:
+    case Errc::RouteNotFound: return 404;
+    case Errc::EmailTaken:
+    case Errc::SocialLinkedElsewhere: return 409;
+    case Errc::RateLimited: return 429;
+    case Errc::ServiceUnavailable: return 503;
+    default: return 400;
+  }
+}
+
+// ---- responses ----
+json toJson(const Empty&) { return json::object(); }
+std::optional<Error> fromJson(const json& j, Empty&) {
+  Fields f(j);
+  return f.error();
+}
+
+json toJson(const LoginResponse& r) {
+  return {{"playerId", r.playerId}, {"sessionTicket", r.sessionTicket}, {"newlyCreated", r.newlyCreated}};
+}
+std::optional<Error> fromJson(const json& j, LoginResponse& r) {
+  Fields f(j);
+  f.text("playerId", r.playerId);
+  f.text("sessionTicket", r.sessionTicket);
+  f.flag("newlyCreated", r.newlyCreated);
+  return f.error();
+}
+
+json toJson(const UserDataResponse& r) {
+  json data = json::object();
+  for (const auto& [k, rec] : r.data)
+    data[k] = {{"value", rec.value}, {"lastUpdated", rec.lastUpdated}, {"isPublic", rec.isPublic}};
+  return {{"playerId", r.playerId}, {"data", std::move(data)}};
+}
+std::optional<Error> fromJson(const json& j, UserDataResponse& r) {
+  Fields f(j);
+  f.text("playerId", r.playerId);
+  const json* data = f.find("data", true);
+  if (data && !data->is_object()) f.wrongType("data", "an object");
+  if (f.error() || !data) return f.error();
+  for (auto it = data->begin(); it != data->end(); ++it) {
+    Fields rec(it.value());
+    UserDataRecord out;
+    rec.text("value", out.value);
+    rec.integer("lastUpdated", out.lastUpdated, false);
+    rec.flag("isPublic", out.isPublic);
+    if (rec.error()) return rec.error();
+    r.data[it.key()] = std::move(out);
+  }
+  return std::nullopt;
+}
+
+json toJson(const FriendsResponse& r) {
+  json list = json::array();
+  for (const auto& fr : r.friends) list.push_back({{"playerId", fr.playerId}, {"displayName", fr.displayName}});
+  return {{"friends", std::move(list)}};
+}
+std::optional<Error> fromJson(const json& j, FriendsResponse& r) {
+  Fields f(j);
+  const json* list = f.array("friends");
+  if (!list) return f.error();
+  for (const auto& item : *list) {
+    Fields fi(item);
+    FriendInfo info;
+    fi.text("playerId", info.playerId);
+    fi.text("displayName", info.displayName, false);
+    if (fi.error()) return fi.error();
+    r.friends.push_back(std::move(info));
+  }
+  return std::nullopt;
+}
+
+json toJson(const RealtimeTokenResponse& r) { return {{"token", r.token}, {"expiresAt", r.expiresAt}}; }
+std::optional<Error> fromJson(const json& j, RealtimeTokenResponse& r) {
+  Fields f(j);
+  f.text("token", r.token);
+  f.integer("expiresAt", r.expiresAt, false);
+  return f.error();
+}
+
+json toJson(const DevSocialTokenResponse& r) { return {{"accessToken", r.accessToken}}; }
+std::optional<Error> fromJson(const json& j, DevSocialTokenResponse& r) {
+  Fields f(j);
+  f.text("accessToken", r.accessToken);
+  return f.error();
+}
+
+json toJson(const Error& e) { return {{"error", toString(e.code)}, {"message", e.message}}; }
+std::optional<Error> fromJson(const json& j, Error& e) {
+  Fields f(j);
+  std::string name;
+  f.text("error", name);
+  f.text("message", e.message, false);
+  if (!f.error() && !fromString(name, e.code)) f.fail(Error{Errc::InvalidRequest, "unknown error code " + name});
+  return f.error();
+}
+
+// ---- requests ----
+json toJson(const LoginWithCustomIdRequest& r) {
+  return {{"customId", r.customId}, {"createAccount", r.createAccount}};
+}
+std::optional<Error> fromJson(const json& j, LoginWithCustomIdRequest& r) {
+  Fields f(j);
+  f.text("customId", r.customId);
+  f.flag("createAccount", r.createAccount);
+  return f.error();
+}
+
+json toJson(const RegisterRequest& r) {
+  return {{"email", r.email}, {"password", r.password}, {"username", r.username}};
+}
+std::optional<Error> fromJson(const json& j, RegisterRequest& r) {
+  Fields f(j);
+  f.text("email", r.email);
+  f.text("password", r.password);
+  f.text("username", r.username, false);
+  return f.error();
+}
+
+json toJson(const LoginWithEmailRequest& r) { return {{"email", r.email}, {"password", r.password}}; }
+std::optional<Error> fromJson(const json& j, LoginWithEmailRequest& r) {
+  Fields f(j);
+  f.text("email", r.email);
+  f.text("password", r.password);
+  return f.error();
+}
+
+json toJson(const LoginWithSocialRequest& r) {
+  return {{"accessToken", r.accessToken}, {"createAccount", r.createAccount}};
+}
+std::optional<Error> fromJson(const json& j, LoginWithSocialRequest& r) {
+  Fields f(j);
+  f.text("accessToken", r.accessToken);
+  f.flag("createAccount", r.createAccount);
+  return f.error();
+}
+
+json toJson(const SendRecoveryEmailRequest& r) { return {{"email", r.email}}; }
+std::optional<Error> fromJson(const json& j, SendRecoveryEmailRequest& r) {
+  Fields f(j);
+  f.text("email", r.email);
+  return f.error();
+}
+
+json toJson(const ResetPasswordRequest& r) {
+  return {{"email", r.email}, {"code", r.code}, {"newPassword", r.newPassword}};
+}
+std::optional<Error> fromJson(const json& j, ResetPasswordRequest& r) {
+  Fields f(j);
+  f.text("email", r.email);
+  f.text("code", r.code);
+  f.text("newPassword", r.newPassword);
+  return f.error();
+}
+
+json toJson(const LinkSocialRequest& r) { return {{"accessToken", r.accessToken}, {"forceLink", r.forceLink}}; }
+std::optional<Error> fromJson(const json& j, LinkSocialRequest& r) {
+  Fields f(j);
+  f.text("accessToken", r.accessToken);
+  f.flag("forceLink", r.forceLink);
+  return f.error();
+}
+
+json toJson(const UpdateDisplayNameRequest& r) { return {{"displayName", r.displayName}}; }
+std::optional<Error> fromJson(const json& j, UpdateDisplayNameRequest& r) {
+  Fields f(j);
+  f.text("displayName", r.displayName);
+  return f.error();
+}
+
+json toJson(const GetUserDataRequest& r) { return {{"playerId", r.playerId}}; }
+std::optional<Error> fromJson(const json& j, GetUserDataRequest& r) {
+  Fields f(j);
+  f.text("playerId", r.playerId, false);
+  return f.error();
+}
+
+json toJson(const UpdateUserDataRequest& r) { return {{"data", r.data}, {"isPublic", r.isPublic}}; }
+std::optional<Error> fromJson(const json& j, UpdateUserDataRequest& r) {
+  Fields f(j);
+  f.textMap("data", r.data);
+  f.flag("isPublic", r.isPublic);
+  return f.error();
+}
+
+json toJson(const GetFriendsRequest&) { return json::object(); }
+std::optional<Error> fromJson(const json& j, GetFriendsRequest&) {
+  Fields f(j);
+  return f.error();
+}
+
+json toJson(const AddFriendRequest& r) { return {{"playerId", r.playerId}}; }
+std::optional<Error> fromJson(const json& j, AddFriendRequest& r) {
+  Fields f(j);
+  f.text("playerId", r.playerId);
+  return f.error();
+}
+
+json toJson(const RemoveFriendRequest& r) { return {{"playerId", r.playerId}}; }
+std::optional<Error> fromJson(const json& j, RemoveFriendRequest& r) {
+  Fields f(j);
+  f.text("playerId", r.playerId);
+  return f.error();
+}
+
+json toJson(const GetRealtimeTokenRequest& r) { return {{"appId", r.appId}}; }
+std::optional<Error> fromJson(const json& j, GetRealtimeTokenRequest& r) {
+  Fields f(j);
+  f.text("appId", r.appId);
+  return f.error();
+}
+
+json toJson(const DevSocialTokenRequest& r) { return {{"subject", r.subject}, {"name", r.name}}; }
+std::optional<Error> fromJson(const json& j, DevSocialTokenRequest& r) {
+  Fields f(j);
+  f.text("subject", r.subject);
+  f.text("name", r.name, false);
+  return f.error();
+}
+
+}  // namespace zx::protocol::backend

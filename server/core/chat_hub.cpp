@@ -1,0 +1,219 @@
+#include "server/core/chat_hub.h"
+
+#include <spdlog/spdlog.h>
+
+#include <set>
+#include <unordered_map>
+
+#include "protocol/chat_codec.h"
+
+namespace zx::server {
+
+namespace ch = protocol::chat;
+using ch::Errc;
+using ch::Status;
+
+namespace {
+
+struct ChatConn {
+  Outbox* out = nullptr;
+  bool authed = false;
+  std::string userId;
+  Status status = Status::Offline;
+  bool hasMessage = false;
+  std::string message;
+  std::set<std::string> channels;
+  std::set<std::string> watching;
+};
+
+// What watchers see: an invisible user looks offline.
+Status visible(Status s) { return s == Status::Invisible ? Status::Offline : s; }
+ch::StatusUpdate offline(const std::string& userId) { return ch::StatusUpdate{userId, Status::Offline, false, {}}; }
+
+}  // namespace
+
+struct ChatHub::State {
+  const TokenSigner& tokens;
+  RealtimeSettings cfg;
+  NowFn now;
+  ConnectionId nextId = 1;
+  std::unordered_map<ConnectionId, ChatConn> conns;
+  std::unordered_map<std::string, ConnectionId> byUser;
+  std::unordered_map<std::string, std::set<ConnectionId>> watchers;  // watched user -> watching connections
+  ChatStats counters;
+
+  State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
+
+  static void send(Outbox* out, const ch::ServerMessage& m) { out->send(ch::encodeShared(m)); }
+  void error(ChatConn& c, Errc code, std::string message) { send(c.out, ch::Error{code, std::move(message), false}); }
+
+  void closeConn(ConnectionId id, Errc code, const std::string& message) {
+    auto it = conns.find(id);
+    if (it == conns.end()) return;
+    Outbox* out = it->second.out;
+    spdlog::info("chat: closing connection {} ({}): {}", id, ch::describe(code), message);
+    send(out, ch::Error{code, message, true});
+    drop(id);
+    out->close(message);
+  }
+
+  void drop(ConnectionId id) {
+    auto it = conns.find(id);
+    if (it == conns.end()) return;
+    ChatConn& c = it->second;
+    for (const auto& friendId : c.watching) unwatch(id, friendId);
+    if (c.authed) {
+      auto u = byUser.find(c.userId);
+      if (u != byUser.end() && u->second == id) {
+        byUser.erase(u);
+        if (visible(c.status) != Status::Offline) notifyWatchers(c.userId, offline(c.userId));
+      }
+    }
+    conns.erase(it);
+  }
+
+  void unwatch(ConnectionId id, const std::string& friendId) {
+    auto w = watchers.find(friendId);
+    if (w == watchers.end()) return;
+    w->second.erase(id);
+    if (w->second.empty()) watchers.erase(w);
+  }
+
+  void notifyWatchers(const std::string& userId, const ch::StatusUpdate& update) {
+    auto w = watchers.find(userId);
+    if (w == watchers.end()) return;
+    auto frame = ch::encodeShared(update);
+    for (ConnectionId watcher : w->second)
+      if (auto c = conns.find(watcher); c != conns.end()) c->second.out->send(frame);
+  }
+
+  ch::StatusUpdate currentStatus(const std::string& userId) const {
+    auto u = byUser.find(userId);
+    if (u == byUser.end()) return offline(userId);
+    const ChatConn& c = conns.at(u->second);
+    const Status s = visible(c.status);
+    if (s == Status::Offline) return offline(userId);
+    return ch::StatusUpdate{userId, s, c.hasMessage, c.message};
+  }
+
+  bool validId(const std::string& s) const { return !s.empty() && s.size() <= cfg.maxIdBytes; }
+
+  // ---- handlers ----
+  void on(ConnectionId id, ChatConn& c, const ch::Connect& m) {
+    if (c.authed) return error(c, Errc::AlreadyConnected, "already connected");
+    if (!validId(m.userId) || m.appId.size() > cfg.maxIdBytes || m.appVersion.size() > cfg.maxIdBytes)
+      return closeConn(id, Errc::InvalidRequest, "user id, app id or version missing or too long");
+    // The game connects chat with the token it got for the room service's app id, so
+    // only signature, expiry and player are checked here.
+    auto claims = tokens.verify(m.token, now());
+    if (auto* e = std::get_if<TokenError>(&claims)) return closeConn(id, Errc::BadToken, describe(*e));
+    if (std::get<RealtimeClaims>(claims).playerId != m.userId)
+      return closeConn(id, Errc::BadToken, "token belongs to another player");
+    if (auto old = byUser.find(m.userId); old != byUser.end())
+      closeConn(old->second, Errc::ConnectedElsewhere, "the same player connected again");
+    c.authed = true;
+    c.userId = m.userId;
+    byUser[m.userId] = id;
+    send(c.out, ch::Connected{m.userId});
+  }
+
+  void on(ConnectionId, ChatConn& c, const ch::Subscribe& m) {
+    for (const auto& name : m.channels)
+      if (!validId(name)) return error(c, Errc::InvalidRequest, "channel name empty or too long");
+    std::set<std::string> all = c.channels;
+    all.insert(m.channels.begin(), m.channels.end());
+    if (all.size() > cfg.maxChannels) return error(c, Errc::InvalidRequest, "too many channels");
+    c.channels = std::move(all);
+    send(c.out, ch::Subscribed{m.channels});
+  }
+
+  void on(ConnectionId, ChatConn& c, const ch::SetStatus& m) {
+    if (m.message.size() > cfg.maxChatTextBytes) return error(c, Errc::InvalidRequest, "status message too long");
+    const Status before = visible(c.status);
+    c.status = m.status;
+    c.hasMessage = m.hasMessage;
+    c.message = m.hasMessage ? m.message : std::string();
+    if (before == Status::Offline && visible(c.status) == Status::Offline) return;  // still looks offline
+    notifyWatchers(c.userId, currentStatus(c.userId));
+  }
+
+  void on(ConnectionId, ChatConn& c, const ch::SendPrivate& m) {
+    if (!validId(m.target)) return error(c, Errc::InvalidRequest, "target user id empty or too long");
+    if (m.text.size() > cfg.maxChatTextBytes) return error(c, Errc::InvalidRequest, "message too long");
+    const std::string& a = std::min(c.userId, m.target);
+    const std::string& b = std::max(c.userId, m.target);
+    auto frame = ch::encodeShared(ch::PrivateMessage{c.userId, m.text, a + ":" + b});
+    ++counters.privateMessages;
+    if (m.target != c.userId)
+      if (auto t = byUser.find(m.target); t != byUser.end()) conns.at(t->second).out->send(frame);
+    c.out->send(frame);  // the sender's echo
+  }
+
+  void on(ConnectionId id, ChatConn& c, const ch::AddFriends& m) {
+    for (const auto& f : m.userIds)
+      if (!validId(f)) return error(c, Errc::InvalidRequest, "friend id empty or too long");
+    std::set<std::string> all = c.watching;
+    all.insert(m.userIds.begin(), m.userIds.end());
+    if (all.size() > cfg.maxWatchedFriends) return error(c, Errc::InvalidRequest, "too many watched friends");
+    for (const auto& f : m.userIds) {
+      if (c.watching.insert(f).second) watchers[f].insert(id);
+      send(c.out, currentStatus(f));
+    }
+  }
+
+  void on(ConnectionId id, ChatConn& c, const ch::RemoveFriends& m) {
+    for (const auto& f : m.userIds)
+      if (c.watching.erase(f)) unwatch(id, f);
+  }
+
+  void handle(ConnectionId id, const ch::ClientMessage& message) {
+    auto it = conns.find(id);
+    if (it == conns.end()) return;
+    ChatConn& c = it->second;
+    if (!c.authed && !std::holds_alternative<ch::Connect>(message))
+      return closeConn(id, Errc::NotAuthenticated, "connect with a realtime token first");
+    std::visit([&](const auto& m) { on(id, c, m); }, message);
+  }
+};
+
+ChatHub::ChatHub(const TokenSigner& tokens, RealtimeSettings settings, NowFn now)
+    : s_(std::make_unique<State>(tokens, std::move(settings), std::move(now))) {}
+ChatHub::~ChatHub() = default;
+
+ConnectionId ChatHub::open(Outbox& out) {
+  const ConnectionId id = s_->nextId++;
+  ChatConn c;
+  c.out = &out;
+  s_->conns.emplace(id, std::move(c));
+  return id;
+}
+
+void ChatHub::receive(ConnectionId id, const ch::ClientMessage& message) { s_->handle(id, message); }
+
+void ChatHub::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return s_->closeConn(id, Errc::ProtocolError, "empty message");
+  while (!bytes.empty() && s_->conns.count(id)) {
+    auto frame = protocol::nextFrame(bytes);
+    if (!frame) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(frame.error()));
+    auto message = ch::decodeClient(frame.value());
+    if (!message) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(message.error()));
+    s_->handle(id, message.value());
+  }
+}
+
+void ChatHub::disconnect(ConnectionId id) { s_->drop(id); }
+
+void ChatHub::closeAll(const std::string& reason) {
+  std::vector<ConnectionId> ids;
+  for (auto& [id, c] : s_->conns) ids.push_back(id);
+  for (ConnectionId id : ids) s_->closeConn(id, Errc::ServerShutdown, reason);
+}
+
+ChatStats ChatHub::stats() const {
+  ChatStats st = s_->counters;
+  st.connections = s_->conns.size();
+  st.authenticated = s_->byUser.size();
+  return st;
+}
+
+}  // namespace zx::server

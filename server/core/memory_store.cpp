@@ -1,0 +1,138 @@
+#include "server/core/memory_store.h"
+
+#include <algorithm>
+
+namespace zx::server {
+
+namespace {
+std::string socialKey(const std::string& provider, const std::string& subject) { return provider + '\n' + subject; }
+}  // namespace
+
+const char* describe(StoreStatus status) {
+  switch (status) {
+    case StoreStatus::Ok: return "ok";
+    case StoreStatus::NotFound: return "not found";
+    case StoreStatus::Conflict: return "conflict";
+    case StoreStatus::IoError: return "storage error";
+  }
+  return "storage error";
+}
+
+StoreStatus InMemoryAccountStore::createAccount(const NewAccount& a) {
+  if (players_.count(a.playerId) || (!a.customId.empty() && byCustomId_.count(a.customId)) ||
+      (!a.email.empty() && byEmail_.count(a.email)) ||
+      (!a.socialSubject.empty() && bySocial_.count(socialKey(a.socialProvider, a.socialSubject))))
+    return StoreStatus::Conflict;
+  players_[a.playerId].account = Account{a.playerId, a.playerId, a.createdAt};
+  if (!a.customId.empty()) byCustomId_[a.customId] = a.playerId;
+  if (!a.email.empty()) byEmail_[a.email] = EmailCredential{a.playerId, a.passwordHash};
+  if (!a.socialSubject.empty()) bySocial_[socialKey(a.socialProvider, a.socialSubject)] = a.playerId;
+  return StoreStatus::Ok;
+}
+
+StoreResult<Account> InMemoryAccountStore::findAccount(const std::string& playerId) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second.account};
+}
+
+StoreResult<std::string> InMemoryAccountStore::findByCustomId(const std::string& customId) {
+  auto it = byCustomId_.find(customId);
+  if (it == byCustomId_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second};
+}
+
+StoreResult<EmailCredential> InMemoryAccountStore::findByEmail(const std::string& email) {
+  auto it = byEmail_.find(email);
+  if (it == byEmail_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second};
+}
+
+StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email, const std::string& passwordHash) {
+  auto it = byEmail_.find(email);
+  if (it == byEmail_.end()) return StoreStatus::NotFound;
+  it->second.passwordHash = passwordHash;
+  return StoreStatus::Ok;
+}
+
+StoreResult<std::string> InMemoryAccountStore::findBySocial(const std::string& provider, const std::string& subject) {
+  auto it = bySocial_.find(socialKey(provider, subject));
+  if (it == bySocial_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second};
+}
+
+StoreStatus InMemoryAccountStore::linkSocial(const std::string& playerId, const std::string& provider,
+                                             const std::string& subject, bool force) {
+  if (!players_.count(playerId)) return StoreStatus::NotFound;
+  auto& holder = bySocial_[socialKey(provider, subject)];
+  if (!holder.empty() && holder != playerId && !force) return StoreStatus::Conflict;
+  // A player holds one identity per provider: drop an older link of this player.
+  for (auto it = bySocial_.begin(); it != bySocial_.end();) {
+    const bool sameProvider = it->first.compare(0, provider.size() + 1, provider + '\n') == 0;
+    if (sameProvider && it->second == playerId && it->first != socialKey(provider, subject)) it = bySocial_.erase(it);
+    else ++it;
+  }
+  holder = playerId;
+  return StoreStatus::Ok;
+}
+
+StoreStatus InMemoryAccountStore::setDisplayName(const std::string& playerId, const std::string& displayName) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return StoreStatus::NotFound;
+  it->second.account.displayName = displayName;
+  return StoreStatus::Ok;
+}
+
+StoreStatus InMemoryAccountStore::putSession(const std::string& ticketDigest, const Session& session) {
+  sessions_[ticketDigest] = session;
+  return StoreStatus::Ok;
+}
+
+StoreResult<Session> InMemoryAccountStore::findSession(const std::string& ticketDigest) {
+  auto it = sessions_.find(ticketDigest);
+  if (it == sessions_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second};
+}
+
+StoreStatus InMemoryAccountStore::removeExpiredSessions(std::int64_t now) {
+  std::erase_if(sessions_, [now](const auto& kv) { return kv.second.expiresAt <= now; });
+  return StoreStatus::Ok;
+}
+
+StoreStatus InMemoryAccountStore::updateUserData(const std::string& playerId,
+                                                 const std::map<std::string, std::string>& changes, bool isPublic,
+                                                 std::int64_t now) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return StoreStatus::NotFound;
+  for (const auto& [k, v] : changes) it->second.data[k] = StoredRecord{v, now, isPublic};
+  return StoreStatus::Ok;
+}
+
+StoreResult<StoredUserData> InMemoryAccountStore::getUserData(const std::string& playerId) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second.data};
+}
+
+StoreStatus InMemoryAccountStore::addFriend(const std::string& playerId, const std::string& friendId) {
+  auto it = players_.find(playerId);
+  if (it == players_.end() || !players_.count(friendId)) return StoreStatus::NotFound;
+  auto& list = it->second.friends;
+  if (std::find(list.begin(), list.end(), friendId) == list.end()) list.push_back(friendId);
+  return StoreStatus::Ok;
+}
+
+StoreStatus InMemoryAccountStore::removeFriend(const std::string& playerId, const std::string& friendId) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return StoreStatus::NotFound;
+  std::erase(it->second.friends, friendId);
+  return StoreStatus::Ok;
+}
+
+StoreResult<std::vector<std::string>> InMemoryAccountStore::friendsOf(const std::string& playerId) {
+  auto it = players_.find(playerId);
+  if (it == players_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, it->second.friends};
+}
+
+}  // namespace zx::server

@@ -1,0 +1,31 @@
+#include "server/core/server_core.h"
+
+namespace zx::server {
+
+namespace {
+std::unique_ptr<SocialIdentityProvider> defaultSocial(const CoreSettings& s, const NowFn& now,
+                                                      std::unique_ptr<SocialIdentityProvider> given) {
+  if (given) return given;
+  if (s.accounts.devSocialSecret.empty()) return nullptr;
+  return std::make_unique<DevSocialProvider>(s.accounts.devSocialSecret, now);
+}
+}  // namespace
+
+std::optional<std::string> checkSettings(const CoreSettings& s) {
+  if (s.realtime.tokenSecret.size() < 32) return "the realtime token secret must be at least 32 bytes";
+  if (!s.accounts.devSocialSecret.empty() && s.accounts.devSocialSecret.size() < 16)
+    return "the development social secret must be at least 16 bytes";
+  if (s.realtime.maxRoomMembers == 0) return "the room member cap must be at least 1";
+  if (s.realtime.roomListChunk == 0) return "the room list chunk must be at least 1";
+  return std::nullopt;
+}
+
+ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& mailer, NowFn now,
+                       std::unique_ptr<SocialIdentityProvider> social)
+    : tokens_(settings.realtime.tokenSecret),
+      social_(defaultSocial(settings, now, std::move(social))),
+      rooms_(tokens_, settings.realtime, now),
+      chat_(tokens_, settings.realtime, now),
+      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now) {}
+
+}  // namespace zx::server
