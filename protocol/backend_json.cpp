@@ -217,6 +217,13 @@ std::optional<Error> fromJson(const json& j, Error& e) {
   return f.error();
 }
 
+Error parseErrorBody(std::string_view body) {
+  json j = json::parse(body, nullptr, false);
+  Error e;
+  if (j.is_discarded() || fromJson(j, e)) return Error{Errc::ServiceUnavailable, std::string(body.substr(0, 200))};
+  return e;
+}
+
 // ---- requests ----
 json toJson(const LoginWithCustomIdRequest& r) {
   return {{"customId", r.customId}, {"createAccount", r.createAccount}};

@@ -74,6 +74,9 @@ Parsed<T> parseBody(std::string_view body) {
   if (auto err = fromJson(j, out)) return *err;
   return out;
 }
+// The error of a failure reply; an unreadable body gives ServiceUnavailable with the text.
+Error parseErrorBody(std::string_view body);
+
 template <class T>
 std::string toBody(const T& value) {
   // Invalid UTF-8 in a text is replaced rather than thrown on.

@@ -1,0 +1,317 @@
+#include "server/store/sqlite_store.h"
+
+#include <spdlog/spdlog.h>
+
+#include <array>
+
+#include "server/store/sqlite_db.h"
+
+namespace zx::server {
+
+namespace {
+
+// Migration i takes the schema from version i to i + 1. Append only; never edit a shipped one.
+constexpr std::array<const char*, 1> kMigrations{
+    R"sql(
+CREATE TABLE accounts(
+  player_id TEXT PRIMARY KEY,
+  display_name TEXT NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE TABLE custom_ids(
+  custom_id TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL);
+CREATE TABLE email_credentials(
+  email TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  username TEXT NOT NULL);
+CREATE TABLE social_links(
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  PRIMARY KEY(provider, subject));
+CREATE INDEX social_links_by_player ON social_links(player_id, provider);
+CREATE TABLE sessions(
+  ticket_digest TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL,
+  expires_at INTEGER NOT NULL);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at);
+CREATE TABLE user_data(
+  player_id TEXT NOT NULL,
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  last_updated INTEGER NOT NULL,
+  is_public INTEGER NOT NULL,
+  PRIMARY KEY(player_id, key)) WITHOUT ROWID;
+CREATE TABLE friends(
+  player_id TEXT NOT NULL,
+  friend_id TEXT NOT NULL,
+  PRIMARY KEY(player_id, friend_id));
+)sql",
+};
+
+enum Q {
+  kInsertAccount,
+  kInsertCustomId,
+  kInsertEmail,
+  kInsertSocial,
+  kFindAccount,
+  kFindCustomId,
+  kFindEmail,
+  kSetPassword,
+  kFindSocial,
+  kDeleteSocialOfPlayer,
+  kUpsertSocial,
+  kSetDisplayName,
+  kPutSession,
+  kFindSession,
+  kDeleteExpired,
+  kUpsertData,
+  kGetData,
+  kAddFriend,
+  kRemoveFriend,
+  kFriends,
+  kQueryCount
+};
+
+constexpr std::array<const char*, kQueryCount> kQueries{
+    "INSERT INTO accounts(player_id, display_name, created_at) VALUES(?1, ?1, ?2)",
+    "INSERT INTO custom_ids(custom_id, player_id) VALUES(?1, ?2)",
+    "INSERT INTO email_credentials(email, player_id, password_hash, username) VALUES(?1, ?2, ?3, ?4)",
+    "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3)",
+    "SELECT player_id, display_name, created_at FROM accounts WHERE player_id = ?1",
+    "SELECT player_id FROM custom_ids WHERE custom_id = ?1",
+    "SELECT player_id, password_hash FROM email_credentials WHERE email = ?1",
+    "UPDATE email_credentials SET password_hash = ?2 WHERE email = ?1",
+    "SELECT player_id FROM social_links WHERE provider = ?1 AND subject = ?2",
+    "DELETE FROM social_links WHERE player_id = ?1 AND provider = ?2",
+    "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(provider, subject) DO UPDATE SET player_id = excluded.player_id",
+    "UPDATE accounts SET display_name = ?2 WHERE player_id = ?1",
+    "INSERT OR REPLACE INTO sessions(ticket_digest, player_id, expires_at) VALUES(?1, ?2, ?3)",
+    "SELECT player_id, expires_at FROM sessions WHERE ticket_digest = ?1",
+    "DELETE FROM sessions WHERE expires_at <= ?1",
+    "INSERT INTO user_data(player_id, key, value, last_updated, is_public) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = excluded.last_updated, "
+    "is_public = excluded.is_public",
+    "SELECT key, value, last_updated, is_public FROM user_data WHERE player_id = ?1",
+    "INSERT OR IGNORE INTO friends(player_id, friend_id) VALUES(?1, ?2)",
+    "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2",
+    "SELECT friend_id FROM friends WHERE player_id = ?1 ORDER BY rowid",
+};
+
+StoreStatus fromStep(int rc) {
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) return StoreStatus::Ok;
+  if ((rc & 0xFF) == SQLITE_CONSTRAINT) return StoreStatus::Conflict;
+  return StoreStatus::IoError;
+}
+
+class SqliteAccountStore final : public AccountStore {
+ public:
+  std::optional<std::string> open(const std::string& path, const SqliteOptions& o) {
+    std::string error;
+    if (db_.open(path, error) != SQLITE_OK) return "cannot open " + path + ": " + error;
+    sqlite3_busy_timeout(db_.get(), o.busyTimeoutMs);
+    if (db_.execFixed("PRAGMA journal_mode=WAL", error) != SQLITE_OK) return "cannot enable WAL: " + error;
+    if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error) != SQLITE_OK)
+      return "cannot set synchronous: " + error;
+    if (auto e = migrate()) return e;
+    for (int i = 0; i < kQueryCount; ++i)
+      if (q_[i].prepare(db_, kQueries[i]) != SQLITE_OK) return "cannot prepare a query: " + db_.lastError();
+    return std::nullopt;
+  }
+
+  StoreStatus createAccount(const NewAccount& a) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return io("begin");
+    StoreStatus s = run(q(kInsertAccount).bind(1, a.playerId).bind(2, a.createdAt));
+    if (s == StoreStatus::Ok && !a.customId.empty())
+      s = run(q(kInsertCustomId).bind(1, a.customId).bind(2, a.playerId));
+    if (s == StoreStatus::Ok && !a.email.empty())
+      s = run(q(kInsertEmail).bind(1, a.email).bind(2, a.playerId).bind(3, a.passwordHash).bind(4, a.username));
+    if (s == StoreStatus::Ok && !a.socialSubject.empty())
+      s = run(q(kInsertSocial).bind(1, a.socialProvider).bind(2, a.socialSubject).bind(3, a.playerId));
+    if (s != StoreStatus::Ok) return s;
+    return tx.commit() ? StoreStatus::Ok : io("commit");
+  }
+
+  StoreResult<Account> findAccount(const std::string& playerId) override {
+    sql::Stmt& st = q(kFindAccount).bind(1, playerId);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      Account a{st.text(0), st.text(1), st.integer(2)};
+      st.finish();
+      return {StoreStatus::Ok, std::move(a)};
+    }
+    return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find account"), {}};
+  }
+
+  StoreResult<std::string> findByCustomId(const std::string& customId) override {
+    return single(q(kFindCustomId).bind(1, customId));
+  }
+
+  StoreResult<EmailCredential> findByEmail(const std::string& email) override {
+    sql::Stmt& st = q(kFindEmail).bind(1, email);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      EmailCredential c{st.text(0), st.text(1)};
+      st.finish();
+      return {StoreStatus::Ok, std::move(c)};
+    }
+    return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find e-mail"), {}};
+  }
+
+  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) override {
+    const StoreStatus s = run(q(kSetPassword).bind(1, email).bind(2, passwordHash));
+    if (s != StoreStatus::Ok) return s;
+    return sqlite3_changes(db_.get()) == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+  }
+
+  StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override {
+    return single(q(kFindSocial).bind(1, provider).bind(2, subject));
+  }
+
+  StoreStatus linkSocial(const std::string& playerId, const std::string& provider, const std::string& subject,
+                         bool force) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return io("begin");
+    if (auto acc = findAccount(playerId); !acc.ok()) return acc.status;
+    auto holder = findBySocial(provider, subject);
+    if (holder.status == StoreStatus::IoError) return holder.status;
+    if (holder.ok() && holder.value != playerId && !force) return StoreStatus::Conflict;
+    StoreStatus s = run(q(kDeleteSocialOfPlayer).bind(1, playerId).bind(2, provider));
+    if (s == StoreStatus::Ok) s = run(q(kUpsertSocial).bind(1, provider).bind(2, subject).bind(3, playerId));
+    if (s != StoreStatus::Ok) return s;
+    return tx.commit() ? StoreStatus::Ok : io("commit");
+  }
+
+  StoreStatus setDisplayName(const std::string& playerId, const std::string& displayName) override {
+    const StoreStatus s = run(q(kSetDisplayName).bind(1, playerId).bind(2, displayName));
+    if (s != StoreStatus::Ok) return s;
+    return sqlite3_changes(db_.get()) == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+  }
+
+  StoreStatus putSession(const std::string& digest, const Session& session) override {
+    return run(q(kPutSession).bind(1, digest).bind(2, session.playerId).bind(3, session.expiresAt));
+  }
+
+  StoreResult<Session> findSession(const std::string& digest) override {
+    sql::Stmt& st = q(kFindSession).bind(1, digest);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      Session session{st.text(0), st.integer(1)};
+      st.finish();
+      return {StoreStatus::Ok, std::move(session)};
+    }
+    return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find session"), {}};
+  }
+
+  StoreStatus removeExpiredSessions(std::int64_t now) override { return run(q(kDeleteExpired).bind(1, now)); }
+
+  StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
+                             bool isPublic, std::int64_t now) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return io("begin");
+    if (auto acc = findAccount(playerId); !acc.ok()) return acc.status;
+    for (const auto& [k, v] : changes) {
+      const StoreStatus s = run(
+          q(kUpsertData).bind(1, playerId).bind(2, k).bind(3, v).bind(4, now).bind(5, std::int64_t{isPublic ? 1 : 0}));
+      if (s != StoreStatus::Ok) return s;
+    }
+    return tx.commit() ? StoreStatus::Ok : io("commit");
+  }
+
+  StoreResult<StoredUserData> getUserData(const std::string& playerId) override {
+    if (auto acc = findAccount(playerId); !acc.ok()) return {acc.status, {}};
+    StoreResult<StoredUserData> out;
+    sql::Stmt& st = q(kGetData).bind(1, playerId);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) out.value[st.text(0)] = StoredRecord{st.text(1), st.integer(2), st.integer(3) != 0};
+    if (rc != SQLITE_DONE) return {io("read user data"), {}};
+    return out;
+  }
+
+  StoreStatus addFriend(const std::string& playerId, const std::string& friendId) override {
+    if (auto a = findAccount(playerId); !a.ok()) return a.status;
+    if (auto b = findAccount(friendId); !b.ok()) return b.status;
+    return run(q(kAddFriend).bind(1, playerId).bind(2, friendId));
+  }
+
+  StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) override {
+    return run(q(kRemoveFriend).bind(1, playerId).bind(2, friendId));
+  }
+
+  StoreResult<std::vector<std::string>> friendsOf(const std::string& playerId) override {
+    if (auto a = findAccount(playerId); !a.ok()) return {a.status, {}};
+    StoreResult<std::vector<std::string>> out;
+    sql::Stmt& st = q(kFriends).bind(1, playerId);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) out.value.push_back(st.text(0));
+    if (rc != SQLITE_DONE) return {io("read friends"), {}};
+    return out;
+  }
+
+ private:
+  std::optional<std::string> migrate() {
+    sql::Stmt version;
+    if (version.prepare(db_, "PRAGMA user_version") != SQLITE_OK || version.step() != SQLITE_ROW)
+      return "cannot read the schema version: " + db_.lastError();
+    const auto current = version.integer(0);
+    version.finish();
+    if (current > static_cast<std::int64_t>(kMigrations.size()))
+      return "database schema " + std::to_string(current) + " is newer than this program (" +
+             std::to_string(kMigrations.size()) + ")";
+    for (auto v = current; v < static_cast<std::int64_t>(kMigrations.size()); ++v) {
+      sql::Transaction tx(db_);
+      std::string error;
+      if (!tx.begun()) return "cannot begin a migration: " + db_.lastError();
+      if (db_.execFixed(kMigrations[static_cast<std::size_t>(v)], error) != SQLITE_OK)
+        return "migration to " + std::to_string(v + 1) + " failed: " + error;
+      // user_version is part of the transaction, so a failed migration leaves the old version.
+      const std::string bump = "PRAGMA user_version=" + std::to_string(v + 1);  // a number we made, not input
+      if (db_.execFixed(bump.c_str(), error) != SQLITE_OK || !tx.commit())
+        return "cannot record schema version " + std::to_string(v + 1);
+      spdlog::info("store: schema migrated to version {}", v + 1);
+    }
+    return std::nullopt;
+  }
+
+  sql::Stmt& q(Q which) { return q_[which].reset(); }
+
+  StoreStatus run(sql::Stmt& st) {
+    const StoreStatus s = fromStep(st.step());
+    if (s == StoreStatus::IoError) io("write");
+    return s;
+  }
+
+  StoreResult<std::string> single(sql::Stmt& st) {
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      std::string value = st.text(0);
+      st.finish();
+      return {StoreStatus::Ok, std::move(value)};
+    }
+    return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("lookup"), {}};
+  }
+
+  StoreStatus io(const char* what) {
+    spdlog::error("store: {} failed: {}", what, db_.lastError());
+    return StoreStatus::IoError;
+  }
+
+  sql::Db db_;
+  std::array<sql::Stmt, kQueryCount> q_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(const std::string& path,
+                                                                         const SqliteOptions& options) {
+  auto store = std::make_unique<SqliteAccountStore>();
+  if (auto error = store->open(path, options)) return *error;
+  return std::unique_ptr<AccountStore>(std::move(store));
+}
+
+int sqliteSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+}  // namespace zx::server
