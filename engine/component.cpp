@@ -1,6 +1,4 @@
 // Out-of-line members of Component and Animator that need the engine behind them.
-#include <cassert>
-
 #include <spdlog/spdlog.h>
 
 #include "engine/scene_graph.h"
@@ -16,7 +14,6 @@ void Component::setEnabled(bool on) {
 }
 
 void Animator::play(std::string_view state, std::function<void()> onEnd) {
-  assert(&object() && "Animator::play before the animator was added to an object");
   pendingEnd_.cancel();
   pendingEnd_ = {};
   current_ = std::string(state);

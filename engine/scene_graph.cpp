@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include <spdlog/spdlog.h>
+
 #include "engine/guard.h"
 
 namespace zx {
@@ -26,7 +28,12 @@ SceneGraph::SceneGraph(Device& device) : device_(device) {
 SceneGraph::~SceneGraph() = default;
 
 SceneObject& SceneGraph::create(std::string name, SceneObject* parent) {
-  return createNode(std::move(name), static_cast<SceneNode*>(parent));
+  auto* node = static_cast<SceneNode*>(parent);
+  if (node && &node->graph() != this) {
+    spdlog::error("create '{}': the parent lives on another device; making a root", name);
+    node = nullptr;
+  }
+  return createNode(std::move(name), node);
 }
 
 SceneObject* SceneGraph::root(size_t index) const {

@@ -42,6 +42,10 @@ void SceneNode::setActive(bool active) {
 void SceneNode::setParent(SceneObject* parent, bool keepWorldPosition) {
   auto* target = static_cast<SceneNode*>(parent);
   if (target == parent_) return;
+  if (target && &target->graph_ != &graph_) {
+    spdlog::error("setParent: '{}' and '{}' live on different devices", name_, target->name_);
+    return;
+  }
   for (const SceneNode* n = target; n; n = n->parent_) {
     if (n == this) {
       spdlog::error("setParent: '{}' cannot become a child of its own descendant", name_);

@@ -19,10 +19,8 @@ void HeadlessSystem::downloadPicture(std::string_view url, std::function<void(Pi
     spdlog::error("downloadPicture {} with no device to answer on", url);
     return;
   }
-  d->post([this, url = std::string(url), done = std::move(done)] {
-    PictureRef picture = pictureSource ? pictureSource(url) : nullptr;
-    if (done) done(std::move(picture));
-  });
+  PictureRef picture = pictureSource ? pictureSource(std::string(url)) : nullptr;
+  if (done) d->post([picture = std::move(picture), done = std::move(done)] { done(picture); });
 }
 
 HeadlessAudio& audioOf(EngineDevice& device) {
