@@ -1,6 +1,328 @@
+// The "GameScene" layout: board, seats, dice, timers, avatars, results window, chat bubbles.
+//
+// Pictures used (zx::art::picture):
+//   "board"                      the cross-shaped board, yellow seat bottom-left, then green,
+//                                red, blue clockwise
+//   "square"                     a square marker (hidden: the board shows the squares)
+//   "pawn", "pawn_top", "pawn_joint", "pawn_highlight"
+//                                pawn base, its top, the double pawn of a joint, the ring
+//   "home_lock"                  the lock over a seat's home column
+//   "dice_1" .. "dice_6"         die faces; "dice_roll_1" .. "dice_roll_4" the rolling frames
+//   "dice_background", "dice_shadow", "dice_arrow"
+//   "timer_ring"                 the turn ring (radial fill)
+//   "avatar_frame", "avatar_default", "left_room", "crown", "place_1" .. "place_4"
+//   "chat_bubble", "button", "tip_panel", "info_window"
+//   "results_window", "results_row", "results_highlight", "prize_badge"
+// Sounds used (zx::art::sound): "dice", "step", "capture", "home", "win", "turn",
+//   "opponent_turn", "warning", "player_left"
+#include <string>
+
+#include "game/match/game_dice_controller.h"
+#include "game/match/game_finish_window_controller.h"
+#include "game/match/game_gui_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "game/match/ludo_path_object_controller.h"
+#include "game/match/ludo_pawn_controller.h"
+#include "game/match/player_avatar_controller.h"
+#include "game/match/update_player_timer.h"
+#include "game/scenes/art/art.h"
+#include "game/scenes/match_board_layout.h"
 #include "game/scenes/screens.h"
 
 namespace zx::scenes {
-// Stub until the match screen is built.
-void buildGameScreen(Device& device) { buildPlaceholderScreen(device, "GameScene"); }
+
+namespace {
+using art::picture;
+using art::sound;
+
+SceneObject& node(SceneObject& parent, std::string name, Vec2 pos, Vec2 size) {
+  SceneObject& o = parent.createChild(std::move(name));
+  o.setPosition(pos);
+  o.setSize(size);
+  return o;
+}
+Image& image(SceneObject& o, std::string_view pic) {
+  Image& img = o.add<Image>();
+  img.picture = picture(pic);
+  return img;
+}
+Text& text(SceneObject& o, std::string value, float fontSize = 36) {
+  Text& t = o.add<Text>();
+  t.text = std::move(value);
+  t.fontSize = fontSize;
+  return t;
+}
+
+// Screen seats: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right.
+Vec2 seatCorner(int s) {
+  const float x = (s == 0 || s == 1) ? -330.f : 330.f;
+  const float y = (s == 0 || s == 3) ? -620.f : 620.f;
+  return {x, y};
+}
+
+struct Screen {
+  Device& device;
+  SceneObject& canvas;
+  GameGUIController& gui;
+  LudoGameController& ludo;
+};
+
+void buildSquares(Screen& sc, SceneObject& space) {
+  const auto& topology = match::standardTopology();
+  for (int id = 0; id < match::kSquareCount; ++id) {
+    SceneObject& sq = node(space, "Square" + std::to_string(id), squareCentre(id), {kSquareSize, kSquareSize});
+    image(sq, "square");
+    auto& c = sq.add<LudoPathObjectController>();
+    c.squareId = id;
+    c.isProtectedPlace = topology.isProtectedPlace[id];
+    sc.ludo.squares.push_back(&c);
+  }
+}
+
+void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice) {
+  for (int k = 0; k < 4; ++k) {
+    SceneObject& pawn = node(space, "Pawn" + std::to_string(s) + std::to_string(k), yardPlace(s, k), {50, 50});
+    sc.gui.playersPawns[s].push_back(&image(pawn, "pawn"));
+    pawn.add<Button>();
+    SceneObject& top = node(pawn, "Top", {0, 8}, {44, 44});
+    sc.gui.playersPawnsColors[s].push_back(&image(top, "pawn_top"));
+    SceneObject& multi = node(pawn, "TopMultiple", {0, 8}, {50, 50});
+    sc.gui.playersPawnsMultiple[s].push_back(&image(multi, "pawn_joint"));
+    multi.setActive(false);
+    SceneObject& ring = node(pawn, "Highlight", {0, 0}, {64, 64});
+    image(ring, "pawn_highlight");
+    ring.setActive(false);
+    auto& pc = pawn.add<LudoPawnController>();
+    pc.seat = s;
+    pc.index = k;
+    pc.pawnTop = &top;
+    pc.pawnTopMultiple = &multi;
+    pc.highlight = &ring;
+    pc.dice = &dice.object();
+    pc.ludoController = &sc.ludo;
+    pc.killedPawnSound = sound("capture");
+    pc.inHomeSound = sound("home");
+    pc.sound = {sound("step")};
+    sc.ludo.Pawns[s][k] = &pc;
+    sc.gui.PlayersPawns[s][k] = &pawn;
+  }
+}
+
+GameDiceController& buildDice(Screen& sc, int s) {
+  const Vec2 corner = seatCorner(s);
+  SceneObject& d = node(sc.canvas, "Dice" + std::to_string(s), {corner.x + (s < 2 ? 190.f : -190.f), corner.y},
+                        {120, 120});
+  d.add<Button>();
+  sc.gui.diceBackgrounds[s] = &image(node(d, "Background", {0, 0}, {120, 120}), "dice_background");
+  SceneObject& value = node(d, "Value", {0, 0}, {90, 90});
+  Image& face = image(value, "dice_6");
+  SceneObject& roll = node(d, "Roll", {0, 0}, {90, 90});
+  image(roll, "dice_roll_1");
+  auto& anim = roll.add<Animator>();
+  anim.addState({GameDiceController::RollState, 0.5f,
+                 {picture("dice_roll_1"), picture("dice_roll_2"), picture("dice_roll_3"), picture("dice_roll_4")}});
+  roll.setActive(false);
+  SceneObject& arrow = node(d, "Arrow", {0, 90}, {60, 60});
+  image(arrow, "dice_arrow");
+  arrow.setActive(false);
+  SceneObject& shadow = node(d, "Shadow", {0, 0}, {120, 120});
+  image(shadow, "dice_shadow");
+  auto& dc = d.add<GameDiceController>();
+  for (int v = 0; v < 6; ++v) dc.diceValueSprites[v] = picture("dice_" + std::to_string(v + 1));
+  dc.arrowObject = &arrow;
+  dc.diceValueObject = &face;
+  dc.diceAnim = &anim;
+  dc.isMyDice = s == 0;
+  dc.controller = &sc.ludo;
+  dc.player = s;
+  dc.notInteractable = &shadow;
+  dc.diceSound = sound("dice");
+  auto& hook = roll.add<DiceController2>();
+  hook.mainDice = &dc;
+  sc.ludo.dice[s] = &dc;
+  sc.gui.PlayersDices[s] = &d;
+  return dc;
+}
+
+void buildAvatar(Screen& sc, int s) {
+  SceneObject& a = node(sc.canvas, "Player" + std::to_string(s), seatCorner(s), {160, 160});
+  auto& av = a.add<PlayerAvatarController>();
+  SceneObject& frame = node(a, "Frame", {0, 0}, {160, 160});
+  image(frame, "avatar_frame");
+  av.MainObject = &frame;
+  av.Avatar = &image(node(frame, "Avatar", {0, 0}, {130, 130}), "avatar_default");
+  av.Name = &text(node(a, "Name", {0, -110}, {260, 44}), "", 30);
+  SceneObject& timer = node(a, "Timer", {0, 0}, {176, 176});
+  Image& ring = image(timer, "timer_ring");
+  ring.radialFill = true;
+  auto& t = timer.add<UpdatePlayerTimer>();
+  t.timer = &ring;
+  t.timerObject = &timer;
+  t.audioSources = {sound("warning")};
+  t.GUIController = &sc.gui;
+  t.myTimer = s == 0;
+  timer.setActive(false);
+  av.Timer = &timer;
+  SceneObject& left = node(a, "LeftRoom", {0, 0}, {120, 120});
+  image(left, "left_room");
+  left.setActive(false);
+  av.leftRoomObject = &left;
+  SceneObject& crown = node(a, "Crown", {0, 100}, {80, 60});
+  image(crown, "crown");
+  crown.setActive(false);
+  av.Crown = &crown;
+  SceneObject& place = node(a, "Place", {60, 60}, {56, 56});
+  av.Position = &image(place, "place_1");
+  place.setActive(false);
+  for (int p = 1; p <= 4; ++p) av.PositionSprites.push_back(picture("place_" + std::to_string(p)));
+  av.PlayerLeftRoomAudio = sound("player_left");
+  SceneObject& tap = node(a, "Button", {0, 0}, {160, 160});
+  sc.gui.PlayersAvatarsButton[s] = &tap.add<Button>();
+  SceneObject& bubble = node(a, "ChatBubble", {0, 150}, {260, 100});
+  image(bubble, "chat_bubble");
+  bubble.add<Animator>().addState({"MessageBubbleAnimation", 3.0f, {}});
+  bubble.setActive(false);
+  SceneObject& bubbleText = node(bubble, "Text", {0, 0}, {240, 80});
+  text(bubbleText, "", 28);
+  SceneObject& bubbleImage = node(bubble, "Image", {0, 0}, {80, 80});
+  image(bubbleImage, "emoji_0");
+  bubbleImage.setActive(false);
+  sc.gui.Players[s] = &a;
+  sc.gui.PlayersTimers[s] = &timer;
+  sc.gui.PlayersChatBubbles[s] = &bubble;
+  sc.gui.PlayersChatBubblesText[s] = &bubbleText;
+  sc.gui.PlayersChatBubblesImage[s] = &bubbleImage;
+}
+
+void buildHomeLocks(Screen& sc, SceneObject& space) {
+  for (int s = 0; s < 4; ++s) {
+    SceneObject& lock = node(space, "HomeLock" + std::to_string(s), squareCentre(match::kTrackSquares + s * 6 + 2),
+                             {60, 60});
+    image(lock, "home_lock");
+    lock.setActive(false);
+    sc.gui.HomeLockObjects[s] = &lock;
+  }
+}
+
+Button& button(SceneObject& parent, std::string name, Vec2 pos, Vec2 size, std::string label,
+               std::function<void()> onClick) {
+  SceneObject& o = node(parent, std::move(name), pos, size);
+  image(o, "button");
+  text(node(o, "Label", {0, 0}, size), std::move(label), 34);
+  Button& b = o.add<Button>();
+  b.addClickHandler(std::move(onClick));
+  return b;
+}
+
+void buildResults(Screen& sc) {
+  SceneObject& holder = node(sc.canvas, "GameFinishWindow", {0, 0}, {1080, 1920});
+  auto& fw = holder.add<GameFinishWindowController>();
+  SceneObject& window = node(holder, "Window", {0, 0}, {900, 1100});
+  image(window, "results_window");
+  window.setActive(false);
+  fw.Window = &window;
+  for (int r = 0; r < 4; ++r) {
+    SceneObject& row = node(window, "Row" + std::to_string(r), {0, 300.f - r * 170.f}, {800, 150});
+    image(row, "results_row");
+    SceneObject& bg = node(row, "Highlight", {0, 0}, {800, 150});
+    image(bg, "results_highlight");
+    bg.setActive(false);
+    fw.Backgrounds[r] = &bg;
+    fw.AvatarsImage[r] = &image(node(row, "Avatar", {-300, 0}, {120, 120}), "avatar_default");
+    fw.Names[r] = &text(node(row, "Name", {0, 0}, {400, 60}), "");
+    SceneObject& place = node(row, "Place", {320, 0}, {80, 80});
+    image(place, "place_" + std::to_string(r + 1));
+    fw.placeIndicators[r] = &place;
+    fw.AvatarsMain[r] = &row;
+    row.setActive(false);
+  }
+  for (int k = 0; k < 2; ++k) {
+    SceneObject& prize = node(window, "Prize" + std::to_string(k), {-200.f + 400.f * k, -400}, {300, 90});
+    image(prize, "prize_badge");
+    fw.PrizeMainObjects[k] = &prize;
+    fw.prizeText[k] = &text(node(prize, "Text", {0, 0}, {280, 80}), "");
+  }
+  button(window, "ExitResults", {0, -500}, {400, 100}, "EXIT", [&gui = sc.gui] { gui.LeaveGame(true); });
+  sc.gui.GameFinishWindow = &fw;
+}
+
+void buildControls(Screen& sc) {
+  GameGUIController& gui = sc.gui;
+  button(sc.canvas, "ExitButton", {-440, 880}, {160, 90}, "EXIT", [&gui] { gui.LeaveGame(false); });
+  SceneObject& tip = button(sc.canvas, "TIPButton", {440, 880}, {160, 90}, "TIP", [&gui] { gui.TIPButton(); }).object();
+  tip.setActive(false);
+  gui.TIPButtonObject = &tip;
+  SceneObject& tipPanel = node(sc.canvas, "TIPPanel", {0, 700}, {700, 200});
+  image(tipPanel, "tip_panel");
+  text(node(tipPanel, "Text", {0, 0}, {660, 180}), "You have finished: watch the others play or leave.", 30);
+  tipPanel.setActive(false);
+  gui.TIPObject = &tipPanel;
+  Button& chat = button(sc.canvas, "ChatButton", {0, -880}, {200, 90}, "CHAT", [&gui] { gui.ShowHideChatWindow(); });
+  gui.ChatButton = &chat.object();
+  SceneObject& chatWindow = node(sc.canvas, "ChatWindow", {0, -600}, {900, 400});
+  image(chatWindow, "info_window");
+  chatWindow.setActive(false);
+  gui.ChatWindow = &chatWindow;
+  button(sc.canvas, "ShareButton", {440, -880}, {160, 90}, "SHARE", [&gui] { gui.ShareScreenShot(); });
+  // The player information window with its add-friend button; the notice that follows it.
+  SceneObject& info = node(sc.canvas, "PlayerInfoWindow", {0, 0}, {700, 600});
+  image(info, "info_window");
+  image(node(info, "Avatar", {0, 150}, {160, 160}), "avatar_default");
+  text(node(info, "Name", {0, 30}, {600, 60}), "");
+  text(node(info, "Figures", {0, -50}, {600, 60}), "", 28);
+  button(info, "AddFriend", {-150, -220}, {260, 90}, "ADD FRIEND", [&gui] { gui.AddFriendButtonClick(); });
+  button(info, "Close", {150, -220}, {260, 90}, "CLOSE", [&info] { info.setActive(false); });
+  info.setActive(false);
+  gui.PlayerInfoWindow = &info;
+  SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, 0}, {600, 300});
+  image(added, "info_window");
+  text(node(added, "Text", {0, 40}, {560, 80}), "Friend request sent");
+  button(added, "Close", {0, -80}, {260, 90}, "OK", [&added] { added.setActive(false); });
+  added.setActive(false);
+  gui.addedFriendWindow = &added;
+  SceneObject& prizes = node(sc.canvas, "Prizes", {0, 520}, {600, 90});
+  SceneObject& first = node(prizes, "First", {-150, 0}, {260, 90});
+  image(first, "prize_badge");
+  gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {240, 80}), "");
+  SceneObject& second = node(prizes, "Second", {150, 0}, {260, 90});
+  image(second, "prize_badge");
+  gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {240, 80}), "");
+  gui.firstPrizeObject = &first;
+  gui.SecondPrizeObject = &second;
+}
+}  // namespace
+
+void buildGameScreen(Device& device) {
+  SceneObject& canvas = device.scene().create("GameCanvas");
+  canvas.setSize({1080, 1920});
+  SceneObject& boardPicture = node(canvas, "LudoBoard", {0, 0}, {kBoardSize, kBoardSize});
+  image(boardPicture, "board");
+  SceneObject& scaler = node(canvas, "BoardScaler", {0, 0}, {kBoardSize, kBoardSize});
+  // Squares and pawns do not turn with the picture: the seats stay where they are.
+  SceneObject& space = node(canvas, "BoardSpace", {0, 0}, {kBoardSize, kBoardSize});
+  SceneObject& specific = node(canvas, "GameSpecific", {0, 0}, {0, 0});
+  SceneObject& guiObject = node(canvas, "GameGUI", {0, 0}, {0, 0});
+  auto& ludo = specific.add<LudoGameController>();
+  auto& gui = guiObject.add<GameGUIController>();
+  Screen sc{device, canvas, gui, ludo};
+  ludo.GameGui = &guiObject;
+  ludo.gUIController = &gui;
+  ludo.gameBoard = &boardPicture;
+  ludo.gameBoardScaler = &scaler;
+  gui.ludo = &ludo;
+  gui.ludoBoard = &boardPicture;
+  gui.myTurnSource = sound("turn");
+  gui.oppoTurnSource = sound("opponent_turn");
+  gui.WinSound = sound("win");
+  buildSquares(sc, space);
+  buildHomeLocks(sc, space);
+  for (int s = 0; s < 4; ++s) {
+    GameDiceController& dice = buildDice(sc, s);
+    buildPawns(sc, space, s, dice);
+    buildAvatar(sc, s);
+  }
+  buildResults(sc);
+  buildControls(sc);
+}
+
 }  // namespace zx::scenes

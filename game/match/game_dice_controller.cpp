@@ -1,0 +1,93 @@
+#include "game/match/game_dice_controller.h"
+
+#include "game/config/prefs_keys.h"
+#include "game/match/game_gui_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "game/match/match_events.h"
+#include "game/session/game_manager.h"
+
+namespace zx {
+
+void GameDiceController::onCreate() {
+  if (!button) button = object().get<Button>();
+  if (button) {
+    button->interactable = false;
+    button->addClickHandler([this] { RollDice(); });
+  }
+}
+
+void GameDiceController::EnableShot() {
+  auto& gm = GameManager::Instance();
+  if (gm.currentPlayer && gm.currentPlayer->isBot) {
+    if (controller) controller->BotTurn(false);
+    if (notInteractable) notInteractable->setActive(false);
+    return;
+  }
+  if (device().prefs().getInt(PrefsKeys::EnableVibrations, 0) == 0) device().system().vibrate();
+  if (controller && controller->gUIController && controller->gUIController->myTurnSource)
+    device().audio().play(controller->gUIController->myTurnSource);
+  if (notInteractable) notInteractable->setActive(false);
+  if (button) button->interactable = true;
+  if (arrowObject) arrowObject->setActive(true);
+}
+
+void GameDiceController::DisableShot() {
+  if (notInteractable) notInteractable->setActive(true);
+  if (button) button->interactable = false;
+  if (arrowObject) arrowObject->setActive(false);
+}
+
+void GameDiceController::EnableDiceShadow() {
+  if (notInteractable) notInteractable->setActive(true);
+}
+void GameDiceController::DisableDiceShadow() {
+  if (notInteractable) notInteractable->setActive(false);
+}
+
+void GameDiceController::RollDice() {
+  if (!isMyDice || !controller) return;
+  controller->nextShotPossible = false;
+  controller->gUIController->PauseTimers();
+  if (button) button->interactable = false;
+  if (arrowObject) arrowObject->setActive(false);
+  const int value = device().random().range(1, 7);
+  RollDiceStart(value);
+  controller->gUIController->raise(toInt(EnumGame::DiceRoll),
+                                   match::encodeDiceRoll(value, controller->gUIController->currentPlayerIndex));
+}
+
+void GameDiceController::RollDiceStart(int value) {
+  if (diceSound) device().audio().play(diceSound);
+  steps = value;
+  rolling_ = true;
+  if (diceValueObject) diceValueObject->object().setActive(false);
+  if (diceAnim) {
+    diceAnim->object().setActive(true);
+    diceAnim->play(RollState, [this] { SetDiceValue(); });
+  } else {
+    after(0, [this] { SetDiceValue(); });
+  }
+}
+
+void GameDiceController::RollDiceBot(int value) {
+  controller->nextShotPossible = false;
+  controller->gUIController->PauseTimers();
+  RollDiceStart(value);
+}
+
+void GameDiceController::SetDiceValue() {
+  if (!rolling_) return;
+  rolling_ = false;
+  if (diceValueObject) {
+    if (steps >= 1 && steps <= 6) diceValueObject->picture = diceValueSprites[steps - 1];
+    diceValueObject->object().setActive(true);
+  }
+  if (diceAnim) diceAnim->object().setActive(false);
+  auto* gui = controller->gUIController;
+  gui->restartTimer();
+  auto& gm = GameManager::Instance();
+  if (isMyDice || (gm.currentPlayer && gm.currentPlayer->isBot)) controller->HighlightPawnsToMove(player, steps);
+  else gui->onSettled();
+}
+
+}  // namespace zx

@@ -1,0 +1,33 @@
+#include "game/match/game_finish_window_controller.h"
+
+#include <string>
+
+#include "game/session/player_object.h"
+
+namespace zx {
+
+void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+                                            const std::vector<std::shared_ptr<PlayerObject>>& others,
+                                            int firstPrize, int secondPrize) {
+  for (auto* row : AvatarsMain)
+    if (row) row->setActive(false);
+  if (secondPrize == 0 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);
+  if (prizeText[0]) prizeText[0]->text = std::to_string(firstPrize);
+  if (prizeText[1]) prizeText[1]->text = std::to_string(secondPrize);
+  if (Window) Window->setActive(true);
+  size_t row = 0;
+  auto fill = [&](const std::shared_ptr<PlayerObject>& p, bool unfinished) {
+    if (row >= AvatarsMain.size() || !p) return;
+    if (AvatarsMain[row]) AvatarsMain[row]->setActive(true);
+    if (AvatarsImage[row] && p->avatar) AvatarsImage[row]->picture = p->avatar;
+    if (Names[row]) Names[row]->text = p->name;
+    if (Backgrounds[row]) Backgrounds[row]->setActive(p->id == localId);
+    if (unfinished && row == 1 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);
+    if (unfinished && others.size() >= 2 && placeIndicators[row]) placeIndicators[row]->setActive(false);
+    ++row;
+  };
+  for (auto& p : finished) fill(p, false);
+  for (auto& p : others) fill(p, true);
+}
+
+}  // namespace zx

@@ -1,0 +1,30 @@
+#pragma once
+// The results window: finished players in order, then those still playing, with the prizes.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace zx {
+
+class PlayerObject;
+
+class GameFinishWindowController : public Component {
+ public:
+  SceneObject* Window = nullptr;
+  std::array<SceneObject*, 4> AvatarsMain{};
+  std::array<Image*, 4> AvatarsImage{};
+  std::array<Text*, 4> Names{};
+  std::array<SceneObject*, 4> Backgrounds{};  // the local player's row
+  std::array<SceneObject*, 4> placeIndicators{};
+  std::array<SceneObject*, 2> PrizeMainObjects{};
+  std::array<Text*, 2> prizeText{};
+  std::string localId;  // whose row is highlighted
+
+  void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+                  const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize, int secondPrize);
+};
+
+}  // namespace zx

@@ -1,0 +1,371 @@
+#include "game/match/game_gui_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include "game/config/static_strings.h"
+#include "game/match/game_dice_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "game/match/ludo_pawn_controller.h"
+#include "game/match/match_hooks.h"
+#include "game/match/match_rules.h"
+#include "game/match/offline_match.h"
+#include "game/match/player_avatar_controller.h"
+#include "game/match/update_player_timer.h"
+#include "game/session/game_manager.h"
+#include "game/session/static_game_variables_controller.h"
+#include "platform/backend.h"
+
+namespace zx {
+
+using namespace match;
+
+RoomClient* GameGUIController::room() const {
+  if (GameManager::Instance().offlineMode) return nullptr;
+  RoomClient* r = device().service<RoomClient>();
+  return r && r->inRoom() ? r : nullptr;
+}
+
+void GameGUIController::raise(uint8_t code, const EventContent& content) {
+  if (RoomClient* r = room()) r->raiseEvent(code, content);
+}
+
+void GameGUIController::onCreate() {
+  if (RoomClient* r = device().service<RoomClient>()) {
+    r->addListener(*this);
+    listening_ = true;
+  }
+}
+
+void GameGUIController::onDestroy() {
+  if (listening_)
+    if (RoomClient* r = device().service<RoomClient>()) r->removeListener(*this);
+  listening_ = false;
+}
+
+void GameGUIController::onStart() {
+  auto& gm = GameManager::Instance();
+  if (gm.offlineMode && gm.opponentsIDs == std::vector<std::string>(3)) prepareOfflineMatch(gm.requiredPlayers - 1);
+  requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
+  MatchHooks::instance().callHideBanner();
+  raise(toInt(EnumRoom::ReadyToPlay), int32_t{0});
+  raise(198, std::monostate{});
+  applyColours();
+  chargeStake();
+  currentPlayerIndex = 0;
+  if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
+  if (Backend* b = device().service<Backend>(); b && !b->playerId().empty()) myId = b->playerId();
+  else if (RoomClient* r = device().service<RoomClient>(); r && !r->memberName().empty()) myId = r->memberName();
+  else myId = gm.nameMy.empty() ? "Player" : gm.nameMy;
+  buildSeats();
+  seatPlayers();
+  currentPlayerIndex = std::clamp(gm.firstPlayerInGame, 0, static_cast<int>(playerObjects.size()) - 1);
+  gm.currentPlayer = playerObjects[currentPlayerIndex];
+  gm.playerObjects = playerObjects;
+  const bool locked = gm.mode == MyGameMode::Quick || gm.mode == MyGameMode::Master;
+  for (auto& p : playerObjects)
+    if (auto* lock = p->homeLockObjects.get()) lock->setActive(locked);
+  gm.needToKillOpponentToEnterHome = locked;
+  // Bots are always ready; a human missing from the room already has gone.
+  std::vector<std::string> present;
+  if (RoomClient* r = room())
+    for (auto& m : r->members()) present.push_back(m.name);
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    auto& p = *playerObjects[i];
+    if (p.isBot) {
+      ++gm.readyPlayersCount;
+    } else if (static_cast<int>(i) != myIndex && room() &&
+               std::find(present.begin(), present.end(), p.id) == present.end()) {
+      ++gm.readyPlayersCount;
+      setPlayerDisconnected(static_cast<int>(i));
+    }
+  }
+  computePrizes();
+  CheckPlayersIfShouldFinishGame();
+  waitForPlayersToStart();
+}
+
+void GameGUIController::applyColours() {
+  colourTurn = device().random().range(0, 4);
+  const std::array<Color, 4> order{colorYellow, colorGreen, colorRed, colorBlue};
+  for (int s = 0; s < 4; ++s) {
+    const Color c = order[(s - colourTurn + 4) % 4];
+    if (diceBackgrounds[s]) diceBackgrounds[s]->tint = c;
+    for (auto* list : {&playersPawnsColors[s], &playersPawnsMultiple[s], &playersPawns[s]})
+      for (Image* img : *list)
+        if (img) img->tint = c;
+  }
+  if (ludoBoard) ludoBoard->setRotation(-90.f * static_cast<float>(colourTurn));
+}
+
+void GameGUIController::chargeStake() {
+  auto& gm = GameManager::Instance();
+  auto& data = gm.myPlayerData;
+  data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+                       {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+}
+
+void GameGUIController::buildSeats() {
+  auto& gm = GameManager::Instance();
+  avatars.assign(gm.opponentsAvatars.begin(), gm.opponentsAvatars.end());
+  avatars.insert(avatars.begin(), gm.avatarMy);
+  names.assign(gm.opponentsNames.begin(), gm.opponentsNames.end());
+  names.insert(names.begin(), gm.nameMy);
+  PlayersIDs = {myId};
+  for (auto& id : gm.opponentsIDs)
+    if (!id.empty()) PlayersIDs.push_back(id);
+  playerObjects.clear();
+  // Names and pictures follow the opponents' slots, so take them by the slot of each id.
+  for (size_t i = 0, slot = 0; i < PlayersIDs.size(); ++i) {
+    size_t at = 0;
+    if (i > 0) {
+      while (slot < gm.opponentsIDs.size() && gm.opponentsIDs[slot].empty()) ++slot;
+      at = ++slot;
+    }
+    playerObjects.push_back(std::make_shared<PlayerObject>(names[at], PlayersIDs[i], avatars[at]));
+  }
+  const size_t n = playerObjects.size();
+  for (size_t pass = 0; pass < n; ++pass)
+    for (size_t j = 0; j + 1 < n; ++j)
+      if (playerObjects[j]->id > playerObjects[j + 1]->id) std::swap(playerObjects[j], playerObjects[j + 1]);
+  ActivePlayersInRoom = static_cast<int>(n);
+  departing_.assign(n, false);
+  lastRoll_.assign(n, 0);
+}
+
+void GameGUIController::seatPlayers() {
+  auto& gm = GameManager::Instance();
+  const int n = static_cast<int>(playerObjects.size());
+  if (n == 2) {
+    for (int s : {1, 3}) {
+      if (Players[s]) Players[s]->setActive(false);
+      for (auto* pawn : PlayersPawns[s])
+        if (pawn) pawn->setActive(false);
+      if (PlayersDices[s]) PlayersDices[s]->setActive(false);
+    }
+  }
+  myIndex = 0;
+  for (int i = 0; i < n; ++i)
+    if (playerObjects[i]->id == myId) myIndex = i;
+  gm.myPlayerIndex = myIndex;
+  for (int k = 0; k < n; ++k) {
+    const int i = (myIndex + k) % n;
+    const int s = n == 2 ? (k == 0 ? 0 : (SecondPlayerOnDiagonal ? 2 : 1)) : k;
+    auto& p = *playerObjects[i];
+    seatOfPlayer_[i] = s;
+    playerOfSeat_[s] = i;
+    p.timer = PlayersTimers[s];
+    p.ChatBubble = PlayersChatBubbles[s];
+    p.ChatBubbleText = PlayersChatBubblesText[s];
+    p.ChatbubbleImage = PlayersChatBubblesImage[s];
+    p.dice = PlayersDices[s];
+    for (int j = 0; j < 4; ++j) {
+      p.pawns[j] = PlayersPawns[s][j];
+      if (auto* pc = PlayersPawns[s][j] ? PlayersPawns[s][j]->get<LudoPawnController>() : nullptr) pc->playerIndex = i;
+    }
+    p.homeLockObjects = HomeLockObjects[s];
+    p.AvatarObject = Players[s];
+    ActivePlayers[s] = Players[s] ? Players[s]->get<PlayerAvatarController>() : nullptr;
+    if (auto* av = ActivePlayers[s]) {
+      if (av->Name) av->Name->text = p.name;
+      if (av->Avatar && p.avatar) av->Avatar->picture = p.avatar;
+    }
+    if (i != myIndex && PlayersAvatarsButton[s]) {
+      const std::string id = p.id;
+      PlayersAvatarsButton[s]->addClickHandler([this, id] { ButtonClick(id); });
+    }
+  }
+}
+
+void GameGUIController::computePrizes() {
+  Prizes prizes = prizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+  firstPlacePrize = static_cast<int>(prizes.first);
+  secondPlacePrize = static_cast<int>(prizes.second);
+  if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);
+  if (secondPrizeText) secondPrizeText->text = std::to_string(secondPlacePrize);
+  if (secondPlacePrize == 0 && SecondPrizeObject) {
+    SecondPrizeObject->setActive(false);
+    if (firstPrizeObject) firstPrizeObject->setPosition(SecondPrizeObject->position());
+  }
+}
+
+void GameGUIController::waitForPlayersToStart() {
+  readyPoll_ = device().scheduler().every(0.1f, 0.1f, [this] {
+    if (AllPlayersReady || GameManager::Instance().readyPlayersCount < requiredToStart) return;
+    AllPlayersReady = true;
+    readyPoll_.cancel();
+    if (!FinishWindowActive) SetTurn();
+  }, &object());
+}
+
+// --- turns ------------------------------------------------------------------------------------
+
+PlayerAvatarController* GameGUIController::avatarOf(int i) const { return ActivePlayers[seatOfPlayer_[i]]; }
+UpdatePlayerTimer* GameGUIController::timerOf(int i) const {
+  SceneObject* t = PlayersTimers[seatOfPlayer_[i]];
+  return t ? t->get<UpdatePlayerTimer>() : nullptr;
+}
+GameDiceController* GameGUIController::diceOf(int i) const {
+  SceneObject* d = PlayersDices[seatOfPlayer_[i]];
+  return d ? d->get<GameDiceController>() : nullptr;
+}
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i]->id == id) return static_cast<int>(i);
+  return -1;
+}
+
+void GameGUIController::PauseTimers() {
+  if (auto* t = timerOf(currentPlayerIndex)) t->Pause();
+}
+void GameGUIController::restartTimer() {
+  if (auto* t = timerOf(currentPlayerIndex)) t->restartTimer();
+}
+
+void GameGUIController::StartTimer() {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (SceneObject* t = PlayersTimers[seatOfPlayer_[i]]) t->setActive(static_cast<int>(i) == currentPlayerIndex);
+}
+
+void GameGUIController::StopTimers() {
+  for (auto* t : PlayersTimers)
+    if (t) t->setActive(false);
+}
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+  std::array<bool, 4> active{};
+  for (size_t i = 0; i < playerObjects.size(); ++i) active[i] = avatarOf(static_cast<int>(i))->Active;
+  currentPlayerIndex = nextActivePlayer(current, std::span<const bool>(active.data(), playerObjects.size()));
+  GameManager::Instance().currentPlayer = playerObjects[currentPlayerIndex];
+}
+
+void GameGUIController::SetTurn() {
+  auto& gm = GameManager::Instance();
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (auto* d = diceOf(static_cast<int>(i))) {
+      if (static_cast<int>(i) == currentPlayerIndex) d->DisableDiceShadow();
+      else d->EnableDiceShadow();
+    }
+  gm.currentPlayer = playerObjects[currentPlayerIndex];
+  turnHashes.push_back(boardHash());
+  if (gm.currentPlayer->id == myId) {
+    SetMyTurn();
+  } else if (!gm.currentPlayer->isBot) {
+    SetOpponentTurn();
+  } else {
+    if (oppoTurnSource) device().audio().play(oppoTurnSource);
+    gm.isMyTurn = false;
+    StartTimer();
+    ludo->BotTurn(true);
+  }
+  StartTimer();
+  onSettled();
+}
+
+void GameGUIController::SetMyTurn() {
+  GameManager::Instance().isMyTurn = true;
+  ludo->setMyTurn();
+}
+
+void GameGUIController::SetOpponentTurn() {
+  if (oppoTurnSource) device().audio().play(oppoTurnSource);
+  GameManager::Instance().isMyTurn = false;
+}
+
+void GameGUIController::SendFinishTurn() {
+  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  auto& gm = GameManager::Instance();
+  if (gm.currentPlayer->isBot) {
+    BotDelay();
+    return;
+  }
+  if (currentPlayerIndex != myIndex) {
+    spdlog::warn("match: turn end asked for another human's turn; ignored");
+    return;
+  }
+  raise(toInt(EnumRoom::NextPlayerTurn), int32_t{myIndex});
+  setCurrentPlayerIndex(myIndex);
+  SetTurn();
+  gm.miniGame->setOpponentTurn();
+}
+
+void GameGUIController::BotDelay() {
+  if (FinishWindowActive) return;
+  setCurrentPlayerIndex(currentPlayerIndex);
+  SetTurn();
+}
+
+uint64_t GameGUIController::boardHash() const {
+  std::array<int, 4> players{};
+  for (int s = 0; s < 4; ++s) players[s] = playerOfSeat_[s];
+  uint64_t h = ludo->board().hash(players);
+  return h ^ (static_cast<uint64_t>(currentPlayerIndex) << 56) ^ (static_cast<uint64_t>(ludo->botCounter) << 40);
+}
+
+// --- small controls ---------------------------------------------------------------------------
+
+void GameGUIController::ButtonClick(const std::string& id) {
+  CurrentPlayerID = id;
+  const int i = GetPlayerPosition(id);
+  if (i < 0 || !avatarOf(i)->Active || !PlayerInfoWindow) return;
+  // The information window shows the picture, the name and the profile figures of the seat.
+  PlayerInfoWindow->setActive(true);
+  auto& p = *playerObjects[i];
+  if (auto* name = PlayerInfoWindow->findDescendant("Name")) {
+    if (auto* t = name->get<Text>()) t->text = p.name;
+  }
+  if (auto* pic = PlayerInfoWindow->findDescendant("Avatar")) {
+    if (auto* img = pic->get<Image>(); img && p.avatar) img->picture = p.avatar;
+  }
+  if (auto* figures = PlayerInfoWindow->findDescendant("Figures")) {
+    if (auto* t = figures->get<Text>(); t && p.data.hasData())
+      t->text = "Games " + std::to_string(p.data.GetPlayedGamesCount()) + "  Wins " +
+                std::to_string(p.data.GetTwoPlayerWins() + p.data.GetFourPlayerWins()) + "  Coins " +
+                std::to_string(p.data.GetCoins());
+  }
+}
+
+void GameGUIController::AddFriendButtonClick() {
+  auto show = [this] {
+    if (addedFriendWindow) addedFriendWindow->setActive(true);
+  };
+  if (PlayerObject::isBotId(CurrentPlayerID)) {
+    show();
+    return;
+  }
+  Backend* b = device().service<Backend>();
+  if (!b) {
+    show();
+    return;
+  }
+  const std::string target = CurrentPlayerID;
+  Ref<SceneObject> self(&object());
+  b->addFriend(
+      target,
+      [this, self, target, show] {
+        if (!self) return;
+        raise(toInt(EnumRoom::AddFriend), myId + ";" + GameManager::Instance().nameMy + ";" + target);
+        show();
+      },
+      [self, show](const BackendError& e) {
+        spdlog::info("match: add friend failed: {}", e.message);
+        if (self) show();
+      });
+}
+
+void GameGUIController::ShowHideChatWindow() {
+  if (!ChatWindow) return;
+  const bool open = !ChatWindow->activeSelf();
+  ChatWindow->setActive(open);
+  if (ChatButton)
+    if (auto* label = ChatButton->getInChildren<Text>(true)) label->text = open ? "X" : "CHAT";
+}
+
+void GameGUIController::ShareScreenShot() {
+  const std::string path = "screenshot.png";
+  device().system().captureScreenshot(path);
+  MatchHooks::instance().callShareScreenshot(path, std::string(StaticStrings::ShareScreenShotText) + " " +
+                                                       StaticStrings::storeWebLink());
+}
+
+}  // namespace zx

@@ -1,0 +1,153 @@
+// Finishing: players in order of arrival, prizes, the end of the match for this device, the
+// results window and leaving to the menu.
+#include <spdlog/spdlog.h>
+
+#include "game/config/static_strings.h"
+#include "game/match/game_dice_controller.h"
+#include "game/match/game_finish_window_controller.h"
+#include "game/match/game_gui_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "game/match/match_hooks.h"
+#include "game/match/player_avatar_controller.h"
+#include "game/session/game_manager.h"
+
+namespace zx {
+
+int GameGUIController::PlayedGame() { return device().prefs().getInt("GamesPlayed", 0); }
+
+void GameGUIController::FinishedGame() {
+  auto& gm = GameManager::Instance();
+  SetFinishGame(gm.currentPlayer->id, gm.currentPlayer->id == myId);
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+  if (me && iFinished) return;
+  const int i = GetPlayerPosition(id);
+  if (i < 0) return;
+  auto* av = avatarOf(i);
+  if (av->finished) return;  // a finish is recorded once, however often it is reported
+  --ActivePlayersInRoom;
+  device().prefs().setInt("GamesPlayed", PlayedGame() + 1);
+  playersFinished.push_back(playerObjects[i]);
+  const int place = static_cast<int>(playersFinished.size());
+  if (av->Name) av->Name->text.clear();
+  av->Active = false;
+  av->finished = true;
+  if (auto* d = diceOf(i)) d->object().setActive(false);
+  if (place == 1 && av->Crown) av->Crown->setActive(true);
+  auto& gm = GameManager::Instance();
+  if (me) {
+    if (RoomClient* r = device().service<RoomClient>()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutLong);
+    iFinished = true;
+    if (ActivePlayersInRoom >= 0) {
+      raise(toInt(EnumRoom::FinishedGame), myId);
+      SendFinishTurn();
+    }
+    payOut(place);
+  } else if (gm.currentPlayer && gm.currentPlayer->isBot) {
+    SendFinishTurn();
+  }
+  if (place >= 2 && PlayedGame() % 6 == 0) MatchHooks::instance().callShowInterstitial();
+  av->setPositionSprite(place);
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::payOut(int place) {
+  auto& gm = GameManager::Instance();
+  auto& data = gm.myPlayerData;
+  if (place == 1) {
+    if (WinSound) device().audio().play(WinSound);
+    MyPlayerData::Changes changes{
+        {MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + firstPlacePrize)},
+        {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};
+    if (gm.type == MyGameType::TwoPlayer)
+      changes[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data.GetTwoPlayerWins() + 1);
+    else if (gm.type == MyGameType::FourPlayer)
+      changes[MyPlayerData::FourPlayerWinsKey] = std::to_string(data.GetFourPlayerWins() + 1);
+    data.UpdateUserData(changes);
+  } else if (place == 2) {
+    data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + secondPlacePrize)},
+                         {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
+  }
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+  if (FinishWindowActive) return;
+  if (ActivePlayersInRoom == 1 && !iFinished) {
+    StopAndFinishGame();
+  } else if (ActivePlayersInRoom == 1 && iFinished && CheckIfOtherPlayerIsBot()) {
+    AddBotToListOfWinners();
+    StopAndFinishGame();
+  } else if (ActivePlayersInRoom <= 0) {
+    StopAndFinishGame();
+  } else if (ActivePlayersInRoom >= 2 && iFinished) {
+    if (TIPButtonObject) TIPButtonObject->setActive(true);
+  }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    auto* av = avatarOf(static_cast<int>(i));
+    if (av->Active && playerObjects[i]->isBot) {
+      av->finished = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    auto* av = avatarOf(static_cast<int>(i));
+    if (av->Active && playerObjects[i]->isBot) {
+      playersFinished.push_back(playerObjects[i]);
+      av->Active = false;
+      av->setPositionSprite(static_cast<int>(playersFinished.size()));
+    }
+  }
+}
+
+void GameGUIController::StopAndFinishGame() {
+  StopTimers();
+  SetFinishGame(myId, true);
+  ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+  if (FinishWindowActive) return;
+  if (PlayedGame() % 5 == 0 && playersFinished.size() >= 2) MatchHooks::instance().callShowInterstitial();
+  FinishWindowActive = true;
+  StopTimers();
+  if (ludo) ludo->Unhighlight();
+  std::vector<std::shared_ptr<PlayerObject>> others;
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    auto* av = avatarOf(static_cast<int>(i));
+    if (av->Active && !av->finished) others.push_back(playerObjects[i]);
+  }
+  if (GameFinishWindow) {
+    GameFinishWindow->localId = myId;
+    GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+  }
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+  if (iFinished && !finishWindow) {
+    ShowGameFinishWindow();
+    return;
+  }
+  device().prefs().setInt("GamesPlayed", PlayedGame() + 1);
+  device().screens().load("MenuScene");
+  auto& gm = GameManager::Instance();
+  if (RoomClient* r = device().service<RoomClient>()) {
+    r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutLong);
+    if (r->inRoom()) r->leaveRoom();
+  }
+  gm.roomOwner = false;
+  gm.resetAllData();
+}
+
+void GameGUIController::TIPButton() {
+  if (TIPObject) TIPObject->setActive(!TIPObject->activeSelf());
+}
+
+}  // namespace zx

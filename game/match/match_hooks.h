@@ -1,0 +1,28 @@
+#pragma once
+// Calls from the match into screens and services that other parts of the game own. Each hook
+// has a default that only logs; the owner installs the real operation on the device.
+//   showInterstitial    the interstitial advert after some finishes (adverts)
+//   hideBanner          the banner advert, hidden when a match starts (adverts)
+//   showInvitation      the friend-request dialog of the chat listener (friends)
+//   shareScreenshot     the share sheet, with a picture file and a text (platform share)
+
+#include <functional>
+#include <string>
+
+namespace zx {
+
+struct MatchHooks {
+  std::function<void()> showInterstitial;
+  std::function<void()> hideBanner;
+  std::function<void(const std::string& senderId, const std::string& shownName)> showInvitation;
+  std::function<void(const std::string& picturePath, const std::string& text)> shareScreenshot;
+
+  // The current device's hooks.
+  static MatchHooks& instance();
+  void callShowInterstitial() const;
+  void callHideBanner() const;
+  void callShowInvitation(const std::string& senderId, const std::string& shownName) const;
+  void callShareScreenshot(const std::string& picturePath, const std::string& text) const;
+};
+
+}  // namespace zx

@@ -1,0 +1,29 @@
+#pragma once
+// A match against the computer without a room: every other seat gets a bot as matchmaking
+// would give it (identifier "_BOT" + slot, a guest name, a built-in picture) and the bots' dice
+// and pauses come from a script made on this device in the room's format.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace zx::match {
+
+struct BotScript {
+  std::vector<int> dice;
+  std::vector<float> delays;
+};
+
+// 100 die values 1..6 and 100 pauses in [max(turn / 10, 1.5), turn * 0.125] seconds.
+BotScript makeBotScript(Random& random, float playerTime, int length = 100);
+// "v,v,...;d,d,..." with "." as decimal point; parse gives nothing for malformed text.
+std::string formatBotScript(const BotScript& script);
+bool parseBotScript(const std::string& text, BotScript& out);
+
+// Fills GameManager for a match of the local player against `bots` bots (1 or 3) on this
+// device: offlineMode, roomOwner, the seat count, the opponents, the bot script and a random
+// first player.
+void prepareOfflineMatch(int bots);
+
+}  // namespace zx::match

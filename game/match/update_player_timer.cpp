@@ -1,0 +1,46 @@
+#include "game/match/update_player_timer.h"
+
+#include <algorithm>
+
+#include "game/match/game_gui_controller.h"
+#include "game/session/game_manager.h"
+
+namespace zx {
+
+void UpdatePlayerTimer::Pause() { paused = true; }
+
+void UpdatePlayerTimer::restartTimer() {
+  paused = false;
+  expired_ = false;
+  if (timer) timer->fillAmount = 1;
+}
+
+void UpdatePlayerTimer::onEnable() {
+  if (!timer) timer = object().get<Image>();
+}
+
+void UpdatePlayerTimer::onUpdate(float dt) {
+  if (paused || !timer) return;
+  auto& gm = GameManager::Instance();
+  playerTime = gm.playerTime + (gm.offlineMode ? static_cast<float>(gm.cueTime) : 0.f);
+  if (playerTime <= 0) playerTime = 20;
+  timer->fillAmount = std::clamp(timer->fillAmount - dt / playerTime, 0.f, 1.f);
+  if (timer->fillAmount < 0.25f && !timeSoundsStarted) {
+    if (!audioSources.empty() && audioSources[0]) device().audio().play(audioSources[0]);
+    timeSoundsStarted = true;
+  }
+  if (timer->fillAmount <= 0 && !expired_) {
+    // The audio interface has no stop: the warning is short and ends by itself.
+    expired_ = true;
+    gm.stopTimer = true;
+    if (myTimer && GUIController) GUIController->SendFinishTurn();
+  }
+}
+
+void UpdatePlayerTimer::onDisable() {
+  if (timer) timer->fillAmount = 1;
+  paused = false;
+  expired_ = false;
+}
+
+}  // namespace zx

@@ -1,0 +1,33 @@
+#pragma once
+// A seat's turn ring: empties in playerTime seconds while shown and not paused, warns once per
+// match below a quarter, and ends the local turn when the local ring runs out.
+
+#include "platform/engine.h"
+
+namespace zx {
+
+class GameGUIController;
+
+class UpdatePlayerTimer : public Component {
+ public:
+  float playerTime = 20;
+  SceneObject* timerObject = nullptr;
+  Image* timer = nullptr;  // radial fill 1 (full) .. 0 (empty)
+  bool timeSoundsStarted = false;
+  std::vector<SoundRef> audioSources;  // [0]: the warning
+  GameGUIController* GUIController = nullptr;
+  bool myTimer = false;  // the local player's seat
+  bool paused = false;
+
+  void Pause();
+  void restartTimer();
+
+  void onEnable() override;
+  void onUpdate(float dt) override;
+  void onDisable() override;
+
+ private:
+  bool expired_ = false;
+};
+
+}  // namespace zx

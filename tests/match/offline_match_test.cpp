@@ -1,0 +1,39 @@
+// Whole matches against the computer on one device, on virtual time.
+#include "tests/match/match_fixture.h"
+
+using namespace zx;
+using zx::testing::MatchDevice;
+
+struct OfflineCase {
+  int bots;
+  MyGameMode mode;
+};
+class OfflineMatch : public ::testing::TestWithParam<OfflineCase> {};
+
+TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
+  MatchDevice m(7);
+  m.autoPlay();
+  m.startOffline(GetParam().bots, GetParam().mode);
+  auto& gui = m.gui();
+  ASSERT_EQ(gui.playerObjects.size(), static_cast<size_t>(GetParam().bots + 1));
+  for (auto& p : gui.playerObjects) {
+    EXPECT_TRUE(p->id == gui.myId || p->isBot) << p->id;
+  }
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "9500");  // the stake is charged at the start
+  EXPECT_EQ(m.backend->value("me", "GamesPlayed").value_or(""), "4");
+  ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 4 * 3600));
+  EXPECT_GE(gui.playersFinished.size(), 1u);
+  const int place = [&] {
+    for (size_t i = 0; i < gui.playersFinished.size(); ++i)
+      if (gui.playersFinished[i]->id == gui.myId) return static_cast<int>(i) + 1;
+    return 0;
+  }();
+  const int expected = 9500 + (place == 1 ? gui.firstPlacePrize : place == 2 ? gui.secondPlacePrize : 0);
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), std::to_string(expected)) << "place " << place;
+  EXPECT_GT(gui.turnHashes.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatch,
+                         ::testing::Values(OfflineCase{1, MyGameMode::Classic}, OfflineCase{3, MyGameMode::Classic},
+                                           OfflineCase{1, MyGameMode::Master}, OfflineCase{3, MyGameMode::Master},
+                                           OfflineCase{1, MyGameMode::Quick}, OfflineCase{3, MyGameMode::Quick}));
