@@ -1,0 +1,82 @@
+#include "game/offline/game_script.h"
+
+#include "game/config/prefs_keys.h"
+#include "game/offline/main_menu_script.h"
+
+namespace zx::offline {
+
+namespace {
+void show(SceneObject* object, bool visible) {
+  if (object) object->setActive(visible);
+}
+}  // namespace
+
+int GameScript::playerCount() const { return MainMenuScript::howManyPlayers(device()); }
+
+int& GameScript::totalInHouse(Turn colour) {
+  switch (colour) {
+    case Turn::Red: return totalRedInHouse;
+    case Turn::Green: return totalGreenInHouse;
+    case Turn::Blue: return totalBlueInHouse;
+    default: return totalYellowInHouse;
+  }
+}
+
+SceneObject* GameScript::frameOf(Turn colour) const {
+  const std::array<SceneObject*, 4> frames = {frameRed, frameGreen, frameBlue, frameYellow};
+  return colour == Turn::None ? nullptr : frames[colourIndex(colour)];
+}
+
+SceneObject* GameScript::screenOf(Turn colour) const {
+  const std::array<SceneObject*, 4> screens = {redScreen, greenScreen, blueScreen, yellowScreen};
+  return colour == Turn::None ? nullptr : screens[colourIndex(colour)];
+}
+
+SceneObject* GameScript::diceAnchorOf(Turn colour) const {
+  const std::array<SceneObject*, 4> anchors = {redDiceRollPos, greenDiceRollPos, blueDiceRollPos,
+                                               yellowDiceRollPos};
+  return colour == Turn::None ? nullptr : anchors[colourIndex(colour)];
+}
+
+std::vector<SceneObject*>& GameScript::movementBlocks(Turn colour) {
+  switch (colour) {
+    case Turn::Red: return redMovementBlocks;
+    case Turn::Green: return greenMovementBlocks;
+    case Turn::Blue: return blueMovementBlocks;
+    default: return yellowMovementBlocks;
+  }
+}
+
+GameScript::Handler GameScript::handlerOf(int pawn) {
+  static constexpr std::array<Handler, kPawns> handlers = {
+      &GameScript::redPlayerI_UI,    &GameScript::redPlayerII_UI,    &GameScript::redPlayerIII_UI,
+      &GameScript::redPlayerIV_UI,   &GameScript::greenPlayerI_UI,   &GameScript::greenPlayerII_UI,
+      &GameScript::greenPlayerIII_UI, &GameScript::greenPlayerIV_UI, &GameScript::bluePlayerI_UI,
+      &GameScript::bluePlayerII_UI,  &GameScript::bluePlayerIII_UI,  &GameScript::bluePlayerIV_UI,
+      &GameScript::yellowPlayerI_UI, &GameScript::yellowPlayerII_UI, &GameScript::yellowPlayerIII_UI,
+      &GameScript::yellowPlayerIV_UI};
+  return handlers[static_cast<size_t>(pawn)];
+}
+
+void GameScript::onStart() {
+  // Only a finished game raises the stored count (see recordGamePlayed); opening reads it.
+  gameplayed = device().prefs().getInt(PrefsKeys::gameplayed, 0) + 1;
+  if (!randomNo) randomNo = &device().random();
+  for (auto* animation : diceRollAnimations) show(animation, false);
+  for (int p = 0; p < kPawns; ++p)
+    if (players[p]) playerPositions[p] = players[p]->position();
+  for (auto* border : playerBorders) show(border, false);
+  for (Turn c : kAllColours) show(screenOf(c), false);
+
+  const int count = playerCount();
+  if (count < 2 || count > 4) return;
+  playerTurn = firstTurn(count);
+  for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
+  // Two players keep the die where the layout put it.
+  if (count != 2 && diceRoll && diceAnchorOf(playerTurn))
+    diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
+  for (int p = 0; p < kPawns; ++p)
+    if (!isInPlay(colourOfPawn(p), count)) show(players[p], false);
+}
+
+}  // namespace zx::offline

@@ -1,0 +1,109 @@
+#pragma once
+// The pass-and-play board's controller: set-up, the die and the turn cycle, pawn moves, captures,
+// finishing, the game-over and leave dialogs. The board layout fills the public references; the
+// buttons call the public operations. Rules themselves live in offline_rules.h.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "game/offline/offline_rules.h"
+#include "platform/engine.h"
+
+namespace zx::offline {
+
+class GameScript : public Component {
+ public:
+  // Pawns move at this many board units per second.
+  static constexpr float kPawnSpeed = 125.f;
+  static constexpr float kChooseDelay = 0.8f;        // from the roll to the choice (or the pass)
+  static constexpr float kGameOverDelay = 1.5f;      // from the end to the game-over dialog
+  static constexpr float kLeavePause = 3.f;          // the pause before leaving, every N-th game
+
+  // --- Board state and layout references --------------------------------------------------
+  int totalBlueInHouse = 0, totalRedInHouse = 0, totalGreenInHouse = 0, totalYellowInHouse = 0;
+  SceneObject *frameRed = nullptr, *frameGreen = nullptr, *frameBlue = nullptr, *frameYellow = nullptr;
+  // The per-pawn families (redPlayerI_Border ... yellowPlayerIV_Border and so on), one array each,
+  // indexed by pawnIndex(colour, numeral): red I..IV, green I..IV, blue I..IV, yellow I..IV.
+  std::array<SceneObject*, kPawns> playerBorders{};  // highlight shown while the pawn may be chosen
+  std::array<Vec2, kPawns> playerPositions{};        // yard positions, taken when the board opens
+  std::array<Button*, kPawns> playerButtons{};       // the pawns as buttons
+  SceneObject *blueScreen = nullptr, *greenScreen = nullptr, *redScreen = nullptr, *yellowScreen = nullptr;
+  Text *blueRankText = nullptr, *greenRankText = nullptr, *redRankText = nullptr, *yellowRankText = nullptr;
+  Turn playerTurn = Turn::Red;
+  SceneObject* diceRoll = nullptr;
+  Button* DiceRollButton = nullptr;
+  SceneObject *redDiceRollPos = nullptr, *greenDiceRollPos = nullptr, *blueDiceRollPos = nullptr,
+              *yellowDiceRollPos = nullptr;
+  std::string currentPlayer = "none";
+  std::string currentPlayerName = "none";
+  std::array<SceneObject*, kPawns> players{};  // the pawns
+  std::array<int, kPawns> playerSteps{};       // step counters
+  int selectDiceNumAnimation = 0;
+  std::array<SceneObject*, 6> diceRollAnimations{};  // dice1_Roll_Animation ... dice6_Roll_Animation
+  std::vector<SceneObject*> redMovementBlocks, greenMovementBlocks, yellowMovementBlocks, blueMovementBlocks;
+  Random* randomNo = nullptr;  // the device's source unless set before the board opens
+  SceneObject* confirmScreen = nullptr;
+  SceneObject* gameCompletedScreen = nullptr;
+  int gameplayed = 0;
+  int gamecompleted = 0;
+  int numberofgameTOshowad = 3;
+  CallHandle startAd;
+
+  // --- Bound to the board's buttons --------------------------------------------------------
+  void DiceRoll();
+  void redPlayerI_UI() { movePawn(0); }
+  void redPlayerII_UI() { movePawn(1); }
+  void redPlayerIII_UI() { movePawn(2); }
+  void redPlayerIV_UI() { movePawn(3); }
+  void greenPlayerI_UI() { movePawn(4); }
+  void greenPlayerII_UI() { movePawn(5); }
+  void greenPlayerIII_UI() { movePawn(6); }
+  void greenPlayerIV_UI() { movePawn(7); }
+  void bluePlayerI_UI() { movePawn(8); }
+  void bluePlayerII_UI() { movePawn(9); }
+  void bluePlayerIII_UI() { movePawn(10); }
+  void bluePlayerIV_UI() { movePawn(11); }
+  void yellowPlayerI_UI() { movePawn(12); }
+  void yellowPlayerII_UI() { movePawn(13); }
+  void yellowPlayerIII_UI() { movePawn(14); }
+  void yellowPlayerIV_UI() { movePawn(15); }
+  void ExitMethod();
+  void yesMethod();
+  void noMethod();
+  void yesGameCompleted();
+  void noGameCompleted();
+
+  // --- Turn cycle and routines ---------------------------------------------------------------
+  void InitializeDice();         // a turn starts: every movement's completion and every pass
+  void PlayersNotInitialized();  // started by the roll: after the wait, offer pawns or pass
+  void GameCompletedRoutine();   // started when the game ends: the game-over dialog, later
+  CallHandle Adstarted();        // the leaving routine; the handle is for startAd
+  void LoadMainMenu();
+
+  // --- Lookups over the per-colour fields ----------------------------------------------------
+  int playerCount() const;  // MainMenuScript::howManyPlayers
+  int& totalInHouse(Turn colour);
+  SceneObject* frameOf(Turn colour) const;
+  SceneObject* screenOf(Turn colour) const;
+  SceneObject* diceAnchorOf(Turn colour) const;
+  std::vector<SceneObject*>& movementBlocks(Turn colour);
+  // The handler a pawn's button runs (redPlayerI_UI ... yellowPlayerIV_UI).
+  using Handler = void (GameScript::*)();
+  static Handler handlerOf(int pawn);
+
+  void onStart() override;  // the board set-up
+
+ private:
+  void movePawn(int pawn);
+  void movementEnded(int pawn, SceneObject* destination);
+  void offerPawnsOrPass();
+  void presentTurn();
+  void applyFinishingRules();
+  void resolveCaptures();
+  void showOverlay(Turn colour);
+  void recordGamePlayed();
+  void hideColourChoice(Turn colour);
+};
+
+}  // namespace zx::offline

@@ -1,0 +1,45 @@
+// The sixteen move handlers' common work: a pressed pawn leaves its yard, walks its path or
+// comes home.
+#include <spdlog/spdlog.h>
+
+#include "game/offline/game_script.h"
+#include "game/offline/pawn_tracker.h"
+#include "game/offline/sound_manager_script.h"
+
+namespace zx::offline {
+
+void GameScript::movePawn(int pawn) {
+  const Turn colour = colourOfPawn(pawn);
+  auto& path = movementBlocks(colour);
+  const MovePlan plan =
+      planMove(colour, playerSteps[pawn], selectDiceNumAnimation, static_cast<int>(path.size()), playerCount());
+  if (plan.kind == MoveKind::None || !players[pawn] || plan.lastEntry >= static_cast<int>(path.size())) {
+    spdlog::warn("offline board: {} cannot move {} now", pawnLabel(pawn), selectDiceNumAnimation);
+    return;
+  }
+  SoundManagerScript::play(SoundManagerScript::playerAudioSource(device()));
+  hideColourChoice(colour);
+
+  playerSteps[pawn] = plan.newSteps;
+  playerTurn = plan.nextTurn;
+  if (plan.setsLastMover) currentPlayerName = pawnLabel(pawn);
+  std::vector<Vec2> points;
+  for (int e = plan.firstEntry; e <= plan.lastEntry; ++e) points.push_back(players[pawn]->worldToParent(path[e]->worldPosition()));
+  SceneObject* destination = path[plan.lastEntry];
+  device().tweens().moveThroughAtSpeed(*players[pawn], std::move(points), kPawnSpeed, Ease::OutExpo,
+                                       [this, pawn, destination] { movementEnded(pawn, destination); });
+  if (plan.kind == MoveKind::Home) {
+    totalInHouse(colour) += 1;
+    // A pawn at home never reacts again in this game.
+    if (playerButtons[pawn]) playerButtons[pawn]->setEnabled(false);
+  }
+}
+
+void GameScript::movementEnded(int pawn, SceneObject* destination) {
+  // A long frame can carry the pawn over squares without its trigger area overlapping them; the
+  // destination must still be recorded before captures are resolved.
+  if (auto* tracker = players[pawn]->get<PawnTracker>()) tracker->recordSquare(destination->name());
+  InitializeDice();
+}
+
+}  // namespace zx::offline

@@ -1,0 +1,76 @@
+// The turn cycle: turn start, the roll, and the choice or the pass after it.
+#include "game/offline/game_script.h"
+#include "game/offline/sound_manager_script.h"
+
+namespace zx::offline {
+
+namespace {
+void show(SceneObject* object, bool visible) {
+  if (object) object->setActive(visible);
+}
+constexpr const char* kRollState = "Roll";
+}  // namespace
+
+void GameScript::InitializeDice() {
+  if (DiceRollButton) DiceRollButton->interactable = true;
+  for (auto* animation : diceRollAnimations) show(animation, false);
+  applyFinishingRules();
+  resolveCaptures();
+  presentTurn();
+  for (Turn c : kAllColours)
+    if (isInPlay(c, playerCount())) hideColourChoice(c);
+  selectDiceNumAnimation = 0;
+}
+
+void GameScript::presentTurn() {
+  if (playerTurn == Turn::None) return;
+  if (diceRoll && diceAnchorOf(playerTurn)) diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
+  for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
+}
+
+void GameScript::hideColourChoice(Turn colour) {
+  for (int n = 0; n < kPawnsPerColour; ++n) {
+    const int p = pawnIndex(colour, n);
+    if (playerButtons[p]) playerButtons[p]->interactable = false;
+    show(playerBorders[p], false);
+  }
+}
+
+void GameScript::DiceRoll() {
+  SoundManagerScript::play(SoundManagerScript::diceAudioSource(device()));
+  if (DiceRollButton) DiceRollButton->interactable = false;
+  selectDiceNumAnimation = randomNo->range(1, 7);
+  for (int face = 1; face <= 6; ++face) {
+    SceneObject* animation = diceRollAnimations[face - 1];
+    show(animation, face == selectDiceNumAnimation);
+    if (face == selectDiceNumAnimation && animation)
+      if (auto* animator = animation->get<Animator>()) animator->play(kRollState);
+  }
+  PlayersNotInitialized();
+}
+
+void GameScript::PlayersNotInitialized() {
+  after(kChooseDelay, [this] { offerPawnsOrPass(); });
+}
+
+void GameScript::offerPawnsOrPass() {
+  if (playerTurn == Turn::None) return;
+  const Turn colour = playerTurn;
+  const int length = static_cast<int>(movementBlocks(colour).size());
+  const int roll = selectDiceNumAnimation;
+  bool anyOffered = false;
+  // Nothing moves by itself, even a single movable pawn: the player presses it.
+  for (int n = 0; n < kPawnsPerColour; ++n) {
+    const int p = pawnIndex(colour, n);
+    const bool offered = mayChoose(playerSteps[p], length, roll);
+    show(playerBorders[p], offered);
+    if (playerButtons[p]) playerButtons[p]->interactable = offered;
+    anyOffered = anyOffered || offered;
+  }
+  if (anyOffered) return;
+  hideColourChoice(colour);
+  playerTurn = nextTurn(colour, playerCount());
+  InitializeDice();
+}
+
+}  // namespace zx::offline
