@@ -1,0 +1,168 @@
+#include "services/chat_client.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "protocol/chat_codec.h"
+
+namespace zx::services {
+
+namespace cp = protocol::chat;
+
+namespace {
+
+DisconnectCause transportCause(TransportClose reason) {
+  switch (reason) {
+    case TransportClose::ConnectFailed: return DisconnectCause::ConnectFailed;
+    case TransportClose::Lost: return DisconnectCause::ConnectionLost;
+    case TransportClose::ClosedByServer: return DisconnectCause::ServerClosed;
+  }
+  return DisconnectCause::ConnectionLost;
+}
+
+std::string paramOf(const AuthValues& auth, const char* key) {
+  auto it = auth.parameters.find(key);
+  return it == auth.parameters.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+NetworkChatClient::NetworkChatClient(Device& device, TransportFactory transports)
+    : link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
+
+NetworkChatClient::~NetworkChatClient() {
+  link_->detach();
+  connection_.close();
+}
+
+void NetworkChatClient::connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) {
+  if (phase_ != Phase::Disconnected) {
+    spdlog::warn("chat: connect while already connected or connecting; ignored");
+    return;
+  }
+  appId_ = appId;
+  appVersion_ = appVersion;
+  auth_ = auth;
+  phase_ = Phase::Connecting;
+  closingCause_.reset();
+  subscribing_.clear();
+  ++epoch_;
+  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
+  ServiceConnection::Handlers handlers;
+  handlers.opened = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto& a = self->auth_;
+    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, paramOf(a, "username"), paramOf(a, "Token")});
+  };
+  handlers.received = [weak](const Bytes& message) {
+    if (auto self = weak.lock()) self->onReceived(message);
+  };
+  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
+    auto self = weak.lock();
+    if (!self) return;
+    DisconnectCause cause = self->closingCause_.value_or(transportCause(reason));
+    spdlog::info("chat: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
+    self->dropConnection(cause);
+  };
+  connection_.open(std::move(handlers));
+}
+
+void NetworkChatClient::disconnect() {
+  if (phase_ == Phase::Disconnected) return;
+  dropConnection(DisconnectCause::ClientRequest);
+}
+
+void NetworkChatClient::dropConnection(DisconnectCause cause) {
+  connection_.close();
+  phase_ = Phase::Disconnected;
+  subscribing_.clear();
+  ++epoch_;
+  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
+  link_->post([weak, cause] {
+    if (auto self = weak.lock()) self->listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); });
+  });
+}
+
+bool NetworkChatClient::ready(const char* what) const {
+  if (phase_ == Phase::Ready) return true;
+  spdlog::warn("chat: {} while not connected; dropped", what);
+  return false;
+}
+
+void NetworkChatClient::send(const cp::ClientMessage& message) { connection_.send(cp::encodeFrame(message)); }
+
+void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
+  if (!ready("subscribe")) return;
+  subscribing_.push_back(channels);
+  send(cp::Subscribe{channels});
+}
+
+void NetworkChatClient::setOnlineStatus(int status, const std::string& message) {
+  if (!ready("setOnlineStatus")) return;
+  if (status < 0 || status > cp::kMaxStatus) return spdlog::warn("chat: status {} out of range; dropped", status);
+  send(cp::SetStatus{static_cast<cp::Status>(status), !message.empty(), message});
+}
+
+void NetworkChatClient::sendPrivateMessage(const std::string& userId, const std::string& message) {
+  if (ready("sendPrivateMessage")) send(cp::SendPrivate{userId, message});
+}
+
+void NetworkChatClient::addFriends(const std::vector<std::string>& userIds) {
+  if (ready("addFriends") && !userIds.empty()) send(cp::AddFriends{userIds});
+}
+
+void NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
+  if (ready("removeFriends") && !userIds.empty()) send(cp::RemoveFriends{userIds});
+}
+
+void NetworkChatClient::onReceived(const Bytes& message) {
+  std::vector<cp::ServerMessage> messages;
+  auto error = cp::decodeServerFrames(message, messages);
+  const std::uint64_t epoch = epoch_;
+  for (const auto& m : messages) {
+    handle(m);
+    if (epoch_ != epoch) return;
+  }
+  if (error) {
+    spdlog::error("chat: undecodable frame from the server ({}); dropping the connection", protocol::describe(*error));
+    dropConnection(DisconnectCause::ConnectionLost);
+  }
+}
+
+void NetworkChatClient::handle(const cp::ServerMessage& message) {
+  std::visit(
+      [this](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, cp::Connected>) {
+          phase_ = Phase::Ready;
+          listeners_.forEach([](ChatListener& l) { l.onChatConnected(); });
+        } else if constexpr (std::is_same_v<T, cp::Subscribed>) {
+          // Answers come in request order; a channel asked for but not granted is reported false.
+          std::vector<std::string> asked = m.channels;
+          if (!subscribing_.empty()) {
+            asked = subscribing_.front();
+            subscribing_.erase(subscribing_.begin());
+          }
+          std::vector<bool> results;
+          for (const auto& c : asked)
+            results.push_back(std::find(m.channels.begin(), m.channels.end(), c) != m.channels.end());
+          listeners_.forEach([&](ChatListener& l) { l.onSubscribed(asked, results); });
+        } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
+          listeners_.forEach([&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
+        } else if constexpr (std::is_same_v<T, cp::StatusUpdate>) {
+          int status = static_cast<int>(m.status);
+          listeners_.forEach([&](ChatListener& l) { l.onStatusUpdate(m.userId, status, m.hasMessage, m.message); });
+        } else if constexpr (std::is_same_v<T, cp::Error>) {
+          if (m.closing)
+            closingCause_ = m.code == cp::Errc::BadToken || m.code == cp::Errc::NotAuthenticated
+                                ? DisconnectCause::AuthenticationFailed
+                                : DisconnectCause::ServerClosed;
+          spdlog::warn("chat: server error {}{}: {}", cp::describe(m.code), m.closing ? " (closing)" : "", m.message);
+        }
+      },
+      message);
+}
+
+}  // namespace zx::services

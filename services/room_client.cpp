@@ -1,0 +1,410 @@
+#include "services/room_client.h"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "protocol/room_codec.h"
+
+namespace zx::services {
+
+namespace rp = protocol::room;
+
+namespace {
+
+RoomError toRoomError(rp::Errc code) {
+  switch (code) {
+    case rp::Errc::NoMatch: return RoomError::NoMatchFound;
+    case rp::Errc::NameTaken: return RoomError::NameTaken;
+    case rp::Errc::RoomMissing: return RoomError::NotFound;
+    case rp::Errc::RoomFull: return RoomError::RoomFull;
+    case rp::Errc::RoomClosed: return RoomError::RoomClosed;
+    case rp::Errc::AlreadyInRoom: return RoomError::AlreadyInRoom;
+    case rp::Errc::NotAuthenticated:
+    case rp::Errc::NotInRoom: return RoomError::NotReady;
+    default: return RoomError::InvalidRequest;
+  }
+}
+
+DisconnectCause closingCause(rp::Errc code) {
+  switch (code) {
+    case rp::Errc::BadToken:
+    case rp::Errc::NotAuthenticated: return DisconnectCause::AuthenticationFailed;
+    default: return DisconnectCause::ServerClosed;
+  }
+}
+
+DisconnectCause transportCause(TransportClose reason) {
+  switch (reason) {
+    case TransportClose::ConnectFailed: return DisconnectCause::ConnectFailed;
+    case TransportClose::Lost: return DisconnectCause::ConnectionLost;
+    case TransportClose::ClosedByServer: return DisconnectCause::ServerClosed;
+  }
+  return DisconnectCause::ConnectionLost;
+}
+
+std::string paramOf(const AuthValues& auth, const char* key) {
+  auto it = auth.parameters.find(key);
+  return it == auth.parameters.end() ? std::string() : it->second;
+}
+
+const std::string kEmpty;
+const RoomProperties kNoProperties;
+
+}  // namespace
+
+NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
+    : device_(device), link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
+
+NetworkRoomClient::~NetworkRoomClient() {
+  backgroundCheck_.cancel();
+  link_->detach();
+  connection_.close();
+}
+
+template <class Fn>
+void NetworkRoomClient::later(Fn fn) {
+  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
+  link_->post([weak, fn = std::move(fn)]() mutable {
+    if (auto self = weak.lock()) self->notify(fn);
+  });
+}
+
+// ---- connection ---------------------------------------------------------------------------
+
+void NetworkRoomClient::connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) {
+  if (phase_ != Phase::Disconnected) {
+    spdlog::warn("room: connect while already connected or connecting; ignored");
+    return;
+  }
+  appId_ = appId;
+  appVersion_ = appVersion;
+  auth_ = auth;
+  if (memberName_.empty()) memberName_ = auth.userId;
+  phase_ = Phase::Connecting;
+  closingCause_.reset();
+  ++epoch_;
+  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
+  ServiceConnection::Handlers handlers;
+  handlers.opened = [weak] {
+    if (auto self = weak.lock()) self->onOpened();
+  };
+  handlers.received = [weak](const Bytes& message) {
+    if (auto self = weak.lock()) self->onReceived(message);
+  };
+  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
+    if (auto self = weak.lock()) self->onClosed(reason, detail);
+  };
+  connection_.open(std::move(handlers));
+  if (paused_) watchBackground();
+}
+
+void NetworkRoomClient::onOpened() {
+  send(rp::Connect{appId_, appVersion_, auth_.userId, paramOf(auth_, "username"), paramOf(auth_, "Token")});
+}
+
+void NetworkRoomClient::disconnect() {
+  if (phase_ == Phase::Disconnected) return;
+  dropConnection(DisconnectCause::ClientRequest);
+}
+
+void NetworkRoomClient::setMemberName(const std::string& name) {
+  // The server names members by their authenticated user id; the game sets both to the
+  // backend player id, so a different name can only stay local.
+  if (phase_ != Phase::Disconnected && name != auth_.userId)
+    spdlog::warn("room: member name '{}' differs from the user id; others see the user id", name);
+  memberName_ = name;
+}
+
+void NetworkRoomClient::onClosed(TransportClose reason, const std::string& detail) {
+  DisconnectCause cause = closingCause_.value_or(transportCause(reason));
+  spdlog::info("room: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
+  dropConnection(cause);
+}
+
+void NetworkRoomClient::dropConnection(DisconnectCause cause) {
+  connection_.close();
+  resetView();
+  phase_ = Phase::Disconnected;
+  ++epoch_;
+  later([cause](RoomListener& l) { l.onDisconnected(cause); });
+}
+
+void NetworkRoomClient::resetView() {
+  inLobby_ = lobbyRequested_ = createdPending_ = false;
+  roomList_.clear();
+  pending_ = Pending::None;
+  room_.reset();
+}
+
+void NetworkRoomClient::send(const rp::ClientMessage& message) { connection_.send(rp::encodeFrame(message)); }
+
+// ---- lobby and matchmaking ----------------------------------------------------------------
+
+void NetworkRoomClient::joinLobby() {
+  if (phase_ != Phase::Ready || room_ || pending_ != Pending::None) {
+    spdlog::warn("room: joinLobby when not on the matchmaking server; ignored");
+    return;
+  }
+  if (inLobby_ || lobbyRequested_) return;
+  lobbyRequested_ = true;
+  send(rp::JoinLobby{});
+}
+
+bool NetworkRoomClient::checkCanMatch(const char* what, void (RoomListener::*failed)(RoomError, const std::string&)) {
+  std::optional<RoomError> error;
+  if (phase_ != Phase::Ready || pending_ != Pending::None)
+    error = RoomError::NotReady;
+  else if (room_)
+    error = RoomError::AlreadyInRoom;
+  if (!error) return true;
+  std::string message = std::string(what) + ": " + toString(*error);
+  spdlog::warn("room: {}", message);
+  later([failed, e = *error, message](RoomListener& l) { (l.*failed)(e, message); });
+  return false;
+}
+
+void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
+  if (!checkCanMatch("joinRandomRoom", &RoomListener::onJoinRandomFailed)) return;
+  pending_ = Pending::JoinRandom;
+  send(rp::JoinRandom{expected});
+}
+
+void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
+  if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
+  pending_ = Pending::Create;
+  rp::Create create;
+  create.name = name;
+  create.maxMembers = static_cast<std::uint8_t>(std::clamp(options.maxMembers, 0, 255));
+  create.properties = options.properties;
+  create.lobbyProperties = options.lobbyProperties;
+  create.isOpen = options.isOpen;
+  create.isVisible = options.isVisible;
+  send(create);
+}
+
+void NetworkRoomClient::joinRoom(const std::string& name) {
+  if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
+  pending_ = Pending::Join;
+  send(rp::Join{name});
+}
+
+void NetworkRoomClient::leaveRoom() {
+  if (!room_ || pending_ == Pending::Leave) {
+    spdlog::debug("room: leaveRoom when in no room; ignored");
+    return;
+  }
+  pending_ = Pending::Leave;
+  send(rp::Leave{});
+}
+
+// ---- the current room ---------------------------------------------------------------------
+
+const std::string& NetworkRoomClient::roomName() const { return room_ ? room_->name : kEmpty; }
+
+const RoomProperties& NetworkRoomClient::roomProperties() const { return room_ ? room_->properties : kNoProperties; }
+
+void NetworkRoomClient::setRoomProperties(const RoomProperties& changes) {
+  if (!room_) return spdlog::warn("room: setRoomProperties when in no room; ignored");
+  for (const auto& [k, v] : changes) room_->properties[k] = v;
+  send(rp::SetProperties{changes});
+}
+
+std::vector<RoomMember> NetworkRoomClient::members() const { return room_ ? room_->members : std::vector<RoomMember>{}; }
+
+std::vector<RoomMember> NetworkRoomClient::otherMembers() const {
+  std::vector<RoomMember> out;
+  if (room_)
+    for (const auto& m : room_->members)
+      if (m.actorNumber != room_->ownActor) out.push_back(m);
+  return out;
+}
+
+void NetworkRoomClient::setOpen(bool open) {
+  if (!room_) return spdlog::warn("room: setOpen when in no room; ignored");
+  room_->isOpen = open;
+  rp::SetFlags flags;
+  flags.isOpen = open;
+  send(flags);
+}
+
+void NetworkRoomClient::setVisible(bool visible) {
+  if (!room_) return spdlog::warn("room: setVisible when in no room; ignored");
+  room_->isVisible = visible;
+  rp::SetFlags flags;
+  flags.isVisible = visible;
+  send(flags);
+}
+
+void NetworkRoomClient::raiseEvent(uint8_t code, const EventContent& content) {
+  if (!room_) return spdlog::warn("room: event {} raised when in no room; dropped", code);
+  send(rp::RaiseEvent{code, content});
+}
+
+// ---- background ---------------------------------------------------------------------------
+
+void NetworkRoomClient::setApplicationPaused(bool paused) {
+  if (paused == paused_) return;
+  connection_.flush();
+  if (paused) {
+    paused_ = true;
+    pausedAt_ = device_.time().realtime();
+    watchBackground();
+    return;
+  }
+  // Back in front: a phone may have run no frames while away, so judge the whole absence now.
+  double away = device_.time().realtime() - pausedAt_;
+  paused_ = false;
+  backgroundCheck_.cancel();
+  if (phase_ != Phase::Disconnected && away > backgroundTimeout_) dropConnection(DisconnectCause::BackgroundTimeout);
+}
+
+void NetworkRoomClient::watchBackground() {
+  backgroundCheck_.cancel();
+  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
+  backgroundCheck_ = device_.scheduler().after(0, [weak] {
+    auto self = weak.lock();
+    if (!self || !self->paused_ || self->phase_ == Phase::Disconnected) return;
+    if (self->device_.time().realtime() - self->pausedAt_ > self->backgroundTimeout_)
+      self->dropConnection(DisconnectCause::BackgroundTimeout);
+    else
+      self->watchBackground();
+  });
+}
+
+// ---- what the server says -----------------------------------------------------------------
+
+void NetworkRoomClient::onReceived(const Bytes& message) {
+  std::vector<rp::ServerMessage> messages;
+  auto error = rp::decodeServerFrames(message, messages);
+  const std::uint64_t epoch = epoch_;
+  for (const auto& m : messages) {
+    handle(m);
+    if (epoch_ != epoch) return;  // a listener disconnected or reconnected
+  }
+  if (error) {
+    spdlog::error("room: undecodable frame from the server ({}); dropping the connection",
+                  protocol::describe(*error));
+    dropConnection(DisconnectCause::ConnectionLost);
+  }
+}
+
+void NetworkRoomClient::handle(const rp::ServerMessage& message) {
+  std::visit(
+      [this](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, rp::Connected>) {
+          phase_ = Phase::Ready;
+          notify([](RoomListener& l) { l.onConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rp::LobbyJoined>) {
+          inLobby_ = true;
+          lobbyRequested_ = false;
+          roomList_.clear();
+          notify([](RoomListener& l) { l.onJoinedLobby(); });
+        } else if constexpr (std::is_same_v<T, rp::RoomListUpdate>) {
+          handleRoomList(m);
+        } else if constexpr (std::is_same_v<T, rp::JoinRandomFailed>) {
+          pending_ = Pending::None;
+          notify([&](RoomListener& l) { l.onJoinRandomFailed(toRoomError(m.reason), m.message); });
+        } else if constexpr (std::is_same_v<T, rp::Created>) {
+          createdPending_ = true;  // reported with Joined, when the room's state is known
+        } else if constexpr (std::is_same_v<T, rp::CreateFailed>) {
+          pending_ = Pending::None;
+          notify([&](RoomListener& l) { l.onCreateRoomFailed(toRoomError(m.reason), m.message); });
+        } else if constexpr (std::is_same_v<T, rp::Joined>) {
+          handleJoined(m.room);
+        } else if constexpr (std::is_same_v<T, rp::JoinFailed>) {
+          pending_ = Pending::None;
+          notify([&](RoomListener& l) { l.onJoinRoomFailed(toRoomError(m.reason), m.message); });
+        } else if constexpr (std::is_same_v<T, rp::MemberEntered>) {
+          if (!room_) return;
+          RoomMember member{m.member.actor, m.member.name};
+          room_->members.push_back(member);
+          notify([&](RoomListener& l) { l.onMemberEntered(member); });
+        } else if constexpr (std::is_same_v<T, rp::MemberLeft>) {
+          handleMemberLeft(m.actor);
+        } else if constexpr (std::is_same_v<T, rp::HostChanged>) {
+          handleHostChanged(m.actor);
+        } else if constexpr (std::is_same_v<T, rp::PropertiesChanged>) {
+          if (!room_) return;
+          for (const auto& [k, v] : m.changes) room_->properties[k] = v;
+          notify([&](RoomListener& l) { l.onRoomPropertiesChanged(m.changes); });
+        } else if constexpr (std::is_same_v<T, rp::FlagsChanged>) {
+          if (!room_) return;
+          room_->isOpen = m.isOpen;
+          room_->isVisible = m.isVisible;
+        } else if constexpr (std::is_same_v<T, rp::Left>) {
+          room_.reset();
+          pending_ = Pending::None;
+          notify([](RoomListener& l) { l.onLeftRoom(); });
+          if (phase_ == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rp::Event>) {
+          if (!room_) return;
+          notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
+        } else if constexpr (std::is_same_v<T, rp::Error>) {
+          if (m.closing) closingCause_ = closingCause(m.code);
+          spdlog::warn("room: server error {}{}: {}", rp::describe(m.code), m.closing ? " (closing)" : "", m.message);
+        }
+      },
+      message);
+}
+
+void NetworkRoomClient::handleJoined(const rp::RoomState& state) {
+  Room room;
+  room.name = state.name;
+  room.properties = state.properties;
+  room.maxMembers = state.maxMembers;
+  room.isOpen = state.isOpen;
+  room.isVisible = state.isVisible;
+  for (const auto& m : state.members) room.members.push_back({m.actor, m.name});
+  room.hostActor = state.hostActor;
+  room.ownActor = state.ownActor;
+  room_ = std::move(room);
+  pending_ = Pending::None;
+  inLobby_ = lobbyRequested_ = false;  // a room member is out of the lobby
+  roomList_.clear();
+  if (createdPending_) {
+    createdPending_ = false;
+    notify([](RoomListener& l) { l.onCreatedRoom(); });
+  }
+  if (room_) notify([](RoomListener& l) { l.onJoinedRoom(); });
+}
+
+void NetworkRoomClient::handleRoomList(const rp::RoomListUpdate& update) {
+  if (!inLobby_) return;
+  if (update.reset) roomList_.clear();
+  for (const auto& info : update.rooms) {
+    auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == info.name; });
+    if (info.removed) {
+      if (it != roomList_.end()) roomList_.erase(it);
+      continue;
+    }
+    RoomInfo entry{info.name, info.listed, info.memberCount, info.maxMembers, info.isOpen, info.isVisible};
+    if (it == roomList_.end())
+      roomList_.push_back(std::move(entry));
+    else
+      *it = std::move(entry);
+  }
+  notify([this](RoomListener& l) { l.onRoomListUpdate(roomList_); });
+}
+
+void NetworkRoomClient::handleMemberLeft(int actor) {
+  if (!room_) return;
+  auto& members = room_->members;
+  auto it = std::find_if(members.begin(), members.end(), [&](const RoomMember& m) { return m.actorNumber == actor; });
+  if (it == members.end()) return spdlog::warn("room: unknown actor {} left", actor);
+  RoomMember member = *it;
+  members.erase(it);
+  notify([&](RoomListener& l) { l.onMemberLeft(member); });
+}
+
+void NetworkRoomClient::handleHostChanged(int actor) {
+  if (!room_) return;
+  room_->hostActor = actor;
+  RoomMember host{actor, ""};
+  for (const auto& m : room_->members)
+    if (m.actorNumber == actor) host = m;
+  notify([&](RoomListener& l) { l.onHostChanged(host); });
+}
+
+}  // namespace zx::services

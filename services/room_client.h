@@ -1,0 +1,122 @@
+#pragma once
+// zx::RoomClient over any Transport, speaking the binary room protocol and keeping the local
+// view of the lobby and the current room. One per device; see platform/room.h for the rules
+// callers rely on.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/room.h"
+#include "protocol/room_messages.h"
+#include "services/listener_set.h"
+#include "services/service_connection.h"
+
+namespace zx::services {
+
+class NetworkRoomClient final : public RoomClient, public std::enable_shared_from_this<NetworkRoomClient> {
+ public:
+  NetworkRoomClient(Device& device, TransportFactory transports);
+  ~NetworkRoomClient() override;
+
+  void addListener(RoomListener& listener) override { listeners_.add(listener); }
+  void removeListener(RoomListener& listener) override { listeners_.remove(listener); }
+
+  void connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) override;
+  void disconnect() override;
+  bool isConnectedAndReady() const override { return phase_ == Phase::Ready; }
+  void setMemberName(const std::string& name) override;
+  const std::string& memberName() const override { return memberName_; }
+
+  void joinLobby() override;
+  bool inLobby() const override { return inLobby_; }
+  const std::vector<RoomInfo>& roomList() const override { return roomList_; }
+
+  void joinRandomRoom(const RoomProperties& expected) override;
+  void createRoom(const std::string& name, const RoomOptions& options) override;
+  void joinRoom(const std::string& name) override;
+  void leaveRoom() override;
+
+  bool inRoom() const override { return room_.has_value(); }
+  const std::string& roomName() const override;
+  const RoomProperties& roomProperties() const override;
+  void setRoomProperties(const RoomProperties& changes) override;
+  int memberCount() const override { return room_ ? static_cast<int>(room_->members.size()) : 0; }
+  int maxMembers() const override { return room_ ? room_->maxMembers : 0; }
+  std::vector<RoomMember> members() const override;
+  std::vector<RoomMember> otherMembers() const override;
+  int ownActor() const override { return room_ ? room_->ownActor : 0; }
+  bool isHost() const override { return room_ && room_->hostActor == room_->ownActor; }
+  int hostActor() const override { return room_ ? room_->hostActor : 0; }
+  bool isOpen() const override { return room_ && room_->isOpen; }
+  void setOpen(bool open) override;
+  bool isVisible() const override { return room_ && room_->isVisible; }
+  void setVisible(bool visible) override;
+
+  void raiseEvent(uint8_t code, const EventContent& content) override;
+  void sendOutgoingNow() override { connection_.flush(); }
+
+  void setBackgroundTimeout(double seconds) override { backgroundTimeout_ = seconds; }
+  double backgroundTimeout() const override { return backgroundTimeout_; }
+  void setApplicationPaused(bool paused) override;
+
+ private:
+  enum class Phase { Disconnected, Connecting, Ready };
+  enum class Pending { None, JoinRandom, Create, Join, Leave };
+  struct Room {
+    std::string name;
+    RoomProperties properties;
+    int maxMembers = 0;
+    bool isOpen = true, isVisible = true;
+    std::vector<RoomMember> members;  // by actor number
+    int hostActor = 0, ownActor = 0;
+  };
+
+  void send(const protocol::room::ClientMessage& message);
+  template <class Fn>
+  void later(Fn fn);  // runs fn with the listeners on a later frame, if this client still lives
+  template <class Fn>
+  void notify(Fn fn) {
+    listeners_.forEach(fn);
+  }
+  bool checkCanMatch(const char* what, void (RoomListener::*failed)(RoomError, const std::string&));
+
+  void onOpened();
+  void onReceived(const Bytes& message);
+  void onClosed(TransportClose reason, const std::string& detail);
+  void handle(const protocol::room::ServerMessage& message);
+  void handleJoined(const protocol::room::RoomState& state);
+  void handleRoomList(const protocol::room::RoomListUpdate& update);
+  void handleMemberLeft(int actor);
+  void handleHostChanged(int actor);
+  void dropConnection(DisconnectCause cause);  // closes, resets the view, reports on a later frame
+  void resetView();
+  void watchBackground();
+
+  Device& device_;
+  std::shared_ptr<DeviceLink> link_;
+  ServiceConnection connection_;
+  ListenerSet<RoomListener> listeners_;
+
+  Phase phase_ = Phase::Disconnected;
+  std::uint64_t epoch_ = 0;  // bumped by every connect and drop, to stop a batch mid-way
+  std::string appId_, appVersion_;
+  AuthValues auth_;
+  std::string memberName_;
+  std::optional<DisconnectCause> closingCause_;  // from the server's closing Error frame
+
+  bool inLobby_ = false, lobbyRequested_ = false;
+  std::vector<RoomInfo> roomList_;
+  Pending pending_ = Pending::None;
+  bool createdPending_ = false;  // Created arrived; reported together with Joined
+  std::optional<Room> room_;
+
+  double backgroundTimeout_ = 60;
+  bool paused_ = false;
+  double pausedAt_ = 0;
+  CallHandle backgroundCheck_;
+};
+
+}  // namespace zx::services

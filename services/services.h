@@ -1,0 +1,33 @@
+#pragma once
+// Wiring: gives a device its room, chat and backend clients (device.service<RoomClient>() and
+// friends), talking either to a zandorix-server or to an in-memory LocalNetwork.
+//
+// The harness and the simulator set up N devices on one network like this:
+//   services::LocalNetwork net({.minLatencyMs = 20, .maxLatencyMs = 80, .seed = 7});
+//   headless::Runtime runtime;
+//   runtime.addStepHook(net.stepHook());
+//   for (int i = 0; i < 4; ++i)
+//     services::provideLocalServices(runtime.add({.name = "phone" + std::to_string(i)}), net);
+// Each device's connections carry its name as tag (net.cut("phone2") drops its network).
+
+#include <string>
+
+#include "platform/engine.h"
+
+namespace zx::services {
+
+class LocalNetwork;
+
+// Paths of the realtime services on the server's port.
+inline constexpr const char* kRoomPath = "/v1/room";
+inline constexpr const char* kChatPath = "/v1/chat";
+
+// Clients of the server at `serverUrl` ("ws://127.0.0.1:7350" or "http://..."; rooms and chat
+// over WebSocket, the backend over HTTP, all on the shared network thread). False, with
+// nothing provided, when the address cannot be read.
+bool provideNetworkServices(Device& device, const std::string& serverUrl);
+
+// Clients over `network`, which must be pumped (its step hook) for anything to arrive.
+void provideLocalServices(Device& device, LocalNetwork& network);
+
+}  // namespace zx::services
