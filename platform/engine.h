@@ -620,7 +620,13 @@ class DeviceScope {
 inline Device& Component::device() const { return object_->device(); }
 inline bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 inline CallHandle Component::after(float seconds, std::function<void()> fn) {
-  return device().scheduler().after(seconds, std::move(fn), object_);
+  // Also skipped when only this component was removed: the call usually captures `this`.
+  return device().scheduler().after(
+      seconds,
+      [alive = std::weak_ptr<char>(alive_), fn = std::move(fn)] {
+        if (!alive.expired()) fn();
+      },
+      object_);
 }
 
 }  // namespace zx

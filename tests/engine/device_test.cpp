@@ -27,11 +27,14 @@ TEST(DeviceTest, TwoDevicesKeepSeparateState) {
   int ranA = 0, ranB = 0;
   a.scheduler().after(0.1f, [&] { ++ranA; });
   b.scheduler().after(0.1f, [&] { ++ranB; });
+  a.post([&] { ++ranA; });
+  b.post([&] { ++ranB; });
+  b.tweens().value(0, 1, 0, Ease::Linear, [&](float) { ++ranB; });
   for (int i = 0; i < 20; ++i) a.runFrame(1.f / 60);  // only a steps
-  EXPECT_EQ(ranA, 1);
+  EXPECT_EQ(ranA, 2);
   EXPECT_EQ(ranB, 0);
   rt.advance(0.2);
-  EXPECT_EQ(ranB, 1);
+  EXPECT_EQ(ranB, 3);
 }
 
 TEST(DeviceTest, CurrentDeviceIsTheOneRunning) {

@@ -43,6 +43,29 @@ TEST_F(SchedulerTest, DelayedRoutineOfDestroyedObjectNeverRuns) {
   EXPECT_EQ(device.scheduler().pendingCount(), 0u);
 }
 
+TEST_F(SchedulerTest, CallsOfChildrenGoWithTheirParent) {
+  auto& p = make("p");
+  auto& c = make("c", &p);
+  int ran = 0;
+  device.scheduler().after(0.5f, [&] { ++ran; }, &c);
+  device.tweens().moveThrough(c, {{10, 0}}, 1.f, Ease::Linear, [&] { ++ran; });
+  p.destroy();
+  runtime.advance(2);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(device.scheduler().pendingCount(), 0u);
+  EXPECT_EQ(device.tweens().runningCount(), 0u);
+}
+
+TEST_F(SchedulerTest, RoutineOfARemovedComponentDoesNotRun) {
+  auto& o = make("o");
+  auto& r = o.add<Recorder>(log, "r");
+  int ran = 0;
+  r.after(0.5f, [&] { ++ran; });
+  o.removeComponent(r);
+  runtime.advance(1);
+  EXPECT_EQ(ran, 0);
+}
+
 TEST_F(SchedulerTest, DestroyedInSameStepStillDropsLaterCall) {
   auto& o = make("o");
   int ran = 0;
