@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "server/core/memory_store.h"
+#include "server/store/sqlite_store.h"
+
+namespace zx::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("zx-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+std::unique_ptr<AccountStore> openOrFail(const fs::path& file) {
+  auto opened = openSqliteStore(file.string());
+  if (auto* e = std::get_if<std::string>(&opened)) {
+    ADD_FAILURE() << *e;
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<AccountStore>>(opened));
+}
+
+// The same contract for both stores.
+class StoreContract : public ::testing::TestWithParam<const char*> {
+ protected:
+  TempDir dir;
+  std::unique_ptr<AccountStore> store = std::string(GetParam()) == "memory"
+                                            ? std::unique_ptr<AccountStore>(std::make_unique<InMemoryAccountStore>())
+                                            : openOrFail(dir.path / "zx.db");
+
+  void account(const std::string& id, const std::string& customId = "") {
+    NewAccount a;
+    a.playerId = id;
+    a.createdAt = 1;
+    a.customId = customId;
+    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+  }
+};
+
+TEST_P(StoreContract, UniqueKeysConflictAndNothingPartialIsWritten) {
+  account("P1", "dev-1");
+  NewAccount dup;
+  dup.playerId = "P2";
+  dup.customId = "dev-1";
+  EXPECT_EQ(store->createAccount(dup), StoreStatus::Conflict);
+  EXPECT_EQ(store->findAccount("P2").status, StoreStatus::NotFound) << "the failed creation left nothing";
+  NewAccount sameId;
+  sameId.playerId = "P1";
+  EXPECT_EQ(store->createAccount(sameId), StoreStatus::Conflict);
+  EXPECT_EQ(store->findByCustomId("dev-1").value, "P1");
+  EXPECT_EQ(store->findAccount("P1").value.displayName, "P1");
+}
+
+TEST_P(StoreContract, SocialLinkRespectsForce) {
+  account("P1");
+  account("P2");
+  EXPECT_EQ(store->linkSocial("P1", "dev", "s", false), StoreStatus::Ok);
+  EXPECT_EQ(store->linkSocial("P2", "dev", "s", false), StoreStatus::Conflict);
+  EXPECT_EQ(store->findBySocial("dev", "s").value, "P1");
+  EXPECT_EQ(store->linkSocial("P2", "dev", "s", true), StoreStatus::Ok);
+  EXPECT_EQ(store->findBySocial("dev", "s").value, "P2");
+  EXPECT_EQ(store->linkSocial("NOPE", "dev", "t", true), StoreStatus::NotFound);
+}
+
+TEST_P(StoreContract, UserDataMergesAndFriendsKeepOrder) {
+  account("P1");
+  account("P2");
+  account("P3");
+  ASSERT_EQ(store->updateUserData("P1", {{"a", "1"}, {"b", "2"}}, true, 10), StoreStatus::Ok);
+  ASSERT_EQ(store->updateUserData("P1", {{"b", "3"}}, false, 20), StoreStatus::Ok);
+  auto data = store->getUserData("P1").value;
+  EXPECT_EQ(data.at("a").value, "1");
+  EXPECT_EQ(data.at("b").value, "3");
+  EXPECT_EQ(data.at("b").lastUpdated, 20);
+  EXPECT_FALSE(data.at("b").isPublic);
+  EXPECT_EQ(store->updateUserData("NOPE", {{"a", "1"}}, true, 1), StoreStatus::NotFound);
+
+  EXPECT_EQ(store->addFriend("P1", "P3"), StoreStatus::Ok);
+  EXPECT_EQ(store->addFriend("P1", "P2"), StoreStatus::Ok);
+  EXPECT_EQ(store->addFriend("P1", "NOPE"), StoreStatus::NotFound);
+  EXPECT_EQ(store->friendsOf("P1").value, (std::vector<std::string>{"P3", "P2"}));
+  EXPECT_EQ(store->removeFriend("P1", "P3"), StoreStatus::Ok);
+  EXPECT_EQ(store->friendsOf("P1").value, (std::vector<std::string>{"P2"}));
+}
+
+TEST_P(StoreContract, SessionsExpire) {
+  account("P1");
+  ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
+  ASSERT_EQ(store->putSession("d2", {"P1", 300}), StoreStatus::Ok);
+  EXPECT_EQ(store->findSession("d1").value.playerId, "P1");
+  ASSERT_EQ(store->removeExpiredSessions(200), StoreStatus::Ok);
+  EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
+  EXPECT_EQ(store->findSession("d2").value.expiresAt, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("memory", "sqlite"));
+
+TEST(SqliteStore, MigratesAnEmptyFileAndRefusesANewerSchema) {
+  TempDir dir;
+  const fs::path file = dir.path / "empty.db";
+  std::ofstream(file).close();  // zero bytes
+  { ASSERT_NE(openOrFail(file), nullptr); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), sqliteSchemaVersion());
+  sqlite3_finalize(st);
+  sqlite3_stmt* mode = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr);
+  ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
+  sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  auto reopened = openSqliteStore(file.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(reopened));
+  EXPECT_NE(std::get<std::string>(reopened).find("newer"), std::string::npos);
+}
+
+TEST(SqliteStore, NotADatabaseIsAnErrorValue) {
+  TempDir dir;
+  const fs::path file = dir.path / "junk.db";
+  std::ofstream(file) << std::string(4096, 'x');
+  EXPECT_TRUE(std::holds_alternative<std::string>(openSqliteStore(file.string())));
+}
+
+TEST(SqliteStore, ReopenKeepsEveryUpdate) {
+  TempDir dir;
+  const fs::path file = dir.path / "zx.db";
+  {
+    auto store = openOrFail(file);
+    NewAccount a;
+    a.playerId = "P1";
+    a.email = "a@b.cd";
+    a.passwordHash = "h";
+    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(store->updateUserData("P1", {{"k" + std::to_string(i % 50), std::to_string(i)}}, true, i),
+                StoreStatus::Ok);
+  }
+  auto store = openOrFail(file);
+  auto data = store->getUserData("P1").value;
+  ASSERT_EQ(data.size(), 50u);
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(data.at("k" + std::to_string(k)).value, std::to_string(150 + k));
+  EXPECT_EQ(store->findByEmail("a@b.cd").value.playerId, "P1");
+}
+
+// A child process acknowledges updates through a pipe and is killed with SIGKILL mid-burst;
+// every update it acknowledged must be in the file afterwards.
+TEST(SqliteStore, AcknowledgedUpdatesSurviveSigkill) {
+  TempDir dir;
+  const fs::path file = dir.path / "zx.db";
+  {
+    auto store = openOrFail(file);
+    NewAccount a;
+    a.playerId = "P1";
+    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    auto opened = openSqliteStore(file.string());
+    if (!std::holds_alternative<std::unique_ptr<AccountStore>>(opened)) ::_exit(2);
+    auto& store = std::get<std::unique_ptr<AccountStore>>(opened);
+    for (std::uint32_t i = 0;; ++i) {
+      if (store->updateUserData("P1", {{"n" + std::to_string(i), std::to_string(i)}}, true, i) != StoreStatus::Ok)
+        ::_exit(3);
+      if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(4);
+    }
+  }
+  ::close(fds[1]);
+  std::uint32_t acked = 0, last = 0;
+  while (acked < 300 && ::read(fds[0], &last, sizeof last) == sizeof last) ++acked;
+  ::kill(child, SIGKILL);
+  while (::read(fds[0], &last, sizeof last) == sizeof last) ++acked;  // acks written before the kill
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+  ASSERT_GE(acked, 300u);
+  auto store = openOrFail(file);
+  auto data = store->getUserData("P1").value;
+  for (std::uint32_t i = 0; i < acked; ++i) ASSERT_TRUE(data.count("n" + std::to_string(i))) << "lost ack " << i;
+}
+
+}  // namespace
+}  // namespace zx::server

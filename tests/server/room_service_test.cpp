@@ -1,0 +1,272 @@
+#include "tests/server/core_fixture.h"
+
+namespace zx::server::testing {
+namespace {
+
+using Props = rm::Properties;
+
+class RoomServiceTest : public CoreTest {
+ protected:
+  // Creates a room from a client of its own; returns the client (which stays in the room).
+  RoomClient host(const std::string& player, rm::Create create) {
+    RoomClient c = roomClient(player);
+    send(c, create);
+    EXPECT_TRUE(c->has<rm::Joined>()) << player;
+    return c;
+  }
+  static rm::Create publicRoom(const std::string& key, std::uint8_t max = 2) {
+    return rm::Create{"", max, {{"m", key}, {"bt", "1,2;2.0"}}, {"m", "v"}, true, true};
+  }
+};
+
+struct RandomCase {
+  const char* what;
+  rm::Create room;
+  int othersInside;  // members besides the creator
+  Props expected;
+  bool joins;
+};
+
+TEST_F(RoomServiceTest, RandomJoinTable) {
+  const Props m500{{"m", "ClassicTwoPlayer500"}};
+  const std::vector<RandomCase> cases = {
+      {"equal listed property", publicRoom("ClassicTwoPlayer500"), 0, m500, true},
+      {"different stake", publicRoom("ClassicTwoPlayer2000"), 0, m500, false},
+      {"no expected properties joins any open room", publicRoom("x"), 0, {}, true},
+      {"closed room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, false, true}, 0, m500, false},
+      {"hidden room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, true, false}, 0, m500, false},
+      {"full room", publicRoom("ClassicTwoPlayer500", 2), 1, m500, false},
+      {"property set but not lobby-listed", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {}, true, true}, 0, m500,
+       false},
+      {"listed but never given a value", rm::Create{"", 2, {{"m", "k"}}, {"m", "v"}, true, true}, 0, {{"v", ""}},
+       false},
+      {"one of two expected properties differs", publicRoom("ClassicTwoPlayer500", 4), 0,
+       {{"m", "ClassicTwoPlayer500"}, {"bt", "1,2;2.0"}}, false},
+  };
+  for (const auto& c : cases) {
+    RoomClient creator = host("creator", c.room);
+    std::vector<RoomClient> others;
+    const std::string name = creator->last<rm::Joined>().room.name;
+    for (int i = 0; i < c.othersInside; ++i) {
+      others.push_back(roomClient("other" + std::to_string(i)));
+      send(others.back(), rm::Join{name});
+    }
+    RoomClient seeker = roomClient("seeker");
+    send(seeker, rm::JoinRandom{c.expected});
+    EXPECT_EQ(seeker->has<rm::Joined>(), c.joins) << c.what;
+    EXPECT_EQ(seeker->has<rm::JoinRandomFailed>(), !c.joins) << c.what;
+    if (c.joins) {
+      EXPECT_EQ(seeker->last<rm::Joined>().room.name, name) << c.what;
+    }
+    for (auto& o : others) core.rooms().disconnect(o.id);
+    core.rooms().disconnect(creator.id);
+    core.rooms().disconnect(seeker.id);
+    EXPECT_EQ(core.rooms().stats().rooms, 0u) << "an empty room is removed";
+  }
+}
+
+TEST_F(RoomServiceTest, RandomJoinPicksTheOldestMatch) {
+  RoomClient a = host("A", publicRoom("k", 4));
+  RoomClient b = host("B", publicRoom("k", 4));
+  RoomClient c = roomClient("C");
+  send(c, rm::JoinRandom{{{"m", "k"}}});
+  EXPECT_EQ(c->last<rm::Joined>().room.name, a->last<rm::Joined>().room.name);
+}
+
+TEST_F(RoomServiceTest, CreateAnswersCreatedThenJoinedWithAGeneratedUniqueName) {
+  RoomClient a = host("A", publicRoom("k"));
+  RoomClient b = host("B", publicRoom("k"));
+  ASSERT_GE(a->got.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<rm::Created>(a->got[1]));
+  EXPECT_TRUE(std::holds_alternative<rm::Joined>(a->got[2]));
+  const auto joined = a->last<rm::Joined>().room;
+  EXPECT_EQ(joined.name, a->last<rm::Created>().name);
+  EXPECT_FALSE(joined.name.empty());
+  EXPECT_NE(joined.name, b->last<rm::Joined>().room.name);
+  EXPECT_EQ(joined.hostActor, 1);
+  EXPECT_EQ(joined.ownActor, 1);
+  EXPECT_EQ(joined.properties.at("bt"), "1,2;2.0");
+}
+
+TEST_F(RoomServiceTest, CreateAndJoinFailures) {
+  RoomClient a = host("A", rm::Create{"01234567", 2, {{"pc", "500"}}, {"pc"}, true, true});
+  RoomClient b = roomClient("B");
+  send(b, rm::Create{"01234567", 4, {}, {}, true, true});
+  EXPECT_EQ(b->last<rm::CreateFailed>().reason, rm::Errc::NameTaken);
+
+  send(b, rm::Join{"99999999"});
+  EXPECT_EQ(b->last<rm::JoinFailed>().reason, rm::Errc::RoomMissing);
+
+  send(b, rm::Join{"01234567"});
+  ASSERT_TRUE(b->has<rm::Joined>());
+  RoomClient c = roomClient("C");
+  send(c, rm::Join{"01234567"});
+  EXPECT_EQ(c->last<rm::JoinFailed>().reason, rm::Errc::RoomFull);
+
+  send(b, rm::Leave{});
+  send(a, rm::SetFlags{false, std::nullopt});
+  send(c, rm::Join{"01234567"});
+  EXPECT_EQ(c->all<rm::JoinFailed>().back().reason, rm::Errc::RoomClosed);
+
+  send(a, rm::Create{"other", 2, {}, {}, true, true});
+  EXPECT_EQ(a->last<rm::CreateFailed>().reason, rm::Errc::AlreadyInRoom);
+  send(c, rm::Create{"x", 200, {}, {}, true, true});
+  EXPECT_EQ(c->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest) << "over the member cap";
+}
+
+TEST_F(RoomServiceTest, HiddenRoomCanStillBeJoinedByName) {
+  RoomClient a = host("A", rm::Create{"secret", 4, {}, {}, true, false});
+  RoomClient b = roomClient("B");
+  send(b, rm::Join{"secret"});
+  EXPECT_TRUE(b->has<rm::Joined>());
+}
+
+TEST_F(RoomServiceTest, HostPassesToLowestActorAndActorsAreNeverReused) {
+  RoomClient a = host("A", rm::Create{"r", 4, {}, {}, true, true});
+  RoomClient b = roomClient("B"), c = roomClient("C"), d = roomClient("D");
+  send(b, rm::Join{"r"});
+  send(c, rm::Join{"r"});
+  send(d, rm::Join{"r"});
+  EXPECT_EQ(d->last<rm::Joined>().room.ownActor, 4);
+  EXPECT_EQ(d->last<rm::Joined>().room.hostActor, 1);
+
+  send(c, rm::Leave{});  // not the host: no host change
+  EXPECT_TRUE(c->has<rm::Left>());
+  EXPECT_FALSE(d->has<rm::HostChanged>());
+  send(a, rm::Leave{});
+  EXPECT_EQ(d->last<rm::HostChanged>().actor, 2);
+  EXPECT_EQ(b->last<rm::HostChanged>().actor, 2);
+
+  send(c, rm::Join{"r"});
+  EXPECT_EQ(c->last<rm::Joined>().room.ownActor, 5) << "actor 3 is not reused";
+  EXPECT_EQ(c->last<rm::Joined>().room.hostActor, 2);
+  send(b, rm::Leave{});
+  EXPECT_EQ(d->last<rm::HostChanged>().actor, 4);
+}
+
+TEST_F(RoomServiceTest, MembersSeeEnteredLeftAndHostChangedInTheSameOrder) {
+  RoomClient a = host("A", rm::Create{"r", 4, {}, {}, true, true});
+  RoomClient b = roomClient("B"), c = roomClient("C");
+  send(b, rm::Join{"r"});
+  send(c, rm::Join{"r"});
+  b->clear();
+  c->clear();
+  RoomClient d = roomClient("D");
+  send(d, rm::Join{"r"});
+  send(a, rm::Leave{});
+  core.rooms().disconnect(d.id);
+  // The tail of what b and c saw must be the same sequence.
+  auto kinds = [](const RoomConn& conn) {
+    std::vector<std::size_t> k;
+    for (const auto& m : conn.got) k.push_back(m.index());
+    return k;
+  };
+  EXPECT_EQ(kinds(*b.conn), kinds(*c.conn));
+  ASSERT_EQ(b->got.size(), 4u);
+  EXPECT_EQ(std::get<rm::MemberEntered>(b->got[0]).member.actor, 4);
+  EXPECT_EQ(std::get<rm::MemberLeft>(b->got[1]).actor, 1);
+  EXPECT_EQ(std::get<rm::HostChanged>(b->got[2]).actor, 2);
+  EXPECT_EQ(std::get<rm::MemberLeft>(b->got[3]).actor, 4);
+}
+
+TEST_F(RoomServiceTest, EventsReachEveryOtherMemberInOrderWithoutEcho) {
+  std::vector<RoomClient> m;
+  m.push_back(host("P0", rm::Create{"r", 4, {}, {}, true, true}));
+  for (int i = 1; i < 4; ++i) {
+    m.push_back(roomClient("P" + std::to_string(i)));
+    send(m.back(), rm::Join{"r"});
+  }
+  for (auto& c : m) c->clear();
+  constexpr int kRounds = 50;
+  for (int n = 0; n < kRounds; ++n)
+    for (int s = 0; s < 4; ++s) send(m[s], rm::RaiseEvent{50, std::string(std::to_string(s) + ";" + std::to_string(n))});
+  for (int r = 0; r < 4; ++r) {
+    const auto events = m[r]->all<rm::Event>();
+    ASSERT_EQ(events.size(), 3u * kRounds) << "member " << r;
+    std::vector<int> nextFrom(5, 0);
+    for (const auto& e : events) {
+      const int sender = e.senderActor - 1;
+      EXPECT_NE(sender, r) << "no echo to the sender";
+      EXPECT_EQ(std::get<std::string>(e.content), std::to_string(sender) + ";" + std::to_string(nextFrom[sender]++));
+    }
+  }
+  // One encoded frame per event, shared by its three recipients.
+  EXPECT_EQ(m[1]->frames.front().get(), m[2]->frames.front().get());
+  EXPECT_EQ(core.rooms().stats().eventsDelivered, 12u * kRounds);
+}
+
+TEST_F(RoomServiceTest, EventOutsideARoomIsAnErrorNotAClose) {
+  RoomClient a = roomClient("A");
+  send(a, rm::RaiseEvent{50, {}});
+  EXPECT_EQ(a->last<rm::Error>().code, rm::Errc::NotInRoom);
+  EXPECT_FALSE(a->closed);
+}
+
+TEST_F(RoomServiceTest, LobbyGetsTheListAndEveryChange) {
+  RoomClient early = host("E", rm::Create{"early", 4, {{"m", "k"}, {"bt", "hidden"}}, {"m", "v"}, true, true});
+  RoomClient lobby = roomClient("L");
+  send(lobby, rm::JoinLobby{});
+  ASSERT_TRUE(lobby->has<rm::LobbyJoined>());
+  auto first = lobby->last<rm::RoomListUpdate>();
+  EXPECT_TRUE(first.reset);
+  ASSERT_EQ(first.rooms.size(), 1u);
+  EXPECT_EQ(first.rooms[0].name, "early");
+  EXPECT_EQ(first.rooms[0].listed, (Props{{"m", "k"}})) << "only listed properties with a value";
+  EXPECT_EQ(first.rooms[0].memberCount, 1);
+  EXPECT_EQ(first.rooms[0].maxMembers, 4);
+
+  auto latest = [&] { return lobby->last<rm::RoomListUpdate>().rooms.at(0); };
+  RoomClient b = roomClient("B");
+  send(b, rm::Join{"early"});
+  EXPECT_EQ(latest().memberCount, 2);
+  send(early, rm::SetFlags{false, std::nullopt});
+  EXPECT_TRUE(latest().removed) << "a closed room leaves the list";
+  send(early, rm::SetFlags{true, std::nullopt});
+  EXPECT_FALSE(latest().removed);
+  send(early, rm::SetFlags{std::nullopt, false});
+  EXPECT_TRUE(latest().removed) << "a hidden room leaves the list";
+
+  RoomClient c = host("C", rm::Create{"late", 2, {}, {}, true, true});
+  EXPECT_EQ(latest().name, "late");
+  send(c, rm::Leave{});
+  EXPECT_EQ(latest().name, "late");
+  EXPECT_TRUE(latest().removed) << "an empty room is removed";
+}
+
+TEST_F(RoomServiceTest, JoiningARoomLeavesTheLobby) {
+  RoomClient lobby = roomClient("L");
+  send(lobby, rm::JoinLobby{});
+  send(lobby, rm::Create{"mine", 2, {}, {}, true, true});
+  EXPECT_EQ(core.rooms().stats().lobbyMembers, 0u);
+  lobby->clear();
+  RoomClient other = host("O", rm::Create{"theirs", 2, {}, {}, true, true});
+  EXPECT_FALSE(lobby->has<rm::RoomListUpdate>());
+}
+
+TEST_F(RoomServiceTest, PropertiesChangesReachAllMembers) {
+  RoomClient a = host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  RoomClient b = roomClient("B");
+  send(b, rm::Join{"r"});
+  send(b, rm::SetProperties{{{"fp", "2"}}});
+  EXPECT_EQ(a->last<rm::PropertiesChanged>().changes.at("fp"), "2");
+  EXPECT_EQ(b->last<rm::PropertiesChanged>().changes.at("fp"), "2");
+  RoomClient c = roomClient("C");
+  send(c, rm::Join{"r"});
+  EXPECT_EQ(c->last<rm::Joined>().room.properties.at("fp"), "2");
+}
+
+TEST_F(RoomServiceTest, DeadConnectionLeavesItsRoom) {
+  RoomClient a = host("A", rm::Create{"r", 4, {}, {}, true, true});
+  RoomClient b = roomClient("B");
+  send(b, rm::Join{"r"});
+  core.rooms().disconnect(a.id);
+  EXPECT_EQ(b->last<rm::MemberLeft>().actor, 1);
+  EXPECT_EQ(b->last<rm::HostChanged>().actor, 2);
+  core.rooms().disconnect(a.id);  // twice is harmless
+  core.rooms().disconnect(b.id);
+  EXPECT_EQ(core.rooms().stats().rooms, 0u);
+  EXPECT_EQ(core.rooms().stats().connections, 0u);
+}
+
+}  // namespace
+}  // namespace zx::server::testing
