@@ -1,0 +1,30 @@
+// zandorix-server: rooms, chat and backend on one port. Settings: --help.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "server/net/server.h"
+#include "server/net/settings.h"
+
+int main(int argc, char** argv) {
+  using namespace zx::server::net;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = parseSettings(args, processEnv());
+  if (auto* e = std::get_if<SettingsError>(&parsed)) {
+    std::fprintf(e->help ? stdout : stderr, "%s\n", e->message.c_str());
+    return e->help ? 0 : 2;
+  }
+  const NetSettings& settings = std::get<NetSettings>(parsed);
+  spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %v", spdlog::pattern_time_type::utc);
+  spdlog::set_level(spdlog::level::from_str(settings.logLevel));
+  spdlog::flush_on(spdlog::level::info);
+
+  auto created = Server::create(settings);
+  if (auto* err = std::get_if<std::string>(&created)) {
+    spdlog::critical("event=start_failed reason=\"{}\"", *err);
+    return 1;
+  }
+  return std::get<0>(created)->run();
+}

@@ -1,0 +1,142 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include "server/net/http_session.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/core/backend_router.h"
+#include "server/net/ws_session.h"
+
+namespace zx::server::net {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+constexpr auto kReadTimeout = std::chrono::seconds(30);
+constexpr std::size_t kMaxPendingBackend = 10000;
+
+std::string errorBody(const char* code, const std::string& message) {
+  return nlohmann::json{{"error", code}, {"message", message}}.dump();
+}
+}  // namespace
+
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, IpSlot slot)
+    : stream_(std::move(socket)), context_(context), slot_(std::move(slot)) {
+  ++context_.stats.httpConnections;
+}
+
+HttpSession::~HttpSession() {
+  --context_.stats.httpConnections;
+  context_.untrack(trackKey_);
+}
+
+void HttpSession::start() {
+  trackKey_ = context_.track(weak_from_this());
+  readNext();
+}
+
+void HttpSession::shutdownNow() {
+  if (upgraded_) return;
+  beast::error_code ignored;
+  stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  stream_.close();
+}
+
+void HttpSession::readNext() {
+  parser_.emplace();
+  parser_->body_limit(context_.settings.maxHttpBodyBytes);
+  parser_->header_limit(16 * 1024);
+  stream_.expires_after(kReadTimeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+}
+
+void HttpSession::onRead(beast::error_code ec) {
+  if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == boost::asio::error::operation_aborted)
+    return shutdownNow();
+  if (ec == http::error::body_limit)
+    return replyError(413, "InvalidRequest",
+                      "body larger than " + std::to_string(context_.settings.maxHttpBodyBytes) + " bytes", false);
+  if (ec == http::error::header_limit) return replyError(431, "InvalidRequest", "headers too large", false);
+  if (ec) {
+    if (ec != boost::asio::error::connection_reset && ec != boost::asio::error::eof)
+      return replyError(400, "InvalidRequest", "malformed HTTP request: " + ec.message(), false);
+    return shutdownNow();
+  }
+  handle(parser_->release());
+}
+
+void HttpSession::handle(Request request) {
+  const std::string path(request.target());
+  const bool keepAlive = request.keep_alive() && !context_.stopping;
+  if (beast::websocket::is_upgrade(request)) return upgrade(std::move(request));
+  if (path == "/health") {
+    if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
+    return reply(200, context_.healthJson ? context_.healthJson() : "{}", keepAlive);
+  }
+  if (path == "/v1/room" || path == "/v1/chat")
+    return replyError(426, "UpgradeRequired", "this endpoint speaks WebSocket", false);
+  if (!isBackendRoute(path)) return replyError(404, "RouteNotFound", "no such route", keepAlive);
+  if (request.method() != http::verb::post) return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
+  if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
+  if (context_.backend.pending() >= kMaxPendingBackend)
+    return replyError(503, "ServiceUnavailable", "backend busy, retry later", keepAlive);
+
+  busy_ = true;
+  stream_.expires_never();  // the backend may take a while (password hashing); the reply bounds it
+  auto executor = stream_.get_executor();
+  context_.backend.submit(path, std::string(request[http::field::authorization]), std::move(request.body()),
+                          [self = shared_from_this(), executor, keepAlive](HttpReply result) mutable {
+                            boost::asio::post(executor, [self = std::move(self), keepAlive,
+                                                         result = std::move(result)]() mutable {
+                              self->busy_ = false;
+                              self->reply(result.status, std::move(result.body), keepAlive);
+                            });
+                          });
+}
+
+void HttpSession::upgrade(Request request) {
+  const std::string path(request.target());
+  RealtimeEndpoint* endpoint = nullptr;
+  if (path == "/v1/room") endpoint = &context_.roomEndpoint;
+  else if (path == "/v1/chat") endpoint = &context_.chatEndpoint;
+  if (!endpoint) return replyError(404, "RouteNotFound", "WebSocket endpoints are /v1/room and /v1/chat", false);
+  if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
+  upgraded_ = true;
+  stream_.expires_never();
+  auto session =
+      std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, std::move(slot_));
+  session->start(std::move(request));
+}
+
+void HttpSession::replyError(int status, const char* code, const std::string& message, bool keepAlive) {
+  reply(status, errorBody(code, message), keepAlive);
+}
+
+void HttpSession::reply(int status, std::string body, bool keepAlive) {
+  response_ = std::make_shared<Response>(static_cast<http::status>(status), 11);
+  response_->set(http::field::server, "zandorix-server");
+  response_->set(http::field::content_type, "application/json");
+  if (status == 405) response_->set(http::field::allow, "POST, GET");
+  response_->keep_alive(keepAlive);
+  response_->body() = std::move(body);
+  response_->prepare_payload();
+  stream_.expires_after(kReadTimeout);
+  http::async_write(stream_, *response_,
+                    [self = shared_from_this(), close = !keepAlive](beast::error_code ec, std::size_t) {
+                      self->onWrite(ec, close);
+                    });
+}
+
+void HttpSession::onWrite(beast::error_code ec, bool close) {
+  response_.reset();
+  if (ec || close) return shutdownNow();
+  readNext();
+}
+
+}  // namespace zx::server::net

@@ -1,0 +1,53 @@
+#pragma once
+// One HTTP connection: reads requests one at a time (keep-alive), answers GET /health
+// itself, hands backend routes to the backend thread and writes the reply when it comes
+// back, and turns a WebSocket upgrade on /v1/room or /v1/chat into a WsSession.
+// Every reply body is JSON; errors are {"error": "<code>", "message": "..."}.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include "server/net/connection_limiter.h"
+#include "server/net/net_context.h"
+
+namespace zx::server::net {
+
+class HttpSession final : public std::enable_shared_from_this<HttpSession>, public Closable {
+ public:
+  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, IpSlot slot);
+  ~HttpSession() override;
+  void start();
+  void shutdownNow() override;
+
+ private:
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  void readNext();
+  void onRead(boost::beast::error_code ec);
+  void handle(Request request);
+  void upgrade(Request request);
+  void reply(int status, std::string body, bool keepAlive);
+  void replyError(int status, const char* code, const std::string& message, bool keepAlive);
+  void onWrite(boost::beast::error_code ec, bool close);
+
+  boost::beast::tcp_stream stream_;
+  NetContext& context_;
+  IpSlot slot_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::shared_ptr<Response> response_;
+  std::uint64_t trackKey_ = 0;
+  bool busy_ = false;  // a backend request is out
+  bool upgraded_ = false;
+};
+
+}  // namespace zx::server::net

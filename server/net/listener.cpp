@@ -1,0 +1,85 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include "server/net/listener.h"
+
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/net/http_session.h"
+
+namespace zx::server::net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+Listener::Listener(NetContext& context) : context_(context), acceptor_(context.ioc) {}
+
+std::string Listener::open(const std::string& address, std::uint16_t port) {
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address(address, ec);
+  if (ec) return "not an IP address: " + address;
+  tcp::endpoint endpoint(ip, port);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+  return {};
+}
+
+std::uint16_t Listener::port() const {
+  boost::system::error_code ec;
+  return acceptor_.local_endpoint(ec).port();
+}
+
+void Listener::start() { acceptNext(); }
+
+void Listener::stop() {
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+void Listener::acceptNext() {
+  acceptor_.async_accept([self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+    self->onAccept(ec, std::move(socket));
+  });
+}
+
+void Listener::onAccept(boost::system::error_code ec, tcp::socket socket) {
+  if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+  if (ec) {
+    // Out of descriptors and the like: log, keep accepting.
+    spdlog::warn("event=accept_failed error={}", ec.message());
+    return acceptNext();
+  }
+  boost::system::error_code peerError;
+  const auto peer = socket.remote_endpoint(peerError);
+  if (peerError) return acceptNext();
+  socket.set_option(tcp::no_delay(true), peerError);
+  IpSlot slot;
+  const std::string address = peer.address().to_string();
+  if (!context_.limiter.tryAcquire(address, slot)) {
+    ++context_.stats.rejectedPerIp;
+    spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address, context_.settings.maxConnPerIp);
+    refuse(std::move(socket));
+  } else {
+    std::make_shared<HttpSession>(std::move(socket), context_, std::move(slot))->start();
+  }
+  acceptNext();
+}
+
+void Listener::refuse(tcp::socket socket) {
+  static const std::string response =
+      "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\nConnection: close\r\n"
+      "Content-Length: 74\r\n\r\n"
+      R"({"error":"RateLimited","message":"too many connections from this address"})";
+  auto s = std::make_shared<tcp::socket>(std::move(socket));
+  asio::async_write(*s, asio::buffer(response), [s](boost::system::error_code, std::size_t) {
+    boost::system::error_code ignored;
+    s->shutdown(tcp::socket::shutdown_both, ignored);
+    s->close(ignored);
+  });
+}
+
+}  // namespace zx::server::net

@@ -1,0 +1,57 @@
+#pragma once
+// What a WebSocket session needs of the room service or the chat hub: the same open /
+// receive / disconnect contract (server/core/connection.h) plus the service's own Error
+// frame, so the net layer can say why it drops a peer in that service's language.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "protocol/wire.h"
+#include "server/core/chat_hub.h"
+#include "server/core/room_service.h"
+
+namespace zx::server::net {
+
+enum class NetFault { RateLimited, ProtocolError, ServerShutdown, InvalidRequest };
+
+class RealtimeEndpoint {
+ public:
+  virtual ~RealtimeEndpoint() = default;
+  virtual const char* name() const = 0;
+  virtual ConnectionId open(Outbox& out) = 0;
+  virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) = 0;
+  virtual void disconnect(ConnectionId id) = 0;
+  virtual void closeAll(const std::string& reason) = 0;
+  virtual protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const = 0;
+};
+
+class RoomEndpoint final : public RealtimeEndpoint {
+ public:
+  explicit RoomEndpoint(RoomService& rooms) : rooms_(rooms) {}
+  const char* name() const override { return "room"; }
+  ConnectionId open(Outbox& out) override { return rooms_.open(out); }
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { rooms_.receiveBytes(id, bytes); }
+  void disconnect(ConnectionId id) override { rooms_.disconnect(id); }
+  void closeAll(const std::string& reason) override { rooms_.closeAll(reason); }
+  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
+
+ private:
+  RoomService& rooms_;
+};
+
+class ChatEndpoint final : public RealtimeEndpoint {
+ public:
+  explicit ChatEndpoint(ChatHub& chat) : chat_(chat) {}
+  const char* name() const override { return "chat"; }
+  ConnectionId open(Outbox& out) override { return chat_.open(out); }
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { chat_.receiveBytes(id, bytes); }
+  void disconnect(ConnectionId id) override { chat_.disconnect(id); }
+  void closeAll(const std::string& reason) override { chat_.closeAll(reason); }
+  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
+
+ private:
+  ChatHub& chat_;
+};
+
+}  // namespace zx::server::net

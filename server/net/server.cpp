@@ -1,0 +1,192 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include "server/net/server.h"
+
+#include <sys/resource.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/core/server_core.h"
+#include "server/store/sqlite_store.h"
+#include "server/net/backend_worker.h"
+#include "server/net/data_dir.h"
+#include "server/net/health.h"
+#include "server/net/listener.h"
+#include "server/net/net_context.h"
+#include "server/net/outbox_mailer.h"
+#include "server/net/smtp_mailer.h"
+
+namespace zx::server::net {
+
+namespace asio = boost::asio;
+
+namespace {
+constexpr std::size_t kSecretBytes = 32;
+constexpr auto kShutdownGrace = std::chrono::seconds(3);
+}  // namespace
+
+struct Server::Impl {
+  NetSettings settings;
+  std::unique_ptr<AccountStore> store;
+  std::unique_ptr<Mailer> mailer;
+  std::unique_ptr<ServerCore> core;
+  std::unique_ptr<BackendWorker> worker;
+  std::unique_ptr<NetContext> context;
+  // Declared after the context: pending handlers hold sessions that use it when destroyed.
+  std::unique_ptr<asio::io_context> ioc;
+  std::shared_ptr<Listener> listener;
+  std::unique_ptr<asio::signal_set> signals;
+  std::unique_ptr<asio::steady_timer> shutdownTimer;
+  std::chrono::steady_clock::time_point shutdownDeadline;
+
+  ~Impl() {
+    if (worker) worker->stop();
+    signals.reset();
+    shutdownTimer.reset();
+    listener.reset();
+    ioc.reset();
+  }
+
+  std::string healthJson() const;
+  void beginShutdown(int signal);
+  void waitForSessions();
+};
+
+std::string Server::Impl::healthJson() const {
+  const NetStats& n = context->stats;
+  const RoomStats rooms = core->rooms().stats();
+  const ChatStats chat = core->chat().stats();
+  nlohmann::json j = {
+      {"status", context->stopping ? "stopping" : "ok"},
+      {"rss_kb", residentKb()},
+      {"connections",
+       {{"total", context->limiter.open()},
+        {"http", n.httpConnections},
+        {"room", n.roomConnections},
+        {"chat", n.chatConnections}}},
+      {"room",
+       {{"authenticated", rooms.authenticated},
+        {"lobby", rooms.lobbyMembers},
+        {"rooms", rooms.rooms},
+        {"events_in", rooms.eventsIn},
+        {"events_delivered", rooms.eventsDelivered}}},
+      {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
+      {"backend_pending", worker->pending()},
+      {"limits",
+       {{"dropped_messages", n.droppedMessages},
+        {"floods_closed", n.floodsClosed},
+        {"slow_readers_closed", n.slowReadersClosed},
+        {"idle_closed", n.idleClosed},
+        {"oversize_closed", n.oversizeClosed},
+        {"refused_per_ip", n.rejectedPerIp}}},
+  };
+  return j.dump();
+}
+
+void Server::Impl::beginShutdown(int signal) {
+  if (context->stopping) return;
+  spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
+  context->stopping = true;
+  listener->stop();
+  core->rooms().closeAll("server shutting down");
+  core->chat().closeAll("server shutting down");
+  context->shutdownAll();
+  shutdownDeadline = std::chrono::steady_clock::now() + kShutdownGrace;
+  waitForSessions();
+}
+
+void Server::Impl::waitForSessions() {
+  if (context->liveSessions() == 0 || std::chrono::steady_clock::now() >= shutdownDeadline) {
+    if (context->liveSessions() != 0) spdlog::warn("event=shutdown_forced sessions={}", context->liveSessions());
+    ioc->stop();
+    return;
+  }
+  shutdownTimer->expires_after(std::chrono::milliseconds(20));
+  shutdownTimer->async_wait([this](boost::system::error_code) { waitForSessions(); });
+}
+
+unsigned long raiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return static_cast<unsigned long>(limit.rlim_cur);
+}
+
+std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings settings) {
+  auto impl = std::make_unique<Impl>();
+  impl->settings = std::move(settings);
+  const NetSettings& s = impl->settings;
+  const unsigned long files = raiseOpenFileLimit();
+
+  if (auto err = ensureDataDir(s.dataDir); !err.empty()) return err;
+  std::string secret = s.tokenSecret;
+  if (secret.empty()) {
+    auto loaded = loadOrCreateSecret(s.dataDir, "realtime-token.secret", kSecretBytes);
+    if (auto* e = std::get_if<SecretError>(&loaded)) return e->message;
+    secret = std::get<std::string>(loaded);
+  }
+
+  CoreSettings core;
+  core.realtime.tokenSecret = secret;
+  core.accounts.devSocialSecret = s.devSocialSecret;
+  core.accounts.sessionTtlSeconds = s.sessionTtlS;
+  core.accounts.realtimeTokenTtlSeconds = s.realtimeTokenTtlS;
+  if (s.fastHashing) fastHashingForTests(core.accounts);
+  if (auto err = checkSettings(core)) return *err;
+
+  SqliteOptions options;
+  options.fullSync = s.fullSync;
+  auto opened = openSqliteStore(joinPath(s.dataDir, "zandorix.sqlite3"), options);
+  if (auto* e = std::get_if<std::string>(&opened)) return "cannot open the database: " + *e;
+  impl->store = std::move(std::get<0>(opened));
+
+  if (s.smtpHost.empty()) impl->mailer = std::make_unique<OutboxMailer>(joinPath(s.dataDir, "outbox"), s.mailFrom);
+  else impl->mailer = std::make_unique<SmtpMailer>(s.smtpHost, s.smtpPort, s.mailFrom);
+
+  impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
+  impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
+  impl->ioc = std::make_unique<asio::io_context>(1);
+  impl->context =
+      std::make_unique<NetContext>(impl->settings, *impl->ioc, impl->core->rooms(), impl->core->chat(), *impl->worker);
+  impl->context->healthJson = [raw = impl.get()] { return raw->healthJson(); };
+  impl->listener = std::make_shared<Listener>(*impl->context);
+  if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
+
+  const std::uint16_t port = impl->listener->port();
+  if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
+    spdlog::warn("event=port_file_failed dir={}", s.dataDir);
+  spdlog::info("event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} max_frame_bytes={} "
+               "open_files={} mail={}",
+               s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files,
+               s.smtpHost.empty() ? "outbox" : "smtp");
+  return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Server::~Server() = default;
+
+std::uint16_t Server::port() const { return impl_->listener->port(); }
+
+int Server::run() {
+  Impl& m = *impl_;
+  m.signals = std::make_unique<asio::signal_set>(*m.ioc, SIGTERM, SIGINT);
+  m.shutdownTimer = std::make_unique<asio::steady_timer>(*m.ioc);
+  m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
+    if (!ec) m.beginShutdown(signal);
+  });
+  m.listener->start();
+  m.ioc->run();
+  m.worker->stop();
+  spdlog::info("event=stopped");
+  return 0;
+}
+
+}  // namespace zx::server::net

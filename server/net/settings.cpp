@@ -1,0 +1,141 @@
+#include "server/net/settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+
+namespace zx::server::net {
+
+namespace {
+
+using Setter = std::function<std::optional<std::string>(NetSettings&, const std::string&)>;
+
+struct Option {
+  const char* name;
+  const char* help;
+  Setter set;
+  bool isFlag = false;  // takes no value on the command line
+};
+
+template <class T>
+Setter number(T NetSettings::*field) {
+  return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
+    unsigned long long n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || v.empty() || n > std::numeric_limits<T>::max())
+      return "not a number in range: " + v;
+    s.*field = static_cast<T>(n);
+    return std::nullopt;
+  };
+}
+Setter text(std::string NetSettings::*field) {
+  return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
+    s.*field = v;
+    return std::nullopt;
+  };
+}
+Setter boolean(bool NetSettings::*field) {
+  return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
+    if (v == "1" || v == "true" || v == "yes" || v == "on") s.*field = true;
+    else if (v == "0" || v == "false" || v == "no" || v == "off") s.*field = false;
+    else return "not a boolean: " + v;
+    return std::nullopt;
+  };
+}
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> all = {
+      {"bind", "address to listen on (default 127.0.0.1)", text(&NetSettings::bind)},
+      {"port", "TCP port (default 7350; 0 picks a free one, written to DIR/server.port)", number(&NetSettings::port)},
+      {"data", "data folder: SQLite file, secrets, outbox (default ./zandorix-data)", text(&NetSettings::dataDir)},
+      {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
+       number(&NetSettings::maxEventsPerS)},
+      {"max-conn-per-ip", "open connections per client address (default 1000, 0 for none)",
+       number(&NetSettings::maxConnPerIp)},
+      {"max-frame-bytes", "largest WebSocket message (default 65536)", number(&NetSettings::maxFrameBytes)},
+      {"max-http-body-bytes", "largest HTTP request body (default 262144)", number(&NetSettings::maxHttpBodyBytes)},
+      {"idle-timeout-s", "drop a WebSocket peer silent this long; pinged after half (default 30)",
+       number(&NetSettings::idleTimeoutS)},
+      {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
+       number(&NetSettings::maxQueuedBytes)},
+      {"log-level", "trace, debug, info, warn, error, off (default info)", text(&NetSettings::logLevel)},
+      {"token-secret", "realtime token key, at least 32 bytes (default: generated into DIR)",
+       text(&NetSettings::tokenSecret)},
+      {"dev-social-secret", "turns the development social login on, at least 16 bytes",
+       text(&NetSettings::devSocialSecret)},
+      {"smtp-host", "SMTP server for recovery mail (default none: DIR/outbox/)", text(&NetSettings::smtpHost)},
+      {"smtp-port", "SMTP port (default 25)", number(&NetSettings::smtpPort)},
+      {"mail-from", "sender address of recovery mail", text(&NetSettings::mailFrom)},
+      {"session-ttl-s", "backend session ticket lifetime (default 86400)", number(&NetSettings::sessionTtlS)},
+      {"realtime-token-ttl-s", "realtime token lifetime (default 86400)", number(&NetSettings::realtimeTokenTtlS)},
+      {"full-sync", "fsync every commit (default off)", boolean(&NetSettings::fullSync), true},
+      {"fast-hashing", "smallest password-hash cost, for tests only (default off)", boolean(&NetSettings::fastHashing),
+       true},
+  };
+  return all;
+}
+
+std::string envName(const std::string& option) {
+  std::string out = "ZANDORIX_";
+  for (char c : option) out += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+const Option* find(const std::string& name) {
+  for (const Option& o : options())
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+EnvFn processEnv() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+std::string usage() {
+  std::ostringstream out;
+  out << "usage: zandorix-server [--name value]...\n"
+         "Every setting may also come from the environment as ZANDORIX_<NAME> (flags win).\n";
+  for (const Option& o : options()) out << "  --" << o.name << "  " << o.help << "  [" << envName(o.name) << "]\n";
+  return out.str();
+}
+
+std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args, const EnvFn& env) {
+  NetSettings s;
+  for (const Option& o : options()) {
+    if (auto v = env(envName(o.name))) {
+      if (auto err = o.set(s, *v)) return SettingsError{envName(o.name) + ": " + *err};
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") return SettingsError{usage(), true};
+    if (arg.rfind("--", 0) != 0) return SettingsError{"unexpected argument: " + arg + "\n" + usage()};
+    std::string name = arg.substr(2);
+    std::optional<std::string> value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const Option* o = find(name);
+    if (!o) return SettingsError{"unknown setting: --" + name + "\n" + usage()};
+    if (!value) {
+      if (o->isFlag) value = "1";
+      else if (i + 1 < args.size()) value = args[++i];
+      else return SettingsError{"--" + name + " needs a value"};
+    }
+    if (auto err = o->set(s, *value)) return SettingsError{"--" + name + ": " + *err};
+  }
+  if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
+  if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
+  return s;
+}
+
+}  // namespace zx::server::net

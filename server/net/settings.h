@@ -1,0 +1,46 @@
+#pragma once
+// Settings of zandorix-server: every one from a flag (--name value or --name=value) or from
+// the environment (ZANDORIX_NAME, dashes as underscores); a flag wins over the environment.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zx::server::net {
+
+struct NetSettings {
+  std::string bind = "127.0.0.1";
+  std::uint16_t port = 7350;  // 0: any free port (written to DIR/server.port)
+  std::string dataDir = "zandorix-data";
+  std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none
+  std::uint32_t maxConnPerIp = 1000;    // 0 for none
+  std::uint32_t maxFrameBytes = 64 * 1024;  // largest WebSocket message accepted
+  std::uint32_t maxHttpBodyBytes = 256 * 1024;
+  std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
+  std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
+  std::string logLevel = "info";
+  std::string tokenSecret;              // empty: DIR/realtime-token.secret, generated when missing
+  std::string devSocialSecret;          // empty: development social login off
+  std::string smtpHost;                 // empty: mail goes to DIR/outbox/
+  std::uint16_t smtpPort = 25;
+  std::string mailFrom = "noreply@zandorix.invalid";
+  std::uint32_t sessionTtlS = 24 * 3600;
+  std::uint32_t realtimeTokenTtlS = 24 * 3600;
+  bool fullSync = false;                // fsync every commit (survives power loss, slower)
+  bool fastHashing = false;             // smallest Argon2id cost: for tests only
+};
+
+// The settings, or a message for the user (help text when asked for, an error otherwise).
+struct SettingsError {
+  std::string message;
+  bool help = false;
+};
+using EnvFn = std::function<std::optional<std::string>(const std::string& name)>;
+std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args, const EnvFn& env);
+EnvFn processEnv();
+std::string usage();
+
+}  // namespace zx::server::net

@@ -1,0 +1,241 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include "server/net/ws_session.h"
+
+#include <boost/beast/websocket.hpp>
+#include <spdlog/spdlog.h>
+
+namespace zx::server::net {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+namespace {
+
+// Frames in one message, read from their size fields only; whatever does not parse counts
+// as one and is left to the decoder to reject.
+std::uint32_t countFrames(std::span<const std::uint8_t> bytes) {
+  std::uint32_t frames = 0;
+  std::size_t pos = 0;
+  while (pos + 4 <= bytes.size()) {
+    const std::uint32_t size = std::uint32_t(bytes[pos]) | std::uint32_t(bytes[pos + 1]) << 8 |
+                               std::uint32_t(bytes[pos + 2]) << 16 | std::uint32_t(bytes[pos + 3]) << 24;
+    ++frames;
+    if (size > bytes.size() - pos - 4) break;
+    pos += 4 + size;
+  }
+  return frames == 0 ? 1 : frames;
+}
+
+// WebSocket close reasons are limited to 123 bytes.
+std::string closeText(std::string reason) {
+  if (reason.size() > 123) reason.resize(123);
+  return reason;
+}
+
+}  // namespace
+
+WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, IpSlot slot)
+    : ws_(std::move(socket)),
+      endpoint_(endpoint),
+      context_(context),
+      slot_(std::move(slot)),
+      limiter_(context.settings.maxEventsPerS) {
+  ++counter();
+}
+
+WsSession::~WsSession() {
+  --counter();
+  context_.untrack(trackKey_);
+}
+
+std::size_t& WsSession::counter() {
+  return &endpoint_ == &context_.roomEndpoint ? context_.stats.roomConnections : context_.stats.chatConnections;
+}
+
+void WsSession::start(beast::http::request<beast::http::string_body> request) {
+  trackKey_ = context_.track(weak_from_this());
+  const auto& s = context_.settings;
+  websocket::stream_base::timeout timeout{};
+  timeout.handshake_timeout = std::chrono::seconds(10);
+  timeout.idle_timeout = std::chrono::seconds(s.idleTimeoutS);
+  timeout.keep_alive_pings = true;
+  ws_.set_option(timeout);
+  ws_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& res) { res.set(beast::http::field::server, "zandorix-server"); }));
+  ws_.read_message_max(s.maxFrameBytes);
+  ws_.auto_fragment(false);
+  ws_.binary(true);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+}
+
+void WsSession::onAccept(beast::error_code ec) {
+  if (ec) {
+    spdlog::debug("event=ws_handshake_failed service={} peer={} error={}", endpoint_.name(), slot_.address(),
+                  ec.message());
+    return;
+  }
+  if (context_.stopping) {
+    closed_ = true;
+    return;
+  }
+  id_ = endpoint_.open(*this);
+  inCore_ = true;
+  spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+  readNext();
+}
+
+void WsSession::readNext() {
+  ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+}
+
+void WsSession::onRead(beast::error_code ec) {
+  if (ec) {
+    if (ec == websocket::error::message_too_big) {
+      // Beast has already sent close code 1009 (message too big).
+      ++context_.stats.oversizeClosed;
+      spdlog::info("event=ws_oversize service={} conn={} peer={} limit={}", endpoint_.name(), id_, slot_.address(),
+                   context_.settings.maxFrameBytes);
+    } else if (ec == beast::error::timeout) {
+      ++context_.stats.idleClosed;
+      spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+    } else {
+      spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
+    }
+    closed_ = true;
+    leaveCore();
+    return;
+  }
+  if (!inCore_ || closing_) {  // the core or the net layer is closing: drain and ignore
+    in_.consume(in_.size());
+    return readNext();
+  }
+  const auto data = in_.cdata();
+  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+  if (!ws_.got_binary()) {
+    dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames");
+  } else {
+    deliver(bytes);
+  }
+  in_.consume(in_.size());
+  readNext();
+}
+
+void WsSession::deliver(std::span<const std::uint8_t> bytes) {
+  const auto now = RateLimiter::Clock::now();
+  switch (limiter_.admit(countFrames(bytes), now)) {
+    case RateLimiter::Verdict::Accept:
+      endpoint_.receiveBytes(id_, bytes);
+      return;
+    case RateLimiter::Verdict::Drop:
+      ++context_.stats.droppedMessages;
+      if (limiter_.shouldNotify(now))
+        send(endpoint_.errorFrame(NetFault::RateLimited,
+                                  "over " + std::to_string(context_.settings.maxEventsPerS) +
+                                      " frames per second: message dropped",
+                                  false));
+      return;
+    case RateLimiter::Verdict::Flood:
+      ++context_.stats.floodsClosed;
+      spdlog::warn("event=ws_flood service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+      dropWithError(NetFault::RateLimited, "sustained flood over " +
+                                               std::to_string(context_.settings.maxEventsPerS) +
+                                               " frames per second: connection closed");
+      return;
+  }
+}
+
+void WsSession::send(const protocol::SharedFrame& frame) {
+  if (closed_ || !frame) return;
+  queue_.push_back(frame);
+  queuedBytes_ += frame->size();
+  if (queuedBytes_ > context_.settings.maxQueuedBytes) {
+    // A reader this far behind would hold memory for everyone; it can reconnect.
+    ++context_.stats.slowReadersClosed;
+    spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
+                 slot_.address(), queuedBytes_);
+    leaveCore();
+    abort();
+    return;
+  }
+  if (!writing_) flush();
+}
+
+void WsSession::close(const std::string& reason) {
+  // Called by the core, which forgets this connection now.
+  inCore_ = false;
+  if (closed_) return;
+  closing_ = true;
+  closeReason_ = reason;
+  if (context_.stopping) closeCode_ = websocket::close_code::going_away;
+  if (!writing_) flush();
+}
+
+void WsSession::shutdownNow() {
+  if (closed_) return;
+  closeCode_ = websocket::close_code::going_away;
+  if (inCore_) return dropWithError(NetFault::ServerShutdown, "server shutting down");
+  if (!closing_) {
+    closing_ = true;
+    closeCode_ = websocket::close_code::going_away;
+    closeReason_ = "server shutting down";
+    if (!writing_) flush();
+  }
+}
+
+void WsSession::dropWithError(NetFault fault, const std::string& message) {
+  if (closed_ || closing_) return;
+  send(endpoint_.errorFrame(fault, message, true));
+  leaveCore();
+  closing_ = true;
+  closeReason_ = message;
+  if (!writing_) flush();
+}
+
+void WsSession::leaveCore() {
+  if (!inCore_) return;
+  inCore_ = false;
+  endpoint_.disconnect(id_);
+}
+
+void WsSession::flush() {
+  if (closed_) return;
+  if (queue_.empty()) {
+    if (closing_) finish();
+    return;
+  }
+  writing_ = true;
+  inflight_.swap(queue_);
+  buffers_.clear();
+  for (const auto& frame : inflight_) buffers_.emplace_back(frame->data(), frame->size());
+  ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+}
+
+void WsSession::onWrite(beast::error_code ec) {
+  writing_ = false;
+  for (const auto& frame : inflight_) queuedBytes_ -= frame->size();
+  inflight_.clear();
+  if (ec) {
+    spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
+    closed_ = true;
+    leaveCore();
+    return;
+  }
+  flush();
+}
+
+void WsSession::finish() {
+  closed_ = true;
+  spdlog::debug("event=ws_close service={} conn={} reason=\"{}\"", endpoint_.name(), id_, closeReason_);
+  ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeText(closeReason_)),
+                  [self = shared_from_this()](beast::error_code) {});
+}
+
+void WsSession::abort() {
+  closed_ = true;
+  beast::error_code ignored;
+  ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  ws_.next_layer().close(ignored);
+}
+
+}  // namespace zx::server::net
