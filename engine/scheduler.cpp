@@ -35,6 +35,12 @@ CallHandle EngineScheduler::push(double delay, double interval, std::function<vo
     state->cancelled = true;
     return CallHandle(state);
   }
+  // Calls cancelled by handle stay in the heap until due; sweep them out before they pile up
+  // (a timer re-armed every frame would otherwise leave a trail of dead entries).
+  if (heap_.size() >= sweepAt_) {
+    dropWhere([this](const Call& c) { return dead(c); });
+    sweepAt_ = std::max<size_t>(256, heap_.size() * 2);
+  }
   heap_.push_back(Call{time_.time() + delay, nextSeq_++, interval, std::move(fn), state, owner});
   std::push_heap(heap_.begin(), heap_.end(), later);
   return CallHandle(std::move(state));

@@ -20,6 +20,7 @@ class EngineScheduler final : public Scheduler, public SceneListener {
                    const SceneObject* owner = nullptr) override;
   void cancelAll(const SceneObject* owner) override;
   size_t pendingCount() const override;
+  size_t storedCount() const { return heap_.size(); }  // including cancelled, not yet swept
 
   // The frame's call step: runs what is due now. Calls scheduled while it runs wait for the
   // next frame, even with a zero delay.
@@ -46,6 +47,7 @@ class EngineScheduler final : public Scheduler, public SceneListener {
   std::vector<Call> heap_;
   std::vector<Call> due_;
   uint64_t nextSeq_ = 0;
+  size_t sweepAt_ = 256;
 };
 
 }  // namespace zx

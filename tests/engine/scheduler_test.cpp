@@ -1,3 +1,4 @@
+#include "engine/scheduler.h"
 #include "engine_fixture.h"
 
 namespace zx::test {
@@ -106,6 +107,20 @@ TEST_F(SchedulerTest, RepeatingCallKeepsRhythmAndCancels) {
   h.cancel();
   runtime.advance(3);
   EXPECT_EQ(ran, 3);
+}
+
+TEST_F(SchedulerTest, TimerReArmedEveryFrameDoesNotPileUp) {
+  int ran = 0;
+  CallHandle timer;
+  for (int i = 0; i < 5000; ++i) {
+    timer.cancel();
+    timer = device.scheduler().after(20.f, [&] { ++ran; });
+    if (i % 10 == 0) frame();
+  }
+  EXPECT_EQ(device.scheduler().pendingCount(), 1u);
+  EXPECT_LT(dynamic_cast<EngineScheduler&>(device.scheduler()).storedCount(), 600u);
+  runtime.advance(21);
+  EXPECT_EQ(ran, 1);
 }
 
 TEST_F(SchedulerTest, CancelAllByOwner) {
