@@ -57,6 +57,12 @@ class HeadlessSystem : public System {
 HeadlessAudio& audioOf(EngineDevice& device);    // the device's HeadlessAudio (asserts it is one)
 HeadlessSystem& systemOf(EngineDevice& device);  // likewise
 
+// What a player would see, for assertions and failure messages.
+// The scene as an indented tree: name, [inactive], position, and a Text's text.
+std::string describeScene(const Scene& scene);
+// Texts of active, enabled Text components with something to show, in drawing order.
+std::vector<std::string> visibleTexts(const Scene& scene);
+
 // Devices on one virtual clock. Each step runs every device's frame with the same dt, in the
 // order they were added, each inside its own DeviceScope.
 class Runtime {

@@ -110,3 +110,25 @@ TEST_F(SceneTest, GetComponentsInChildren) {
 
 }  // namespace
 }  // namespace zx::test
+
+namespace zx::test {
+namespace {
+
+TEST_F(SceneTest, VisibleTextsSkipHiddenAndEmpty) {
+  auto& panel = make("Panel");
+  make("Title", &panel).add<Text>().text = "Welcome";
+  auto& hidden = make("Hidden", &panel);
+  hidden.add<Text>().text = "secret";
+  hidden.setActive(false);
+  make("Blank", &panel).add<Text>();
+  auto& faded = make("Faded", &panel).add<Text>();
+  faded.text = "ghost";
+  faded.color.a = 0;
+  EXPECT_EQ(headless::visibleTexts(device.scene()), (std::vector<std::string>{"Welcome"}));
+  const std::string dump = headless::describeScene(device.scene());
+  EXPECT_NE(dump.find("  Hidden [inactive]"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"Welcome\""), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace zx::test
