@@ -1,0 +1,86 @@
+#include "apps/zandorix/options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace zx::app {
+
+namespace {
+template <class T>
+bool number(std::string_view s, T& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+const char* usage() {
+  return "usage: zandorix [--screen NAME] [--bots 1|3] [--server URL] [--seed N] [--size WxH] [--software]\n"
+         "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png]]\n"
+         "screens: Offline_Menu (default), Ludo, GameScene, LoginSplash, MenuScene\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        error = std::string(a) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--software") {
+      o.software = true;
+    } else if (a == "--screen") {
+      if (!value(v)) return std::nullopt;
+      o.screen = v;
+    } else if (a == "--bots") {
+      if (!value(v)) return std::nullopt;
+      if (!number(v, o.bots) || (o.bots != 1 && o.bots != 3)) return error = "--bots takes 1 or 3", std::nullopt;
+    } else if (a == "--server") {
+      if (!value(v)) return std::nullopt;
+      o.serverUrl = v;
+      o.serverGiven = true;
+    } else if (a == "--seed") {
+      if (!value(v) || !number(v, o.seed)) return error = "--seed takes a number", std::nullopt;
+    } else if (a == "--after") {
+      if (!value(v)) return std::nullopt;
+      const std::string s(v);
+      char* end = nullptr;
+      o.after = std::strtod(s.c_str(), &end);
+      if (end != s.c_str() + s.size() || !(o.after >= 0 && o.after <= 36000))
+        return error = "--after takes seconds (0 to 36000)", std::nullopt;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return std::nullopt;
+      o.screenshot = v;
+    } else if (a == "--data") {
+      if (!value(v)) return std::nullopt;
+      o.dataDir = v;
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      const auto x = v.find('x');
+      if (x == std::string_view::npos || !number(v.substr(0, x), o.width) || !number(v.substr(x + 1), o.height) ||
+          o.width < 90 || o.height < 160 || o.width > 8192 || o.height > 8192)
+        return error = "--size takes WIDTHxHEIGHT, e.g. 540x960", std::nullopt;
+    } else if (a == "--help" || a == "-h") {
+      error = "";
+      return std::nullopt;
+    } else {
+      error = "unknown option " + std::string(a);
+      return std::nullopt;
+    }
+  }
+  if (!o.screenshot.empty() && !o.headless) return error = "--screenshot needs --headless", std::nullopt;
+  if (!o.serverGiven)
+    if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env) o.serverUrl = env, o.serverGiven = true;
+  if (o.serverUrl.empty()) o.serverUrl = "ws://127.0.0.1:7350";
+  return o;
+}
+
+}  // namespace zx::app

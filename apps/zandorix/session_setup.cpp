@@ -1,0 +1,39 @@
+#include "apps/zandorix/session_setup.h"
+
+#include "game/match/offline_match.h"
+#include "game/scenes/art/art.h"
+#include "game/scenes/art/art_sets.h"
+#include "game/scenes/screens.h"
+#include "game/session/game_manager.h"
+#include "game/session/static_game_variables_controller.h"
+
+namespace zx::app {
+
+bool isKnownScreen(const std::string& s) {
+  return s == "Offline_Menu" || s == "Ludo" || s == "GameScene" || s == "LoginSplash" || s == "MenuScene";
+}
+
+void prepareDevice(Device& device) {
+  scenes::registerAllScreens(device);
+  if (device.scene().find(StaticGameVariablesController::ObjectName)) return;
+  auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
+  holder.keepAcrossScreens();
+  auto& vars = holder.add<StaticGameVariablesController>();
+  for (int i = 0; i < art::kAvatarCount; ++i) vars.avatars.push_back(art::picture(art::avatarName(i)));
+  for (int i = 0; i < art::kEmojiPacks * art::kEmojiPerPack; ++i) vars.emoji.push_back(art::picture(art::emojiName(i)));
+  vars.emojiPerPack = art::kEmojiPerPack;
+  vars.packsCount = art::kEmojiPacks;
+}
+
+void openFirstScreen(Device& device, const std::string& screen, int bots) {
+  if (screen == "GameScene") {
+    auto& gm = GameManager::Instance();
+    gm.GameScene = "GameScene";
+    if (gm.nameMy.empty()) gm.nameMy = "You";
+    if (!gm.avatarMy) gm.avatarMy = art::picture(art::avatarName(0));
+    match::prepareOfflineMatch(bots);
+  }
+  device.screens().load(screen);
+}
+
+}  // namespace zx::app

@@ -1,0 +1,16 @@
+#pragma once
+// What every client device gets before its first screen: the five screens, the built-in avatar
+// and emoji holder, and the first screen (a bot match prepared when it is the match screen).
+
+#include <string>
+
+#include "platform/engine.h"
+
+namespace zx::app {
+
+void prepareDevice(Device& device);
+// Inside the device's scope. `bots`: the opponents of a match screen opened directly.
+void openFirstScreen(Device& device, const std::string& screen, int bots);
+bool isKnownScreen(const std::string& screen);
+
+}  // namespace zx::app

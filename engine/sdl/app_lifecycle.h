@@ -1,0 +1,32 @@
+#pragma once
+// The app going to the background and back. On a phone that is SDL's background events; on a
+// desktop, a window that loses focus or is minimised counts as background too. The room client
+// starts its background time-out while paused.
+
+#include <functional>
+
+#include <SDL.h>
+
+#include "platform/engine.h"
+
+namespace zx::sdl {
+
+using PauseHook = std::function<void(bool paused)>;
+
+// Tells the device's room client, when it has one at that moment.
+PauseHook roomPauseHook(Device& device);
+
+// Turns SDL events into changes of the paused state; calls the hook once per change.
+class LifecycleTracker {
+ public:
+  explicit LifecycleTracker(PauseHook hook) : hook_(std::move(hook)) {}
+  void handle(const SDL_Event& event);
+  bool paused() const { return paused_; }
+
+ private:
+  void set(bool paused);
+  PauseHook hook_;
+  bool paused_ = false;
+};
+
+}  // namespace zx::sdl

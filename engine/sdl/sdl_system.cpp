@@ -1,0 +1,54 @@
+#include "engine/sdl/sdl_system.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spdlog/spdlog.h>
+
+#include <memory>
+
+namespace zx::sdl {
+
+void SdlSystem::vibrate() {
+  ++vibrations_;
+  spdlog::debug("vibrate");
+}
+
+void SdlSystem::openLink(std::string_view url) {
+  const std::string u(url);
+  if (SDL_OpenURL(u.c_str()) != 0) spdlog::warn("open link {}: {}", u, SDL_GetError());
+}
+
+void SdlSystem::captureScreenshot(std::string_view path) {
+  const std::string p(path);
+  if (!screenshotWriter || !screenshotWriter(p)) spdlog::warn("screenshot {} not written", p);
+}
+
+void SdlSystem::downloadPicture(std::string_view url, std::function<void(PictureRef)> done) {
+  std::string u(url);
+  PictureRef picture;
+  if (u.rfind("file://", 0) == 0) u = u.substr(7);
+  if (u.find("://") == std::string::npos) picture = loadPictureFile(u);
+  else spdlog::info("picture {} not downloaded: no web client on this device", u);
+  device_.post([done = std::move(done), picture] {
+    if (done) done(picture);
+  });
+}
+
+PictureRef loadPictureFile(const std::string& path) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(IMG_Load(path.c_str()), SDL_FreeSurface);
+  if (!loaded) {
+    spdlog::warn("picture {}: {}", path, IMG_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA8888, 0), SDL_FreeSurface);
+  if (!rgba) return nullptr;
+  std::vector<uint32_t> px(static_cast<size_t>(rgba->w) * rgba->h);
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch);
+    std::copy(row, row + rgba->w, px.begin() + static_cast<ptrdiff_t>(y) * rgba->w);
+  }
+  return std::make_shared<const Picture>(path, rgba->w, rgba->h, std::move(px));
+}
+
+}  // namespace zx::sdl
