@@ -1,0 +1,282 @@
+#include "match_room.h"
+
+#include <spdlog/spdlog.h>
+
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/headless/headless.h"
+#include "game/match/game_dice_controller.h"
+#include "game/match/game_gui_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "game/match/ludo_pawn_controller.h"
+#include "game/match/offline_match.h"
+#include "game/scenes/screens.h"
+#include "game/session/game_manager.h"
+#include "platform/backend.h"
+#include "platform/room.h"
+#include "services/local_network.h"
+#include "services/services.h"
+
+namespace zx::sim {
+
+namespace {
+constexpr const char* kAppId = "zandorix";
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// Counts what the phone hears; adds the ready players as the matchmaking controller does.
+struct RoomEars : RoomListener {
+  int events = 0;
+  void onEvent(uint8_t code, const EventContent&, int) override {
+    ++events;
+    if (code == toInt(EnumRoom::ReadyToPlay)) ++GameManager::Instance().readyPlayersCount;
+  }
+};
+
+struct Phone {
+  EngineDevice* device = nullptr;
+  RoomEars ears;
+  std::string playerId;
+  std::mt19937_64 rng;
+  double leaveAt = kNever;
+  bool gone = false;
+  enum class Want { None, Throw, Pawn } want = Want::None;
+  double actAt = kNever;
+  Ref<SceneObject> guiObject;
+  std::vector<uint64_t> hashes;  // kept from the screen when the phone leaves
+
+  RoomClient& room() { return *device->service<RoomClient>(); }
+  GameGUIController* gui() {
+    if (!guiObject) {
+      SceneObject* o = device->scene().find("GameGUI");
+      if (!o) return nullptr;
+      guiObject = o;
+    }
+    return guiObject->get<GameGUIController>();
+  }
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+};
+
+services::LocalNetworkConfig networkConfig(const MatchRoomConfig& c) {
+  services::LocalNetworkConfig n;
+  n.minLatencyMs = c.minLatencyMs;
+  n.maxLatencyMs = c.maxLatencyMs;
+  n.seed = c.seed;
+  return n;
+}
+
+class Room {
+ public:
+  explicit Room(const MatchRoomConfig& c)
+      : config_(c), net_(networkConfig(c)) {
+    runtime_.addStepHook(net_.stepHook());
+    phones_.resize(static_cast<size_t>(c.humans));
+    for (int i = 0; i < c.humans; ++i) {
+      Phone& p = phones_[i];
+      p.device = &runtime_.add(DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
+      p.rng.seed(c.seed * 104729 + static_cast<uint64_t>(i));
+      services::provideLocalServices(*p.device, net_);
+      DeviceScope scope(*p.device);
+      scenes::registerAllScreens(*p.device);
+    }
+    runtime_.addStepHook([this](double now) { drive(now); });
+  }
+
+  MatchRoomResult play() {
+    MatchRoomResult r;
+    if (!connect() || !meet()) {
+      r.failure = "set-up: " + failure_;
+      r.virtualSeconds = runtime_.now();
+      return r;
+    }
+    startMatch();
+    r.started = true;
+    r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
+    if (!r.finished) r.failure = "timed out";
+    collect(r);
+    return r;
+  }
+
+ private:
+  bool connect() {
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
+      DeviceScope scope(*p.device);
+      Backend* backend = p.device->service<Backend>();
+      const std::string customId = "sim-" + std::to_string(config_.seed) + "-" + std::to_string(i);
+      backend->loginWithCustomId(
+          customId, true,
+          [&p, backend](const LoginResult& login) {
+            p.playerId = login.playerId;
+            backend->getRealtimeToken(
+                kAppId,
+                [&p, id = login.playerId](const std::string& token) {
+                  p.room().connect(kAppId, "1.4", AuthValues{id, {{"username", id}, {"Token", token}}});
+                  p.room().setMemberName(id);
+                },
+                [](const BackendError& e) { spdlog::error("sim: realtime token: {}", e.message); });
+          },
+          [](const BackendError& e) { spdlog::error("sim: login: {}", e.message); });
+    }
+    if (!runtime_.runUntil([this] {
+          for (auto& p : phones_)
+            if (!p.room().isConnectedAndReady()) return false;
+          return true;
+        }, 60)) {
+      failure_ = "phones did not connect";
+      return false;
+    }
+    return true;
+  }
+
+  bool meet() {
+    Phone& host = phones_[0];
+    {
+      DeviceScope scope(*host.device);
+      match::BotScript script = match::makeBotScript(host.device->random(), 20);
+      RoomOptions options;
+      options.maxMembers = config_.players;
+      options.properties = {{"bt", match::formatBotScript(script)},
+                            {"fp", std::to_string(host.device->random().range(0, config_.players))}};
+      host.room().createRoom("", options);
+    }
+    if (!runtime_.runUntil([&] { return host.room().inRoom(); }, 30)) {
+      failure_ = "no room";
+      return false;
+    }
+    for (size_t i = 1; i < phones_.size(); ++i) {
+      DeviceScope scope(*phones_[i].device);
+      phones_[i].room().joinRoom(host.room().roomName());
+    }
+    if (!runtime_.runUntil([&] {
+          for (auto& p : phones_)
+            if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
+          return true;
+        }, 30)) {
+      failure_ = "phones did not meet";
+      return false;
+    }
+    return true;
+  }
+
+  void startMatch() {
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
+      DeviceScope scope(*p.device);
+      auto& gm = GameManager::Instance();
+      gm.type = config_.players == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+      gm.mode = config_.mode;
+      gm.payoutCoins = config_.stake;
+      gm.requiredPlayers = config_.players;
+      gm.nameMy = p.playerId;
+      gm.roomOwner = i == 0;
+      const auto& props = p.room().roomProperties();
+      match::BotScript script;
+      if (auto bt = props.find("bt"); bt != props.end() && match::parseBotScript(bt->second, script)) {
+        gm.botDiceValues = script.dice;
+        gm.botDelays = script.delays;
+      }
+      if (auto fp = props.find("fp"); fp != props.end()) gm.firstPlayerInGame = std::atoi(fp->second.c_str());
+      int slot = 0;
+      for (auto& m : p.room().otherMembers()) {
+        gm.opponentsIDs[slot] = m.name;
+        gm.opponentsNames[slot] = m.name;
+        ++slot;
+      }
+      for (; slot < config_.players - 1; ++slot) {
+        gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+        gm.opponentsNames[slot] = "Guest" + std::to_string(p.device->random().range(100000, 999999));
+      }
+      p.room().addListener(p.ears);
+      if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.uniform(20, 900);
+      p.device->screens().load("GameScene");
+    }
+  }
+
+  // The automated humans.
+  void drive(double now) {
+    for (auto& p : phones_) {
+      if (p.gone) continue;
+      GameGUIController* gui = p.gui();
+      if (!gui || !gui->ludo) continue;
+      DeviceScope scope(*p.device);
+      if (now >= p.leaveAt && !gui->FinishWindowActive) {
+        p.leaveAt = kNever;
+        p.hashes = gui->turnHashes;
+        gui->LeaveGame(false);
+        if (!gui->iFinished) p.gone = true;
+        continue;
+      }
+      GameDiceController& dice = *gui->ludo->dice[0];
+      std::vector<LudoPawnController*> lit;
+      for (auto* pawn : gui->ludo->Pawns[0])
+        if (pawn->button && pawn->button->canBePressed()) lit.push_back(pawn);
+      const Phone::Want want = dice.button && dice.button->canBePressed() ? Phone::Want::Throw
+                               : !lit.empty()                             ? Phone::Want::Pawn
+                                                                          : Phone::Want::None;
+      if (want != p.want) {
+        p.want = want;
+        p.actAt = want == Phone::Want::None || p.uniform(0, 1) < config_.timeoutRate
+                      ? kNever
+                      : now + p.uniform(config_.minThink, config_.maxThink);
+      }
+      if (p.want == Phone::Want::None || now < p.actAt) continue;
+      p.want = Phone::Want::None;
+      p.actAt = kNever;
+      if (want == Phone::Want::Throw) dice.button->press();
+      else lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
+    }
+  }
+
+  bool allDone() {
+    for (auto& p : phones_) {
+      if (p.gone) continue;
+      GameGUIController* gui = p.gui();
+      if (!gui || !gui->FinishWindowActive) return false;
+    }
+    return true;
+  }
+
+  void collect(MatchRoomResult& r) {
+    std::vector<const std::vector<uint64_t>*> lists;
+    for (auto& p : phones_) {
+      r.events += p.ears.events;
+      if (p.gone) {
+        ++r.leavers;
+        lists.push_back(&p.hashes);
+      } else if (GameGUIController* gui = p.gui()) {
+        lists.push_back(&gui->turnHashes);
+      }
+    }
+    size_t longest = 0;
+    for (auto* l : lists) longest = std::max(longest, l->size());
+    r.turns = static_cast<int>(longest);
+    for (size_t t = 0; t < longest; ++t) {
+      const uint64_t* first = nullptr;
+      bool differ = false;
+      for (auto* l : lists) {
+        if (t >= l->size()) continue;
+        if (!first) first = &(*l)[t];
+        else if (*first != (*l)[t]) differ = true;
+      }
+      r.desyncs += differ;
+    }
+    r.virtualSeconds = runtime_.now();
+  }
+
+  MatchRoomConfig config_;
+  services::LocalNetwork net_;
+  headless::Runtime runtime_;
+  std::vector<Phone> phones_;
+  std::string failure_;
+};
+}  // namespace
+
+MatchRoomResult playMatchRoom(const MatchRoomConfig& config) {
+  Room room(config);
+  return room.play();
+}
+
+}  // namespace zx::sim

@@ -1,0 +1,44 @@
+#pragma once
+// One room of the online match on the in-memory network: N phones log in, meet in a room
+// (bots in the empty seats), load the match screen and play it through to the results.
+// Humans are seeded automated players: they throw and tap a highlighted pawn after a think
+// time, sometimes let the turn timer run out, and some leave the match. Every device's board
+// hash after every turn is compared.
+//
+// Used by zandorix-sim and by the multi-device tests.
+
+#include <cstdint>
+#include <string>
+
+#include "game/config/enums.h"
+
+namespace zx::sim {
+
+struct MatchRoomConfig {
+  int players = 4;                      // seats: 2 or 4
+  int humans = 2;                       // phones; the other seats are bots
+  MyGameMode mode = MyGameMode::Classic;
+  double minLatencyMs = 20, maxLatencyMs = 150;
+  double leaveRate = 0;                 // chance that a human leaves during the match
+  double timeoutRate = 0.03;            // chance that a human lets a turn's timer run out
+  double minThink = 0.3, maxThink = 3;  // seconds before a human acts
+  uint64_t seed = 1;
+  int stake = 500;
+  double maxSeconds = 4 * 3600;         // virtual time allowed for one match
+  bool frameCheck = false;
+};
+
+struct MatchRoomResult {
+  bool started = false;   // every phone reached the match screen
+  bool finished = false;  // every phone still present reached its results window
+  int desyncs = 0;        // turns at which two phones' boards differed
+  int turns = 0;          // turns played (longest phone)
+  int events = 0;         // room events received by all phones
+  int leavers = 0;
+  double virtualSeconds = 0;
+  std::string failure;    // why it did not start or finish
+};
+
+MatchRoomResult playMatchRoom(const MatchRoomConfig& config);
+
+}  // namespace zx::sim
