@@ -2,9 +2,12 @@
 // How the core talks to a transport (the WebSocket sessions of server/net, or the in-memory
 // pipes of the harness).
 //
-// Threading: the core is single-threaded. Every call into RoomService, ChatHub and
-// BackendService must come from one thread at a time (the net layer serialises them on one
-// strand or thread); the core itself never blocks on the network and starts no threads.
+// Threading: each of RoomService, ChatHub and BackendService is single-threaded: all calls
+// into one of them must come from one thread at a time (the net layer serialises them). The
+// three share nothing mutable (only the const TokenSigner, whose methods are thread-safe), so
+// they may run on different threads from one another; the backend, which hashes passwords
+// and commits to SQLite, usually should. The core never blocks on the network and starts no
+// threads.
 //
 // Lifetime: the transport opens a connection with its Outbox and gets a ConnectionId; it
 // feeds decoded messages (or raw received bytes) under that id and calls disconnect() when
