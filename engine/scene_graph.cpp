@@ -241,14 +241,16 @@ void SceneGraph::freeSubtree(SceneNode& top) {
     for (size_t i = 0; i < n->components_.size(); ++i) {
       Component& c = *n->components_[i];
       if (c.engineState().created) guarded("onDestroy", [&] { c.onDestroy(); });
-      for (auto* l : listeners_) l->componentDying(c);
     }
   // A hook may have added children or components to a dying object: they go too.
   dying.clear();
   collectSubtree(top, dying, [](SceneNode& n) -> auto& { return n.children_; });
   for (auto* n : dying) {
     n->destroyed_ = true;
-    for (auto& c : n->components_) c->engineState().destroyed = true;
+    for (auto& c : n->components_) {
+      c->engineState().destroyed = true;
+      for (auto* l : listeners_) l->componentDying(*c);
+    }
   }
   for (auto* l : listeners_) l->objectsDying(dying);
   compactUpdateList();

@@ -41,7 +41,7 @@ void SceneNode::setActive(bool active) {
 
 void SceneNode::setParent(SceneObject* parent, bool keepWorldPosition) {
   auto* target = static_cast<SceneNode*>(parent);
-  if (target == parent_) return;
+  if (target == parent_ || destroyed_) return;  // a destroyed object goes where it is
   if (target && &target->graph_ != &graph_) {
     spdlog::error("setParent: '{}' and '{}' live on different devices", name_, target->name_);
     return;

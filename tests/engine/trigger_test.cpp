@@ -86,5 +86,18 @@ TEST_F(TriggerTest, HandlerDestroyingItsPartnerIsSafe) {
   EXPECT_EQ(device.triggerAreaCount(), 1u);
 }
 
+// An onDestroy that adds an area to its dying object must not leave the area registered.
+TEST_F(TriggerTest, AreaAddedWhileDyingIsNotKept) {
+  struct Late : Component {
+    void onDestroy() override { object().add<TriggerArea2D>(); }
+  };
+  auto& o = make("o");
+  o.add<Late>();
+  area("b", {0, 0});
+  o.destroy();
+  frame(2);
+  EXPECT_EQ(device.triggerAreaCount(), 1u);
+}
+
 }  // namespace
 }  // namespace zx::test
