@@ -63,6 +63,7 @@ struct RoomService::State {
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   std::map<std::uint64_t, Room*> joinable;  // open, visible, with a free seat; by age
   std::unordered_map<ConnectionId, Outbox*> lobby;
+  std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   RoomStats counters;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -104,10 +105,30 @@ struct RoomService::State {
     return i;
   }
 
-  void broadcastLobby(const rm::RoomInfo& i) {
-    if (lobby.empty()) return;
-    auto frame = rm::encodeShared(rm::RoomListUpdate{false, {i}});
+  void broadcastLobby(rm::RoomInfo i) {
+    if (lobby.empty()) return;  // whoever joins later gets the full list
+    if (cfg.batchLobbyUpdates) {
+      pendingLobby[i.name] = std::move(i);
+      return;
+    }
+    auto frame = rm::encodeShared(rm::RoomListUpdate{false, {std::move(i)}});
     for (auto& [id, out] : lobby) out->send(frame);
+  }
+
+  void flushLobby() {
+    if (pendingLobby.empty()) return;
+    std::vector<rm::RoomInfo> chunk;
+    auto flush = [&] {
+      auto frame = rm::encodeShared(rm::RoomListUpdate{false, std::move(chunk)});
+      for (auto& [id, out] : lobby) out->send(frame);
+      chunk.clear();
+    };
+    for (auto& [name, info] : pendingLobby) {
+      chunk.push_back(std::move(info));
+      if (chunk.size() >= cfg.roomListChunk) flush();
+    }
+    if (!chunk.empty()) flush();
+    pendingLobby.clear();
   }
 
   // Brings the lobby and the random-join index up to date after any change of `r`.
@@ -348,6 +369,8 @@ void RoomService::receiveBytes(ConnectionId id, std::span<const std::uint8_t> by
 }
 
 void RoomService::disconnect(ConnectionId id) { s_->drop(id); }
+
+void RoomService::flushLobby() { s_->flushLobby(); }
 
 void RoomService::closeAll(const std::string& reason) {
   std::vector<ConnectionId> ids;

@@ -15,7 +15,8 @@
 // - Events go, in order, to every other member, stamped with the sender's actor; one
 //   encoded frame is shared by all recipients.
 // - Lobby members get RoomListUpdate frames: a full list on joining, then every change;
-//   a closed or hidden room leaves the list. Joining or creating a room leaves the lobby.
+//   a closed or hidden room leaves the list (sent at once, or coalesced until flushLobby()
+//   when batching). Joining or creating a room leaves the lobby.
 // - A connection that goes away leaves its room as if it had left.
 
 #include <cstddef>
@@ -55,6 +56,9 @@ class RoomService {
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes);
   // The peer went away (or the transport closes it): leaves its room, forgets the id.
   void disconnect(ConnectionId id);
+  // With RealtimeSettings::batchLobbyUpdates: sends the room changes gathered since the last
+  // call to every lobby member, the latest state of each room once. No-op otherwise.
+  void flushLobby();
   // Closes every connection with Error{ServerShutdown} (clean shutdown).
   void closeAll(const std::string& reason);
 

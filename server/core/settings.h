@@ -43,6 +43,10 @@ struct RealtimeSettings {
   std::size_t maxPropertyValueBytes = 4096;
   std::size_t maxEventTextBytes = 4096;
   std::size_t roomListChunk = 256;  // rooms per RoomListUpdate frame
+  // false: every room change goes to the lobby at once. true: changes are coalesced per room
+  // and sent when the transport calls RoomService::flushLobby() (e.g. every 100 ms), which
+  // keeps a busy lobby from costing (room changes x lobby members) frames.
+  bool batchLobbyUpdates = false;
   std::size_t maxChannels = 16;
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;

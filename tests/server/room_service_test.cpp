@@ -233,6 +233,30 @@ TEST_F(RoomServiceTest, LobbyGetsTheListAndEveryChange) {
   EXPECT_TRUE(latest().removed) << "an empty room is removed";
 }
 
+TEST_F(RoomServiceTest, BatchedLobbySendsTheLatestStateOfEachRoomOnFlush) {
+  CoreSettings settings = testSettings();
+  settings.realtime.batchLobbyUpdates = true;
+  ServerCore batched(settings, store, mailer, [this] { return clock; });
+  auto connect = [&](RoomConn& c, const std::string& p) {
+    const ConnectionId id = batched.rooms().open(c);
+    batched.rooms().receive(id, rm::Connect{kApp, "1.4", p, p, token(p)});
+    return id;
+  };
+  RoomConn lobby, a, b;
+  const ConnectionId l = connect(lobby, "L"), ia = connect(a, "A"), ib = connect(b, "B");
+  batched.rooms().receive(l, rm::JoinLobby{});
+  batched.rooms().receive(ia, rm::Create{"r", 4, {}, {}, true, true});
+  batched.rooms().receive(ib, rm::Join{"r"});
+  batched.rooms().receive(ib, rm::Create{"gone", 4, {}, {}, true, true});  // refused: b is in a room
+  EXPECT_EQ(lobby.all<rm::RoomListUpdate>().size(), 1u) << "only the initial list before the flush";
+  batched.rooms().flushLobby();
+  const auto update = lobby.last<rm::RoomListUpdate>();
+  ASSERT_EQ(update.rooms.size(), 1u);
+  EXPECT_EQ(update.rooms[0].memberCount, 2) << "one entry per room, its latest state";
+  batched.rooms().flushLobby();
+  EXPECT_EQ(lobby.all<rm::RoomListUpdate>().size(), 2u) << "nothing new, nothing sent";
+}
+
 TEST_F(RoomServiceTest, JoiningARoomLeavesTheLobby) {
   RoomClient lobby = roomClient("L");
   send(lobby, rm::JoinLobby{});
