@@ -15,10 +15,14 @@ int GameScript::playerCount() const { return MainMenuScript::howManyPlayers(devi
 
 int& GameScript::totalInHouse(Turn colour) {
   switch (colour) {
-    case Turn::Red: return totalRedInHouse;
-    case Turn::Green: return totalGreenInHouse;
-    case Turn::Blue: return totalBlueInHouse;
-    default: return totalYellowInHouse;
+    case Turn::Red:
+      return totalRedInHouse;
+    case Turn::Green:
+      return totalGreenInHouse;
+    case Turn::Blue:
+      return totalBlueInHouse;
+    default:
+      return totalYellowInHouse;
   }
 }
 
@@ -40,28 +44,36 @@ SceneObject* GameScript::diceAnchorOf(Turn colour) const {
 
 std::vector<SceneObject*>& GameScript::movementBlocks(Turn colour) {
   switch (colour) {
-    case Turn::Red: return redMovementBlocks;
-    case Turn::Green: return greenMovementBlocks;
-    case Turn::Blue: return blueMovementBlocks;
-    default: return yellowMovementBlocks;
+    case Turn::Red:
+      return redMovementBlocks;
+    case Turn::Green:
+      return greenMovementBlocks;
+    case Turn::Blue:
+      return blueMovementBlocks;
+    default:
+      return yellowMovementBlocks;
   }
 }
 
 GameScript::Handler GameScript::handlerOf(int pawn) {
   static constexpr std::array<Handler, kPawns> handlers = {
-      &GameScript::redPlayerI_UI,    &GameScript::redPlayerII_UI,    &GameScript::redPlayerIII_UI,
-      &GameScript::redPlayerIV_UI,   &GameScript::greenPlayerI_UI,   &GameScript::greenPlayerII_UI,
-      &GameScript::greenPlayerIII_UI, &GameScript::greenPlayerIV_UI, &GameScript::bluePlayerI_UI,
-      &GameScript::bluePlayerII_UI,  &GameScript::bluePlayerIII_UI,  &GameScript::bluePlayerIV_UI,
-      &GameScript::yellowPlayerI_UI, &GameScript::yellowPlayerII_UI, &GameScript::yellowPlayerIII_UI,
-      &GameScript::yellowPlayerIV_UI};
+      &GameScript::redPlayerI_UI,      &GameScript::redPlayerII_UI,
+      &GameScript::redPlayerIII_UI,    &GameScript::redPlayerIV_UI,
+      &GameScript::greenPlayerI_UI,    &GameScript::greenPlayerII_UI,
+      &GameScript::greenPlayerIII_UI,  &GameScript::greenPlayerIV_UI,
+      &GameScript::bluePlayerI_UI,     &GameScript::bluePlayerII_UI,
+      &GameScript::bluePlayerIII_UI,   &GameScript::bluePlayerIV_UI,
+      &GameScript::yellowPlayerI_UI,   &GameScript::yellowPlayerII_UI,
+      &GameScript::yellowPlayerIII_UI, &GameScript::yellowPlayerIV_UI};
   return handlers[static_cast<size_t>(pawn)];
 }
+
+// The die's source is there from the start, so that no tap can find it missing.
+void GameScript::onCreate() { randomNo = &device().random(); }
 
 void GameScript::onStart() {
   // Only a finished game raises the stored count (see recordGamePlayed); opening reads it.
   gameplayed = device().prefs().getInt(PrefsKeys::gameplayed, 0) + 1;
-  if (!randomNo) randomNo = &device().random();
   for (auto* animation : diceRollAnimations) show(animation, false);
   for (int p = 0; p < kPawns; ++p)
     if (players[p]) playerPositions[p] = players[p]->position();

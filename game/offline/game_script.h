@@ -16,20 +16,23 @@ class GameScript : public Component {
  public:
   // Pawns move at this many board units per second.
   static constexpr float kPawnSpeed = 125.f;
-  static constexpr float kChooseDelay = 0.8f;        // from the roll to the choice (or the pass)
-  static constexpr float kGameOverDelay = 1.5f;      // from the end to the game-over dialog
-  static constexpr float kLeavePause = 3.f;          // the pause before leaving, every N-th game
+  static constexpr float kChooseDelay = 0.8f;    // from the roll to the choice (or the pass)
+  static constexpr float kGameOverDelay = 1.5f;  // from the end to the game-over dialog
+  static constexpr float kLeavePause = 3.f;      // the pause before leaving, every N-th game
 
   // --- Board state and layout references --------------------------------------------------
   int totalBlueInHouse = 0, totalRedInHouse = 0, totalGreenInHouse = 0, totalYellowInHouse = 0;
-  SceneObject *frameRed = nullptr, *frameGreen = nullptr, *frameBlue = nullptr, *frameYellow = nullptr;
+  SceneObject *frameRed = nullptr, *frameGreen = nullptr, *frameBlue = nullptr,
+              *frameYellow = nullptr;
   // The per-pawn families (redPlayerI_Border ... yellowPlayerIV_Border and so on), one array each,
   // indexed by pawnIndex(colour, numeral): red I..IV, green I..IV, blue I..IV, yellow I..IV.
   std::array<SceneObject*, kPawns> playerBorders{};  // highlight shown while the pawn may be chosen
   std::array<Vec2, kPawns> playerPositions{};        // yard positions, taken when the board opens
   std::array<Button*, kPawns> playerButtons{};       // the pawns as buttons
-  SceneObject *blueScreen = nullptr, *greenScreen = nullptr, *redScreen = nullptr, *yellowScreen = nullptr;
-  Text *blueRankText = nullptr, *greenRankText = nullptr, *redRankText = nullptr, *yellowRankText = nullptr;
+  SceneObject *blueScreen = nullptr, *greenScreen = nullptr, *redScreen = nullptr,
+              *yellowScreen = nullptr;
+  Text *blueRankText = nullptr, *greenRankText = nullptr, *redRankText = nullptr,
+       *yellowRankText = nullptr;
   Turn playerTurn = Turn::Red;
   SceneObject* diceRoll = nullptr;
   Button* DiceRollButton = nullptr;
@@ -40,9 +43,11 @@ class GameScript : public Component {
   std::array<SceneObject*, kPawns> players{};  // the pawns
   std::array<int, kPawns> playerSteps{};       // step counters
   int selectDiceNumAnimation = 0;
-  std::array<SceneObject*, 6> diceRollAnimations{};  // dice1_Roll_Animation ... dice6_Roll_Animation
-  std::vector<SceneObject*> redMovementBlocks, greenMovementBlocks, yellowMovementBlocks, blueMovementBlocks;
-  Random* randomNo = nullptr;  // the device's source unless set before the board opens
+  std::array<SceneObject*, 6>
+      diceRollAnimations{};  // dice1_Roll_Animation ... dice6_Roll_Animation
+  std::vector<SceneObject*> redMovementBlocks, greenMovementBlocks, yellowMovementBlocks,
+      blueMovementBlocks;
+  Random* randomNo = nullptr;  // the device's seeded source
   SceneObject* confirmScreen = nullptr;
   SceneObject* gameCompletedScreen = nullptr;
   int gameplayed = 0;
@@ -92,6 +97,7 @@ class GameScript : public Component {
   using Handler = void (GameScript::*)();
   static Handler handlerOf(int pawn);
 
+  void onCreate() override;
   void onStart() override;  // the board set-up
 
  private:

@@ -24,7 +24,8 @@ void GameScript::applyFinishingRules() {
 void GameScript::showOverlay(Turn colour) {
   SceneObject* overlay = screenOf(colour);
   if (!overlay) return;
-  if (!overlay->activeSelf()) SoundManagerScript::play(SoundManagerScript::winAudioSource(device()));
+  if (!overlay->activeSelf())
+    SoundManagerScript::play(SoundManagerScript::winAudioSource(device()));
   overlay->setActive(true);
 }
 

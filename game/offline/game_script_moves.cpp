@@ -11,9 +11,10 @@ namespace zx::offline {
 void GameScript::movePawn(int pawn) {
   const Turn colour = colourOfPawn(pawn);
   auto& path = movementBlocks(colour);
-  const MovePlan plan =
-      planMove(colour, playerSteps[pawn], selectDiceNumAnimation, static_cast<int>(path.size()), playerCount());
-  if (plan.kind == MoveKind::None || !players[pawn] || plan.lastEntry >= static_cast<int>(path.size())) {
+  const MovePlan plan = planMove(colour, playerSteps[pawn], selectDiceNumAnimation,
+                                 static_cast<int>(path.size()), playerCount());
+  if (plan.kind == MoveKind::None || !players[pawn] ||
+      plan.lastEntry >= static_cast<int>(path.size())) {
     spdlog::warn("offline board: {} cannot move {} now", pawnLabel(pawn), selectDiceNumAnimation);
     return;
   }
@@ -24,10 +25,12 @@ void GameScript::movePawn(int pawn) {
   playerTurn = plan.nextTurn;
   if (plan.setsLastMover) currentPlayerName = pawnLabel(pawn);
   std::vector<Vec2> points;
-  for (int e = plan.firstEntry; e <= plan.lastEntry; ++e) points.push_back(players[pawn]->worldToParent(path[e]->worldPosition()));
+  for (int e = plan.firstEntry; e <= plan.lastEntry; ++e)
+    points.push_back(players[pawn]->worldToParent(path[e]->worldPosition()));
   SceneObject* destination = path[plan.lastEntry];
-  device().tweens().moveThroughAtSpeed(*players[pawn], std::move(points), kPawnSpeed, Ease::OutExpo,
-                                       [this, pawn, destination] { movementEnded(pawn, destination); });
+  device().tweens().moveThroughAtSpeed(
+      *players[pawn], std::move(points), kPawnSpeed, Ease::OutExpo,
+      [this, pawn, destination] { movementEnded(pawn, destination); });
   if (plan.kind == MoveKind::Home) {
     totalInHouse(colour) += 1;
     // A pawn at home never reacts again in this game.

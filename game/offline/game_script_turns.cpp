@@ -24,7 +24,8 @@ void GameScript::InitializeDice() {
 
 void GameScript::presentTurn() {
   if (playerTurn == Turn::None) return;
-  if (diceRoll && diceAnchorOf(playerTurn)) diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
+  if (diceRoll && diceAnchorOf(playerTurn))
+    diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
   for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kTurnValues = {"RED", "GREEN", "BLUE", "YELLOW", "NONE"};
 constexpr std::array<std::string_view, 4> kNumerals = {"I", "II", "III", "IV"};
-constexpr std::array<std::string_view, 4> kWonLines = {"Red Player WON", "Green Player WON", "Blue Player WON",
-                                                       "Yellow Player WON"};
+constexpr std::array<std::string_view, 4> kWonLines = {"Red Player WON", "Green Player WON",
+                                                       "Blue Player WON", "Yellow Player WON"};
 
 int finishedCount(const std::array<bool, 4>& finished, int players) {
   int n = 0;
@@ -40,7 +40,8 @@ FinishOutcome finishFour(Turn turn, const std::array<bool, 4>& finished) {
   const int n = finishedCount(finished, 4);
   const bool turnFinished = finished[colourIndex(turn)];
   if (n >= 3) return gameOver(finished, 4, "GAME ENDED");
-  if (n == 1 && turnFinished) return {nextTurn(turn, 4), {turn}, false, kWonLines[colourIndex(turn)]};
+  if (n == 1 && turnFinished)
+    return {nextTurn(turn, 4), {turn}, false, kWonLines[colourIndex(turn)]};
   if (n == 2 && turnFinished) {
     auto both = finishedColours(finished, 4);
     Turn next = nextTurn(turn, 4);
@@ -83,11 +84,15 @@ int pawnOfLabel(std::string_view label) {
 
 bool isInPlay(Turn colour, int players) {
   switch (colour) {
-    case Turn::Red: return players >= 2 && players <= 4;
-    case Turn::Green: return players == 2 || players == 4;
+    case Turn::Red:
+      return players >= 2 && players <= 4;
+    case Turn::Green:
+      return players == 2 || players == 4;
     case Turn::Blue:
-    case Turn::Yellow: return players == 3 || players == 4;
-    case Turn::None: return false;
+    case Turn::Yellow:
+      return players == 3 || players == 4;
+    case Turn::None:
+      return false;
   }
   return false;
 }
@@ -97,14 +102,20 @@ Turn firstTurn(int players) { return players == 3 ? Turn::Yellow : Turn::Red; }
 Turn nextTurn(Turn colour, int players) {
   if (!isInPlay(colour, players)) return colour;
   switch (players) {
-    case 2: return colour == Turn::Red ? Turn::Green : Turn::Red;
-    case 3: return colour == Turn::Red ? Turn::Blue : colour == Turn::Blue ? Turn::Yellow : Turn::Red;
+    case 2:
+      return colour == Turn::Red ? Turn::Green : Turn::Red;
+    case 3:
+      return colour == Turn::Red ? Turn::Blue : colour == Turn::Blue ? Turn::Yellow : Turn::Red;
     default:
       switch (colour) {
-        case Turn::Red: return Turn::Blue;
-        case Turn::Blue: return Turn::Green;
-        case Turn::Green: return Turn::Yellow;
-        default: return Turn::Red;
+        case Turn::Red:
+          return Turn::Blue;
+        case Turn::Blue:
+          return Turn::Green;
+        case Turn::Green:
+          return Turn::Yellow;
+        default:
+          return Turn::Red;
       }
   }
 }
@@ -139,9 +150,12 @@ std::vector<Turn> captureOrder(Turn mover, int players) {
   if (players == 3) {
     // Three players examine in their own order: yellow before blue for red.
     switch (mover) {
-      case Turn::Red: return {Turn::Yellow, Turn::Blue};
-      case Turn::Blue: return {Turn::Red, Turn::Yellow};
-      default: return {Turn::Red, Turn::Blue};
+      case Turn::Red:
+        return {Turn::Yellow, Turn::Blue};
+      case Turn::Blue:
+        return {Turn::Red, Turn::Yellow};
+      default:
+        return {Turn::Red, Turn::Blue};
     }
   }
   for (Turn c : kAllColours)
@@ -156,10 +170,14 @@ bool isCapture(std::string_view victimSquare, std::string_view moverSquare) {
 FinishOutcome applyFinishing(Turn turn, const std::array<bool, 4>& finished, int players) {
   if (turn == Turn::None) return {turn, {}, false, {}};  // already over: nothing left to decide
   switch (players) {
-    case 2: return finishTwo(turn, finished);
-    case 3: return finishThree(turn, finished);
-    case 4: return finishFour(turn, finished);
-    default: return {turn, {}, false, {}};
+    case 2:
+      return finishTwo(turn, finished);
+    case 3:
+      return finishThree(turn, finished);
+    case 4:
+      return finishFour(turn, finished);
+    default:
+      return {turn, {}, false, {}};
   }
 }
 

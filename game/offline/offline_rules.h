@@ -18,12 +18,15 @@ enum class Turn : uint8_t { Red, Green, Blue, Yellow, None };
 inline constexpr int kColours = 4;
 inline constexpr int kPawnsPerColour = 4;
 inline constexpr int kPawns = kColours * kPawnsPerColour;
-inline constexpr std::array<Turn, 4> kAllColours = {Turn::Red, Turn::Green, Turn::Blue, Turn::Yellow};
+inline constexpr std::array<Turn, 4> kAllColours = {Turn::Red, Turn::Green, Turn::Blue,
+                                                    Turn::Yellow};
 
 // "RED", "GREEN", "BLUE", "YELLOW", "NONE".
 std::string_view turnValue(Turn turn);
 constexpr int colourIndex(Turn colour) { return static_cast<int>(colour); }
-constexpr int pawnIndex(Turn colour, int numeral) { return colourIndex(colour) * kPawnsPerColour + numeral; }
+constexpr int pawnIndex(Turn colour, int numeral) {
+  return colourIndex(colour) * kPawnsPerColour + numeral;
+}
 constexpr Turn colourOfPawn(int pawn) { return static_cast<Turn>(pawn / kPawnsPerColour); }
 constexpr int numeralOfPawn(int pawn) { return pawn % kPawnsPerColour; }
 // "RED PLAYER I" ... "YELLOW PLAYER IV".
@@ -54,7 +57,8 @@ struct MovePlan {
   Turn nextTurn = Turn::None;
   bool setsLastMover = false;  // the pawn becomes currentPlayerName
 };
-// What pressing a pawn of `colour` with `steps` does on roll `roll`; kind None when it may not move.
+// What pressing a pawn of `colour` with `steps` does on roll `roll`; kind None when it may not
+// move.
 MovePlan planMove(Turn colour, int steps, int roll, int pathLength, int players);
 
 // --- Captures ------------------------------------------------------------------------------

@@ -12,7 +12,8 @@ void startOnlineLogin(Device& device, OnlineLoginLink::Done done) {
     link.login(std::move(done));
     return;
   }
-  spdlog::info("offline menu: no login flow on this device; the online button reports a failed login");
+  spdlog::info(
+      "offline menu: no login flow on this device; the online button reports a failed login");
   device.scheduler().after(0, [done = std::move(done)] { done(false); });
 }
 

@@ -25,7 +25,7 @@ void PawnTracker::enter(const SceneObject& other) {
 void PawnTracker::recordSquare(const std::string& name) {
   if (colName() == name) return;
   colName() = name;
-  if (name.find(kSafeHouseMark) != std::string::npos) 
+  if (name.find(kSafeHouseMark) != std::string::npos)
     SoundManagerScript::play(SoundManagerScript::safeHouseAudioSource(device()));
 }
 

@@ -15,7 +15,8 @@ inline constexpr const char* kNoSquare = "none";
 inline constexpr const char* kSquareTag = "blocks";
 inline constexpr const char* kSafeHouseMark = "Safe House";
 
-// The recorded square of every pawn, red I .. yellow IV (redPlayerI_ColName ... yellowPlayerIV_ColName).
+// The recorded square of every pawn, red I .. yellow IV (redPlayerI_ColName ...
+// yellowPlayerIV_ColName).
 struct RecordedSquares {
   std::array<std::string, kPawns> colName;
   RecordedSquares() { colName.fill(kNoSquare); }

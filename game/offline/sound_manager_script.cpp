@@ -18,7 +18,8 @@ SoundManagerScript::SoundManagerScript(const Clips& clips)
       safeHouseAudioClip(clips.safeHouse),
       playerAudioClip(clips.player) {}
 
-SoundPlayer& SoundManagerScript::AddAudio(const SoundRef& clip, bool playOnAwake, bool loop, float volume) {
+SoundPlayer& SoundManagerScript::AddAudio(const SoundRef& clip, bool playOnAwake, bool loop,
+                                          float volume) {
   auto& player = object().add<SoundPlayer>();
   player.clip = clip;
   player.playOnAwake = playOnAwake;

@@ -26,7 +26,8 @@ class SoundManagerScript : public Component {
   };
   explicit SoundManagerScript(const Clips& clips);
 
-  SoundRef buttonAudioClip, dismissalAudioClip, diceAudioClip, winAudioClip, safeHouseAudioClip, playerAudioClip;
+  SoundRef buttonAudioClip, dismissalAudioClip, diceAudioClip, winAudioClip, safeHouseAudioClip,
+      playerAudioClip;
 
   // The shared players, in the order button, dismissal, dice, win, safe house, player; null until a
   // screen with a sound bank has opened (and again once that screen is gone). Callers inside a

@@ -13,8 +13,8 @@ std::array<Cell, kTrackSquares> buildTrack() {
   for (int r = 13; r >= 9; --r) add(6, r);  // up the bottom arm from red's entry
   for (int c = 5; c >= 0; --c) add(c, 8);   // out along the left arm
   add(0, 7);
-  for (int c = 0; c <= 5; ++c) add(c, 6);   // back in; blue's entry is (1, 6)
-  for (int r = 5; r >= 0; --r) add(6, r);   // up the top arm
+  for (int c = 0; c <= 5; ++c) add(c, 6);  // back in; blue's entry is (1, 6)
+  for (int r = 5; r >= 0; --r) add(6, r);  // up the top arm
   add(7, 0);
   for (int r = 0; r <= 5; ++r) add(8, r);   // down; green's entry is (8, 1)
   for (int c = 9; c <= 14; ++c) add(c, 6);  // out along the right arm
@@ -37,10 +37,14 @@ const std::array<Cell, kTrackSquares>& trackCells() {
 
 int entryIndex(Turn colour) {
   switch (colour) {
-    case Turn::Red: return 0;
-    case Turn::Blue: return 13;
-    case Turn::Green: return 26;
-    default: return 39;
+    case Turn::Red:
+      return 0;
+    case Turn::Blue:
+      return 13;
+    case Turn::Green:
+      return 26;
+    default:
+      return 39;
   }
 }
 
@@ -58,10 +62,18 @@ std::array<Cell, kStretchSquares + 1> stretchCells(Turn colour) {
   for (int k = 0; k <= kStretchSquares; ++k) {
     const float far = static_cast<float>(k + 1);  // 1..5 the stretch, 6 the final square
     switch (colour) {
-      case Turn::Red: s[k] = {7, 14 - far}; break;
-      case Turn::Blue: s[k] = {far, 7}; break;
-      case Turn::Green: s[k] = {7, far}; break;
-      default: s[k] = {14 - far, 7}; break;
+      case Turn::Red:
+        s[k] = {7, 14 - far};
+        break;
+      case Turn::Blue:
+        s[k] = {far, 7};
+        break;
+      case Turn::Green:
+        s[k] = {7, far};
+        break;
+      default:
+        s[k] = {14 - far, 7};
+        break;
     }
   }
   return s;
@@ -72,14 +84,20 @@ std::string stretchSquareName(Turn colour, int index) {
   return index < kStretchSquares ? base + std::to_string(index + 1) : base + "Home";
 }
 
-int trackIndexOfEntry(Turn colour, int entry) { return (entryIndex(colour) + entry) % kTrackSquares; }
+int trackIndexOfEntry(Turn colour, int entry) {
+  return (entryIndex(colour) + entry) % kTrackSquares;
+}
 
 Cell yardCentre(Turn colour) {
   switch (colour) {
-    case Turn::Red: return {2.5f, 11.5f};
-    case Turn::Blue: return {2.5f, 2.5f};
-    case Turn::Green: return {11.5f, 2.5f};
-    default: return {11.5f, 11.5f};
+    case Turn::Red:
+      return {2.5f, 11.5f};
+    case Turn::Blue:
+      return {2.5f, 2.5f};
+    case Turn::Green:
+      return {11.5f, 2.5f};
+    default:
+      return {11.5f, 11.5f};
   }
 }
 
@@ -97,10 +115,14 @@ Cell diceAnchor(Turn colour) {
 
 std::string colourWord(Turn colour) {
   switch (colour) {
-    case Turn::Red: return "Red";
-    case Turn::Green: return "Green";
-    case Turn::Blue: return "Blue";
-    default: return "Yellow";
+    case Turn::Red:
+      return "Red";
+    case Turn::Green:
+      return "Green";
+    case Turn::Blue:
+      return "Blue";
+    default:
+      return "Yellow";
   }
 }
 

@@ -2,7 +2,8 @@
 // Where things stand on the pass-and-play board, in board units (origin at the board's centre,
 // y up). A 15 x 15 grid of squares: four yards in the corners, the 52-square track round the
 // cross, a five-square home stretch per colour and the four final home squares in the middle.
-// Play goes clockwise: red (bottom left), blue (top left), green (top right), yellow (bottom right).
+// Play goes clockwise: red (bottom left), blue (top left), green (top right), yellow (bottom
+// right).
 
 #include <array>
 #include <string>
@@ -36,7 +37,8 @@ bool isStar(int trackIndex);  // entry squares and the squares eight past them a
 std::string trackSquareName(int trackIndex);  // "Star" or "Track 07"
 // The colour's home stretch, then its final home square.
 std::array<Cell, kStretchSquares + 1> stretchCells(Turn colour);
-std::string stretchSquareName(Turn colour, int index);  // "Red Safe House 1" ... "Red Safe House Home"
+std::string stretchSquareName(Turn colour,
+                              int index);  // "Red Safe House 1" ... "Red Safe House Home"
 // The track index of path entry `entry` (< 51) of a colour.
 int trackIndexOfEntry(Turn colour, int entry);
 

@@ -12,11 +12,10 @@
 //   pawn_red, pawn_green, pawn_blue, pawn_yellow
 //   pawn_highlight            the ring round a pawn that may be chosen
 //   offline_frame_red, offline_frame_green, offline_frame_blue, offline_frame_yellow  turn frames
-//   offline_finish_red, offline_finish_green, offline_finish_blue, offline_finish_yellow  finish overlays
-//   dice_idle                 the die between turns
-//   dice_roll_1, dice_roll_2, dice_roll_3   the tumbling frames of every face animation
-//   dice_face_1 .. dice_face_6              the last frame of each face animation
-//   button_exit, dialog_dim, dialog_panel, button_yes, button_no
+//   offline_finish_red, offline_finish_green, offline_finish_blue, offline_finish_yellow  finish
+//   overlays dice_idle                 the die between turns dice_roll_1, dice_roll_2, dice_roll_3
+//   the tumbling frames of every face animation dice_face_1 .. dice_face_6              the last
+//   frame of each face animation button_exit, dialog_dim, dialog_panel, button_yes, button_no
 // Sounds: button, capture, dice_roll, win, safe_house, pawn_step
 #include <array>
 #include <cctype>
@@ -61,11 +60,13 @@ SceneObject& square(SceneObject& board, std::string name, std::string_view art, 
 std::array<SceneObject*, kTrackSquares> buildTrack(SceneObject& board) {
   std::array<SceneObject*, kTrackSquares> track{};
   for (int i = 0; i < kTrackSquares; ++i)
-    track[i] = &square(board, trackSquareName(i), isStar(i) ? "square_star" : "square_track", trackCells()[i]);
+    track[i] = &square(board, trackSquareName(i), isStar(i) ? "square_star" : "square_track",
+                       trackCells()[i]);
   return track;
 }
 
-std::vector<SceneObject*> buildPath(SceneObject& board, Turn colour, const std::array<SceneObject*, kTrackSquares>& track) {
+std::vector<SceneObject*> buildPath(SceneObject& board, Turn colour,
+                                    const std::array<SceneObject*, kTrackSquares>& track) {
   std::vector<SceneObject*> path;
   path.reserve(kPathLength);
   for (int e = 0; e < 51; ++e) path.push_back(track[trackIndexOfEntry(colour, e)]);
@@ -87,11 +88,15 @@ void buildPaths(SceneObject& board, GameScript& game) {
 void buildYards(SceneObject& board, GameScript& game) {
   for (Turn c : kAllColours) {
     const std::string word = colourWord(c), art = lower(word);
-    offline_ui::picture(board, word + "Yard", "offline_yard_" + art, centreOf(yardCentre(c)), cells(6));
-    auto& frame = offline_ui::picture(board, "Frame" + word, "offline_frame_" + art, centreOf(yardCentre(c)), cells(6.4f));
+    offline_ui::picture(board, word + "Yard", "offline_yard_" + art, centreOf(yardCentre(c)),
+                        cells(6));
+    auto& frame = offline_ui::picture(board, "Frame" + word, "offline_frame_" + art,
+                                      centreOf(yardCentre(c)), cells(6.4f));
     frame.setActive(false);
-    (c == Turn::Red ? game.frameRed : c == Turn::Green ? game.frameGreen : c == Turn::Blue ? game.frameBlue
-                                                                                              : game.frameYellow) = &frame;
+    (c == Turn::Red     ? game.frameRed
+     : c == Turn::Green ? game.frameGreen
+     : c == Turn::Blue  ? game.frameBlue
+                        : game.frameYellow) = &frame;
   }
 }
 
@@ -103,7 +108,8 @@ void buildPawns(SceneObject& board, GameScript& game) {
     for (int n = 0; n < kPawnsPerColour; ++n) {
       const int p = pawnIndex(c, n);
       const std::string name = word + "Player" + kNumerals[n];
-      auto& pawn = offline_ui::picture(board, name, "pawn_" + lower(word), centreOf(spots[n]), cells(0.9f));
+      auto& pawn =
+          offline_ui::picture(board, name, "pawn_" + lower(word), centreOf(spots[n]), cells(0.9f));
       pawn.add<TriggerArea2D>().size = cells(0.3f);
       offline::addPawnTracker(pawn, p);
       auto& button = pawn.add<Button>();
@@ -112,7 +118,8 @@ void buildPawns(SceneObject& board, GameScript& game) {
       button.addClickHandler([script, handler] {
         if (script) (script.get()->*handler)();
       });
-      auto& border = offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.25f));
+      auto& border =
+          offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.25f));
       border.setAsFirstSibling();
       game.players[p] = &pawn;
       game.playerButtons[p] = &button;
@@ -125,24 +132,27 @@ void buildDie(SceneObject& board, GameScript& game) {
   for (Turn c : kAllColours) {
     auto& anchor = board.createChild(colourWord(c) + "DiceRollPos");
     anchor.setPosition(centreOf(diceAnchor(c)));
-    (c == Turn::Red ? game.redDiceRollPos : c == Turn::Green ? game.greenDiceRollPos
-                                            : c == Turn::Blue ? game.blueDiceRollPos
-                                                              : game.yellowDiceRollPos) = &anchor;
+    (c == Turn::Red     ? game.redDiceRollPos
+     : c == Turn::Green ? game.greenDiceRollPos
+     : c == Turn::Blue  ? game.blueDiceRollPos
+                        : game.yellowDiceRollPos) = &anchor;
   }
   Ref<GameScript> script = &game;
   // Red plays first with two and four players, so the die starts at red's anchor.
-  auto& dieButton = offline_ui::button(board, "DiceRoll", "dice_idle", "", centreOf(diceAnchor(Turn::Red)), cells(2),
-                                       [script] {
+  auto& dieButton = offline_ui::button(board, "DiceRoll", "dice_idle", "",
+                                       centreOf(diceAnchor(Turn::Red)), cells(2), [script] {
                                          if (script) script->DiceRoll();
                                        });
   game.diceRoll = &dieButton.object();
   game.DiceRollButton = &dieButton;
   for (int face = 1; face <= 6; ++face) {
     const std::string faceArt = "dice_face_" + std::to_string(face);
-    auto& animation = offline_ui::picture(dieButton.object(), "Dice" + std::to_string(face) + "_Roll_Animation",
-                                          faceArt, {0, 0}, cells(2));
+    auto& animation =
+        offline_ui::picture(dieButton.object(), "Dice" + std::to_string(face) + "_Roll_Animation",
+                            faceArt, {0, 0}, cells(2));
     Animator::State roll{"Roll", kRollLength, {}, false};
-    for (const char* frame : {"dice_roll_1", "dice_roll_2", "dice_roll_3"}) roll.frames.push_back(art::picture(frame));
+    for (const char* frame : {"dice_roll_1", "dice_roll_2", "dice_roll_3"})
+      roll.frames.push_back(art::picture(frame));
     roll.frames.push_back(art::picture(faceArt));
     animation.add<Animator>().addState(std::move(roll));
     game.diceRollAnimations[face - 1] = &animation;
@@ -157,20 +167,29 @@ void buildOverlays(SceneObject& board, GameScript& game) {
     auto& rank = offline_ui::label(overlay, word + "RankText", "FINISHED", {0, 0}, cells(5), kCell);
     rank.bold = true;
     switch (c) {
-      case Turn::Red: game.redScreen = &overlay, game.redRankText = &rank; break;
-      case Turn::Green: game.greenScreen = &overlay, game.greenRankText = &rank; break;
-      case Turn::Blue: game.blueScreen = &overlay, game.blueRankText = &rank; break;
-      default: game.yellowScreen = &overlay, game.yellowRankText = &rank; break;
+      case Turn::Red:
+        game.redScreen = &overlay, game.redRankText = &rank;
+        break;
+      case Turn::Green:
+        game.greenScreen = &overlay, game.greenRankText = &rank;
+        break;
+      case Turn::Blue:
+        game.blueScreen = &overlay, game.blueRankText = &rank;
+        break;
+      default:
+        game.yellowScreen = &overlay, game.yellowRankText = &rank;
+        break;
     }
   }
 }
 
-SceneObject& dialog(SceneObject& canvas, std::string name, std::string question, std::function<void()> yes,
-                    std::function<void()> no) {
+SceneObject& dialog(SceneObject& canvas, std::string name, std::string question,
+                    std::function<void()> yes, std::function<void()> no) {
   auto& root = offline_ui::picture(canvas, std::move(name), "dialog_dim", {0, 0}, kCanvas);
   auto& panel = offline_ui::picture(root, "Panel", "dialog_panel", {0, 0}, {kDialogWidth, 560});
   offline_ui::label(panel, "Question", std::move(question), {0, 110}, {kDialogWidth - 80, 220}, 64);
-  offline_ui::button(panel, "YesButton", "button_yes", "YES", {-200, -160}, {320, 130}, std::move(yes));
+  offline_ui::button(panel, "YesButton", "button_yes", "YES", {-200, -160}, {320, 130},
+                     std::move(yes));
   offline_ui::button(panel, "NoButton", "button_no", "NO", {200, -160}, {320, 130}, std::move(no));
   root.setActive(false);
   return root;
@@ -183,11 +202,13 @@ void buildDialogs(SceneObject& canvas, GameScript& game) {
       if (s) (s.get()->*op)();
     };
   };
-  offline_ui::button(canvas, "ExitButton", "button_exit", "", {-440, 860}, {140, 140}, call(&GameScript::ExitMethod));
-  game.confirmScreen = &dialog(canvas, "ConfirmScreen", "Do you want to leave the game?", call(&GameScript::yesMethod),
-                               call(&GameScript::noMethod));
-  game.gameCompletedScreen = &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
-                                     call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));
+  offline_ui::button(canvas, "ExitButton", "button_exit", "", {-440, 860}, {140, 140},
+                     call(&GameScript::ExitMethod));
+  game.confirmScreen = &dialog(canvas, "ConfirmScreen", "Do you want to leave the game?",
+                               call(&GameScript::yesMethod), call(&GameScript::noMethod));
+  game.gameCompletedScreen =
+      &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
+              call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ void buildOfflineMenuScreen(Device& device) {
                      call(&MainMenuScript::four_player));
   offline_ui::button(canvas, "OnlineButton", "button_menu", "PLAY ONLINE", {0, -460}, kMenuButton,
                      call(&MainMenuScript::OnlineMode));
-  offline_ui::button(canvas, "QuitButton", "button_back", "", {-440, 860}, {140, 140}, call(&MainMenuScript::quit));
+  offline_ui::button(canvas, "QuitButton", "button_back", "", {-440, 860}, {140, 140},
+                     call(&MainMenuScript::quit));
 
   auto& loading = offline_ui::picture(canvas, "Loading", "loading_spinner", {0, -700}, {160, 160});
   offline_ui::label(loading, "LoadingText", "Loading...", {0, -120}, {400, 80}, 44);

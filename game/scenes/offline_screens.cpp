@@ -6,7 +6,8 @@
 
 namespace zx::scenes::offline_ui {
 
-SceneObject& picture(SceneObject& parent, std::string name, std::string_view art, Vec2 position, Vec2 size) {
+SceneObject& picture(SceneObject& parent, std::string name, std::string_view art, Vec2 position,
+                     Vec2 size) {
   auto& object = parent.createChild(std::move(name));
   object.setPosition(position);
   object.setSize(size);
@@ -14,7 +15,8 @@ SceneObject& picture(SceneObject& parent, std::string name, std::string_view art
   return object;
 }
 
-Text& label(SceneObject& parent, std::string name, std::string text, Vec2 position, Vec2 size, float fontSize) {
+Text& label(SceneObject& parent, std::string name, std::string text, Vec2 position, Vec2 size,
+            float fontSize) {
   auto& object = parent.createChild(std::move(name));
   object.setPosition(position);
   object.setSize(size);
@@ -24,8 +26,8 @@ Text& label(SceneObject& parent, std::string name, std::string text, Vec2 positi
   return t;
 }
 
-Button& button(SceneObject& parent, std::string name, std::string_view art, std::string caption, Vec2 position,
-               Vec2 size, std::function<void()> onClick) {
+Button& button(SceneObject& parent, std::string name, std::string_view art, std::string caption,
+               Vec2 position, Vec2 size, std::function<void()> onClick) {
   auto& object = picture(parent, std::move(name), art, position, size);
   auto& b = object.add<Button>();
   b.addClickHandler(std::move(onClick));
@@ -37,7 +39,8 @@ Button& button(SceneObject& parent, std::string name, std::string_view art, std:
 }
 
 void addSoundBank(Device& device, SceneObject* parent) {
-  auto& object = parent ? parent->createChild("SoundManager") : device.scene().create("SoundManager");
+  auto& object =
+      parent ? parent->createChild("SoundManager") : device.scene().create("SoundManager");
   offline::SoundManagerScript::Clips clips;
   clips.button = zx::art::sound("button");
   clips.dismissal = zx::art::sound("capture");

@@ -99,7 +99,8 @@ class BoardTest : public ::testing::Test {
   void roll(int face) {
     die_.faces.push_back(face);
     ASSERT_TRUE(pressButton(game_->DiceRollButton)) << "the die was not ready";
-    ASSERT_TRUE(runtime_.runUntil([&] { return anyHighlighted() || dieReady(); }, 3)) << "no choice, no pass";
+    ASSERT_TRUE(runtime_.runUntil([&] { return anyHighlighted() || dieReady(); }, 3))
+        << "no choice, no pass";
   }
   // Presses a pawn and waits for its movement to end (the next turn start).
   void choose(int pawn) {
@@ -121,7 +122,9 @@ class BoardTest : public ::testing::Test {
   }
 
   std::string square(int pawn) { return PawnTracker::colName(pawn, *device_); }
-  Vec2 pathPosition(Turn colour, int entry) { return game_->movementBlocks(colour)[entry]->position(); }
+  Vec2 pathPosition(Turn colour, int entry) {
+    return game_->movementBlocks(colour)[entry]->position();
+  }
   std::string turn() { return std::string(turnValue(game_->playerTurn)); }
 
   static constexpr int red(int n) { return pawnIndex(Turn::Red, n); }

@@ -59,7 +59,8 @@ TEST_F(Board, SquaresAreTaggedAndUniquelyNamedExceptStars) {
 TEST_F(Board, SixSquaresTakeAboutASecond) {
   openBoard(4);
   float length = 0;
-  for (int e = 1; e <= 6; ++e) length += distance(pathPosition(Turn::Red, e - 1), pathPosition(Turn::Red, e));
+  for (int e = 1; e <= 6; ++e)
+    length += distance(pathPosition(Turn::Red, e - 1), pathPosition(Turn::Red, e));
   const float seconds = length / GameScript::kPawnSpeed;
   EXPECT_GT(seconds, 0.9f);
   EXPECT_LT(seconds, 1.1f);
@@ -80,7 +81,8 @@ TEST_P(BoardSetUp, FirstColourDieAndHiddenPawns) {
   EXPECT_EQ(turn(), c.first);
   EXPECT_EQ(game().diceRoll->worldPosition(), find(c.dieAnchor)->worldPosition());
   for (Turn colour : kAllColours) {
-    EXPECT_EQ(game().frameOf(colour)->activeSelf(), turnValue(colour) == c.first) << turnValue(colour);
+    EXPECT_EQ(game().frameOf(colour)->activeSelf(), turnValue(colour) == c.first)
+        << turnValue(colour);
     EXPECT_FALSE(game().screenOf(colour)->activeSelf());
     for (int n = 0; n < kPawnsPerColour; ++n) {
       const int p = pawnIndex(colour, n);
@@ -94,10 +96,11 @@ TEST_P(BoardSetUp, FirstColourDieAndHiddenPawns) {
   for (auto* animation : game().diceRollAnimations) EXPECT_FALSE(animation->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, BoardSetUp,
-                         ::testing::Values(SetUpCase{2, "RED", "RedDiceRollPos", {Turn::Blue, Turn::Yellow}},
-                                           SetUpCase{3, "YELLOW", "YellowDiceRollPos", {Turn::Green}},
-                                           SetUpCase{4, "RED", "RedDiceRollPos", {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Players, BoardSetUp,
+    ::testing::Values(SetUpCase{2, "RED", "RedDiceRollPos", {Turn::Blue, Turn::Yellow}},
+                      SetUpCase{3, "YELLOW", "YellowDiceRollPos", {Turn::Green}},
+                      SetUpCase{4, "RED", "RedDiceRollPos", {}}));
 
 TEST_F(Board, OpeningNeverWritesTheGamesPlayedCount) {
   openBoard(2);
@@ -143,7 +146,9 @@ TEST_F(Board, OnlineButtonHidesTheIndicatorWhenTheLoginFails) {
 
 TEST_F(Board, OnlineButtonLeavesTheIndicatorWhileTheLoginGoesOn) {
   OnlineLoginLink::Done pending;
-  device().slot<OnlineLoginLink>().login = [&](OnlineLoginLink::Done done) { pending = std::move(done); };
+  device().slot<OnlineLoginLink>().login = [&](OnlineLoginLink::Done done) {
+    pending = std::move(done);
+  };
   device().screens().load("Offline_Menu");
   runtime().step();
   ASSERT_TRUE(press("OnlineButton"));

@@ -94,7 +94,8 @@ TEST_P(YardExit, OntoAnOccupiedEntrySquare) {
   EXPECT_EQ(turn(), "RED");
 }
 
-INSTANTIATE_TEST_SUITE_P(Entry, YardExit, ::testing::Values(ExitCase{true, false}, ExitCase{false, true}));
+INSTANTIATE_TEST_SUITE_P(Entry, YardExit,
+                         ::testing::Values(ExitCase{true, false}, ExitCase{false, true}));
 
 // A frame longer than a whole movement (a slow frame on a phone, or the simulator's long steps):
 // the trigger areas never see the pawn on its way, yet the destination must be recorded before

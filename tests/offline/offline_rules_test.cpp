@@ -1,7 +1,7 @@
 // The board's rules as plain functions: turn order, move plans, capture order, finishing.
-#include <gtest/gtest.h>
-
 #include "game/offline/offline_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace zx::offline {
 namespace {
@@ -21,7 +21,8 @@ TEST(OfflineRules, TurnOrderCyclesThroughTheColoursInPlay) {
   for (const auto& c : cases) {
     EXPECT_EQ(firstTurn(c.players), c.cycle.front()) << c.players;
     for (size_t i = 0; i < c.cycle.size(); ++i)
-      EXPECT_EQ(nextTurn(c.cycle[i], c.players), c.cycle[(i + 1) % c.cycle.size()]) << c.players << " players, " << i;
+      EXPECT_EQ(nextTurn(c.cycle[i], c.players), c.cycle[(i + 1) % c.cycle.size()])
+          << c.players << " players, " << i;
   }
   // A colour out of play keeps its value.
   EXPECT_EQ(nextTurn(Turn::Green, 3), Turn::Green);
@@ -43,7 +44,8 @@ TEST(OfflineRules, MovePlans) {
       {10, 6, MoveKind::Ordinary, 16, 10, 15, Turn::Red, true},
       {10, 5, MoveKind::Ordinary, 15, 10, 14, Turn::Blue, true},
       {54, 3, MoveKind::Home, 57, 54, 56, Turn::Red, false},
-      {51, 6, MoveKind::Home, 57, 51, 56, Turn::Red, false},  // a 6 home: one further turn, as any home
+      {51, 6, MoveKind::Home, 57, 51, 56, Turn::Red,
+       false},  // a 6 home: one further turn, as any home
       {54, 4, MoveKind::None, 0, 0, -1, Turn::None, false},
       {57, 1, MoveKind::None, 0, 0, -1, Turn::None, false},
   };

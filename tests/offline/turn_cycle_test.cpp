@@ -68,7 +68,8 @@ TEST_P(TurnCycle, PassesFollowTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, TurnCycle,
-                         ::testing::Values(CycleCase{2, {"RED", "GREEN"}}, CycleCase{3, {"YELLOW", "RED", "BLUE"}},
+                         ::testing::Values(CycleCase{2, {"RED", "GREEN"}},
+                                           CycleCase{3, {"YELLOW", "RED", "BLUE"}},
                                            CycleCase{4, {"RED", "BLUE", "GREEN", "YELLOW"}}));
 
 TEST_F(Turns, SixesGiveTurnsWithoutLimit) {
