@@ -112,7 +112,7 @@ class SqliteAccountStore final : public AccountStore {
     std::string error;
     if (db_.open(path, error) != SQLITE_OK) return "cannot open " + path + ": " + error;
     sqlite3_busy_timeout(db_.get(), o.busyTimeoutMs);
-    if (db_.execFixed("PRAGMA journal_mode=WAL", error) != SQLITE_OK) return "cannot enable WAL: " + error;
+    if (auto e = enableWal()) return e;
     if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error) != SQLITE_OK)
       return "cannot set synchronous: " + error;
     if (auto e = migrate()) return e;
@@ -252,6 +252,18 @@ class SqliteAccountStore final : public AccountStore {
   }
 
  private:
+  std::optional<std::string> enableWal() {
+    sql::Stmt wal;
+    if (wal.prepare(db_, "PRAGMA journal_mode=WAL") != SQLITE_OK || wal.step() != SQLITE_ROW)
+      return "cannot set the journal mode: " + db_.lastError();
+    const std::string mode = wal.text(0);
+    wal.finish();
+    // Without WAL (e.g. a file system without shared memory) commits stay durable against a
+    // process kill with the rollback journal, only slower; say so rather than refuse.
+    if (mode != "wal") spdlog::warn("store: journal mode is {} instead of wal", mode);
+    return std::nullopt;
+  }
+
   std::optional<std::string> migrate() {
     sql::Stmt version;
     if (version.prepare(db_, "PRAGMA user_version") != SQLITE_OK || version.step() != SQLITE_ROW)
