@@ -1,0 +1,116 @@
+// Health, chat over the wire, secrets kept out of the logs, clean shutdown.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "protocol/chat_codec.h"
+#include "protocol/room_codec.h"
+#include "tests/integration/server_process.h"
+#include "tests/integration/wire_client.h"
+
+namespace zx::itest {
+namespace {
+
+namespace ch = protocol::chat;
+
+TEST(ServerBasics, HealthReportsMemoryAndConnections) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  auto p = loginPlayer(server.port(), "healthy");
+  ASSERT_TRUE(p);
+  auto room = connectRoom(server.port(), *p);
+  ASSERT_TRUE(room);
+  HttpClient http(server.port());
+  auto r = http.request("GET", "/health", "");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_GT(r.body["rss_kb"].get<long>(), 0);
+  EXPECT_EQ(r.body["connections"]["room"], 1);
+  EXPECT_EQ(r.body["connections"]["http"], 1);
+  EXPECT_EQ(r.body["room"]["authenticated"], 1);
+}
+
+TEST(ServerBasics, ChatDeliversStatusToWatchersAndPrivateMessagesToBoth) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  auto a = loginPlayer(server.port(), "chat-a");
+  auto b = loginPlayer(server.port(), "chat-b");
+  ASSERT_TRUE(a && b);
+  auto ca = connectChat(server.port(), *a);
+  auto cb = connectChat(server.port(), *b);
+  ASSERT_TRUE(ca && cb);
+  ASSERT_TRUE(ca->send(ch::AddFriends{{b->playerId}}));
+  auto initial = ca->waitChat<ch::StatusUpdate>();
+  ASSERT_TRUE(initial);
+  ASSERT_TRUE(cb->send(ch::SetStatus{ch::Status::Playing, false, ""}));
+  auto playing = ca->waitChat<ch::StatusUpdate>();
+  ASSERT_TRUE(playing);
+  EXPECT_EQ(playing->userId, b->playerId);
+  EXPECT_EQ(playing->status, ch::Status::Playing);
+
+  ASSERT_TRUE(ca->send(ch::SendPrivate{b->playerId, "INVITE_TO_PLAY_PRIVATE;room;100;12345678"}));
+  auto got = cb->waitChat<ch::PrivateMessage>();
+  auto echo = ca->waitChat<ch::PrivateMessage>();
+  ASSERT_TRUE(got && echo);
+  EXPECT_EQ(got->sender, a->playerId);
+  EXPECT_EQ(echo->text, got->text);
+
+  cb->abort();
+  auto offline = ca->waitChat<ch::StatusUpdate>();
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->status, ch::Status::Offline);
+}
+
+TEST(ServerBasics, SecretIsGeneratedPrivateAndNoSecretReachesTheLog) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  auto p = loginPlayer(server.port(), "secretive");
+  ASSERT_TRUE(p);
+  HttpClient http(server.port());
+  ASSERT_EQ(http.post("/v1/register", {{"email", "someone@example.com"}, {"password", "hunter22-secret"}}).status,
+            200);
+  ASSERT_EQ(http.post("/v1/account/recovery-email", {{"email", "someone@example.com"}}).status, 200);
+
+  const auto secretPath = std::filesystem::path(server.dir()) / "realtime-token.secret";
+  struct stat st {};
+  ASSERT_EQ(::stat(secretPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(secretPath);
+  std::string secret;
+  in >> secret;
+  EXPECT_GE(secret.size(), 32u);
+
+  // Without an SMTP server the mail lands in the outbox.
+  std::size_t mails = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(server.dir()) / "outbox"))
+    mails += entry.path().extension() == ".eml";
+  EXPECT_EQ(mails, 1u);
+
+  server.kill(SIGTERM);
+  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0) << "clean exit on SIGTERM";
+  const std::string log = server.log();
+  for (const std::string& s : {secret, p->ticket, p->token, std::string("hunter22-secret")})
+    EXPECT_EQ(log.find(s), std::string::npos) << "a secret reached the log";
+  EXPECT_NE(log.find("event=stopped"), std::string::npos);
+}
+
+TEST(ServerBasics, SigtermClosesRealtimeSessionsWithAReason) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  auto p = loginPlayer(server.port(), "leaving");
+  ASSERT_TRUE(p);
+  auto room = connectRoom(server.port(), *p);
+  ASSERT_TRUE(room);
+  server.kill(SIGTERM);
+  auto error = room->waitRoom<protocol::room::Error>();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, protocol::room::Errc::ServerShutdown);
+  EXPECT_TRUE(error->closing);
+  EXPECT_EQ(room->waitClosed().code, 1001);
+  EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+}
+
+}  // namespace
+}  // namespace zx::itest

@@ -1,0 +1,9 @@
+# Tells the integration tests where the server binary is and builds it first. Runs once the
+# tests folder is processed, when zx_tests_integration exists.
+function(zx_integration_wire_server)
+  if(TARGET zx_tests_integration AND TARGET zandorix-server)
+    target_compile_definitions(zx_tests_integration PRIVATE ZX_SERVER_BINARY="$<TARGET_FILE:zandorix-server>")
+    add_dependencies(zx_tests_integration zandorix-server)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zx_integration_wire_server)

@@ -1,0 +1,39 @@
+#pragma once
+// The real zandorix-server as a child process on a free loopback port with its own data
+// folder; stderr goes to DIR/server.log.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zx::itest {
+
+class ServerProcess {
+ public:
+  // A fresh data folder under the system temp folder.
+  ServerProcess();
+  ~ServerProcess();  // kills the server (SIGKILL) if it still runs, removes the folder
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts the server with these extra flags and waits until it listens. False on failure.
+  bool start(const std::vector<std::string>& extraArgs = {});
+  void kill(int signal);
+  // Waits for the process to end; its exit status (or -1 on time-out).
+  int wait(std::chrono::milliseconds limit);
+  bool running();
+
+  std::uint16_t port() const { return port_; }
+  const std::string& dir() const { return dir_; }
+  std::string log() const;
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace zx::itest
