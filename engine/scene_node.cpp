@@ -12,11 +12,32 @@
 namespace zx {
 namespace {
 
-Vec2 rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  const float r = degrees * std::numbers::pi_v<float> / 180.f;
-  const float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
+// x' = a x + c y + tx, y' = b x + d y + ty: scale, then rotation, then translation, composed
+// down the parent chain exactly as the renderer composes them.
+struct Matrix {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  static Matrix of(Vec2 position, float degrees, Vec2 scale) {
+    const float r = degrees * std::numbers::pi_v<float> / 180.f;
+    const float cs = degrees == 0 ? 1.f : std::cos(r), sn = degrees == 0 ? 0.f : std::sin(r);
+    return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
+  }
+  Matrix operator*(const Matrix& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Vec2 unapply(Vec2 p) const {
+    const float det = a * d - b * c;
+    if (det == 0) return {0, 0};  // a zero scale collapses the space
+    const float x = p.x - tx, y = p.y - ty;
+    return {(d * x - c * y) / det, (-b * x + a * y) / det};
+  }
+};
+
+Matrix worldMatrix(const SceneNode& n) {
+  const Matrix local = Matrix::of(n.position(), n.rotation(), n.scale());
+  auto* parent = static_cast<const SceneNode*>(n.parent());
+  return parent ? worldMatrix(*parent) * local : local;
 }
 
 float safeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
@@ -128,16 +149,9 @@ Vec2 SceneNode::worldScale() const {
 
 float SceneNode::worldRotation() const { return parent_ ? parent_->worldRotation() + rotation_ : rotation_; }
 
-Vec2 SceneNode::localToWorld(Vec2 local) const {
-  const Vec2 s = worldScale();
-  return worldPosition() + rotate({local.x * s.x, local.y * s.y}, worldRotation());
-}
+Vec2 SceneNode::localToWorld(Vec2 local) const { return worldMatrix(*this).apply(local); }
 
-Vec2 SceneNode::worldToLocal(Vec2 world) const {
-  const Vec2 s = worldScale();
-  const Vec2 v = rotate(world - worldPosition(), -worldRotation());
-  return {safeDiv(v.x, s.x), safeDiv(v.y, s.y)};
-}
+Vec2 SceneNode::worldToLocal(Vec2 world) const { return worldMatrix(*this).unapply(world); }
 
 Vec2 SceneNode::worldToParent(Vec2 world) const { return parent_ ? parent_->worldToLocal(world) : world; }
 

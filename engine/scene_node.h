@@ -46,6 +46,8 @@ class SceneNode final : public SceneObject {
   void setRotation(float degrees) override { rotation_ = degrees; }
   Vec2 worldPosition() const override;
   void setWorldPosition(Vec2 p) override { position_ = worldToParent(p); }
+  // Scale and rotation summed down the chain (exact unless a rotated child sits under a
+  // non-uniform scale); positions and points are always exact.
   Vec2 worldScale() const override;
   float worldRotation() const override;
   Vec2 worldToParent(Vec2 world) const override;

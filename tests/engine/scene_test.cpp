@@ -65,6 +65,22 @@ TEST_F(SceneTest, WorldTransformFollowsParents) {
   EXPECT_NEAR(c.position().y, 0, 1e-4);
 }
 
+// A rotated child under a stretched parent: the point must go through the parent's stretch
+// after the child's rotation, the way the renderer places it.
+TEST_F(SceneTest, NestedTransformsComposeLikeMatrices) {
+  auto& g = make("g");
+  g.setScale({2, 1});
+  auto& p = make("p", &g);
+  p.setRotation(90);
+  auto& c = make("c", &p);
+  c.setPosition({10, 0});  // rotated to (0, 10) in g's space, then stretched in x only
+  EXPECT_NEAR(c.worldPosition().x, 0, 1e-4);
+  EXPECT_NEAR(c.worldPosition().y, 10, 1e-4);
+  const Vec2 back = c.worldToParent(c.worldPosition());
+  EXPECT_NEAR(back.x, 10, 1e-4);
+  EXPECT_NEAR(back.y, 0, 1e-4);
+}
+
 TEST_F(SceneTest, ReparentKeepingWorldPosition) {
   auto& p = make("p");
   p.setPosition({100, 0});
