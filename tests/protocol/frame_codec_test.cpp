@@ -172,3 +172,37 @@ TEST(FrameCodec, LowerFrameLimitOfTheNetLayerApplies) {
 
 }  // namespace
 }  // namespace zx::protocol
+
+namespace zx::protocol {
+namespace {
+
+// Every single-byte change of every sample decodes to a message or an error value; run under
+// the sanitizers this shows no read past the input and no undefined behaviour.
+TEST(FrameCodec, SingleByteMutationsNeverMisbehave) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const auto& m : testing::roomClientSamples()) frames.push_back(room::encodeFrame(m));
+  for (const auto& m : testing::roomServerSamples()) frames.push_back(room::encodeFrame(m));
+  for (const auto& m : testing::chatClientSamples()) frames.push_back(chat::encodeFrame(m));
+  for (const auto& m : testing::chatServerSamples()) frames.push_back(chat::encodeFrame(m));
+  std::size_t decoded = 0, refused = 0;
+  for (const auto& original : frames) {
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{0x7F}, std::uint8_t{0xFF}}) {
+        auto f = original;
+        f[i] = v;
+        std::vector<room::ClientMessage> a;
+        std::vector<room::ServerMessage> b;
+        std::vector<chat::ClientMessage> c;
+        std::vector<chat::ServerMessage> d;
+        const bool any = !room::decodeClientFrames(f, a) | !room::decodeServerFrames(f, b) |
+                         !chat::decodeClientFrames(f, c) | !chat::decodeServerFrames(f, d);
+        (any ? decoded : refused)++;
+      }
+    }
+  }
+  EXPECT_GT(decoded, 0u);
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
+}  // namespace zx::protocol
