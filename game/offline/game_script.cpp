@@ -85,8 +85,7 @@ void GameScript::onStart() {
   playerTurn = firstTurn(count);
   for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
   // Two players keep the die where the layout put it.
-  if (count != 2 && diceRoll && diceAnchorOf(playerTurn))
-    diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
+  if (count != 2) moveDieTo(playerTurn);
   for (int p = 0; p < kPawns; ++p)
     if (!isInPlay(colourOfPawn(p), count)) show(players[p], false);
 }

@@ -105,6 +105,7 @@ class GameScript : public Component {
   void movementEnded(int pawn, SceneObject* destination);
   void offerPawnsOrPass();
   void presentTurn();
+  void moveDieTo(Turn colour);
   void applyFinishingRules();
   void resolveCaptures();
   void showOverlay(Turn colour);

@@ -8,6 +8,14 @@
 
 namespace zx::offline {
 
+namespace {
+// A square's position in the pawn's parent space; exact when they share a parent, as on the board.
+Vec2 targetOf(const SceneObject& pawn, const SceneObject& square) {
+  if (square.parent() == pawn.parent()) return square.position();
+  return pawn.worldToParent(square.worldPosition());
+}
+}  // namespace
+
 void GameScript::movePawn(int pawn) {
   const Turn colour = colourOfPawn(pawn);
   auto& path = movementBlocks(colour);
@@ -26,7 +34,7 @@ void GameScript::movePawn(int pawn) {
   if (plan.setsLastMover) currentPlayerName = pawnLabel(pawn);
   std::vector<Vec2> points;
   for (int e = plan.firstEntry; e <= plan.lastEntry; ++e)
-    points.push_back(players[pawn]->worldToParent(path[e]->worldPosition()));
+    points.push_back(targetOf(*players[pawn], *path[e]));
   SceneObject* destination = path[plan.lastEntry];
   device().tweens().moveThroughAtSpeed(
       *players[pawn], std::move(points), kPawnSpeed, Ease::OutExpo,
@@ -39,8 +47,9 @@ void GameScript::movePawn(int pawn) {
 }
 
 void GameScript::movementEnded(int pawn, SceneObject* destination) {
-  // A long frame can carry the pawn over squares without its trigger area overlapping them; the
-  // destination must still be recorded before captures are resolved.
+  // Movements end in the frame's tween step, before that frame's trigger reports: after a slow
+  // frame that covers the whole movement the area has not reported the destination yet, and the
+  // capture rule below must see it.
   if (auto* tracker = players[pawn]->get<PawnTracker>()) tracker->recordSquare(destination->name());
   InitializeDice();
 }

@@ -24,9 +24,17 @@ void GameScript::InitializeDice() {
 
 void GameScript::presentTurn() {
   if (playerTurn == Turn::None) return;
-  if (diceRoll && diceAnchorOf(playerTurn))
-    diceRoll->setWorldPosition(diceAnchorOf(playerTurn)->worldPosition());
+  moveDieTo(playerTurn);
   for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
+}
+
+void GameScript::moveDieTo(Turn colour) {
+  SceneObject* anchor = diceAnchorOf(colour);
+  if (!diceRoll || !anchor) return;
+  if (anchor->parent() == diceRoll->parent())
+    diceRoll->setPosition(anchor->position());
+  else
+    diceRoll->setWorldPosition(anchor->worldPosition());
 }
 
 void GameScript::hideColourChoice(Turn colour) {
