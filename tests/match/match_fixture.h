@@ -13,6 +13,7 @@
 #include "game/match/player_avatar_controller.h"
 #include "game/scenes/screens.h"
 #include "game/session/game_manager.h"
+#include "tests/match/fake_room.h"
 #include "tests/support/fake_backend.h"
 
 namespace zx::testing {
@@ -23,15 +24,19 @@ class MatchDevice {
   EngineDevice& device;
   std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
 
-  explicit MatchDevice(uint64_t seed = 1) : device(runtime.add(DeviceConfig{"phone", "", seed})) {
+  std::string me;
+  std::shared_ptr<FakeRoom> room;
+
+  explicit MatchDevice(uint64_t seed = 1, std::string id = "me")
+      : device(runtime.add(DeviceConfig{"phone", "", seed})), me(id) {
     device.provide<Backend>(backend);
-    backend->addPlayer("me", {{"Coins", "10000"}, {"GamesPlayed", "3"}, {"TotalEarnings", "0"},
-                              {"TwoPlayerWins", "0"}, {"FourPlayerWins", "0"}});
-    backend->loginAs("me");
+    backend->addPlayer(me, {{"Coins", "10000"}, {"GamesPlayed", "3"}, {"TotalEarnings", "0"},
+                            {"TwoPlayerWins", "0"}, {"FourPlayerWins", "0"}});
+    backend->loginAs(me);
     DeviceScope scope(device);
     scenes::registerAllScreens(device);
     UserData data;
-    for (auto& [k, rec] : backend->store().find("me")->data) data[k] = rec;
+    for (auto& [k, rec] : backend->store().find(me)->data) data[k] = rec;
     gm().myPlayerData.data = data;
     gm().nameMy = "Me";
   }
@@ -52,6 +57,59 @@ class MatchDevice {
     runtime.step();
     runtime.step();
   }
+  // A match with the given opponents (ids containing "_BOT" are bots); humans other than the
+  // local player sit in a fake room with actor numbers 2, 3, ... in the order given. `first` is
+  // the player index (in id order) who moves first. Returns once the first turn has begun.
+  void start(std::vector<std::string> opponents, int first, MyGameMode mode, int stake = 500) {
+    auto& g = gm();
+    int humans = 0;
+    for (auto& id : opponents) humans += !PlayerObject::isBotId(id);
+    g.offlineMode = humans == 0;
+    if (humans > 0) {
+      room = std::make_shared<FakeRoom>();
+      room->name = me;
+      room->all.push_back({1, me});
+      int actor = 2;
+      for (auto& id : opponents)
+        if (!PlayerObject::isBotId(id)) room->all.push_back({actor++, id});
+      device.provide<RoomClient>(room);
+      g.readyPlayersCount += humans;  // their ReadyToPlay, as the matchmaking controller counts it
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      g.opponentsIDs[i] = i < opponents.size() ? opponents[i] : "";
+      g.opponentsNames[i] = g.opponentsIDs[i];
+    }
+    g.firstPlayerInGame = first;
+    g.mode = mode;
+    g.payoutCoins = stake;
+    g.requiredPlayers = static_cast<int>(opponents.size()) + 1;
+    g.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    {
+      DeviceScope scope(device);
+      device.screens().load("GameScene");
+    }
+    runtime.step();
+    runtime.runUntil([&] { return gui().AllPlayersReady; }, 5);
+  }
+  int actorOf(const std::string& id) {
+    for (auto& m : room->all)
+      if (m.name == id) return m.actorNumber;
+    return 99;
+  }
+  void deliver(uint8_t code, const EventContent& c, const std::string& from) {
+    DeviceScope scope(device);
+    room->deliver(code, c, actorOf(from));
+  }
+  int index(const std::string& id) { return gui().GetPlayerPosition(id); }
+  match::LudoBoard& board() { return ludo().board(); }
+  // The local die shows `value` as if thrown.
+  void throwLocal(int value) {
+    DeviceScope scope(device);
+    ludo().nextShotPossible = false;
+    gui().PauseTimers();
+    myDice().RollDiceStart(value);
+  }
+  int sounds(std::string_view name) { return headless::audioOf(device).count(name); }
   GameGUIController& gui() { return *device.scene().find("GameGUI")->get<GameGUIController>(); }
   LudoGameController& ludo() { return *device.scene().find("GameSpecific")->get<LudoGameController>(); }
   GameDiceController& myDice() { return *ludo().dice[0]; }

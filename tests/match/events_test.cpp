@@ -1,0 +1,174 @@
+// The match's room events on a receiving device: checks, holding an early event until its
+// turn, dropping late and repeated ones, and a player who leaves.
+#include "tests/match/match_fixture.h"
+
+using namespace zx;
+using namespace zx::match;
+using zx::testing::MatchDevice;
+
+namespace {
+constexpr uint8_t kDiceRoll = 50, kPawnMove = 51, kNextTurn = 172, kFinished = 178, kChat = 175;
+}
+
+TEST(Events, RaisedOnTheWireFormat) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  m.board().place(pawnCode(0, 3), 10);
+  {
+    DeviceScope scope(m.device);
+    m.myDice().RollDice();
+  }
+  ASSERT_EQ(m.room->count(kDiceRoll), 1);
+  const auto& roll = std::get<std::string>(m.room->raised.back().content);
+  EXPECT_EQ(roll.substr(1), ";0");
+  const int value = roll[0] - '0';
+  m.runtime.advance(0.6);
+  if (value == 6) {  // a choice between pawn 3 and the yard
+    DeviceScope scope(m.device);
+    m.ludo().Pawns[0][3]->button->press();
+  }
+  ASSERT_EQ(m.room->raised.back().code, kPawnMove);
+  EXPECT_EQ(std::get<std::string>(m.room->raised.back().content), "3;0;" + std::to_string(value));
+}
+
+// Malformed, out-of-range or misattributed events change nothing.
+class BadEvent : public ::testing::TestWithParam<std::tuple<uint8_t, EventContent, std::string>> {};
+TEST_P(BadEvent, IsDropped) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);  // RIVAL (index 1) moves first
+  auto& gui = m.gui();
+  auto& [code, content, from] = GetParam();
+  m.deliver(code, content, from);
+  m.runtime.advance(1.0);
+  auto* rivalDice = gui.diceOf(1);
+  EXPECT_EQ(rivalDice->steps, 0);
+  EXPECT_EQ(gui.currentPlayerIndex, 1);
+  // The queue is not blocked: a good throw still shows.
+  m.deliver(kDiceRoll, std::string("3;1"), "RIVAL");
+  m.runtime.advance(0.7);
+  EXPECT_EQ(rivalDice->steps, 3);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadEvent,
+    ::testing::Values(std::make_tuple(kDiceRoll, EventContent{std::string("7;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("0;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("3;2")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("3;0")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("3")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("3;1;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("x;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("03;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("-3;1")}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{int32_t{3}}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::monostate{}}, std::string("RIVAL")),
+                      std::make_tuple(kDiceRoll, EventContent{std::string("3;1")}, std::string("STRANGER")),
+                      std::make_tuple(kPawnMove, EventContent{std::string("4;1;6")}, std::string("RIVAL")),
+                      std::make_tuple(kPawnMove, EventContent{std::string("0;1;6")}, std::string("RIVAL")),
+                      std::make_tuple(kNextTurn, EventContent{std::string("1")}, std::string("RIVAL")),
+                      std::make_tuple(kNextTurn, EventContent{int32_t{7}}, std::string("RIVAL")),
+                      std::make_tuple(kNextTurn, EventContent{int32_t{-1}}, std::string("RIVAL")),
+                      std::make_tuple(kNextTurn, EventContent{int32_t{0}}, std::string("RIVAL")),
+                      std::make_tuple(kFinished, EventContent{std::string("ME")}, std::string("RIVAL")),
+                      std::make_tuple(kFinished, EventContent{std::string("NOBODY")}, std::string("RIVAL"))));
+
+TEST(Events, AMoveTheBoardRefusesIsDropped) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  m.deliver(kDiceRoll, std::string("3;1"), "RIVAL");
+  m.runtime.advance(0.7);
+  m.deliver(kPawnMove, std::string("0;1;3"), "RIVAL");  // a yard pawn cannot move a 3
+  m.runtime.advance(1.0);
+  EXPECT_FALSE(m.board().pawn(pawnCode(2, 0)).isOnBoard);
+}
+
+TEST(Events, ARemoteMoveAndTurnEnd) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.deliver(kDiceRoll, std::string("6;1"), "RIVAL");
+  m.deliver(kPawnMove, std::string("2;1;6"), "RIVAL");  // arrives while the die still rolls: held
+  m.runtime.advance(0.2);
+  EXPECT_FALSE(m.board().pawn(pawnCode(2, 2)).isOnBoard);
+  m.runtime.advance(0.9);
+  EXPECT_TRUE(m.board().pawn(pawnCode(2, 2)).isOnBoard);
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");
+  m.runtime.step();
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex);
+  EXPECT_TRUE(m.canThrow());
+  const size_t turns = gui.turnHashes.size();
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");  // repeated: the turn has moved on
+  m.runtime.advance(0.5);
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex);
+  EXPECT_EQ(gui.turnHashes.size(), turns);
+}
+
+TEST(Events, AnEventBeforeItsTurnWaitsForIt) {
+  // ME(0) -> RIVAL(1) -> _BOT0(2) -> zed(3): zed throws as soon as the bot's turn ended on
+  // zed's phone; here the bot is still playing.
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");
+  m.runtime.step();
+  ASSERT_EQ(gui.currentPlayerIndex, 2);
+  m.deliver(kDiceRoll, std::string("5;3"), "zed");
+  m.runtime.step();
+  EXPECT_EQ(gui.diceOf(3)->steps, 0) << "held while the bot plays";
+  ASSERT_TRUE(m.runtime.runUntil([&] { return gui.currentPlayerIndex == 3; }, 60));
+  m.runtime.advance(0.7);
+  EXPECT_EQ(gui.diceOf(3)->steps, 5);
+}
+
+TEST(Events, ALeaverIsRemovedWhenTheirTurnComes) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.board().place(pawnCode(3, 0), 20);  // zed's pawn
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");
+  m.runtime.step();
+  {
+    DeviceScope scope(m.device);
+    m.room->memberLeaves("zed");  // during the bot's turn
+  }
+  EXPECT_TRUE(m.board().pawn(pawnCode(3, 0)).isOnBoard) << "the board waits for zed's turn";
+  EXPECT_TRUE(gui.ActivePlayers[3]->Active);
+  ASSERT_TRUE(m.runtime.runUntil([&] { return !gui.ActivePlayers[3]->Active; }, 60));
+  EXPECT_FALSE(m.board().pawn(pawnCode(3, 0)).isOnBoard);
+  EXPECT_TRUE(gui.ActivePlayers[3]->leftRoomObject->activeSelf());
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex) << "zed's turn is skipped";
+  EXPECT_EQ(gui.ActivePlayersInRoom, 3);
+}
+
+TEST(Events, TheLastOpponentLeavingEndsTheMatch) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  {
+    DeviceScope scope(m.device);
+    m.room->memberLeaves("RIVAL");
+  }
+  ASSERT_TRUE(m.runtime.runUntil([&] { return m.gui().FinishWindowActive; }, 60));
+  EXPECT_EQ(m.gui().playersFinished.front()->id, "ME");
+}
+
+TEST(Events, ChatFromItsSenderShowsOnTheirSeat) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  auto& seat = *m.gui().playerObjects[1];
+  m.deliver(kChat, std::string("Hello;RIVAL"), "RIVAL");
+  EXPECT_EQ(seat.ChatBubbleText->get<Text>()->text, "Hello");
+  m.deliver(kChat, std::string("Spoof;ME"), "RIVAL");
+  EXPECT_EQ(m.gui().playerObjects[0]->ChatBubbleText->get<Text>()->text, "");
+}
+
+TEST(Events, FinishedGameOfTheMoverIsRecorded) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.deliver(kFinished, std::string("RIVAL"), "RIVAL");
+  m.runtime.step();
+  EXPECT_TRUE(gui.ActivePlayers[1]->finished);
+  // The finisher's turn end is still taken.
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");
+  m.runtime.step();
+  EXPECT_EQ(gui.currentPlayerIndex, 2);
+}
