@@ -1,0 +1,88 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include "bench/load/load_options.h"
+
+#include <boost/asio/ip/address.hpp>
+
+namespace zx::load {
+
+std::string loadUsage() {
+  return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R --duration S\n"
+         "                     [--threads T] [--id-prefix P] [--app-id A]\n"
+         "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n";
+}
+
+bool isLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  boost::system::error_code ec;
+  auto address = boost::asio::ip::make_address(host, ec);
+  return !ec && address.is_loopback();
+}
+
+namespace {
+
+std::variant<LoadOptions, std::string> parseServer(LoadOptions o, const std::string& url) {
+  const std::string scheme = "ws://";
+  if (url.rfind(scheme, 0) != 0) return "--server must look like ws://HOST:PORT";
+  std::string rest = url.substr(scheme.size());
+  if (auto slash = rest.find('/'); slash != std::string::npos) rest.resize(slash);
+  std::string host, port;
+  if (!rest.empty() && rest[0] == '[') {
+    auto close = rest.find(']');
+    if (close == std::string::npos) return "bad IPv6 address in --server";
+    host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size() && rest[close + 1] == ':') port = rest.substr(close + 2);
+  } else {
+    auto colon = rest.rfind(':');
+    host = rest.substr(0, colon);
+    if (colon != std::string::npos) port = rest.substr(colon + 1);
+  }
+  if (!isLoopback(host)) return "refusing " + host + ": zandorix-load only targets loopback addresses";
+  o.host = host == "localhost" ? "127.0.0.1" : host;
+  if (!port.empty()) {
+    try {
+      unsigned long p = std::stoul(port);
+      if (p == 0 || p > 65535) return "bad port in --server";
+      o.port = static_cast<std::uint16_t>(p);
+    } catch (...) {
+      return "bad port in --server";
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::string>& args) {
+  LoadOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--help" || name == "-h") return loadUsage();
+    if (i + 1 >= args.size()) return name + " needs a value\n" + loadUsage();
+    const std::string value = args[++i];
+    try {
+      if (name == "--server") {
+        auto parsed = parseServer(o, value);
+        if (auto* e = std::get_if<std::string>(&parsed)) return *e;
+        o = std::get<LoadOptions>(parsed);
+      } else if (name == "--clients") o.clients = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--room-size") o.roomSize = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--rate") o.rate = std::stod(value);
+      else if (name == "--duration") o.duration = std::stod(value);
+      else if (name == "--threads") o.threads = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--id-prefix") o.idPrefix = value;
+      else if (name == "--app-id") o.appId = value;
+      else return "unknown option " + name + "\n" + loadUsage();
+    } catch (...) {
+      return "bad value for " + name + ": " + value;
+    }
+  }
+  if (o.clients == 0 || o.clients > 100000) return "--clients must be 1 to 100000";
+  if (o.roomSize < 1 || o.roomSize > 16) return "--room-size must be 1 to 16";
+  if (!(o.rate > 0 && o.rate <= 1000)) return "--rate must be above 0 and at most 1000";
+  if (!(o.duration > 0 && o.duration <= 600)) return "--duration must be above 0 and at most 600";
+  if (o.threads > 64) return "--threads must be at most 64";
+  return o;
+}
+
+}  // namespace zx::load

@@ -1,0 +1,29 @@
+#pragma once
+// Command line of zandorix-load. Bounded on purpose: loopback servers only, at most 100,000
+// clients, 1,000 events per second each and ten minutes.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zx::load {
+
+struct LoadOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 7350;
+  std::uint32_t clients = 100;
+  std::uint32_t roomSize = 4;
+  double rate = 1;          // events per second per client
+  double duration = 10;     // seconds of events
+  std::uint32_t threads = 0;  // 0: up to 8, by the machine
+  std::string idPrefix = "load";
+  std::string appId = "zandorix";
+};
+
+std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::string>& args);
+// True for 127.0.0.0/8 and ::1 (literal addresses; "localhost" is read as 127.0.0.1).
+bool isLoopback(const std::string& host);
+std::string loadUsage();
+
+}  // namespace zx::load

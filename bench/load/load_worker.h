@@ -1,0 +1,108 @@
+#pragma once
+// One load-generator thread: its own io_context, a share of the clients (whole rooms, so a
+// room's bookkeeping never crosses threads), a 1 ms send tick and its latency histogram.
+//
+// Event payload (20 bytes of text, so it survives any text handling): 8 hex digits of the
+// sender's sequence number, then 12 hex digits of the send time in microseconds since the
+// generator started. Receivers check sequence numbers per sender for loss and reordering.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "bench/load/latency_histogram.h"
+#include "bench/load/load_options.h"
+
+namespace zx::load {
+
+struct Credentials {
+  std::string playerId;
+  std::string token;
+  bool ok = false;
+};
+
+// State every thread reads; counters every thread adds to.
+struct Shared {
+  LoadOptions options;
+  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  std::vector<Credentials> credentials;
+  std::atomic<std::uint32_t> nextLogin{0};
+  std::atomic<std::uint32_t> loginsDone{0};
+  std::atomic<std::uint32_t> connected{0};
+  std::atomic<std::uint32_t> inFullRoom{0};
+  std::atomic<std::uint32_t> failed{0};
+  std::atomic<std::int64_t> startUs{INT64_MAX};  // sending window, microseconds since epoch
+  std::atomic<std::int64_t> stopUs{INT64_MAX};
+  std::atomic<bool> stopping{false};
+  std::atomic<std::uint64_t> delivered{0};  // all deliveries, for the drain check
+
+  std::int64_t nowUs() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
+  }
+};
+
+struct Room;
+
+struct Client {
+  std::uint32_t index = 0;
+  Room* room = nullptr;
+  std::optional<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> ws;
+  boost::beast::flat_buffer in;
+  std::vector<std::uint8_t> pending, writing;
+  bool writeBusy = false;
+  bool alive = false;
+  bool connected = false;
+  bool joinSent = false;
+  bool full = false;
+  std::int32_t ownActor = 0;
+  std::uint32_t members = 0;
+  std::uint32_t sent = 0;
+  std::int64_t nextSendUs = 0;
+  std::array<std::uint32_t, 17> received{};  // per sender actor
+  std::array<std::uint32_t, 17> nextSeq{};
+};
+
+struct Room {
+  std::string name;
+  std::vector<Client*> members;  // members[0] creates the room
+  bool created = false;
+};
+
+struct WorkerTotals {
+  LatencyHistogram latency;
+  std::uint64_t deliveredInWindow = 0;
+  std::uint64_t sentInWindow = 0;
+  std::uint64_t reordered = 0;
+  std::uint64_t lost = 0;
+  std::uint64_t errors = 0;
+  std::uint64_t sendDropped = 0;
+};
+
+class LoadWorker {
+ public:
+  LoadWorker(Shared& shared, std::vector<std::uint32_t> clientIndexes);
+  ~LoadWorker();
+  void startLogins(unsigned count);
+  void startClients();
+  void stop();
+  // After stop(): this thread's figures (loss computed from its rooms).
+  WorkerTotals totals();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zx::load

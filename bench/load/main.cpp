@@ -1,0 +1,154 @@
+// zandorix-load: many room clients against a loopback zandorix-server; one JSON line out.
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "bench/load/load_options.h"
+#include "bench/load/load_worker.h"
+
+namespace {
+
+using namespace zx::load;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Clock = std::chrono::steady_clock;
+
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+nlohmann::json health(const LoadOptions& o) {
+  try {
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address(o.host), o.port));
+    http::request<http::empty_body> req(http::verb::get, "/health", 11);
+    req.set(http::field::host, o.host);
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return nlohmann::json::parse(res.body());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "health: %s\n", e.what());
+    return nlohmann::json::object();
+  }
+}
+
+// Waits until `done` or the time limit; false on time-out.
+template <class Done>
+bool waitFor(Done done, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = parseLoadOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* e = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "%s\n", e->c_str());
+    return 2;
+  }
+  raiseOpenFileLimit();
+  Shared shared;
+  shared.options = std::get<LoadOptions>(parsed);
+  const LoadOptions& o = shared.options;
+  shared.credentials.resize(o.clients);
+  const unsigned threads =
+      o.threads ? o.threads : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+
+  const nlohmann::json before = health(o);
+  // Whole rooms per thread.
+  std::vector<std::vector<std::uint32_t>> shares(threads);
+  for (std::uint32_t i = 0; i < o.clients; ++i) shares[(i / o.roomSize) % threads].push_back(i);
+  std::vector<std::unique_ptr<LoadWorker>> workers;
+  for (auto& share : shares) workers.push_back(std::make_unique<LoadWorker>(shared, share));
+
+  const auto t0 = Clock::now();
+  for (auto& w : workers) w->startLogins(4);
+  waitFor([&] { return shared.loginsDone.load() >= o.clients; }, std::chrono::seconds(300));
+  const double loginSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+
+  for (auto& w : workers) w->startClients();
+  const std::uint32_t inFullRooms = o.clients / o.roomSize * o.roomSize;
+  waitFor([&] { return shared.inFullRoom.load() + shared.failed.load() >= inFullRooms; }, std::chrono::seconds(180));
+  const nlohmann::json settled = health(o);
+
+  const std::int64_t start = shared.nowUs() + 200'000;
+  const auto windowUs = static_cast<std::int64_t>(o.duration * 1e6);
+  shared.startUs = start;
+  shared.stopUs = start + windowUs;
+  std::this_thread::sleep_for(std::chrono::microseconds(windowUs + 200'000));
+  const nlohmann::json during = health(o);
+  // Drain: until deliveries stop for half a second (at most five seconds).
+  std::uint64_t last = shared.delivered.load();
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::uint64_t now = shared.delivered.load();
+    if (now == last) break;
+    last = now;
+  }
+  shared.stopping = true;
+  for (auto& w : workers) w->stop();
+
+  WorkerTotals all;
+  for (auto& w : workers) {
+    WorkerTotals t = w->totals();
+    all.latency.merge(t.latency);
+    all.deliveredInWindow += t.deliveredInWindow;
+    all.sentInWindow += t.sentInWindow;
+    all.reordered += t.reordered;
+    all.lost += t.lost;
+    all.errors += t.errors;
+    all.sendDropped += t.sendDropped;
+  }
+  const long rssBefore = before.value("rss_kb", 0L);
+  const long rssSettled = settled.value("rss_kb", 0L);
+  nlohmann::json out = {
+      {"clients", o.clients},
+      {"connected", shared.connected.load()},
+      {"in_full_rooms", shared.inFullRoom.load()},
+      {"room_size", o.roomSize},
+      {"rate", o.rate},
+      {"duration_s", o.duration},
+      {"threads", threads},
+      {"login_s", loginSeconds},
+      {"sent", all.sentInWindow},
+      {"send_dropped", all.sendDropped},
+      {"delivered", all.latency.total()},
+      {"delivered_per_s", static_cast<double>(all.deliveredInWindow) / o.duration},
+      {"p50_ms", all.latency.quantileMs(0.50)},
+      {"p99_ms", all.latency.quantileMs(0.99)},
+      {"p999_ms", all.latency.quantileMs(0.999)},
+      {"max_ms", all.latency.maxMs()},
+      {"lost", all.lost},
+      {"reordered", all.reordered},
+      {"errors", all.errors + shared.failed.load()},
+      {"server_rss_kb", during.value("rss_kb", 0L)},
+      {"server_rss_kb_before", rssBefore},
+      {"server_rss_kb_settled", rssSettled},
+      {"server_kb_per_client",
+       o.clients ? static_cast<double>(rssSettled - rssBefore) / static_cast<double>(o.clients) : 0.0},
+  };
+  std::printf("%s\n", out.dump().c_str());
+  std::fflush(stdout);
+  std::_Exit(0);  // tearing down thousands of sockets one by one says nothing more
+}
