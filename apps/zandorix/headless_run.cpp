@@ -42,6 +42,8 @@ int runHeadless(const Options& o) {
     prepareDevice(device);
     openFirstScreen(device, o.screen, o.bots);
   }
+  // The load happens in the first frame and the screen's components start in the next.
+  runtime.step();
   runtime.step();
   const double end = runtime.now() + o.after;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {

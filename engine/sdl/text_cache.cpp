@@ -36,6 +36,21 @@ int wrapAlignOf(TextAlign a) {
   }
 }
 
+int widestWord(TTF_Font* font, const std::string& s) {
+  int widest = 0;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = s.find_first_of(" \n", start);
+    if (end == std::string::npos) end = s.size();
+    if (end > start) {
+      int w = 0, h = 0;
+      if (TTF_SizeUTF8(font, s.substr(start, end - start).c_str(), &w, &h) == 0) widest = std::max(widest, w);
+    }
+    start = end + 1;
+  }
+  return widest;
+}
+
 }  // namespace
 
 TextCache::TextCache(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {}
@@ -74,6 +89,15 @@ TextSprite TextCache::render(std::string_view text, const TextStyle& style) {
         w > style.boxWidth && size > 6) {
       size = std::max(6, static_cast<int>(size * static_cast<float>(style.boxWidth) / w));
       continue;
+    }
+    // Wrapping breaks lines between words; a word wider than the box would be cut in two, so
+    // the size comes down until the longest word fits.
+    if (style.wrap && style.boxWidth > 0 && size > 6) {
+      const int widest = widestWord(font, s);
+      if (widest > style.boxWidth) {
+        size = std::max(6, static_cast<int>(size * static_cast<float>(style.boxWidth) / widest));
+        continue;
+      }
     }
     TTF_SetFontWrappedAlign(font, wrapAlignOf(style.align));
     if (style.wrap || multiLine) {
