@@ -209,6 +209,10 @@ class Room {
         if (!gui->iFinished) p.gone = true;
         continue;
       }
+      if (&p == &phones_[1 % phones_.size()] && static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
+        config_.tamperAtTurn = -1;
+        gui->ludo->board().place(match::pawnCode(0, 0), 5);
+      }
       GameDiceController& dice = *gui->ludo->dice[0];
       std::vector<LudoPawnController*> lit;
       for (auto* pawn : gui->ludo->Pawns[0])

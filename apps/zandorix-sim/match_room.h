@@ -25,7 +25,8 @@ struct MatchRoomConfig {
   uint64_t seed = 1;
   int stake = 500;
   double maxSeconds = 4 * 3600;         // virtual time allowed for one match
-  bool frameCheck = false;
+  // For checking the checker: at this turn the second phone's board is tampered with.
+  int tamperAtTurn = -1;
 };
 
 struct MatchRoomResult {

@@ -42,3 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{4, 2, MyGameMode::Master, 0, 5}, RoomCase{4, 3, MyGameMode::Quick, 0, 6},
                       RoomCase{4, 4, MyGameMode::Master, 0, 7}, RoomCase{4, 4, MyGameMode::Classic, 1, 8},
                       RoomCase{4, 2, MyGameMode::Quick, 1, 9}, RoomCase{2, 2, MyGameMode::Classic, 1, 10}));
+
+TEST(MultiDevice, ATamperedBoardIsReportedAsADesync) {
+  MatchRoomConfig config;
+  config.players = 4;
+  config.humans = 2;
+  config.seed = 11;
+  config.tamperAtTurn = 5;
+  MatchRoomResult r = playMatchRoom(config);
+  ASSERT_TRUE(r.started) << r.failure;
+  EXPECT_GT(r.desyncs, 0);
+}
