@@ -30,7 +30,13 @@ bool LudoBoard::canMove(PawnCode p, int steps) const {
   }
   if (me.currentPosition == kHomeIndex || dest > kHomeIndex) return false;
   if (dest <= kLastTrackIndex) return true;
-  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat];
+  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat] || waitingAtTrackEnd(seat);
+}
+
+bool LudoBoard::waitingAtTrackEnd(int seat) const {
+  for (int i = 0; i < kPawnsPerSeat; ++i)
+    if (pawns_[pawnCode(seat, i)].currentPosition != kLastTrackIndex) return false;
+  return true;
 }
 
 void LudoBoard::beginMove(PawnCode p, int steps) {

@@ -210,6 +210,15 @@ TEST(HomeLock, MasterAndQuickNeedACaptureFirst) {
   EXPECT_TRUE(classic.canMove(A0, 2));
 }
 
+TEST(HomeLock, OpensWhenAllFourPawnsWaitAtTheEndOfTheTrack) {
+  LudoBoard b(kQuick);
+  for (PawnCode p : {A0, A1, A2}) b.place(p, kLastTrackIndex);
+  EXPECT_FALSE(b.canMove(A0, 1));
+  b.place(A3, kLastTrackIndex);
+  EXPECT_TRUE(b.canMove(A0, 1));
+  EXPECT_TRUE(b.canMove(A0, 6));
+}
+
 TEST(BotScore, Table) {
   LudoBoard b(kClassic);
   b.place(A1, 10);
