@@ -17,11 +17,12 @@ void UpdatePlayerTimer::restartTimer() {
 
 void UpdatePlayerTimer::onEnable() {
   if (!timer) timer = object().get<Image>();
+  session_ = &GameManager::Instance();
 }
 
 void UpdatePlayerTimer::onUpdate(float dt) {
-  if (paused || !timer) return;
-  auto& gm = GameManager::Instance();
+  if (paused || !timer || !session_) return;
+  auto& gm = *session_;
   playerTime = gm.playerTime + (gm.offlineMode ? static_cast<float>(gm.cueTime) : 0.f);
   if (playerTime <= 0) playerTime = 20;
   timer->fillAmount = std::clamp(timer->fillAmount - dt / playerTime, 0.f, 1.f);

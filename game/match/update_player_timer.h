@@ -7,6 +7,7 @@
 namespace zx {
 
 class GameGUIController;
+class GameManager;
 
 class UpdatePlayerTimer : public Component {
  public:
@@ -28,6 +29,7 @@ class UpdatePlayerTimer : public Component {
 
  private:
   bool expired_ = false;
+  GameManager* session_ = nullptr;  // the device's session, looked up once
 };
 
 }  // namespace zx

@@ -3,7 +3,6 @@
 // Pictures used (zx::art::picture):
 //   "board"                      the cross-shaped board, yellow seat bottom-left, then green,
 //                                red, blue clockwise
-//   "square"                     a square marker (hidden: the board shows the squares)
 //   "pawn", "pawn_top", "pawn_joint", "pawn_highlight"
 //                                pawn base, its top, the double pawn of a joint, the ring
 //   "home_lock"                  the lock over a seat's home column
@@ -70,8 +69,8 @@ struct Screen {
 void buildSquares(Screen& sc, SceneObject& space) {
   const auto& topology = match::standardTopology();
   for (int id = 0; id < match::kSquareCount; ++id) {
+    // Invisible markers: the board picture shows the squares.
     SceneObject& sq = node(space, "Square" + std::to_string(id), squareCentre(id), {kSquareSize, kSquareSize});
-    image(sq, "square");
     auto& c = sq.add<LudoPathObjectController>();
     c.squareId = id;
     c.isProtectedPlace = topology.isProtectedPlace[id];
