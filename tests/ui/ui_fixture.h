@@ -1,0 +1,116 @@
+#pragma once
+// One headless device with the client's screens, drawn off-screen at 1080 x 1920, and the
+// client's autopilot tapping through the real hit test.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/zandorix/autoplay.h"
+#include "apps/zandorix/session_setup.h"
+#include "engine/headless/headless.h"
+#include "engine/sdl/input_router.h"
+#include "engine/sdl/offscreen.h"
+
+namespace zx::uitest {
+
+class UiDevice {
+ public:
+  explicit UiDevice(uint64_t seed = 7) : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    offscreen_ = std::make_unique<sdl::OffscreenRenderer>();
+    input_ = std::make_unique<sdl::InputRouter>(device_);
+    pilot_ = std::make_unique<app::Autopilot>(device_);
+    DeviceScope scope(device_);
+    app::prepareDevice(device_);
+  }
+
+  void open(const std::string& screen, int bots = 3) {
+    {
+      DeviceScope scope(device_);
+      app::openFirstScreen(device_, screen, bots);
+    }
+    runtime_.step();
+    runtime_.step();
+    refresh();
+  }
+
+  // Virtual seconds with the local seats played by the autopilot.
+  void play(double seconds) {
+    const double end = runtime_.now() + seconds;
+    while (runtime_.now() < end) stepWithPilot();
+  }
+  bool playUntil(const std::function<bool()>& done, double maxSeconds) {
+    const double end = runtime_.now() + maxSeconds;
+    while (runtime_.now() < end) {
+      if (done()) return true;
+      stepWithPilot();
+    }
+    return done();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) runtime_.step();
+    refresh();
+  }
+
+  void refresh() { offscreen_->drawList().build(device_.scene()); }
+  // Taps the object's centre on a 1080 x 1920 screen; whether a widget took it.
+  bool tap(const SceneObject& object) {
+    refresh();
+    DeviceScope scope(device_);
+    const bool used = input_->tap(mapping().toPixels(object.worldPosition()), list(), mapping());
+    return used;
+  }
+  // Renders and keeps the PNG with the CI artifacts.
+  void screenshot(const std::string& name) {
+    offscreen_->render(device_.scene());
+    ASSERT_TRUE(offscreen_->savePng("ui-artifacts/" + name + ".png"));
+  }
+
+  SceneObject* find(std::string_view name) { return device_.scene().find(name); }
+  // Draw items of objects whose name starts with `prefix` (and whose source is an image).
+  std::vector<const sdl::DrawItem*> images(std::string_view prefix) const {
+    std::vector<const sdl::DrawItem*> out;
+    for (const auto& it : list().items())
+      if (it.kind != sdl::DrawItem::Kind::Text && it.object->name().rfind(prefix, 0) == 0) out.push_back(&it);
+    return out;
+  }
+  const sdl::DrawItem* text(std::string_view value) const {
+    for (const auto& it : list().items())
+      if (it.kind == sdl::DrawItem::Kind::Text && *it.text == value) return &it;
+    return nullptr;
+  }
+  bool drawn(const SceneObject* o) const {
+    if (!o) return false;
+    for (const auto& it : list().items())
+      if (it.object == o) return true;
+    return false;
+  }
+
+  EngineDevice& device() { return device_; }
+  headless::Runtime& runtime() { return runtime_; }
+  const sdl::DrawList& list() const { return offscreen_->drawList(); }
+  const sdl::ViewMapping& mapping() const { return offscreen_->mapping(); }
+  sdl::InputRouter& input() { return *input_; }
+  sdl::OffscreenRenderer& offscreen() { return *offscreen_; }
+  const app::Autopilot& pilot() const { return *pilot_; }
+
+ private:
+  void stepWithPilot() {
+    runtime_.step();
+    refresh();
+    DeviceScope scope(device_);
+    pilot_->step(list(), mapping(), *input_);
+  }
+
+  headless::Runtime runtime_;
+  EngineDevice& device_;
+  std::unique_ptr<sdl::OffscreenRenderer> offscreen_;
+  std::unique_ptr<sdl::InputRouter> input_;
+  std::unique_ptr<app::Autopilot> pilot_;
+};
+
+}  // namespace zx::uitest
