@@ -172,3 +172,12 @@ TEST(Events, FinishedGameOfTheMoverIsRecorded) {
   m.runtime.step();
   EXPECT_EQ(gui.currentPlayerIndex, 2);
 }
+
+TEST(Events, PawnRemoveSendsTheOwnersPawnHome) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  m.board().place(pawnCode(2, 3), 12);
+  m.deliver(52, std::string("1;3"), "RIVAL");
+  EXPECT_FALSE(m.board().pawn(pawnCode(2, 3)).isOnBoard);
+  EXPECT_EQ(m.board().square(m.board().squareOf(2, 12)).count, 0);
+}

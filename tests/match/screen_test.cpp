@@ -211,3 +211,32 @@ TEST(Finish, TipButtonToggles) {
   gui.TIPButton();
   EXPECT_FALSE(gui.TIPObject->activeSelf());
 }
+
+TEST(Bot, PausesAndDiceComeFromTheSharedScript) {
+  MatchDevice m;
+  m.gm().botDiceValues = {1, 2, 3};
+  m.gm().botDelays = {2.0f, 2.2f, 2.4f};
+  m.start({"_BOT0"}, 0, MyGameMode::Classic);  // the bot (index 0) moves first
+  auto& gui = m.gui();
+  ASSERT_EQ(gui.currentPlayerIndex, 0);
+  auto* botDice = gui.diceOf(0);
+  EXPECT_EQ(m.ludo().botCounter, 1);
+  m.runtime.advance(2.1);
+  EXPECT_FALSE(botDice->rolling()) << "the pause is botDelays[(0 + 1) mod 3]";
+  m.runtime.advance(0.2);
+  EXPECT_TRUE(botDice->rolling());
+  EXPECT_EQ(botDice->steps, 3) << "the value is botDiceValues[(1 + 1) mod 3]";
+  m.runtime.advance(1.6);
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex) << "nothing to move: the bot's turn ends by itself";
+}
+
+TEST(Bot, ASingleMovablePawnMovesRightAfterTheDie) {
+  MatchDevice m;
+  m.gm().botDiceValues = {4, 4};
+  m.gm().botDelays = {2.0f, 2.0f};
+  m.start({"_BOT0"}, 0, MyGameMode::Classic);
+  const int seat = m.gui().seatOfPlayer(0);
+  m.board().place(pawnCode(seat, 1), 10);
+  m.runtime.advance(2.0 + 0.5 + 0.05);
+  EXPECT_EQ(m.board().pawn(pawnCode(seat, 1)).currentPosition, 14) << "no second pause before the move";
+}
