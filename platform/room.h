@@ -135,7 +135,7 @@ class RoomListener {
   virtual void onMemberLeft(const RoomMember& /*member*/) {}
   // The host role passed to another member (the old host left).
   virtual void onHostChanged(const RoomMember& /*newHost*/) {}
-  // Another member set room properties; `changed` holds the keys set.
+  // A member (oneself included) set room properties; `changed` holds the keys set.
   virtual void onRoomPropertiesChanged(const RoomProperties& /*changed*/) {}
   // An event another member raised; never one's own.
   virtual void onEvent(uint8_t /*code*/, const EventContent& /*content*/, int /*senderActor*/) {}
@@ -193,7 +193,8 @@ class RoomClient {
   virtual const std::string& roomName() const = 0;
   // Matchmaking on joining: reads "bt" and "fp". All properties, listed or not.
   virtual const RoomProperties& roomProperties() const = 0;
-  // Merges `changes` into the room's properties; the others hear onRoomPropertiesChanged.
+  // Merges `changes` into the room's properties (the own view at once); every member then
+  // hears onRoomPropertiesChanged.
   virtual void setRoomProperties(const RoomProperties& changes) = 0;
   // Matchmaking, on joins and leaves: members including oneself.
   virtual int memberCount() const = 0;

@@ -46,7 +46,6 @@ void NetworkChatClient::connect(const std::string& appId, const std::string& app
   auth_ = auth;
   phase_ = Phase::Connecting;
   closingCause_.reset();
-  subscribing_.clear();
   ++epoch_;
   std::weak_ptr<NetworkChatClient> weak = weak_from_this();
   ServiceConnection::Handlers handlers;
@@ -77,7 +76,6 @@ void NetworkChatClient::disconnect() {
 void NetworkChatClient::dropConnection(DisconnectCause cause) {
   connection_.close();
   phase_ = Phase::Disconnected;
-  subscribing_.clear();
   ++epoch_;
   std::weak_ptr<NetworkChatClient> weak = weak_from_this();
   link_->post([weak, cause] {
@@ -95,7 +93,6 @@ void NetworkChatClient::send(const cp::ClientMessage& message) { connection_.sen
 
 void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
   if (!ready("subscribe")) return;
-  subscribing_.push_back(channels);
   send(cp::Subscribe{channels});
 }
 
@@ -139,16 +136,9 @@ void NetworkChatClient::handle(const cp::ServerMessage& message) {
           phase_ = Phase::Ready;
           listeners_.forEach([](ChatListener& l) { l.onChatConnected(); });
         } else if constexpr (std::is_same_v<T, cp::Subscribed>) {
-          // Answers come in request order; a channel asked for but not granted is reported false.
-          std::vector<std::string> asked = m.channels;
-          if (!subscribing_.empty()) {
-            asked = subscribing_.front();
-            subscribing_.erase(subscribing_.begin());
-          }
-          std::vector<bool> results;
-          for (const auto& c : asked)
-            results.push_back(std::find(m.channels.begin(), m.channels.end(), c) != m.channels.end());
-          listeners_.forEach([&](ChatListener& l) { l.onSubscribed(asked, results); });
+          // The server grants a request whole or refuses it with an Error (logged below).
+          std::vector<bool> results(m.channels.size(), true);
+          listeners_.forEach([&](ChatListener& l) { l.onSubscribed(m.channels, results); });
         } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
           listeners_.forEach([&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
         } else if constexpr (std::is_same_v<T, cp::StatusUpdate>) {

@@ -51,7 +51,6 @@ class NetworkChatClient final : public ChatClient, public std::enable_shared_fro
   std::string appId_, appVersion_;
   AuthValues auth_;
   std::optional<DisconnectCause> closingCause_;
-  std::vector<std::vector<std::string>> subscribing_;  // requests awaiting Subscribed, in order
 };
 
 }  // namespace zx::services

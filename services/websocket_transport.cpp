@@ -1,5 +1,6 @@
 #include "services/websocket_transport.h"
 
+#include <deque>
 #include <mutex>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -77,7 +78,8 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
   WebSocketOptions options;
   std::shared_ptr<EventSink> sink;
   beast::flat_buffer readBuffer;
-  Bytes pending, inflight;
+  std::deque<Bytes> pending;  // batches waiting for the write in flight
+  Bytes inflight;
   bool opened = false, writing = false, closing = false, finished = false;
 
   void start() {
@@ -142,13 +144,16 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
 
   void enqueue(Bytes message) {
     if (finished) return;
-    pending.insert(pending.end(), message.begin(), message.end());
+    if (!pending.empty() && pending.back().size() + message.size() <= options.maxBatchBytes)
+      pending.back().insert(pending.back().end(), message.begin(), message.end());
+    else
+      pending.push_back(std::move(message));
     if (opened && !writing) write();
   }
 
   void write() {
-    inflight.swap(pending);
-    pending.clear();
+    inflight = std::move(pending.front());
+    pending.pop_front();
     writing = true;
     ws.async_write(asio::buffer(inflight),
                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });

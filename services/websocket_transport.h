@@ -17,7 +17,10 @@ struct WebSocketOptions {
   std::chrono::seconds connectTimeout{10};
   // Silence after which the client pings; twice that without an answer counts as lost.
   std::chrono::seconds idleTimeout{20};
-  std::size_t maxMessageBytes = 4u << 20;
+  std::size_t maxMessageBytes = 4u << 20;  // largest message accepted from the server
+  // Frames queued during a write go out together, up to this many bytes per message (the
+  // server refuses messages over 64 KiB by default).
+  std::size_t maxBatchBytes = 32u << 10;
 };
 
 class WebSocketTransport final : public Transport {
