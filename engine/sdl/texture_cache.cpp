@@ -72,8 +72,9 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
   // Only sizes that hold still are worth a copy: a pulsing pawn would make one every frame.
   auto [pit, fresh] = pending_.try_emplace(key);
   Pending& p = pit->second;
-  if (fresh || p.lastSeen + 1 != frame_) p.frames = 0;
-  if (p.lastSeen != frame_) ++p.frames, p.lastSeen = frame_;
+  if (!fresh && p.lastSeen == frame_) return nullptr;  // counted already this frame (shared key)
+  p.frames = (!fresh && p.lastSeen + 1 == frame_) ? p.frames + 1 : 1;
+  p.lastSeen = frame_;
   if (p.frames < 2) return nullptr;
   pending_.erase(pit);
   Color tint{((key.tint >> 24) & 0xff) / 255.f, ((key.tint >> 16) & 0xff) / 255.f, ((key.tint >> 8) & 0xff) / 255.f,
