@@ -247,7 +247,24 @@ void GameGUIController::onMemberLeft(const RoomMember& member) {
 }
 
 void GameGUIController::applyDueDepartures() {
-  if (!AllPlayersReady || FinishWindowActive || departing_.empty()) return;
+  if (FinishWindowActive || departing_.empty()) return;
+  // With at most one player still really playing there are no turns left to keep in step:
+  // the departures all count now, so the match can end here too.
+  int staying = 0, leaving = 0;
+  for (size_t k = 0; k < playerObjects.size(); ++k) {
+    if (!avatarOf(static_cast<int>(k))->Active) continue;
+    (departing_[k] ? leaving : staying) += 1;
+  }
+  if (leaving > 0 && staying <= 1) {
+    for (size_t k = 0; k < playerObjects.size() && !FinishWindowActive; ++k)
+      if (departing_[k]) {
+        departing_[k] = false;
+        setPlayerDisconnected(static_cast<int>(k));
+      }
+    CheckPlayersIfShouldFinishGame();
+    return;
+  }
+  if (!AllPlayersReady) return;
   const int i = currentPlayerIndex;
   if (!departing_[i] || !ludo->settled()) return;
   for (auto& e : held_)

@@ -181,3 +181,19 @@ TEST(Events, PawnRemoveSendsTheOwnersPawnHome) {
   EXPECT_FALSE(m.board().pawn(pawnCode(2, 3)).isOnBoard);
   EXPECT_EQ(m.board().square(m.board().squareOf(2, 12)).count, 0);
 }
+
+TEST(Events, TheLastOtherPlayerLeavingWhileAnotherFinishedEndsTheMatch) {
+  // ME has finished; zed leaves during RIVAL's turn, then RIVAL finishes: zed's turn never
+  // comes, and nobody is left to play, so the match ends at once.
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "zed"}, 1, MyGameMode::Quick);  // ME(0) RIVAL(1) zed(2)
+  auto& gui = m.gui();
+  {
+    DeviceScope scope(m.device);
+    gui.SetFinishGame("ME", true);
+    m.room->memberLeaves("zed");
+  }
+  m.deliver(kFinished, std::string("RIVAL"), "RIVAL");
+  m.runtime.step();
+  EXPECT_TRUE(gui.FinishWindowActive);
+}
