@@ -1,0 +1,80 @@
+// The window's helpers that need no window: the letterbox mapping, background tracking and
+// sound through the mixer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/sdl/app_lifecycle.h"
+#include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/view_mapping.h"
+
+namespace zx::sdl {
+namespace {
+
+TEST(ViewMapping, FitsTheCanvasCentredAndMapsBothWays) {
+  struct Case {
+    int w, h;
+    float scale, left, top;
+  };
+  const Case cases[] = {{1080, 1920, 1, 0, 0},
+                        {540, 960, 0.5f, 0, 0},
+                        {1920, 1080, 0.5625f, (1920 - 607.5f) / 2, 0},
+                        {1080, 2400, 1, 0, 240},
+                        {300, 300, 0.15625f, (300 - 168.75f) / 2, 0}};
+  for (const Case& c : cases) {
+    const ViewMapping m(c.w, c.h);
+    EXPECT_FLOAT_EQ(m.scale(), c.scale) << c.w << "x" << c.h;
+    const Vec2 topLeft = m.toPixels({-540, 960});
+    EXPECT_NEAR(topLeft.x, c.left, 0.01f) << c.w << "x" << c.h;
+    EXPECT_NEAR(topLeft.y, c.top, 0.01f) << c.w << "x" << c.h;
+    for (Vec2 p : {Vec2{0, 0}, Vec2{-300, 700}, Vec2{539, -959}}) {
+      const Vec2 back = m.toReference(m.toPixels(p));
+      EXPECT_NEAR(back.x, p.x, 0.01f);
+      EXPECT_NEAR(back.y, p.y, 0.01f);
+    }
+    EXPECT_FALSE(c.left > 1 && m.contains({c.left - 1, static_cast<float>(c.h) / 2})) << "left bar";
+  }
+}
+
+SDL_Event window(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+TEST(Lifecycle, FocusLossMinimisingAndBackgroundPauseOnceAndReturnResumes) {
+  std::vector<bool> calls;
+  LifecycleTracker t([&](bool paused) { calls.push_back(paused); });
+  t.handle(window(SDL_WINDOWEVENT_FOCUS_LOST));
+  t.handle(window(SDL_WINDOWEVENT_MINIMIZED));
+  SDL_Event bg{};
+  bg.type = SDL_APP_DIDENTERBACKGROUND;
+  t.handle(bg);
+  EXPECT_TRUE(t.paused());
+  t.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  t.handle(window(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_FALSE(t.paused());
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
+TEST(Audio, ConvertsEachClipOnceAndClampsTheMasterVolume) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SdlAudio audio;
+  if (!audio.hasDevice()) GTEST_SKIP() << "no audio device, not even the dummy one";
+  auto clip = std::make_shared<const SoundClip>("beep", 0.05f, [](int rate, std::vector<int16_t>& s) {
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(8000 * ((i * 440 / rate) % 2 ? 1 : -1));
+  });
+  audio.play(clip);
+  audio.play(clip, 0.5f);
+  EXPECT_EQ(audio.chunkCount(), 1u);
+  audio.setMasterVolume(1.7f);
+  EXPECT_FLOAT_EQ(audio.masterVolume(), 1);
+  audio.setMasterVolume(-1);
+  EXPECT_FLOAT_EQ(audio.masterVolume(), 0);
+  audio.play(nullptr);  // nothing to play is not an error
+}
+
+}  // namespace
+}  // namespace zx::sdl
