@@ -40,7 +40,7 @@ int runHeadless(const Options& o) {
   {
     DeviceScope scope(device);
     prepareDevice(device);
-    openFirstScreen(device, o.screen, o.bots);
+    openFirstScreen(device, o.screen, o.bots, o.players);
   }
   // The load happens in the first frame and the screen's components start in the next.
   runtime.step();

@@ -15,7 +15,7 @@ bool number(std::string_view s, T& out) {
 }  // namespace
 
 const char* usage() {
-  return "usage: zandorix [--screen NAME] [--bots 1|3] [--server URL] [--seed N] [--size WxH] [--software]\n"
+  return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] [--size WxH] [--software]\n"
          "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png]]\n"
          "screens: Offline_Menu (default), Ludo, GameScene, LoginSplash, MenuScene\n";
 }
@@ -43,6 +43,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--bots") {
       if (!value(v)) return std::nullopt;
       if (!number(v, o.bots) || (o.bots != 1 && o.bots != 3)) return error = "--bots takes 1 or 3", std::nullopt;
+    } else if (a == "--players") {
+      if (!value(v)) return std::nullopt;
+      if (!number(v, o.players) || o.players < 2 || o.players > 4) return error = "--players takes 2, 3 or 4", std::nullopt;
     } else if (a == "--server") {
       if (!value(v)) return std::nullopt;
       o.serverUrl = v;

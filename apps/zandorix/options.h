@@ -1,6 +1,6 @@
 #pragma once
 // The client's command line.
-//   zandorix [--screen NAME] [--bots N] [--server URL] [--seed N] [--size WxH] [--software]
+//   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH] [--software]
 //            [--data DIR] [--headless [--after S] [--screenshot FILE]]
 
 #include <optional>
@@ -11,6 +11,7 @@ namespace zx::app {
 struct Options {
   std::string screen = "Offline_Menu";
   int bots = 3;                 // GameScene: opponents played by this device (1 or 3)
+  int players = 4;              // Ludo opened directly: people at the pass-and-play board (2 to 4)
   std::string serverUrl;        // empty: ZANDORIX_SERVER, else ws://127.0.0.1:7350 (window only)
   bool serverGiven = false;
   uint64_t seed = 0;            // 0: from the clock

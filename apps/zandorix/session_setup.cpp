@@ -1,6 +1,7 @@
 #include "apps/zandorix/session_setup.h"
 
 #include "game/match/offline_match.h"
+#include "game/offline/main_menu_script.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_sets.h"
 #include "game/scenes/screens.h"
@@ -25,7 +26,8 @@ void prepareDevice(Device& device) {
   vars.packsCount = art::kEmojiPacks;
 }
 
-void openFirstScreen(Device& device, const std::string& screen, int bots) {
+void openFirstScreen(Device& device, const std::string& screen, int bots, int players) {
+  if (screen == "Ludo") offline::MainMenuScript::howManyPlayers(device) = players;
   if (screen == "GameScene") {
     auto& gm = GameManager::Instance();
     gm.GameScene = "GameScene";

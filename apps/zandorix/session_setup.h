@@ -9,8 +9,9 @@
 namespace zx::app {
 
 void prepareDevice(Device& device);
-// Inside the device's scope. `bots`: the opponents of a match screen opened directly.
-void openFirstScreen(Device& device, const std::string& screen, int bots);
+// Inside the device's scope. `bots`: the opponents of a match screen opened directly;
+// `players`: the people at a pass-and-play board opened directly.
+void openFirstScreen(Device& device, const std::string& screen, int bots, int players = 4);
 bool isKnownScreen(const std::string& screen);
 
 }  // namespace zx::app

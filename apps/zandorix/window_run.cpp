@@ -42,7 +42,7 @@ int runWindow(const Options& o) {
   {
     DeviceScope scope(device);
     prepareDevice(device);
-    openFirstScreen(device, o.screen, o.bots);
+    openFirstScreen(device, o.screen, o.bots, o.players);
   }
   return app->run();
 }
