@@ -34,7 +34,8 @@ class ChatListener {
   // connect() succeeded.
   virtual void onChatConnected() {}
   // subscribe() answered: per channel, whether it was subscribed.
-  virtual void onSubscribed(const std::vector<std::string>& /*channels*/, const std::vector<bool>& /*results*/) {}
+  virtual void onSubscribed(const std::vector<std::string>& /*channels*/,
+                            const std::vector<bool>& /*results*/) {}
   // A private message to this user, or one's own message echoed back (sender == own user id).
   // `channel` names the private conversation.
   virtual void onPrivateMessage(const std::string& /*sender*/, const std::string& /*message*/,
@@ -57,7 +58,8 @@ class ChatClient {
 
   // Login and reconnect after a loss: connects as auth.userId; onChatConnected or
   // onChatDisconnected follows.
-  virtual void connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) = 0;
+  virtual void connect(const std::string& appId, const std::string& appVersion,
+                       const AuthValues& auth) = 0;
   // User switch: closes the connection; watchers see this user go Offline.
   virtual void disconnect() = 0;
   // Friends window and invitations: whether the connection is up.

@@ -73,18 +73,26 @@ enum class RoomError {
   RoomClosed,     // join by name: the room is closed
   NotReady,       // not connected, or an operation of the same kind is already under way
   AlreadyInRoom,  // leave the current room first
-  InvalidRequest, // refused by the service (bad name, too many properties, ...)
+  InvalidRequest,  // refused by the service (bad name, too many properties, ...)
 };
 constexpr const char* toString(RoomError error) {
   switch (error) {
-    case RoomError::NoMatchFound: return "NoMatchFound";
-    case RoomError::NameTaken: return "NameTaken";
-    case RoomError::NotFound: return "NotFound";
-    case RoomError::RoomFull: return "RoomFull";
-    case RoomError::RoomClosed: return "RoomClosed";
-    case RoomError::NotReady: return "NotReady";
-    case RoomError::AlreadyInRoom: return "AlreadyInRoom";
-    case RoomError::InvalidRequest: return "InvalidRequest";
+    case RoomError::NoMatchFound:
+      return "NoMatchFound";
+    case RoomError::NameTaken:
+      return "NameTaken";
+    case RoomError::NotFound:
+      return "NotFound";
+    case RoomError::RoomFull:
+      return "RoomFull";
+    case RoomError::RoomClosed:
+      return "RoomClosed";
+    case RoomError::NotReady:
+      return "NotReady";
+    case RoomError::AlreadyInRoom:
+      return "AlreadyInRoom";
+    case RoomError::InvalidRequest:
+      return "InvalidRequest";
   }
   return "Unknown";
 }
@@ -99,12 +107,18 @@ enum class DisconnectCause {
 };
 constexpr const char* toString(DisconnectCause cause) {
   switch (cause) {
-    case DisconnectCause::ClientRequest: return "ClientRequest";
-    case DisconnectCause::BackgroundTimeout: return "BackgroundTimeout";
-    case DisconnectCause::ConnectFailed: return "ConnectFailed";
-    case DisconnectCause::AuthenticationFailed: return "AuthenticationFailed";
-    case DisconnectCause::ConnectionLost: return "ConnectionLost";
-    case DisconnectCause::ServerClosed: return "ServerClosed";
+    case DisconnectCause::ClientRequest:
+      return "ClientRequest";
+    case DisconnectCause::BackgroundTimeout:
+      return "BackgroundTimeout";
+    case DisconnectCause::ConnectFailed:
+      return "ConnectFailed";
+    case DisconnectCause::AuthenticationFailed:
+      return "AuthenticationFailed";
+    case DisconnectCause::ConnectionLost:
+      return "ConnectionLost";
+    case DisconnectCause::ServerClosed:
+      return "ServerClosed";
   }
   return "Unknown";
 }
@@ -156,7 +170,8 @@ class RoomClient {
   // --- connection
   // Login, after the backend gave a realtime token: connects; onConnectedToMaster or
   // onDisconnected follows. appId names the application the token was issued for.
-  virtual void connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) = 0;
+  virtual void connect(const std::string& appId, const std::string& appVersion,
+                       const AuthValues& auth) = 0;
   // User switch: leaves any room and closes the connection; onDisconnected(ClientRequest) follows.
   virtual void disconnect() = 0;
   // Readiness polls of the online manager: connected and able to match (not mid-connect).

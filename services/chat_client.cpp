@@ -1,8 +1,8 @@
 #include "services/chat_client.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "protocol/chat_codec.h"
 
@@ -14,9 +14,12 @@ namespace {
 
 DisconnectCause transportCause(TransportClose reason) {
   switch (reason) {
-    case TransportClose::ConnectFailed: return DisconnectCause::ConnectFailed;
-    case TransportClose::Lost: return DisconnectCause::ConnectionLost;
-    case TransportClose::ClosedByServer: return DisconnectCause::ServerClosed;
+    case TransportClose::ConnectFailed:
+      return DisconnectCause::ConnectFailed;
+    case TransportClose::Lost:
+      return DisconnectCause::ConnectionLost;
+    case TransportClose::ClosedByServer:
+      return DisconnectCause::ServerClosed;
   }
   return DisconnectCause::ConnectionLost;
 }
@@ -36,7 +39,8 @@ NetworkChatClient::~NetworkChatClient() {
   connection_.close();
 }
 
-void NetworkChatClient::connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) {
+void NetworkChatClient::connect(const std::string& appId, const std::string& appVersion,
+                                const AuthValues& auth) {
   if (phase_ != Phase::Disconnected) {
     spdlog::warn("chat: connect while already connected or connecting; ignored");
     return;
@@ -53,7 +57,8 @@ void NetworkChatClient::connect(const std::string& appId, const std::string& app
     auto self = weak.lock();
     if (!self) return;
     const auto& a = self->auth_;
-    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, paramOf(a, "username"), paramOf(a, "Token")});
+    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, paramOf(a, "username"),
+                           paramOf(a, "Token")});
   };
   handlers.received = [weak](const Bytes& message) {
     if (auto self = weak.lock()) self->onReceived(message);
@@ -79,7 +84,8 @@ void NetworkChatClient::dropConnection(DisconnectCause cause) {
   ++epoch_;
   std::weak_ptr<NetworkChatClient> weak = weak_from_this();
   link_->post([weak, cause] {
-    if (auto self = weak.lock()) self->listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); });
+    if (auto self = weak.lock())
+      self->listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); });
   });
 }
 
@@ -89,7 +95,9 @@ bool NetworkChatClient::ready(const char* what) const {
   return false;
 }
 
-void NetworkChatClient::send(const cp::ClientMessage& message) { connection_.send(cp::encodeFrame(message)); }
+void NetworkChatClient::send(const cp::ClientMessage& message) {
+  connection_.send(cp::encodeFrame(message));
+}
 
 void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
   if (!ready("subscribe")) return;
@@ -98,7 +106,8 @@ void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
 
 void NetworkChatClient::setOnlineStatus(int status, const std::string& message) {
   if (!ready("setOnlineStatus")) return;
-  if (status < 0 || status > cp::kMaxStatus) return spdlog::warn("chat: status {} out of range; dropped", status);
+  if (status < 0 || status > cp::kMaxStatus)
+    return spdlog::warn("chat: status {} out of range; dropped", status);
   send(cp::SetStatus{static_cast<cp::Status>(status), !message.empty(), message});
 }
 
@@ -123,7 +132,8 @@ void NetworkChatClient::onReceived(const Bytes& message) {
     if (epoch_ != epoch) return;
   }
   if (error) {
-    spdlog::error("chat: undecodable frame from the server ({}); dropping the connection", protocol::describe(*error));
+    spdlog::error("chat: undecodable frame from the server ({}); dropping the connection",
+                  protocol::describe(*error));
     dropConnection(DisconnectCause::ConnectionLost);
   }
 }
@@ -140,16 +150,20 @@ void NetworkChatClient::handle(const cp::ServerMessage& message) {
           std::vector<bool> results(m.channels.size(), true);
           listeners_.forEach([&](ChatListener& l) { l.onSubscribed(m.channels, results); });
         } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
-          listeners_.forEach([&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
+          listeners_.forEach(
+              [&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
         } else if constexpr (std::is_same_v<T, cp::StatusUpdate>) {
           int status = static_cast<int>(m.status);
-          listeners_.forEach([&](ChatListener& l) { l.onStatusUpdate(m.userId, status, m.hasMessage, m.message); });
+          listeners_.forEach([&](ChatListener& l) {
+            l.onStatusUpdate(m.userId, status, m.hasMessage, m.message);
+          });
         } else if constexpr (std::is_same_v<T, cp::Error>) {
           if (m.closing)
             closingCause_ = m.code == cp::Errc::BadToken || m.code == cp::Errc::NotAuthenticated
                                 ? DisconnectCause::AuthenticationFailed
                                 : DisconnectCause::ServerClosed;
-          spdlog::warn("chat: server error {}{}: {}", cp::describe(m.code), m.closing ? " (closing)" : "", m.message);
+          spdlog::warn("chat: server error {}{}: {}", cp::describe(m.code),
+                       m.closing ? " (closing)" : "", m.message);
         }
       },
       message);

@@ -15,7 +15,8 @@
 
 namespace zx::services {
 
-class NetworkChatClient final : public ChatClient, public std::enable_shared_from_this<NetworkChatClient> {
+class NetworkChatClient final : public ChatClient,
+                                public std::enable_shared_from_this<NetworkChatClient> {
  public:
   NetworkChatClient(Device& device, TransportFactory transports);
   ~NetworkChatClient() override;
@@ -23,7 +24,8 @@ class NetworkChatClient final : public ChatClient, public std::enable_shared_fro
   void addListener(ChatListener& listener) override { listeners_.add(listener); }
   void removeListener(ChatListener& listener) override { listeners_.remove(listener); }
 
-  void connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) override;
+  void connect(const std::string& appId, const std::string& appVersion,
+               const AuthValues& auth) override;
   void disconnect() override;
   bool isConnected() const override { return phase_ == Phase::Ready; }
   const std::string& userId() const override { return auth_.userId; }

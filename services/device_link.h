@@ -15,7 +15,9 @@ namespace zx::services {
 class DeviceLink {
  public:
   explicit DeviceLink(Device& device) : device_(&device) {}
-  static std::shared_ptr<DeviceLink> create(Device& device) { return std::make_shared<DeviceLink>(device); }
+  static std::shared_ptr<DeviceLink> create(Device& device) {
+    return std::make_shared<DeviceLink>(device);
+  }
 
   // Any thread: runs fn at the start of the device's next frame; dropped after detach().
   void post(std::function<void()> fn) {

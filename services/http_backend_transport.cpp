@@ -1,12 +1,12 @@
 #include "services/http_backend_transport.h"
 
-#include <deque>
+#include <spdlog/spdlog.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <spdlog/spdlog.h>
+#include <deque>
 
 namespace zx::services {
 
@@ -26,7 +26,11 @@ struct HttpBackendTransport::Client : std::enable_shared_from_this<Client> {
   };
 
   Client(asio::io_context& io, ServerAddress address, std::chrono::seconds timeout)
-      : strand(asio::make_strand(io)), resolver(strand), stream(strand), address(std::move(address)), timeout(timeout) {}
+      : strand(asio::make_strand(io)),
+        resolver(strand),
+        stream(strand),
+        address(std::move(address)),
+        timeout(timeout) {}
 
   asio::strand<asio::io_context::executor_type> strand;
   tcp::resolver resolver;
@@ -63,35 +67,38 @@ struct HttpBackendTransport::Client : std::enable_shared_from_this<Client> {
     request.prepare_payload();
     reused = connected;
     if (connected) return write();
-    resolver.async_resolve(address.host, address.port,
-                           [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                             if (ec) return self->finish({0, {}, "resolve: " + ec.message()});
-                             self->stream.expires_after(self->timeout);
-                             self->stream.async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
-                               if (ec) return self->finish({0, {}, "connect: " + ec.message()});
-                               self->connected = true;
-                               self->write();
-                             });
-                           });
+    resolver.async_resolve(
+        address.host, address.port,
+        [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+          if (ec) return self->finish({0, {}, "resolve: " + ec.message()});
+          self->stream.expires_after(self->timeout);
+          self->stream.async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
+            if (ec) return self->finish({0, {}, "connect: " + ec.message()});
+            self->connected = true;
+            self->write();
+          });
+        });
   }
 
   void write() {
     stream.expires_after(timeout);
-    http::async_write(stream, request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->failed("write", ec);
-      self->read();
-    });
+    http::async_write(stream, request,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->failed("write", ec);
+                        self->read();
+                      });
   }
 
   void read() {
     parser.emplace();
     parser->body_limit(kMaxResponseBytes);
-    http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->failed("read", ec);
-      auto response = self->parser->release();
-      if (!response.keep_alive()) self->drop();
-      self->finish({static_cast<int>(response.result_int()), std::move(response.body()), {}});
-    });
+    http::async_read(
+        stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+          if (ec) return self->failed("read", ec);
+          auto response = self->parser->release();
+          if (!response.keep_alive()) self->drop();
+          self->finish({static_cast<int>(response.result_int()), std::move(response.body()), {}});
+        });
   }
 
   // A kept-alive connection the server has meanwhile closed fails at once: try a fresh one.
@@ -131,15 +138,17 @@ struct HttpBackendTransport::Client : std::enable_shared_from_this<Client> {
 
 HttpBackendTransport::HttpBackendTransport(std::shared_ptr<IoThread> io, ServerAddress address,
                                            std::chrono::seconds timeout)
-    : io_(std::move(io)), client_(std::make_shared<Client>(io_->context(), std::move(address), timeout)) {}
+    : io_(std::move(io)),
+      client_(std::make_shared<Client>(io_->context(), std::move(address), timeout)) {}
 
 HttpBackendTransport::~HttpBackendTransport() {
   asio::post(client_->strand, [c = client_] { c->stop(); });
 }
 
-void HttpBackendTransport::post(const std::string& path, const std::string& ticket, std::string body,
-                                std::function<void(BackendReply)> done) {
-  asio::post(client_->strand, [c = client_, job = Client::Job{path, ticket, std::move(body), std::move(done)}]() mutable {
+void HttpBackendTransport::post(const std::string& path, const std::string& ticket,
+                                std::string body, std::function<void(BackendReply)> done) {
+  asio::post(client_->strand, [c = client_, job = Client::Job{path, ticket, std::move(body),
+                                                              std::move(done)}]() mutable {
     c->enqueue(std::move(job));
   });
 }

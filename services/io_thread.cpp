@@ -1,8 +1,8 @@
 #include "services/io_thread.h"
 
-#include <mutex>
-
 #include <spdlog/spdlog.h>
+
+#include <mutex>
 
 namespace zx::services {
 

@@ -2,13 +2,11 @@
 // The one background network thread of the process, shared by every WebSocket and HTTP client
 // on every device. Started by the first user, stopped when the last one lets go.
 
-#include <utility>  // before asio: Boost 1.74 with g++ 12 needs std::exchange declared
-
-#include <memory>
-#include <thread>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <memory>
+#include <thread>
+#include <utility>  // before asio: Boost 1.74 with g++ 12 needs std::exchange declared
 
 namespace zx::services {
 

@@ -42,7 +42,8 @@ void JsonBackend::call(const Request& request, OnOk onOk, BackendFailed failed) 
     });
     return;
   }
-  auto finish = [weak, path, onOk = std::move(onOk), failed = std::move(failed)](const BackendReply& reply) {
+  auto finish = [weak, path, onOk = std::move(onOk),
+                 failed = std::move(failed)](const BackendReply& reply) {
     auto self = weak.lock();
     if (!self) return;
     if (reply.status != 200) return report(failed, path, errorOf(reply));
@@ -51,10 +52,11 @@ void JsonBackend::call(const Request& request, OnOk onOk, BackendFailed failed) 
       return report(failed, path, {"InvalidResponse", e->message});
     onOk(*self, std::get<Response>(parsed));
   };
-  transport_->post(path, Request::kNeedsTicket ? ticket_ : std::string(), bk::toBody(request),
-                   [link, finish = std::move(finish)](BackendReply reply) mutable {
-                     link->post([finish = std::move(finish), reply = std::move(reply)] { finish(reply); });
-                   });
+  transport_->post(
+      path, Request::kNeedsTicket ? ticket_ : std::string(), bk::toBody(request),
+      [link, finish = std::move(finish)](BackendReply reply) mutable {
+        link->post([finish = std::move(finish), reply = std::move(reply)] { finish(reply); });
+      });
 }
 
 namespace {
@@ -78,59 +80,72 @@ void JsonBackend::rememberLogin(const std::string& playerId, const std::string& 
 }
 
 void JsonBackend::loginWithCustomId(const std::string& customId, bool createAccount,
-                                    std::function<void(const LoginResult&)> done, BackendFailed failed) {
-  call(bk::LoginWithCustomIdRequest{customId, createAccount}, loggedIn(std::move(done)), std::move(failed));
+                                    std::function<void(const LoginResult&)> done,
+                                    BackendFailed failed) {
+  call(bk::LoginWithCustomIdRequest{customId, createAccount}, loggedIn(std::move(done)),
+       std::move(failed));
 }
 
 void JsonBackend::loginWithSocialToken(const std::string& accessToken, bool createAccount,
-                                       std::function<void(const LoginResult&)> done, BackendFailed failed) {
-  call(bk::LoginWithSocialRequest{accessToken, createAccount}, loggedIn(std::move(done)), std::move(failed));
+                                       std::function<void(const LoginResult&)> done,
+                                       BackendFailed failed) {
+  call(bk::LoginWithSocialRequest{accessToken, createAccount}, loggedIn(std::move(done)),
+       std::move(failed));
 }
 
 void JsonBackend::loginWithEmail(const std::string& email, const std::string& password,
-                                 std::function<void(const LoginResult&)> done, BackendFailed failed) {
+                                 std::function<void(const LoginResult&)> done,
+                                 BackendFailed failed) {
   call(bk::LoginWithEmailRequest{email, password}, loggedIn(std::move(done)), std::move(failed));
 }
 
 void JsonBackend::registerWithEmail(const std::string& email, const std::string& password,
-                                    const std::string& username, std::function<void(const LoginResult&)> done,
+                                    const std::string& username,
+                                    std::function<void(const LoginResult&)> done,
                                     BackendFailed failed) {
-  call(bk::RegisterRequest{email, password, username}, loggedIn(std::move(done)), std::move(failed));
+  call(bk::RegisterRequest{email, password, username}, loggedIn(std::move(done)),
+       std::move(failed));
 }
 
-void JsonBackend::sendRecoveryEmail(const std::string& email, std::function<void()> done, BackendFailed failed) {
+void JsonBackend::sendRecoveryEmail(const std::string& email, std::function<void()> done,
+                                    BackendFailed failed) {
   call(bk::SendRecoveryEmailRequest{email}, ignoreResponse(std::move(done)), std::move(failed));
 }
 
-void JsonBackend::linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
-                                    BackendFailed failed) {
-  call(bk::LinkSocialRequest{accessToken, forceLink}, ignoreResponse(std::move(done)), std::move(failed));
+void JsonBackend::linkSocialAccount(const std::string& accessToken, bool forceLink,
+                                    std::function<void()> done, BackendFailed failed) {
+  call(bk::LinkSocialRequest{accessToken, forceLink}, ignoreResponse(std::move(done)),
+       std::move(failed));
 }
 
 void JsonBackend::updateDisplayName(const std::string& displayName, std::function<void()> done,
                                     BackendFailed failed) {
-  call(bk::UpdateDisplayNameRequest{displayName}, ignoreResponse(std::move(done)), std::move(failed));
+  call(bk::UpdateDisplayNameRequest{displayName}, ignoreResponse(std::move(done)),
+       std::move(failed));
 }
 
-void JsonBackend::getUserData(const std::string& playerId, std::function<void(const UserData&)> done,
-                              BackendFailed failed) {
+void JsonBackend::getUserData(const std::string& playerId,
+                              std::function<void(const UserData&)> done, BackendFailed failed) {
   call(
       bk::GetUserDataRequest{playerId},
       [done = std::move(done)](JsonBackend&, const bk::UserDataResponse& r) {
         UserData data;
-        for (const auto& [key, record] : r.data) data[key] = {record.value, record.lastUpdated, record.isPublic};
+        for (const auto& [key, record] : r.data)
+          data[key] = {record.value, record.lastUpdated, record.isPublic};
         if (done) done(data);
       },
       std::move(failed));
 }
 
-void JsonBackend::updateUserData(const std::map<std::string, std::string>& changes, UserDataPermission permission,
-                                 std::function<void()> done, BackendFailed failed) {
-  call(bk::UpdateUserDataRequest{changes, permission == UserDataPermission::Public}, ignoreResponse(std::move(done)),
-       std::move(failed));
+void JsonBackend::updateUserData(const std::map<std::string, std::string>& changes,
+                                 UserDataPermission permission, std::function<void()> done,
+                                 BackendFailed failed) {
+  call(bk::UpdateUserDataRequest{changes, permission == UserDataPermission::Public},
+       ignoreResponse(std::move(done)), std::move(failed));
 }
 
-void JsonBackend::getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done, BackendFailed failed) {
+void JsonBackend::getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
+                                 BackendFailed failed) {
   call(
       bk::GetFriendsRequest{},
       [done = std::move(done)](JsonBackend&, const bk::FriendsResponse& r) {
@@ -141,15 +156,18 @@ void JsonBackend::getFriendsList(std::function<void(const std::vector<FriendInfo
       std::move(failed));
 }
 
-void JsonBackend::addFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) {
+void JsonBackend::addFriend(const std::string& playerId, std::function<void()> done,
+                            BackendFailed failed) {
   call(bk::AddFriendRequest{playerId}, ignoreResponse(std::move(done)), std::move(failed));
 }
 
-void JsonBackend::removeFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) {
+void JsonBackend::removeFriend(const std::string& playerId, std::function<void()> done,
+                               BackendFailed failed) {
   call(bk::RemoveFriendRequest{playerId}, ignoreResponse(std::move(done)), std::move(failed));
 }
 
-void JsonBackend::getRealtimeToken(const std::string& appId, std::function<void(const std::string& token)> done,
+void JsonBackend::getRealtimeToken(const std::string& appId,
+                                   std::function<void(const std::string& token)> done,
                                    BackendFailed failed) {
   call(
       bk::GetRealtimeTokenRequest{appId},

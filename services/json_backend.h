@@ -20,25 +20,35 @@ class JsonBackend final : public Backend, public std::enable_shared_from_this<Js
 
   void setTitle(const std::string& titleId) override { titleId_ = titleId; }
   void loginWithCustomId(const std::string& customId, bool createAccount,
-                         std::function<void(const LoginResult&)> done, BackendFailed failed) override;
+                         std::function<void(const LoginResult&)> done,
+                         BackendFailed failed) override;
   void loginWithSocialToken(const std::string& accessToken, bool createAccount,
-                            std::function<void(const LoginResult&)> done, BackendFailed failed) override;
+                            std::function<void(const LoginResult&)> done,
+                            BackendFailed failed) override;
   void loginWithEmail(const std::string& email, const std::string& password,
                       std::function<void(const LoginResult&)> done, BackendFailed failed) override;
-  void registerWithEmail(const std::string& email, const std::string& password, const std::string& username,
-                         std::function<void(const LoginResult&)> done, BackendFailed failed) override;
-  void sendRecoveryEmail(const std::string& email, std::function<void()> done, BackendFailed failed) override;
+  void registerWithEmail(const std::string& email, const std::string& password,
+                         const std::string& username, std::function<void(const LoginResult&)> done,
+                         BackendFailed failed) override;
+  void sendRecoveryEmail(const std::string& email, std::function<void()> done,
+                         BackendFailed failed) override;
   void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
                          BackendFailed failed) override;
-  void updateDisplayName(const std::string& displayName, std::function<void()> done, BackendFailed failed) override;
+  void updateDisplayName(const std::string& displayName, std::function<void()> done,
+                         BackendFailed failed) override;
   void getUserData(const std::string& playerId, std::function<void(const UserData&)> done,
                    BackendFailed failed) override;
-  void updateUserData(const std::map<std::string, std::string>& changes, UserDataPermission permission,
-                      std::function<void()> done, BackendFailed failed) override;
-  void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done, BackendFailed failed) override;
-  void addFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) override;
-  void removeFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) override;
-  void getRealtimeToken(const std::string& appId, std::function<void(const std::string& token)> done,
+  void updateUserData(const std::map<std::string, std::string>& changes,
+                      UserDataPermission permission, std::function<void()> done,
+                      BackendFailed failed) override;
+  void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
+                      BackendFailed failed) override;
+  void addFriend(const std::string& playerId, std::function<void()> done,
+                 BackendFailed failed) override;
+  void removeFriend(const std::string& playerId, std::function<void()> done,
+                    BackendFailed failed) override;
+  void getRealtimeToken(const std::string& appId,
+                        std::function<void(const std::string& token)> done,
                         BackendFailed failed) override;
   const std::string& playerId() const override { return playerId_; }
 

@@ -11,7 +11,8 @@ template <class Listener>
 class ListenerSet {
  public:
   void add(Listener& listener) {
-    if (std::find(items_.begin(), items_.end(), &listener) == items_.end()) items_.push_back(&listener);
+    if (std::find(items_.begin(), items_.end(), &listener) == items_.end())
+      items_.push_back(&listener);
   }
   void remove(Listener& listener) {
     auto it = std::find(items_.begin(), items_.end(), &listener);
@@ -21,7 +22,10 @@ class ListenerSet {
     else
       items_.erase(it);
   }
-  size_t size() const { return static_cast<size_t>(std::count_if(items_.begin(), items_.end(), [](auto* l) { return l; })); }
+  size_t size() const {
+    return static_cast<size_t>(
+        std::count_if(items_.begin(), items_.end(), [](auto* l) { return l; }));
+  }
 
   template <class Fn>
   void forEach(Fn&& fn) {

@@ -1,12 +1,12 @@
 #include "services/local_network.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <map>
 #include <queue>
 #include <random>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 #include "server/core/backend_router.h"
 #include "server/core/credentials.h"
@@ -56,9 +56,8 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     if (s.accounts.devSocialSecret.empty()) s.accounts.devSocialSecret = server::randomHex(32);
     server::fastHashingForTests(s.accounts);
     if (auto problem = server::checkSettings(s)) spdlog::error("local network: {}", *problem);
-    core = std::make_unique<server::ServerCore>(s, store, mailer, [this] {
-      return config.epochAtZero + static_cast<std::int64_t>(now);
-    });
+    core = std::make_unique<server::ServerCore>(
+        s, store, mailer, [this] { return config.epochAtZero + static_cast<std::int64_t>(now); });
   }
 
   LocalNetworkConfig config;
@@ -157,7 +156,8 @@ void LocalNetwork::Impl::LinkOutbox::send(const protocol::SharedFrame& frame) {
   Link* l = net->find(link);
   if (!l) return;
   net->schedule(*l, ToClient, [frame](Link& target) {
-    if (!target.clientDone && target.events.received) target.events.received(Bytes(frame->begin(), frame->end()));
+    if (!target.clientDone && target.events.received)
+      target.events.received(Bytes(frame->begin(), frame->end()));
   });
 }
 
@@ -166,7 +166,9 @@ void LocalNetwork::Impl::LinkOutbox::close(const std::string& reason) {
   if (!l) return;
   l->coreOpen = false;
   l->serverDone = true;
-  net->schedule(*l, ToClient, [reason](Link& target) { tellClosed(target, TransportClose::ClosedByServer, reason); });
+  net->schedule(*l, ToClient, [reason](Link& target) {
+    tellClosed(target, TransportClose::ClosedByServer, reason);
+  });
 }
 
 namespace {
@@ -200,7 +202,8 @@ class LocalTransport final : public Transport {
     Impl::Link* link = net ? net->find(link_) : nullptr;
     if (!link || link->clientDone) return;
     Impl* n = net.get();
-    net->schedule(*link, ToServer, [n, m = std::move(message)](Impl::Link& l) { n->coreReceive(l, m); });
+    net->schedule(*link, ToServer,
+                  [n, m = std::move(message)](Impl::Link& l) { n->coreReceive(l, m); });
   }
 
   void flush() override {}
@@ -225,7 +228,8 @@ class LocalTransport final : public Transport {
 
 class LocalBackendTransport final : public BackendTransport {
  public:
-  LocalBackendTransport(std::weak_ptr<Impl> net, std::uint64_t link) : net_(std::move(net)), link_(link) {}
+  LocalBackendTransport(std::weak_ptr<Impl> net, std::uint64_t link)
+      : net_(std::move(net)), link_(link) {}
   ~LocalBackendTransport() override {
     if (auto net = net_.lock()) net->links.erase(link_);
   }
@@ -241,11 +245,14 @@ class LocalBackendTransport final : public BackendTransport {
     Impl* n = net.get();
     std::string authorization = ticket.empty() ? std::string() : "Bearer " + ticket;
     net->schedule(*link, ToServer,
-                  [n, path, authorization, body = std::move(body), done = std::move(done)](Impl::Link& l) mutable {
-                    server::HttpReply reply = server::routeBackend(n->core->backend(), path, authorization, body);
-                    n->schedule(l, ToClient, [reply = std::move(reply), done = std::move(done)](Impl::Link&) {
-                      if (done) done({reply.status, reply.body, {}});
-                    });
+                  [n, path, authorization, body = std::move(body),
+                   done = std::move(done)](Impl::Link& l) mutable {
+                    server::HttpReply reply =
+                        server::routeBackend(n->core->backend(), path, authorization, body);
+                    n->schedule(l, ToClient,
+                                [reply = std::move(reply), done = std::move(done)](Impl::Link&) {
+                                  if (done) done({reply.status, reply.body, {}});
+                                });
                   });
   }
 
@@ -256,7 +263,8 @@ class LocalBackendTransport final : public BackendTransport {
 
 }  // namespace
 
-LocalNetwork::LocalNetwork(LocalNetworkConfig config) : impl_(std::make_shared<Impl>(std::move(config))) {}
+LocalNetwork::LocalNetwork(LocalNetworkConfig config)
+    : impl_(std::make_shared<Impl>(std::move(config))) {}
 
 LocalNetwork::~LocalNetwork() = default;
 
@@ -278,12 +286,16 @@ void LocalNetwork::setLatency(double minMs, double maxMs) {
 
 TransportFactory LocalNetwork::roomTransports(const std::string& tag) {
   std::weak_ptr<Impl> weak = impl_;
-  return [weak, tag]() -> std::unique_ptr<Transport> { return std::make_unique<LocalTransport>(weak, Kind::Room, tag); };
+  return [weak, tag]() -> std::unique_ptr<Transport> {
+    return std::make_unique<LocalTransport>(weak, Kind::Room, tag);
+  };
 }
 
 TransportFactory LocalNetwork::chatTransports(const std::string& tag) {
   std::weak_ptr<Impl> weak = impl_;
-  return [weak, tag]() -> std::unique_ptr<Transport> { return std::make_unique<LocalTransport>(weak, Kind::Chat, tag); };
+  return [weak, tag]() -> std::unique_ptr<Transport> {
+    return std::make_unique<LocalTransport>(weak, Kind::Chat, tag);
+  };
 }
 
 std::shared_ptr<BackendTransport> LocalNetwork::backendTransport(const std::string& tag) {
@@ -318,9 +330,11 @@ server::ServerCore& LocalNetwork::core() { return *impl_->core; }
 server::InMemoryAccountStore& LocalNetwork::store() { return impl_->store; }
 server::RecordingMailer& LocalNetwork::mailer() { return impl_->mailer; }
 
-std::string LocalNetwork::devSocialToken(const std::string& subject, const std::string& name) const {
-  return server::makeDevSocialToken(impl_->config.settings.accounts.devSocialSecret, subject, name,
-                                    impl_->config.epochAtZero + static_cast<std::int64_t>(impl_->now) + 3600);
+std::string LocalNetwork::devSocialToken(const std::string& subject,
+                                         const std::string& name) const {
+  return server::makeDevSocialToken(
+      impl_->config.settings.accounts.devSocialSecret, subject, name,
+      impl_->config.epochAtZero + static_cast<std::int64_t>(impl_->now) + 3600);
 }
 
 }  // namespace zx::services

@@ -1,8 +1,8 @@
 #include "services/room_client.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "protocol/room_codec.h"
 
@@ -14,31 +14,44 @@ namespace {
 
 RoomError toRoomError(rp::Errc code) {
   switch (code) {
-    case rp::Errc::NoMatch: return RoomError::NoMatchFound;
-    case rp::Errc::NameTaken: return RoomError::NameTaken;
-    case rp::Errc::RoomMissing: return RoomError::NotFound;
-    case rp::Errc::RoomFull: return RoomError::RoomFull;
-    case rp::Errc::RoomClosed: return RoomError::RoomClosed;
-    case rp::Errc::AlreadyInRoom: return RoomError::AlreadyInRoom;
+    case rp::Errc::NoMatch:
+      return RoomError::NoMatchFound;
+    case rp::Errc::NameTaken:
+      return RoomError::NameTaken;
+    case rp::Errc::RoomMissing:
+      return RoomError::NotFound;
+    case rp::Errc::RoomFull:
+      return RoomError::RoomFull;
+    case rp::Errc::RoomClosed:
+      return RoomError::RoomClosed;
+    case rp::Errc::AlreadyInRoom:
+      return RoomError::AlreadyInRoom;
     case rp::Errc::NotAuthenticated:
-    case rp::Errc::NotInRoom: return RoomError::NotReady;
-    default: return RoomError::InvalidRequest;
+    case rp::Errc::NotInRoom:
+      return RoomError::NotReady;
+    default:
+      return RoomError::InvalidRequest;
   }
 }
 
 DisconnectCause closingCause(rp::Errc code) {
   switch (code) {
     case rp::Errc::BadToken:
-    case rp::Errc::NotAuthenticated: return DisconnectCause::AuthenticationFailed;
-    default: return DisconnectCause::ServerClosed;
+    case rp::Errc::NotAuthenticated:
+      return DisconnectCause::AuthenticationFailed;
+    default:
+      return DisconnectCause::ServerClosed;
   }
 }
 
 DisconnectCause transportCause(TransportClose reason) {
   switch (reason) {
-    case TransportClose::ConnectFailed: return DisconnectCause::ConnectFailed;
-    case TransportClose::Lost: return DisconnectCause::ConnectionLost;
-    case TransportClose::ClosedByServer: return DisconnectCause::ServerClosed;
+    case TransportClose::ConnectFailed:
+      return DisconnectCause::ConnectFailed;
+    case TransportClose::Lost:
+      return DisconnectCause::ConnectionLost;
+    case TransportClose::ClosedByServer:
+      return DisconnectCause::ServerClosed;
   }
   return DisconnectCause::ConnectionLost;
 }
@@ -54,7 +67,9 @@ const RoomProperties kNoProperties;
 }  // namespace
 
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
-    : device_(device), link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
+    : device_(device),
+      link_(DeviceLink::create(device)),
+      connection_(link_, std::move(transports)) {}
 
 NetworkRoomClient::~NetworkRoomClient() {
   backgroundCheck_.cancel();
@@ -72,7 +87,8 @@ void NetworkRoomClient::later(Fn fn) {
 
 // ---- connection ---------------------------------------------------------------------------
 
-void NetworkRoomClient::connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) {
+void NetworkRoomClient::connect(const std::string& appId, const std::string& appVersion,
+                                const AuthValues& auth) {
   if (phase_ != Phase::Disconnected) {
     spdlog::warn("room: connect while already connected or connecting; ignored");
     return;
@@ -100,7 +116,8 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
 }
 
 void NetworkRoomClient::onOpened() {
-  send(rp::Connect{appId_, appVersion_, auth_.userId, paramOf(auth_, "username"), paramOf(auth_, "Token")});
+  send(rp::Connect{appId_, appVersion_, auth_.userId, paramOf(auth_, "username"),
+                   paramOf(auth_, "Token")});
 }
 
 void NetworkRoomClient::disconnect() {
@@ -137,7 +154,9 @@ void NetworkRoomClient::resetView() {
   room_.reset();
 }
 
-void NetworkRoomClient::send(const rp::ClientMessage& message) { connection_.send(rp::encodeFrame(message)); }
+void NetworkRoomClient::send(const rp::ClientMessage& message) {
+  connection_.send(rp::encodeFrame(message));
+}
 
 // ---- lobby and matchmaking ----------------------------------------------------------------
 
@@ -151,7 +170,8 @@ void NetworkRoomClient::joinLobby() {
   send(rp::JoinLobby{});
 }
 
-bool NetworkRoomClient::checkCanMatch(const char* what, void (RoomListener::*failed)(RoomError, const std::string&)) {
+bool NetworkRoomClient::checkCanMatch(const char* what,
+                                      void (RoomListener::*failed)(RoomError, const std::string&)) {
   std::optional<RoomError> error;
   if (phase_ != Phase::Ready || pending_ != Pending::None)
     error = RoomError::NotReady;
@@ -202,7 +222,9 @@ void NetworkRoomClient::leaveRoom() {
 
 const std::string& NetworkRoomClient::roomName() const { return room_ ? room_->name : kEmpty; }
 
-const RoomProperties& NetworkRoomClient::roomProperties() const { return room_ ? room_->properties : kNoProperties; }
+const RoomProperties& NetworkRoomClient::roomProperties() const {
+  return room_ ? room_->properties : kNoProperties;
+}
 
 void NetworkRoomClient::setRoomProperties(const RoomProperties& changes) {
   if (!room_) return spdlog::warn("room: setRoomProperties when in no room; ignored");
@@ -210,7 +232,9 @@ void NetworkRoomClient::setRoomProperties(const RoomProperties& changes) {
   send(rp::SetProperties{changes});
 }
 
-std::vector<RoomMember> NetworkRoomClient::members() const { return room_ ? room_->members : std::vector<RoomMember>{}; }
+std::vector<RoomMember> NetworkRoomClient::members() const {
+  return room_ ? room_->members : std::vector<RoomMember>{};
+}
 
 std::vector<RoomMember> NetworkRoomClient::otherMembers() const {
   std::vector<RoomMember> out;
@@ -256,7 +280,8 @@ void NetworkRoomClient::setApplicationPaused(bool paused) {
   double away = device_.time().realtime() - pausedAt_;
   paused_ = false;
   backgroundCheck_.cancel();
-  if (phase_ != Phase::Disconnected && away > backgroundTimeout_) dropConnection(DisconnectCause::BackgroundTimeout);
+  if (phase_ != Phase::Disconnected && away > backgroundTimeout_)
+    dropConnection(DisconnectCause::BackgroundTimeout);
 }
 
 void NetworkRoomClient::watchBackground() {
@@ -343,7 +368,8 @@ void NetworkRoomClient::handle(const rp::ServerMessage& message) {
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rp::Error>) {
           if (m.closing) closingCause_ = closingCause(m.code);
-          spdlog::warn("room: server error {}{}: {}", rp::describe(m.code), m.closing ? " (closing)" : "", m.message);
+          spdlog::warn("room: server error {}{}: {}", rp::describe(m.code),
+                       m.closing ? " (closing)" : "", m.message);
         }
       },
       message);
@@ -374,12 +400,14 @@ void NetworkRoomClient::handleRoomList(const rp::RoomListUpdate& update) {
   if (!inLobby_) return;
   if (update.reset) roomList_.clear();
   for (const auto& info : update.rooms) {
-    auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == info.name; });
+    auto it = std::find_if(roomList_.begin(), roomList_.end(),
+                           [&](const RoomInfo& r) { return r.name == info.name; });
     if (info.removed) {
       if (it != roomList_.end()) roomList_.erase(it);
       continue;
     }
-    RoomInfo entry{info.name, info.listed, info.memberCount, info.maxMembers, info.isOpen, info.isVisible};
+    RoomInfo entry{info.name,       info.listed, info.memberCount,
+                   info.maxMembers, info.isOpen, info.isVisible};
     if (it == roomList_.end())
       roomList_.push_back(std::move(entry));
     else
@@ -391,7 +419,8 @@ void NetworkRoomClient::handleRoomList(const rp::RoomListUpdate& update) {
 void NetworkRoomClient::handleMemberLeft(int actor) {
   if (!room_) return;
   auto& members = room_->members;
-  auto it = std::find_if(members.begin(), members.end(), [&](const RoomMember& m) { return m.actorNumber == actor; });
+  auto it = std::find_if(members.begin(), members.end(),
+                         [&](const RoomMember& m) { return m.actorNumber == actor; });
   if (it == members.end()) return spdlog::warn("room: unknown actor {} left", actor);
   RoomMember member = *it;
   members.erase(it);

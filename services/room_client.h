@@ -16,7 +16,8 @@
 
 namespace zx::services {
 
-class NetworkRoomClient final : public RoomClient, public std::enable_shared_from_this<NetworkRoomClient> {
+class NetworkRoomClient final : public RoomClient,
+                                public std::enable_shared_from_this<NetworkRoomClient> {
  public:
   NetworkRoomClient(Device& device, TransportFactory transports);
   ~NetworkRoomClient() override;
@@ -24,7 +25,8 @@ class NetworkRoomClient final : public RoomClient, public std::enable_shared_fro
   void addListener(RoomListener& listener) override { listeners_.add(listener); }
   void removeListener(RoomListener& listener) override { listeners_.remove(listener); }
 
-  void connect(const std::string& appId, const std::string& appVersion, const AuthValues& auth) override;
+  void connect(const std::string& appId, const std::string& appVersion,
+               const AuthValues& auth) override;
   void disconnect() override;
   bool isConnectedAndReady() const override { return phase_ == Phase::Ready; }
   void setMemberName(const std::string& name) override;

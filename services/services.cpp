@@ -45,7 +45,8 @@ bool provideNetworkServices(Device& device, const std::string& serverUrl) {
 
 void provideLocalServices(Device& device, LocalNetwork& network) {
   const std::string& tag = device.name();
-  provideAll(device, network.roomTransports(tag), network.chatTransports(tag), network.backendTransport(tag));
+  provideAll(device, network.roomTransports(tag), network.chatTransports(tag),
+             network.backendTransport(tag));
 }
 
 }  // namespace zx::services

@@ -3,11 +3,18 @@
 // friends), talking either to a zandorix-server or to an in-memory LocalNetwork.
 //
 // The harness and the simulator set up N devices on one network like this:
-//   services::LocalNetwork net({.minLatencyMs = 20, .maxLatencyMs = 80, .seed = 7});
+//   services::LocalNetworkConfig config;  // latency [min, max] ms per message, seed
+//   config.minLatencyMs = 20;
+//   config.maxLatencyMs = 80;
+//   config.seed = 7;
+//   services::LocalNetwork net(config);   // declared before the runtime: outlives the devices
 //   headless::Runtime runtime;
 //   runtime.addStepHook(net.stepHook());
-//   for (int i = 0; i < 4; ++i)
-//     services::provideLocalServices(runtime.add({.name = "phone" + std::to_string(i)}), net);
+//   for (int i = 0; i < 4; ++i) {
+//     DeviceConfig device;
+//     device.name = "phone" + std::to_string(i);
+//     services::provideLocalServices(runtime.add(device), net);
+//   }
 // Each device's connections carry its name as tag (net.cut("phone2") drops its network).
 
 #include <string>

@@ -1,13 +1,13 @@
 #include "services/websocket_transport.h"
 
-#include <deque>
-#include <mutex>
+#include <spdlog/spdlog.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <spdlog/spdlog.h>
+#include <deque>
+#include <mutex>
 
 namespace zx::services {
 
@@ -18,9 +18,12 @@ using tcp = asio::ip::tcp;
 
 const char* toString(TransportClose reason) {
   switch (reason) {
-    case TransportClose::ConnectFailed: return "ConnectFailed";
-    case TransportClose::Lost: return "Lost";
-    case TransportClose::ClosedByServer: return "ClosedByServer";
+    case TransportClose::ConnectFailed:
+      return "ConnectFailed";
+    case TransportClose::Lost:
+      return "Lost";
+    case TransportClose::ClosedByServer:
+      return "ClosedByServer";
   }
   return "Unknown";
 }
@@ -83,10 +86,11 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
   bool opened = false, writing = false, closing = false, finished = false;
 
   void start() {
-    resolver.async_resolve(address.host, address.port,
-                           [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                             self->onResolved(ec, std::move(results));
-                           });
+    resolver.async_resolve(
+        address.host, address.port,
+        [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+          self->onResolved(ec, std::move(results));
+        });
   }
 
   void onResolved(beast::error_code ec, tcp::resolver::results_type results) {
@@ -94,7 +98,9 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
     if (ec) return fail(TransportClose::ConnectFailed, "resolve: " + ec.message());
     beast::get_lowest_layer(ws).expires_after(options.connectTimeout);
     beast::get_lowest_layer(ws).async_connect(
-        results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) { self->onConnected(ec); });
+        results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+          self->onConnected(ec);
+        });
   }
 
   void onConnected(beast::error_code ec) {
@@ -109,8 +115,9 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
     ws.set_option(timeouts);
     ws.read_message_max(options.maxMessageBytes);
     ws.binary(true);
-    ws.async_handshake(address.host + ":" + address.port, address.pathPrefix + path,
-                       [self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+    ws.async_handshake(
+        address.host + ":" + address.port, address.pathPrefix + path,
+        [self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
   }
 
   void onHandshake(beast::error_code ec) {
@@ -123,7 +130,9 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
   }
 
   void read() {
-    ws.async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    ws.async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onRead(ec);
+    });
   }
 
   void onRead(beast::error_code ec) {
@@ -131,7 +140,10 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
     if (ec == websocket::error::closed) {
       auto reason = ws.reason();
       return fail(TransportClose::ClosedByServer,
-                  std::to_string(reason.code) + (reason.reason.empty() ? "" : " " + std::string(reason.reason.data(), reason.reason.size())));
+                  std::to_string(reason.code) +
+                      (reason.reason.empty()
+                           ? ""
+                           : " " + std::string(reason.reason.data(), reason.reason.size())));
     }
     if (ec) return fail(TransportClose::Lost, "read: " + ec.message());
     auto data = readBuffer.cdata();
@@ -155,8 +167,9 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
     inflight = std::move(pending.front());
     pending.pop_front();
     writing = true;
-    ws.async_write(asio::buffer(inflight),
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
+    ws.async_write(
+        asio::buffer(inflight),
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
   }
 
   void onWritten(beast::error_code ec) {
@@ -183,7 +196,8 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
   void closeSocket() {
     if (finished) return;
     finished = true;
-    ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+    ws.async_close(websocket::close_code::normal,
+                   [self = shared_from_this()](beast::error_code) {});
   }
 
   void fail(TransportClose reason, const std::string& detail) {
@@ -196,8 +210,8 @@ struct WebSocketTransport::Session : std::enable_shared_from_this<Session> {
   }
 };
 
-WebSocketTransport::WebSocketTransport(std::shared_ptr<IoThread> io, ServerAddress address, std::string path,
-                                       WebSocketOptions options)
+WebSocketTransport::WebSocketTransport(std::shared_ptr<IoThread> io, ServerAddress address,
+                                       std::string path, WebSocketOptions options)
     : io_(std::move(io)), address_(std::move(address)), path_(std::move(path)), options_(options) {}
 
 WebSocketTransport::~WebSocketTransport() { close(); }
@@ -211,7 +225,8 @@ void WebSocketTransport::open(TransportEvents events) {
 
 void WebSocketTransport::send(Bytes message) {
   if (!session_) return;
-  asio::post(session_->strand, [s = session_, m = std::move(message)]() mutable { s->enqueue(std::move(m)); });
+  asio::post(session_->strand,
+             [s = session_, m = std::move(message)]() mutable { s->enqueue(std::move(m)); });
 }
 
 void WebSocketTransport::close() {

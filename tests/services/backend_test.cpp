@@ -25,11 +25,14 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   LoginResult first;
   Outcome o;
   a.call([&] {
-    a.backend().loginWithCustomId("guid-1", true, [&](const LoginResult& r) {
-      a.frame.check();
-      first = r;
-      o.done = true;
-    }, into(o, a.frame));
+    a.backend().loginWithCustomId(
+        "guid-1", true,
+        [&](const LoginResult& r) {
+          a.frame.check();
+          first = r;
+          o.done = true;
+        },
+        into(o, a.frame));
   });
   ASSERT_TRUE(rig.runUntil([&] { return o.finished(); }));
   ASSERT_FALSE(o.error) << o.error->code;
@@ -40,17 +43,21 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   UserData data;
   Outcome wrote, read;
   a.call([&] {
-    a.backend().updateUserData({{"Coins", "1500"}, {"PlayerName", "Guest01234567"}}, UserDataPermission::Public,
-                               [&] {
-                                 a.frame.check();
-                                 wrote.done = true;
-                               },
-                               into(wrote, a.frame));
-    a.backend().getUserData("", [&](const UserData& d) {
-      a.frame.check();
-      data = d;
-      read.done = true;
-    }, into(read, a.frame));
+    a.backend().updateUserData(
+        {{"Coins", "1500"}, {"PlayerName", "Guest01234567"}}, UserDataPermission::Public,
+        [&] {
+          a.frame.check();
+          wrote.done = true;
+        },
+        into(wrote, a.frame));
+    a.backend().getUserData(
+        "",
+        [&](const UserData& d) {
+          a.frame.check();
+          data = d;
+          read.done = true;
+        },
+        into(read, a.frame));
   });
   ASSERT_TRUE(rig.runUntil([&] { return wrote.finished() && read.finished(); }));
   ASSERT_FALSE(wrote.error);
@@ -62,8 +69,8 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   Phone& b = rig.add("b");
   LoginResult again;
   Outcome o2;
-  b.backend().loginWithCustomId("guid-1", true, [&](const LoginResult& r) { again = r, o2.done = true; },
-                                into(o2, b.frame));
+  b.backend().loginWithCustomId(
+      "guid-1", true, [&](const LoginResult& r) { again = r, o2.done = true; }, into(o2, b.frame));
   ASSERT_TRUE(rig.runUntil([&] { return o2.finished(); }));
   EXPECT_FALSE(again.newlyCreated);
   EXPECT_EQ(again.playerId, first.playerId);
@@ -71,7 +78,8 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   rig.login(c);
   UserData seen;
   Outcome o3;
-  c.backend().getUserData(first.playerId, [&](const UserData& d) { seen = d, o3.done = true; }, into(o3, c.frame));
+  c.backend().getUserData(
+      first.playerId, [&](const UserData& d) { seen = d, o3.done = true; }, into(o3, c.frame));
   ASSERT_TRUE(rig.runUntil([&] { return o3.finished(); }));
   EXPECT_EQ(seen.at("Coins").value, "1500");
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
@@ -87,16 +95,20 @@ TEST(Backend, FailuresCarryTheServersCode) {
   };
   std::vector<Case> cases = {
       {"not logged in",
-       [](Backend& b, Outcome& o, FrameCheck& f) { b.getFriendsList([&](const auto&) { o.done = true; }, into(o, f)); },
+       [](Backend& b, Outcome& o, FrameCheck& f) {
+         b.getFriendsList([&](const auto&) { o.done = true; }, into(o, f));
+       },
        "NotAuthenticated"},
       {"unknown e-mail",
        [](Backend& b, Outcome& o, FrameCheck& f) {
-         b.loginWithEmail("nobody@example.com", "secret1", [&](const auto&) { o.done = true; }, into(o, f));
+         b.loginWithEmail(
+             "nobody@example.com", "secret1", [&](const auto&) { o.done = true; }, into(o, f));
        },
        "InvalidCredentials"},
       {"bad e-mail on register",
        [](Backend& b, Outcome& o, FrameCheck& f) {
-         b.registerWithEmail("Not An Email", "secret1", "", [&](const auto&) { o.done = true; }, into(o, f));
+         b.registerWithEmail(
+             "Not An Email", "secret1", "", [&](const auto&) { o.done = true; }, into(o, f));
        },
        "InvalidEmail"},
   };
@@ -119,30 +131,39 @@ TEST(Backend, EmailAccountAndFriends) {
   rig.login(b);
   Outcome reg;
   LoginResult account;
-  a.backend().registerWithEmail("player@example.com", "secret1", "", [&](const LoginResult& r) {
-    account = r;
-    reg.done = true;
-  }, into(reg, a.frame));
+  a.backend().registerWithEmail(
+      "player@example.com", "secret1", "",
+      [&](const LoginResult& r) {
+        account = r;
+        reg.done = true;
+      },
+      into(reg, a.frame));
   ASSERT_TRUE(rig.runUntil([&] { return reg.finished(); }));
   ASSERT_FALSE(reg.error) << reg.error->code;
 
   Outcome name, added, listed;
   std::vector<FriendInfo> friends;
-  b.backend().updateDisplayName(b.playerId, [&] { name.done = true; }, into(name, b.frame));
-  a.backend().addFriend(b.playerId, [&] { added.done = true; }, into(added, a.frame));
+  b.backend().updateDisplayName(
+      b.playerId, [&] { name.done = true; }, into(name, b.frame));
+  a.backend().addFriend(
+      b.playerId, [&] { added.done = true; }, into(added, a.frame));
   ASSERT_TRUE(rig.runUntil([&] { return name.finished() && added.finished(); }));
-  a.backend().getFriendsList([&](const std::vector<FriendInfo>& f) { friends = f, listed.done = true; },
-                             into(listed, a.frame));
+  a.backend().getFriendsList(
+      [&](const std::vector<FriendInfo>& f) { friends = f, listed.done = true; },
+      into(listed, a.frame));
   ASSERT_TRUE(rig.runUntil([&] { return listed.finished(); }));
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].playerId, b.playerId);
   EXPECT_EQ(friends[0].displayName, b.playerId);
 
   Outcome login;
-  a.backend().loginWithEmail("player@example.com", "secret1", [&](const LoginResult& r) {
-    EXPECT_EQ(r.playerId, account.playerId);
-    login.done = true;
-  }, into(login, a.frame));
+  a.backend().loginWithEmail(
+      "player@example.com", "secret1",
+      [&](const LoginResult& r) {
+        EXPECT_EQ(r.playerId, account.playerId);
+        login.done = true;
+      },
+      into(login, a.frame));
   ASSERT_TRUE(rig.runUntil([&] { return login.finished(); }));
   EXPECT_FALSE(login.error);
 }

@@ -18,16 +18,20 @@ TEST(ChatClient, WatchersSeeStatusChangesAndGoingOffline) {
 
   a.call([&] { a.chat().addFriends({b.playerId}); });
   ASSERT_TRUE(rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) >= 0; }));
-  EXPECT_EQ(a.chatLog.lastStatusOf(b.playerId), ChatStatus::Offline);  // connected but no status set yet
+  EXPECT_EQ(a.chatLog.lastStatusOf(b.playerId),
+            ChatStatus::Offline);  // connected but no status set yet
 
   b.call([&] { b.chat().setOnlineStatus(ChatStatus::Online); });
-  ASSERT_TRUE(rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Online; }));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Online; }));
   b.chat().setOnlineStatus(ChatStatus::Playing, "in a match");
-  ASSERT_TRUE(rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Playing; }));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Playing; }));
   EXPECT_EQ(a.chatLog.statuses.back().message, "in a match");
 
   b.chat().disconnect();
-  ASSERT_TRUE(rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Offline; }));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return a.chatLog.lastStatusOf(b.playerId) == ChatStatus::Offline; }));
   ASSERT_TRUE(rig.runUntil([&] { return !b.chatLog.disconnects.empty(); }));
   EXPECT_EQ(b.chatLog.disconnects[0], DisconnectCause::ClientRequest);
 
@@ -49,7 +53,8 @@ TEST(ChatClient, PrivateMessagesReachTheRecipientAndEchoToTheSender) {
   for (Phone* p : {&a, &b}) rig.connectChat(*p);
   const std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest12345678;500;04711234";
   a.call([&] { a.chat().sendPrivateMessage(b.playerId, invite); });
-  ASSERT_TRUE(rig.runUntil([&] { return !b.chatLog.privates.empty() && !a.chatLog.privates.empty(); }));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return !b.chatLog.privates.empty() && !a.chatLog.privates.empty(); }));
   EXPECT_EQ(b.chatLog.privates[0].sender, a.playerId);
   EXPECT_EQ(b.chatLog.privates[0].text, invite);
   EXPECT_EQ(a.chatLog.privates[0].sender, a.playerId);  // the echo, which the game ignores

@@ -2,12 +2,12 @@
 // Phones on one in-memory network and one virtual clock, with listeners that record every
 // callback and whether it ran inside its own device's frame.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/headless/headless.h"
 #include "platform/backend.h"
@@ -51,16 +51,24 @@ struct RoomRecorder : RoomListener {
     frame->check();
     log.push_back(std::move(entry));
   }
-  bool saw(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+  bool saw(const std::string& entry) const {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
 
   void onConnectedToMaster() override { note("connected"); }
   void onJoinedLobby() override { note("lobby"); }
   void onRoomListUpdate(const std::vector<RoomInfo>&) override { note("roomlist"); }
-  void onJoinRandomFailed(RoomError e, const std::string&) override { note(std::string("randomFailed:") + toString(e)); }
+  void onJoinRandomFailed(RoomError e, const std::string&) override {
+    note(std::string("randomFailed:") + toString(e));
+  }
   void onCreatedRoom() override { note("created"); }
-  void onCreateRoomFailed(RoomError e, const std::string&) override { note(std::string("createFailed:") + toString(e)); }
+  void onCreateRoomFailed(RoomError e, const std::string&) override {
+    note(std::string("createFailed:") + toString(e));
+  }
   void onJoinedRoom() override { note("joined"); }
-  void onJoinRoomFailed(RoomError e, const std::string&) override { note(std::string("joinFailed:") + toString(e)); }
+  void onJoinRoomFailed(RoomError e, const std::string&) override {
+    note(std::string("joinFailed:") + toString(e));
+  }
   void onLeftRoom() override { note("leftRoom"); }
   void onMemberEntered(const RoomMember& m) override { note("entered:" + m.name); }
   void onMemberLeft(const RoomMember& m) override {
@@ -104,11 +112,13 @@ struct ChatRecorder : ChatListener {
     frame->check();
     subscribed.push_back(results);
   }
-  void onPrivateMessage(const std::string& sender, const std::string& message, const std::string& channel) override {
+  void onPrivateMessage(const std::string& sender, const std::string& message,
+                        const std::string& channel) override {
     frame->check();
     privates.push_back({sender, message, channel});
   }
-  void onStatusUpdate(const std::string& user, int status, bool, const std::string& message) override {
+  void onStatusUpdate(const std::string& user, int status, bool,
+                      const std::string& message) override {
     frame->check();
     statuses.push_back({user, status, message});
   }
@@ -145,7 +155,9 @@ struct Phone {
 
 class Rig {
  public:
-  explicit Rig(LocalNetworkConfig config = {}) : net(config) { runtime.addStepHook(net.stepHook()); }
+  explicit Rig(LocalNetworkConfig config = {}) : net(config) {
+    runtime.addStepHook(net.stepHook());
+  }
 
   Phone& add(const std::string& name) {
     auto phone = std::make_unique<Phone>();
@@ -162,7 +174,9 @@ class Rig {
     return *phones.back();
   }
 
-  bool runUntil(const std::function<bool()>& pred, double seconds = 10) { return runtime.runUntil(pred, seconds); }
+  bool runUntil(const std::function<bool()>& pred, double seconds = 10) {
+    return runtime.runUntil(pred, seconds);
+  }
 
   // Backend login with the phone's name as custom id, then a realtime token.
   void login(Phone& p) {
@@ -181,7 +195,9 @@ class Rig {
     ASSERT_TRUE(runUntil([&] { return done; }));
   }
 
-  AuthValues auth(const Phone& p) const { return {p.playerId, {{"username", p.playerId}, {"Token", p.token}}}; }
+  AuthValues auth(const Phone& p) const {
+    return {p.playerId, {{"username", p.playerId}, {"Token", p.token}}};
+  }
 
   void connectRoom(Phone& p) {
     if (p.playerId.empty()) login(p);
@@ -199,7 +215,8 @@ class Rig {
   }
 
   // Creates a room on `host` (listed property "m") and has every guest join it at random.
-  void meet(Phone& host, std::vector<Phone*> guests, const std::string& key = "ClassicTwoPlayer500") {
+  void meet(Phone& host, std::vector<Phone*> guests,
+            const std::string& key = "ClassicTwoPlayer500") {
     RoomOptions options;
     options.maxMembers = static_cast<int>(guests.size()) + 1;
     options.properties = {{"m", key}};

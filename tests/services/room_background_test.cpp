@@ -30,7 +30,8 @@ TEST_P(BackgroundTimeout, DropsTheConnectionOnlyPastTheTimeoutInForce) {
   rig.runtime.advance(0.5);
 
   if (tc.dropped) {
-    ASSERT_EQ(b.roomLog.disconnects, std::vector<DisconnectCause>{DisconnectCause::BackgroundTimeout});
+    ASSERT_EQ(b.roomLog.disconnects,
+              std::vector<DisconnectCause>{DisconnectCause::BackgroundTimeout});
     // Dropped while still away, within a frame or two of the time-out.
     EXPECT_GT(b.roomLog.disconnectedAt - pausedAt, tc.timeout);
     EXPECT_LT(b.roomLog.disconnectedAt - pausedAt, tc.timeout + 0.05);
@@ -46,8 +47,9 @@ TEST_P(BackgroundTimeout, DropsTheConnectionOnlyPastTheTimeoutInForce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackgroundTimeout,
-                         ::testing::Values(BackgroundCase{0.2, 1.0, true},     // searching a public table
-                                           BackgroundCase{300, 1.0, false},    // anywhere else
+                         ::testing::Values(BackgroundCase{0.2, 1.0,
+                                                          true},  // searching a public table
+                                           BackgroundCase{300, 1.0, false},  // anywhere else
                                            BackgroundCase{300, 301, true},
                                            BackgroundCase{0.2, 0.1, false}));  // back in time
 
@@ -61,7 +63,8 @@ TEST(BackgroundTimeout, ShorteningItWhileAwayTakesEffect) {
   EXPECT_TRUE(a.room().isConnectedAndReady());
   a.room().setBackgroundTimeout(0.2);
   rig.runtime.advance(0.1);
-  EXPECT_EQ(a.roomLog.disconnects, std::vector<DisconnectCause>{DisconnectCause::BackgroundTimeout});
+  EXPECT_EQ(a.roomLog.disconnects,
+            std::vector<DisconnectCause>{DisconnectCause::BackgroundTimeout});
 }
 
 TEST(BackgroundTimeout, ReconnectingAfterADropWorks) {

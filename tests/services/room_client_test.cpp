@@ -33,7 +33,8 @@ TEST(RoomClient, TwoPhonesMeetOnEqualKeysOnly) {
   EXPECT_FALSE(c.room().inRoom());
 
   EXPECT_EQ(b.room().roomName(), a.room().roomName());
-  EXPECT_EQ(b.room().roomProperties().at("bt"), "1,2;2.0,2.1");  // unlisted properties reach members
+  EXPECT_EQ(b.room().roomProperties().at("bt"),
+            "1,2;2.0,2.1");  // unlisted properties reach members
   EXPECT_FALSE(b.room().isHost());
   EXPECT_EQ(b.room().hostActor(), a.room().ownActor());
   ASSERT_EQ(b.room().otherMembers().size(), 1u);
@@ -74,7 +75,10 @@ TEST(RoomClient, EventsKeepEachSendersOrderUnderJitter) {
     if (i % 4 == 0) rig.runtime.step();
   }
   ASSERT_TRUE(rig.runUntil(
-      [&] { return a.roomLog.events.size() == 240 && b.roomLog.events.size() == 240 && c.roomLog.events.size() == 240; },
+      [&] {
+        return a.roomLog.events.size() == 240 && b.roomLog.events.size() == 240 &&
+               c.roomLog.events.size() == 240;
+      },
       30));
   rig.runtime.advance(1);  // nothing more arrives: no duplicates, nothing back to a sender
 
@@ -87,7 +91,8 @@ TEST(RoomClient, EventsKeepEachSendersOrderUnderJitter) {
       if (sender == receiver)
         EXPECT_TRUE(got.empty());
       else
-        EXPECT_EQ(got, sent[sender]) << receiver->device->name() << " from " << sender->device->name();
+        EXPECT_EQ(got, sent[sender])
+            << receiver->device->name() << " from " << sender->device->name();
     }
   }
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
@@ -113,7 +118,8 @@ TEST_P(MemberGone, OthersSeeItLeaveAndTheHostRolePass) {
   } else {
     rig.runtime.remove(*a.device);
   }
-  ASSERT_TRUE(rig.runUntil([&] { return b.roomLog.left.size() == 1 && c.roomLog.left.size() == 1; }));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return b.roomLog.left.size() == 1 && c.roomLog.left.size() == 1; }));
   for (Phone* p : {&b, &c}) {
     EXPECT_EQ(p->roomLog.left[0], (RoomMember{hostActor, hostName}));
     EXPECT_EQ(p->room().memberCount(), 2);
@@ -130,7 +136,8 @@ TEST_P(MemberGone, OthersSeeItLeaveAndTheHostRolePass) {
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, MemberGone, ::testing::Values(Vanish::NetworkCut, Vanish::SwitchedOff));
+INSTANTIATE_TEST_SUITE_P(Ways, MemberGone,
+                         ::testing::Values(Vanish::NetworkCut, Vanish::SwitchedOff));
 
 TEST(RoomClient, LobbyListsOpenVisibleRoomsWithListedPropertiesOnly) {
   Rig rig;
@@ -169,7 +176,8 @@ struct JoinCase {
 TEST(RoomClient, JoinAndCreateFailuresAreReported) {
   std::vector<JoinCase> cases = {
       {"missing room", [](Phone&) {}, "00000000", "joinFailed:NotFound"},
-      {"closed room", [](Phone& h) { h.room().setOpen(false); }, "12345678", "joinFailed:RoomClosed"},
+      {"closed room", [](Phone& h) { h.room().setOpen(false); }, "12345678",
+       "joinFailed:RoomClosed"},
       {"full room", [](Phone&) {}, "FULL", "joinFailed:RoomFull"},
   };
   for (const auto& tc : cases) {
@@ -192,7 +200,8 @@ TEST(RoomClient, JoinAndCreateFailuresAreReported) {
     }
     rig.runtime.advance(0.2);
     guest.call([&] { guest.room().joinRoom(target); });
-    ASSERT_TRUE(rig.runUntil([&] { return guest.roomLog.saw(tc.expected); })) << guest.roomLog.log.back();
+    ASSERT_TRUE(rig.runUntil([&] { return guest.roomLog.saw(tc.expected); }))
+        << guest.roomLog.log.back();
     EXPECT_FALSE(guest.room().inRoom());
     // The failed phone can still match afterwards.
     guest.call([&] { guest.room().createRoom("", {}); });
@@ -256,7 +265,8 @@ TEST(RoomClient, RequestsBeforeConnectingFailOnALaterFrame) {
   });
   rig.runtime.step();
   EXPECT_EQ(a.roomLog.log,
-            (std::vector<std::string>{"createFailed:NotReady", "randomFailed:NotReady", "joinFailed:NotReady"}));
+            (std::vector<std::string>{"createFailed:NotReady", "randomFailed:NotReady",
+                                      "joinFailed:NotReady"}));
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 

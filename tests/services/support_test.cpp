@@ -15,11 +15,12 @@ TEST(ServerUrl, ReadsSchemeHostPortAndPrefix) {
     const char* port;
     const char* prefix;
   };
-  for (const Case& c : {Case{"ws://127.0.0.1:7350", true, "127.0.0.1", "7350", ""},
-                        Case{"http://game.example:8080/zx/", true, "game.example", "8080", "/zx"},
-                        Case{"ws://localhost", true, "localhost", "80", ""},
-                        Case{"wss://x:1", false, "", "", ""}, Case{"ws://:7350", false, "", "", ""},
-                        Case{"ws://h:port", false, "", "", ""}, Case{"127.0.0.1:7350", false, "", "", ""}}) {
+  for (const Case& c :
+       {Case{"ws://127.0.0.1:7350", true, "127.0.0.1", "7350", ""},
+        Case{"http://game.example:8080/zx/", true, "game.example", "8080", "/zx"},
+        Case{"ws://localhost", true, "localhost", "80", ""}, Case{"wss://x:1", false, "", "", ""},
+        Case{"ws://:7350", false, "", "", ""}, Case{"ws://h:port", false, "", "", ""},
+        Case{"127.0.0.1:7350", false, "", "", ""}}) {
     SCOPED_TRACE(c.url);
     auto a = parseServerUrl(c.url);
     ASSERT_EQ(a.has_value(), c.ok);

@@ -1,9 +1,9 @@
 // The clients against a real server in this process: WebSocket rooms and chat, HTTP backend.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "server/net/server.h"
 #include "tests/services/rig.h"
@@ -74,16 +74,19 @@ struct NetPhone {
     p.chat().addListener(p.chatLog);
   }
   void login(headless::Runtime& runtime) {
-    p.backend().loginWithCustomId("ws-" + p.device->name(), true, [&](const LoginResult& r) { p.playerId = r.playerId; },
-                                  [](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
+    p.backend().loginWithCustomId(
+        "ws-" + p.device->name(), true, [&](const LoginResult& r) { p.playerId = r.playerId; },
+        [](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
     ASSERT_TRUE(waitFor(runtime, [&] { return !p.playerId.empty(); }));
-    p.backend().getRealtimeToken(kAppId, [&](const std::string& t) { p.token = t; },
-                                 [](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
+    p.backend().getRealtimeToken(
+        kAppId, [&](const std::string& t) { p.token = t; },
+        [](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
     ASSERT_TRUE(waitFor(runtime, [&] { return !p.token.empty(); }));
     AuthValues auth{p.playerId, {{"username", p.playerId}, {"Token", p.token}}};
     p.room().connect(kAppId, "1.4", auth);
     p.chat().connect(kChatAppId, "1.4", auth);
-    ASSERT_TRUE(waitFor(runtime, [&] { return p.room().isConnectedAndReady() && p.chat().isConnected(); }));
+    ASSERT_TRUE(
+        waitFor(runtime, [&] { return p.room().isConnectedAndReady() && p.chat().isConnected(); }));
   }
 };
 
@@ -105,11 +108,13 @@ TEST(OverWebSocket, TwoPhonesMeetTalkAndSeeEachOtherLeave) {
     a.p.room().createRoom("", options);
     ASSERT_TRUE(waitFor(runtime, [&] { return a.p.room().inRoom(); }));
     b.p.room().joinRandomRoom({{"m", "QuickTwoPlayer1000"}});
-    ASSERT_TRUE(waitFor(runtime, [&] { return b.p.room().inRoom() && a.p.room().memberCount() == 2; }));
+    ASSERT_TRUE(
+        waitFor(runtime, [&] { return b.p.room().inRoom() && a.p.room().memberCount() == 2; }));
 
     std::vector<ReceivedEvent> sent;
     for (int i = 0; i < 200; ++i) {
-      EventContent content = i % 2 ? EventContent(int32_t(i)) : EventContent(std::to_string(i) + ";x");
+      EventContent content =
+          i % 2 ? EventContent(int32_t(i)) : EventContent(std::to_string(i) + ";x");
       a.p.room().raiseEvent(51, content);
       sent.push_back({a.p.room().ownActor(), 51, content});
     }
@@ -119,7 +124,8 @@ TEST(OverWebSocket, TwoPhonesMeetTalkAndSeeEachOtherLeave) {
     EXPECT_TRUE(a.p.roomLog.events.empty());
 
     b.p.chat().sendPrivateMessage(a.p.playerId, "INVITE_TO_PLAY_PRIVATE;b;500;12345678");
-    ASSERT_TRUE(waitFor(runtime, [&] { return !a.p.chatLog.privates.empty() && !b.p.chatLog.privates.empty(); }));
+    ASSERT_TRUE(waitFor(
+        runtime, [&] { return !a.p.chatLog.privates.empty() && !b.p.chatLog.privates.empty(); }));
     EXPECT_EQ(a.p.chatLog.privates[0].sender, b.p.playerId);
 
     runtime.remove(*b.p.device);  // switched off: its sockets close
@@ -137,8 +143,9 @@ TEST(OverWebSocket, NoServerMeansConnectFailed) {
   ASSERT_TRUE(waitFor(runtime, [&] { return !a.p.roomLog.disconnects.empty(); }));
   EXPECT_EQ(a.p.roomLog.disconnects[0], DisconnectCause::ConnectFailed);
   bool failed = false;
-  a.p.backend().loginWithCustomId("x", true, [](const LoginResult&) {},
-                                  [&](const BackendError& e) { failed = e.code == "NetworkError"; });
+  a.p.backend().loginWithCustomId(
+      "x", true, [](const LoginResult&) {},
+      [&](const BackendError& e) { failed = e.code == "NetworkError"; });
   ASSERT_TRUE(waitFor(runtime, [&] { return failed; }));
 }
 
