@@ -30,12 +30,14 @@ bool LudoBoard::canMove(PawnCode p, int steps) const {
   }
   if (me.currentPosition == kHomeIndex || dest > kHomeIndex) return false;
   if (dest <= kLastTrackIndex) return true;
+  // A pawn already in the column was let in and goes on.
+  if (me.currentPosition > kLastTrackIndex) return true;
   return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat] || waitingAtTrackEnd(seat);
 }
 
 bool LudoBoard::waitingAtTrackEnd(int seat) const {
   for (int i = 0; i < kPawnsPerSeat; ++i)
-    if (pawns_[pawnCode(seat, i)].currentPosition != kLastTrackIndex) return false;
+    if (pawns_[pawnCode(seat, i)].currentPosition < kLastTrackIndex) return false;
   return true;
 }
 

@@ -63,9 +63,9 @@ class LudoBoard {
   bool canMove(PawnCode p, int steps) const;
   // The squares actually walked for a roll: halved for a joint.
   int effectiveSteps(PawnCode p, int steps) const { return inJoint(p) ? steps / 2 : steps; }
-  // All four pawns of the seat stand at the end of the shared track: with the home column
-  // still locked none of them could ever move again, and a match where every player left is
-  // in that state would never end; the column opens for them.
+  // Every pawn of the seat stands at the end of the shared track or further: with the home
+  // column still locked none of them could ever move again, and a match where every player
+  // left is in that state would never end; the column opens for them.
   bool waitingAtTrackEnd(int seat) const;
   // Starts a move the rules allowed: the pawn (and its joint partner) leave their square and
   // hold the destination at once; they join the destination square on arrive().

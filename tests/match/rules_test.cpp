@@ -217,6 +217,9 @@ TEST(HomeLock, OpensWhenAllFourPawnsWaitAtTheEndOfTheTrack) {
   b.place(A3, kLastTrackIndex);
   EXPECT_TRUE(b.canMove(A0, 1));
   EXPECT_TRUE(b.canMove(A0, 6));
+  play(b, A3, 3);  // one goes in; it and the others may follow
+  EXPECT_TRUE(b.canMove(A3, 3));
+  EXPECT_TRUE(b.canMove(A0, 2));
 }
 
 TEST(BotScore, Table) {
