@@ -65,6 +65,7 @@ Arrival LudoBoard::arrive(PawnCode p) {
   // The main pawn of a joint handles the arrival of both; its partner lands first.
   if (inJoint(p) && !pawns_[p].mainInJoint) mover = pawns_[p].pawnInJoint;
   const int seat = seatOf(mover);
+  if (pawns_[mover].currentPosition < 0) return out;  // sent back while it moved: nothing lands
   const int sqId = squareOf(seat, pawns_[mover].currentPosition);
   out.square = sqId;
   const bool wasJoint = inJoint(mover);

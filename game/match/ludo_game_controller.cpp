@@ -225,7 +225,7 @@ void LudoGameController::completeMove() {
     }
     for (PawnCode c : a.captured) pawnAt(c)->GoToInitPosition();
   }
-  if (!board_->inJoint(moving_)) mover->RepositionPawns(a.square);
+  if (a.square >= 0 && !board_->inJoint(moving_)) mover->RepositionPawns(a.square);
   if (a.pawnsHome > 0 && mover->inHomeSound) device().audio().play(mover->inHomeSound);
   moving_ = kNoPawn;
 
