@@ -173,6 +173,17 @@ struct LoadWorker::Impl {
     }
   }
 
+  // Over IPv4 loopback, clients come from many 127.x addresses (500 per address), so the
+  // server's per-address limit applies as it would to real players and source ports last.
+  void bindSource(tcp::socket& socket, std::uint32_t index) {
+    const auto server = asio::ip::make_address(shared.options.host);
+    if (!server.is_v4()) return;
+    const std::uint32_t k = index / 500;
+    const asio::ip::address_v4 source((127u << 24) | (1u << 16) | ((k / 250) << 8) | (k % 250 + 1));
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(source, 0));
+  }
+
   void settleConnect() {
     --connecting;
     connectMore();
@@ -184,6 +195,7 @@ struct LoadWorker::Impl {
     try {
       if (!cred.ok) throw std::runtime_error("no credentials");
       c.ws.emplace(ioc);
+      bindSource(c.ws->next_layer(), c.index);
       co_await c.ws->next_layer().async_connect(endpoint(), asio::use_awaitable);
       c.ws->next_layer().set_option(tcp::no_delay(true));
       co_await c.ws->async_handshake(shared.options.host, "/v1/room", asio::use_awaitable);

@@ -89,19 +89,33 @@ int main(int argc, char** argv) {
 
   for (auto& w : workers) w->startClients();
   const std::uint32_t inFullRooms = o.clients / o.roomSize * o.roomSize;
-  waitFor([&] { return shared.inFullRoom.load() + shared.failed.load() >= inFullRooms; }, std::chrono::seconds(180));
+  // Until every room is full, or nothing has moved for five seconds.
+  {
+    std::uint64_t progress = 0;
+    auto lastMove = Clock::now();
+    while (shared.inFullRoom.load() < inFullRooms && Clock::now() - lastMove < std::chrono::seconds(5)) {
+      const std::uint64_t now = shared.inFullRoom.load() + shared.connected.load() + shared.failed.load();
+      if (now != progress) {
+        progress = now;
+        lastMove = Clock::now();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   const nlohmann::json settled = health(o);
 
   const std::int64_t start = shared.nowUs() + 200'000;
+  const nlohmann::json atStart = health(o);
   const auto windowUs = static_cast<std::int64_t>(o.duration * 1e6);
   shared.startUs = start;
   shared.stopUs = start + windowUs;
   std::this_thread::sleep_for(std::chrono::microseconds(windowUs + 200'000));
   const nlohmann::json during = health(o);
-  // Drain: until deliveries stop for half a second (at most five seconds).
+  // Drain: until deliveries stop for a second (at most a minute: a saturated server may
+  // hold many events in its queues).
   std::uint64_t last = shared.delivered.load();
-  for (int i = 0; i < 10; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::uint64_t now = shared.delivered.load();
     if (now == last) break;
     last = now;
@@ -143,6 +157,10 @@ int main(int argc, char** argv) {
       {"reordered", all.reordered},
       {"errors", all.errors + shared.failed.load()},
       {"server_rss_kb", during.value("rss_kb", 0L)},
+      {"server_cpu_s", during.value("cpu_s", 0.0) - atStart.value("cpu_s", 0.0)},
+      {"delivered_per_server_cpu_s",
+       static_cast<double>(all.deliveredInWindow) /
+           std::max(1e-9, during.value("cpu_s", 0.0) - atStart.value("cpu_s", 0.0))},
       {"server_rss_kb_before", rssBefore},
       {"server_rss_kb_settled", rssSettled},
       {"server_kb_per_client",

@@ -18,18 +18,19 @@ void IpSlot::release() {
 }
 
 bool ConnectionLimiter::tryAcquire(const std::string& address, IpSlot& slot) {
-  auto& count = counts_[address];
-  if (perAddress_ != 0 && count >= perAddress_) {
-    if (count == 0) counts_.erase(address);
-    return false;
+  {
+    std::lock_guard lock(mutex_);
+    auto& count = counts_[address];
+    if (perAddress_ != 0 && count >= perAddress_) return false;
+    ++count;
+    ++open_;
   }
-  ++count;
-  ++open_;
-  slot = IpSlot(this, address);
+  slot = IpSlot(this, address);  // outside the lock: it may release an old slot
   return true;
 }
 
 void ConnectionLimiter::release(const std::string& address) {
+  std::lock_guard lock(mutex_);
   auto it = counts_.find(address);
   if (it == counts_.end()) return;
   --open_;

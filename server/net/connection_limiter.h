@@ -1,7 +1,8 @@
 #pragma once
-// Open connections per client address. Used on the network thread only.
+// Open connections per client address. Thread-safe: slots end on any network thread.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -32,11 +33,15 @@ class ConnectionLimiter {
   explicit ConnectionLimiter(std::uint32_t perAddress) : perAddress_(perAddress) {}
   // A slot, or an empty one (no owner) when the address is at its limit.
   bool tryAcquire(const std::string& address, IpSlot& slot);
-  std::size_t open() const { return open_; }
+  std::size_t open() {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
 
  private:
   friend class IpSlot;
   void release(const std::string& address);
+  std::mutex mutex_;
   std::uint32_t perAddress_;
   std::unordered_map<std::string, std::uint32_t> counts_;
   std::size_t open_ = 0;

@@ -25,8 +25,8 @@ std::string errorBody(const char* code, const std::string& message) {
 }
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, IpSlot slot)
-    : stream_(std::move(socket)), context_(context), slot_(std::move(slot)) {
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot)
+    : stream_(std::move(socket)), context_(context), thread_(thread), slot_(std::move(slot)) {
   ++context_.stats.httpConnections;
 }
 
@@ -41,6 +41,15 @@ void HttpSession::start() {
 }
 
 void HttpSession::shutdownNow() {
+  boost::asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    if (self->upgraded_) return;
+    beast::error_code ignored;
+    self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    self->stream_.close();
+  });
+}
+
+void HttpSession::closeSocket() {
   if (upgraded_) return;
   beast::error_code ignored;
   stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
@@ -58,7 +67,7 @@ void HttpSession::readNext() {
 
 void HttpSession::onRead(beast::error_code ec) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == boost::asio::error::operation_aborted)
-    return shutdownNow();
+    return closeSocket();
   if (ec == http::error::body_limit)
     return replyError(413, "InvalidRequest",
                       "body larger than " + std::to_string(context_.settings.maxHttpBodyBytes) + " bytes", false);
@@ -66,7 +75,7 @@ void HttpSession::onRead(beast::error_code ec) {
   if (ec) {
     if (ec != boost::asio::error::connection_reset && ec != boost::asio::error::eof)
       return replyError(400, "InvalidRequest", "malformed HTTP request: " + ec.message(), false);
-    return shutdownNow();
+    return closeSocket();
   }
   handle(parser_->release());
 }
@@ -87,14 +96,12 @@ void HttpSession::handle(Request request) {
   if (context_.backend.pending() >= kMaxPendingBackend)
     return replyError(503, "ServiceUnavailable", "backend busy, retry later", keepAlive);
 
-  busy_ = true;
   stream_.expires_never();  // the backend may take a while (password hashing); the reply bounds it
   auto executor = stream_.get_executor();
   context_.backend.submit(path, std::string(request[http::field::authorization]), std::move(request.body()),
                           [self = shared_from_this(), executor, keepAlive](HttpReply result) mutable {
                             boost::asio::post(executor, [self = std::move(self), keepAlive,
                                                          result = std::move(result)]() mutable {
-                              self->busy_ = false;
                               self->reply(result.status, std::move(result.body), keepAlive);
                             });
                           });
@@ -110,7 +117,7 @@ void HttpSession::upgrade(Request request) {
   upgraded_ = true;
   stream_.expires_never();
   auto session =
-      std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, std::move(slot_));
+      std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, thread_, std::move(slot_));
   session->start(std::move(request));
 }
 
@@ -135,7 +142,7 @@ void HttpSession::reply(int status, std::string body, bool keepAlive) {
 
 void HttpSession::onWrite(beast::error_code ec, bool close) {
   response_.reset();
-  if (ec || close) return shutdownNow();
+  if (ec || close) return closeSocket();
   readNext();
 }
 

@@ -22,7 +22,7 @@ namespace zx::server::net {
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession>, public Closable {
  public:
-  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, IpSlot slot);
+  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot);
   ~HttpSession() override;
   void start();
   void shutdownNow() override;
@@ -38,15 +38,16 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   void reply(int status, std::string body, bool keepAlive);
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);
   void onWrite(boost::beast::error_code ec, bool close);
+  void closeSocket();
 
   boost::beast::tcp_stream stream_;
   NetContext& context_;
+  NetThread& thread_;
   IpSlot slot_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<Response> response_;
   std::uint64_t trackKey_ = 0;
-  bool busy_ = false;  // a backend request is out
   bool upgraded_ = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "server/net/listener.h"
 
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <spdlog/spdlog.h>
 
@@ -13,7 +13,7 @@ namespace zx::server::net {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-Listener::Listener(NetContext& context) : context_(context), acceptor_(context.ioc) {}
+Listener::Listener(NetContext& context, asio::io_context& ioc) : context_(context), acceptor_(ioc) {}
 
 std::string Listener::open(const std::string& address, std::uint16_t port) {
   boost::system::error_code ec;
@@ -41,12 +41,13 @@ void Listener::stop() {
 }
 
 void Listener::acceptNext() {
-  acceptor_.async_accept([self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
-    self->onAccept(ec, std::move(socket));
+  NetThread& thread = *context_.threads[next_++ % context_.threads.size()];
+  acceptor_.async_accept(thread.ioc, [self = shared_from_this(), &thread](boost::system::error_code ec, tcp::socket socket) {
+    self->onAccept(ec, std::move(socket), thread);
   });
 }
 
-void Listener::onAccept(boost::system::error_code ec, tcp::socket socket) {
+void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThread& thread) {
   if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
   if (ec) {
     // Out of descriptors and the like: log, keep accepting.
@@ -64,7 +65,8 @@ void Listener::onAccept(boost::system::error_code ec, tcp::socket socket) {
     spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address, context_.settings.maxConnPerIp);
     refuse(std::move(socket));
   } else {
-    std::make_shared<HttpSession>(std::move(socket), context_, std::move(slot))->start();
+    auto session = std::make_shared<HttpSession>(std::move(socket), context_, thread, std::move(slot));
+    asio::post(thread.ioc, [session] { session->start(); });
   }
   acceptNext();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Accepts TCP connections, applies the per-address limit and starts an HttpSession for each.
+// Accepts TCP connections, applies the per-address limit and starts an HttpSession for each,
+// spreading them over the network threads in turn.
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ namespace zx::server::net {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  explicit Listener(NetContext& context);
+  Listener(NetContext& context, boost::asio::io_context& ioc);
   // Binds and listens; an error message or empty.
   std::string open(const std::string& address, std::uint16_t port);
   std::uint16_t port() const;
@@ -21,11 +22,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   void acceptNext();
-  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket, NetThread& thread);
   void refuse(boost::asio::ip::tcp::socket socket);
 
   NetContext& context_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace zx::server::net

@@ -2,8 +2,12 @@
 // What a WebSocket session needs of the room service or the chat hub: the same open /
 // receive / disconnect contract (server/core/connection.h) plus the service's own Error
 // frame, so the net layer can say why it drops a peer in that service's language.
+// The core is single-threaded: each adapter serialises every call into its service with its
+// own lock (the room service and the chat hub share nothing mutable), so sessions on any
+// network thread may call in. Outbox callbacks then run under that lock.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -30,28 +34,62 @@ class RoomEndpoint final : public RealtimeEndpoint {
  public:
   explicit RoomEndpoint(RoomService& rooms) : rooms_(rooms) {}
   const char* name() const override { return "room"; }
-  ConnectionId open(Outbox& out) override { return rooms_.open(out); }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { rooms_.receiveBytes(id, bytes); }
-  void disconnect(ConnectionId id) override { rooms_.disconnect(id); }
-  void closeAll(const std::string& reason) override { rooms_.closeAll(reason); }
+  ConnectionId open(Outbox& out) override {
+    std::lock_guard lock(mutex_);
+    return rooms_.open(out);
+  }
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
+    std::lock_guard lock(mutex_);
+    rooms_.receiveBytes(id, bytes);
+  }
+  void disconnect(ConnectionId id) override {
+    std::lock_guard lock(mutex_);
+    rooms_.disconnect(id);
+  }
+  void closeAll(const std::string& reason) override {
+    std::lock_guard lock(mutex_);
+    rooms_.closeAll(reason);
+  }
+  RoomStats stats() {
+    std::lock_guard lock(mutex_);
+    return rooms_.stats();
+  }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
 
  private:
   RoomService& rooms_;
+  std::mutex mutex_;
 };
 
 class ChatEndpoint final : public RealtimeEndpoint {
  public:
   explicit ChatEndpoint(ChatHub& chat) : chat_(chat) {}
   const char* name() const override { return "chat"; }
-  ConnectionId open(Outbox& out) override { return chat_.open(out); }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { chat_.receiveBytes(id, bytes); }
-  void disconnect(ConnectionId id) override { chat_.disconnect(id); }
-  void closeAll(const std::string& reason) override { chat_.closeAll(reason); }
+  ConnectionId open(Outbox& out) override {
+    std::lock_guard lock(mutex_);
+    return chat_.open(out);
+  }
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
+    std::lock_guard lock(mutex_);
+    chat_.receiveBytes(id, bytes);
+  }
+  void disconnect(ConnectionId id) override {
+    std::lock_guard lock(mutex_);
+    chat_.disconnect(id);
+  }
+  void closeAll(const std::string& reason) override {
+    std::lock_guard lock(mutex_);
+    chat_.closeAll(reason);
+  }
+  ChatStats stats() {
+    std::lock_guard lock(mutex_);
+    return chat_.stats();
+  }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
 
  private:
   ChatHub& chat_;
+  std::mutex mutex_;
 };
 
 }  // namespace zx::server::net

@@ -4,6 +4,9 @@
 
 #include <sys/resource.h>
 
+#include <thread>
+#include <vector>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -37,37 +40,46 @@ struct Server::Impl {
   std::unique_ptr<BackendWorker> worker;
   std::unique_ptr<NetContext> context;
   // Declared after the context: pending handlers hold sessions that use it when destroyed.
-  std::unique_ptr<asio::io_context> ioc;
+  std::vector<std::unique_ptr<asio::io_context>> iocs;  // [0] also accepts and handles signals
+  std::vector<std::thread> threads;
   std::shared_ptr<Listener> listener;
   std::unique_ptr<asio::signal_set> signals;
   std::unique_ptr<asio::steady_timer> shutdownTimer;
   std::chrono::steady_clock::time_point shutdownDeadline;
 
   ~Impl() {
+    stopThreads();
     if (worker) worker->stop();
     signals.reset();
     shutdownTimer.reset();
     listener.reset();
-    ioc.reset();
+    iocs.clear();
+  }
+  void stopThreads() {
+    for (auto& io : iocs) io->stop();
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+    threads.clear();
   }
 
-  std::string healthJson() const;
+  std::string healthJson();
   void beginShutdown(int signal);
   void waitForSessions();
 };
 
-std::string Server::Impl::healthJson() const {
+std::string Server::Impl::healthJson() {
   const NetStats& n = context->stats;
-  const RoomStats rooms = core->rooms().stats();
-  const ChatStats chat = core->chat().stats();
+  const RoomStats rooms = context->roomEndpoint.stats();
+  const ChatStats chat = context->chatEndpoint.stats();
   nlohmann::json j = {
       {"status", context->stopping ? "stopping" : "ok"},
       {"rss_kb", residentKb()},
+      {"cpu_s", cpuSeconds()},
       {"connections",
        {{"total", context->limiter.open()},
-        {"http", n.httpConnections},
-        {"room", n.roomConnections},
-        {"chat", n.chatConnections}}},
+        {"http", n.httpConnections.load()},
+        {"room", n.roomConnections.load()},
+        {"chat", n.chatConnections.load()}}},
       {"room",
        {{"authenticated", rooms.authenticated},
         {"lobby", rooms.lobbyMembers},
@@ -77,12 +89,12 @@ std::string Server::Impl::healthJson() const {
       {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
       {"backend_pending", worker->pending()},
       {"limits",
-       {{"dropped_messages", n.droppedMessages},
-        {"floods_closed", n.floodsClosed},
-        {"slow_readers_closed", n.slowReadersClosed},
-        {"idle_closed", n.idleClosed},
-        {"oversize_closed", n.oversizeClosed},
-        {"refused_per_ip", n.rejectedPerIp}}},
+       {{"dropped_messages", n.droppedMessages.load()},
+        {"floods_closed", n.floodsClosed.load()},
+        {"slow_readers_closed", n.slowReadersClosed.load()},
+        {"idle_closed", n.idleClosed.load()},
+        {"oversize_closed", n.oversizeClosed.load()},
+        {"refused_per_ip", n.rejectedPerIp.load()}}},
   };
   return j.dump();
 }
@@ -92,8 +104,8 @@ void Server::Impl::beginShutdown(int signal) {
   spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
   context->stopping = true;
   listener->stop();
-  core->rooms().closeAll("server shutting down");
-  core->chat().closeAll("server shutting down");
+  context->roomEndpoint.closeAll("server shutting down");
+  context->chatEndpoint.closeAll("server shutting down");
   context->shutdownAll();
   shutdownDeadline = std::chrono::steady_clock::now() + kShutdownGrace;
   waitForSessions();
@@ -102,7 +114,7 @@ void Server::Impl::beginShutdown(int signal) {
 void Server::Impl::waitForSessions() {
   if (context->liveSessions() == 0 || std::chrono::steady_clock::now() >= shutdownDeadline) {
     if (context->liveSessions() != 0) spdlog::warn("event=shutdown_forced sessions={}", context->liveSessions());
-    ioc->stop();
+    for (auto& io : iocs) io->stop();
     return;
   }
   shutdownTimer->expires_after(std::chrono::milliseconds(20));
@@ -153,19 +165,21 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
   impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
-  impl->ioc = std::make_unique<asio::io_context>(1);
-  impl->context =
-      std::make_unique<NetContext>(impl->settings, *impl->ioc, impl->core->rooms(), impl->core->chat(), *impl->worker);
+  impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(), impl->core->chat(), *impl->worker);
+  for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
+    impl->iocs.push_back(std::make_unique<asio::io_context>(1));
+    impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));
+  }
   impl->context->healthJson = [raw = impl.get()] { return raw->healthJson(); };
-  impl->listener = std::make_shared<Listener>(*impl->context);
+  impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 
   const std::uint16_t port = impl->listener->port();
   if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
     spdlog::warn("event=port_file_failed dir={}", s.dataDir);
   spdlog::info("event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} max_frame_bytes={} "
-               "open_files={} mail={}",
-               s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files,
+               "open_files={} io_threads={} mail={}",
+               s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files, s.ioThreads,
                s.smtpHost.empty() ? "outbox" : "smtp");
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
@@ -177,13 +191,21 @@ std::uint16_t Server::port() const { return impl_->listener->port(); }
 
 int Server::run() {
   Impl& m = *impl_;
-  m.signals = std::make_unique<asio::signal_set>(*m.ioc, SIGTERM, SIGINT);
-  m.shutdownTimer = std::make_unique<asio::steady_timer>(*m.ioc);
+  asio::io_context& main = *m.iocs[0];
+  m.signals = std::make_unique<asio::signal_set>(main, SIGTERM, SIGINT);
+  m.shutdownTimer = std::make_unique<asio::steady_timer>(main);
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);
   });
   m.listener->start();
-  m.ioc->run();
+  // The other threads run until shutdown stops them; work guards keep idle ones waiting.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  for (std::size_t i = 1; i < m.iocs.size(); ++i) {
+    guards.emplace_back(m.iocs[i]->get_executor());
+    m.threads.emplace_back([io = m.iocs[i].get()] { io->run(); });
+  }
+  main.run();
+  m.stopThreads();
   m.worker->stop();
   spdlog::info("event=stopped");
   return 0;

@@ -60,6 +60,7 @@ const std::vector<Option>& options() {
        number(&NetSettings::idleTimeoutS)},
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
        number(&NetSettings::maxQueuedBytes)},
+      {"io-threads", "network threads for sockets, rooms and chat (default 2)", number(&NetSettings::ioThreads)},
       {"log-level", "trace, debug, info, warn, error, off (default info)", text(&NetSettings::logLevel)},
       {"token-secret", "realtime token key, at least 32 bytes (default: generated into DIR)",
        text(&NetSettings::tokenSecret)},
@@ -134,6 +135,7 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
     if (auto err = o->set(s, *value)) return SettingsError{"--" + name + ": " + *err};
   }
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
+  if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
   return s;
 }

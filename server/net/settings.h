@@ -21,6 +21,7 @@ struct NetSettings {
   std::uint32_t maxHttpBodyBytes = 256 * 1024;
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
+  std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
   std::string logLevel = "info";
   std::string tokenSecret;              // empty: DIR/realtime-token.secret, generated when missing
   std::string devSocialSecret;          // empty: development social login off

@@ -2,6 +2,7 @@
 
 #include "server/net/ws_session.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 #include <spdlog/spdlog.h>
 
@@ -35,10 +36,12 @@ std::string closeText(std::string reason) {
 
 }  // namespace
 
-WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, IpSlot slot)
+WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context,
+                     NetThread& thread, IpSlot slot)
     : ws_(std::move(socket)),
       endpoint_(endpoint),
       context_(context),
+      thread_(thread),
       slot_(std::move(slot)),
       limiter_(context.settings.maxEventsPerS) {
   ++counter();
@@ -49,7 +52,7 @@ WsSession::~WsSession() {
   context_.untrack(trackKey_);
 }
 
-std::size_t& WsSession::counter() {
+std::atomic<std::size_t>& WsSession::counter() {
   return &endpoint_ == &context_.roomEndpoint ? context_.stats.roomConnections : context_.stats.chatConnections;
 }
 
@@ -76,17 +79,28 @@ void WsSession::onAccept(beast::error_code ec) {
     return;
   }
   if (context_.stopping) {
+    std::lock_guard lock(mutex_);
     closed_ = true;
     return;
   }
+  accepted_ = true;
+  {
+    // The core may call send() from within open(); inCore_ must be true by then.
+    std::lock_guard lock(mutex_);
+    inCore_ = true;
+  }
   id_ = endpoint_.open(*this);
-  inCore_ = true;
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
   readNext();
 }
 
 void WsSession::readNext() {
   ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+}
+
+bool WsSession::isInCore() {
+  std::lock_guard lock(mutex_);
+  return inCore_ && !closing_;
 }
 
 void WsSession::onRead(beast::error_code ec) {
@@ -102,21 +116,22 @@ void WsSession::onRead(beast::error_code ec) {
     } else {
       spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
     }
-    closed_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
     leaveCore();
     return;
   }
-  if (!inCore_ || closing_) {  // the core or the net layer is closing: drain and ignore
-    in_.consume(in_.size());
-    return readNext();
+  if (isInCore()) {
+    const auto data = in_.cdata();
+    std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+    if (!ws_.got_binary())
+      dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
+    else
+      deliver(bytes);
   }
-  const auto data = in_.cdata();
-  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-  if (!ws_.got_binary()) {
-    dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames");
-  } else {
-    deliver(bytes);
-  }
+  // Closing: what still arrives is drained and ignored.
   in_.consume(in_.size());
   readNext();
 }
@@ -138,101 +153,141 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
     case RateLimiter::Verdict::Flood:
       ++context_.stats.floodsClosed;
       spdlog::warn("event=ws_flood service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
-      dropWithError(NetFault::RateLimited, "sustained flood over " +
-                                               std::to_string(context_.settings.maxEventsPerS) +
-                                               " frames per second: connection closed");
+      dropWithError(NetFault::RateLimited,
+                    "sustained flood over " + std::to_string(context_.settings.maxEventsPerS) +
+                        " frames per second: connection closed",
+                    1008);
       return;
   }
 }
 
 void WsSession::send(const protocol::SharedFrame& frame) {
-  if (closed_ || !frame) return;
+  if (!frame) return;
+  std::lock_guard lock(mutex_);
+  if (closed_ || slow_) return;
   queue_.push_back(frame);
   queuedBytes_ += frame->size();
-  if (queuedBytes_ > context_.settings.maxQueuedBytes) {
-    // A reader this far behind would hold memory for everyone; it can reconnect.
-    ++context_.stats.slowReadersClosed;
-    spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
-                 slot_.address(), queuedBytes_);
-    leaveCore();
-    abort();
-    return;
-  }
-  if (!writing_) flush();
+  // A reader this far behind would hold memory for everyone; the owner drops it.
+  if (queuedBytes_ > context_.settings.maxQueuedBytes) slow_ = true;
+  scheduleFlushLocked();
 }
 
 void WsSession::close(const std::string& reason) {
   // Called by the core, which forgets this connection now.
+  std::lock_guard lock(mutex_);
   inCore_ = false;
-  if (closed_) return;
+  if (closed_ || closing_) return;
   closing_ = true;
   closeReason_ = reason;
   if (context_.stopping) closeCode_ = websocket::close_code::going_away;
-  if (!writing_) flush();
+  scheduleFlushLocked();
+}
+
+void WsSession::scheduleFlushLocked() {
+  if (flushScheduled_ || writing_) return;  // a write in flight flushes again when it completes
+  flushScheduled_ = true;
+  thread_.flushes.add(shared_from_this());
 }
 
 void WsSession::shutdownNow() {
-  if (closed_) return;
-  closeCode_ = websocket::close_code::going_away;
-  if (inCore_) return dropWithError(NetFault::ServerShutdown, "server shutting down");
-  if (!closing_) {
-    closing_ = true;
-    closeCode_ = websocket::close_code::going_away;
-    closeReason_ = "server shutting down";
-    if (!writing_) flush();
-  }
+  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] {
+    self->dropWithError(NetFault::ServerShutdown, "server shutting down", websocket::close_code::going_away);
+  });
 }
 
-void WsSession::dropWithError(NetFault fault, const std::string& message) {
-  if (closed_ || closing_) return;
+void WsSession::dropWithError(NetFault fault, const std::string& message, std::uint16_t closeCode) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || closing_) return;
+    if (!accepted_) {  // still in the handshake: nothing to say in frames yet
+      closed_ = true;
+      abort();
+      return;
+    }
+  }
   send(endpoint_.errorFrame(fault, message, true));
   leaveCore();
-  closing_ = true;
-  closeReason_ = message;
-  if (!writing_) flush();
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    closing_ = true;
+    closeReason_ = message;
+    closeCode_ = closeCode;
+  }
+  flushOwned();
 }
 
 void WsSession::leaveCore() {
-  if (!inCore_) return;
-  inCore_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!inCore_) return;
+    inCore_ = false;
+  }
   endpoint_.disconnect(id_);
 }
 
-void WsSession::flush() {
-  if (closed_) return;
+void WsSession::flushOwned() {
+  std::unique_lock lock(mutex_);
+  flushScheduled_ = false;
+  if (closed_ || writing_) return;
+  if (slow_) {
+    closed_ = true;
+    const std::size_t queued = queuedBytes_;
+    lock.unlock();
+    ++context_.stats.slowReadersClosed;
+    spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
+                 slot_.address(), queued);
+    leaveCore();
+    abort();
+    return;
+  }
   if (queue_.empty()) {
-    if (closing_) finish();
+    if (!closing_) return;
+    closed_ = true;
+    lock.unlock();
+    finish();
     return;
   }
   writing_ = true;
   inflight_.swap(queue_);
+  lock.unlock();
   buffers_.clear();
   for (const auto& frame : inflight_) buffers_.emplace_back(frame->data(), frame->size());
   ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
 void WsSession::onWrite(beast::error_code ec) {
-  writing_ = false;
-  for (const auto& frame : inflight_) queuedBytes_ -= frame->size();
+  std::size_t written = 0;
+  for (const auto& frame : inflight_) written += frame->size();
   inflight_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    writing_ = false;
+    queuedBytes_ -= written;
+    if (ec) closed_ = true;
+  }
   if (ec) {
     spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
-    closed_ = true;
     leaveCore();
     return;
   }
-  flush();
+  flushOwned();
 }
 
 void WsSession::finish() {
-  closed_ = true;
-  spdlog::debug("event=ws_close service={} conn={} reason=\"{}\"", endpoint_.name(), id_, closeReason_);
-  ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeText(closeReason_)),
+  std::string reason;
+  std::uint16_t code = 0;
+  {
+    std::lock_guard lock(mutex_);
+    reason = closeText(closeReason_);
+    code = closeCode_;
+  }
+  spdlog::debug("event=ws_close service={} conn={} code={} reason=\"{}\"", endpoint_.name(), id_, code, reason);
+  ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason),
                   [self = shared_from_this()](beast::error_code) {});
 }
 
 void WsSession::abort() {
-  closed_ = true;
   beast::error_code ignored;
   ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   ws_.next_layer().close(ignored);

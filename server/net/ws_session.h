@@ -1,15 +1,17 @@
 #pragma once
-// One WebSocket connection of the room or chat service.
+// One WebSocket connection of the room or chat service, owned by one network thread.
 //
 // Reads: one message at a time, rate-limited, handed to the core as raw bytes.
-// Writes: frames from the core are queued as shared pointers (one encoded broadcast frame is
-// shared by every recipient; nothing is copied or allocated per delivery) and everything
-// queued while a write is in flight goes out as one WebSocket message in one gather write.
+// Writes: the core queues frames from whichever thread it runs on, as shared pointers (one
+// encoded broadcast frame is shared by every recipient; nothing is copied or allocated per
+// delivery). The owning thread then sends everything queued as one WebSocket message in one
+// gather write; while a write is in flight, the next batch gathers.
 // Liveness: Beast pings after half the idle time-out and drops a peer silent for all of it.
 // Every async operation holds the session alive through shared_from_this().
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,55 +22,72 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "server/net/connection_limiter.h"
+#include "server/net/flush_list.h"
 #include "server/net/net_context.h"
 #include "server/net/rate_limiter.h"
 
 namespace zx::server::net {
 
-class WsSession final : public std::enable_shared_from_this<WsSession>, public Outbox, public Closable {
+class WsSession final : public std::enable_shared_from_this<WsSession>,
+                        public Outbox,
+                        public Closable,
+                        public Flushable {
  public:
-  WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, IpSlot slot);
+  WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, NetThread& thread,
+            IpSlot slot);
   ~WsSession() override;
 
-  // Completes the upgrade the HTTP session has read.
+  // Completes the upgrade the HTTP session has read (on the owning thread).
   void start(boost::beast::http::request<boost::beast::http::string_body> request);
 
+  // Outbox: called by the core, under its lock, on any network thread.
   void send(const protocol::SharedFrame& frame) override;
   void close(const std::string& reason) override;
+  // Any thread.
   void shutdownNow() override;
+  // Owning thread.
+  void flushOwned() override;
 
  private:
   void onAccept(boost::beast::error_code ec);
   void readNext();
   void onRead(boost::beast::error_code ec);
   void deliver(std::span<const std::uint8_t> bytes);
-  void flush();
   void onWrite(boost::beast::error_code ec);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
-  void dropWithError(NetFault fault, const std::string& message);
+  void dropWithError(NetFault fault, const std::string& message, std::uint16_t closeCode);
   void leaveCore();
   void abort();
-  std::size_t& counter();
+  void scheduleFlushLocked();
+  bool isInCore();
+  std::atomic<std::size_t>& counter();
 
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   RealtimeEndpoint& endpoint_;
   NetContext& context_;
+  NetThread& thread_;
   IpSlot slot_;
   RateLimiter limiter_;
   boost::beast::flat_buffer in_;
-  std::vector<protocol::SharedFrame> queue_;
+  ConnectionId id_ = 0;
+  std::uint64_t trackKey_ = 0;
+  // Owning thread only.
   std::vector<protocol::SharedFrame> inflight_;
   std::vector<boost::asio::const_buffer> buffers_;
+  bool accepted_ = false;
+  // Shared with the core's callers: under mutex_.
+  std::mutex mutex_;
+  std::vector<protocol::SharedFrame> queue_;
   std::size_t queuedBytes_ = 0;
   std::string closeReason_;
   std::uint16_t closeCode_ = 1008;  // policy violation; 1001 at shutdown
-  ConnectionId id_ = 0;
-  std::uint64_t trackKey_ = 0;
-  bool inCore_ = false;    // the core knows this connection
+  bool inCore_ = false;          // the core knows this connection
   bool writing_ = false;
-  bool closing_ = false;   // flush what is queued, then close
-  bool closed_ = false;    // no more writes of any kind
+  bool flushScheduled_ = false;
+  bool closing_ = false;         // flush what is queued, then close
+  bool closed_ = false;          // no more writes of any kind
+  bool slow_ = false;            // queued past the limit: drop without flushing
 };
 
 }  // namespace zx::server::net
