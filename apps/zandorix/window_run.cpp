@@ -8,6 +8,7 @@
 #include "apps/zandorix/headless_run.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/sdl/window_app.h"
+#include "game/scenes/art/art.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -32,7 +33,8 @@ int runWindow(const Options& o) {
   std::unique_ptr<sdl::WindowApp> app;
   try {
     app = std::make_unique<sdl::WindowApp>(
-        device, sdl::WindowOptions{.width = o.width, .height = o.height, .softwareRenderer = o.software});
+        device, sdl::WindowOptions{.width = o.width, .height = o.height, .softwareRenderer = o.software,
+                                   .icon = art::picture("pawn_red")});
   } catch (const std::exception& e) {
     spdlog::error("{} (try --headless, or set SDL_VIDEODRIVER)", e.what());
     return 1;

@@ -123,12 +123,17 @@ void DrawList::addComponents(const SceneObject& object, const Affine& world, Com
       items_.push_back(item);
     } else if (c == input) {
       const Text* style = object.get<Text>();
-      const bool empty = input->text.empty();
+      bool empty = input->text.empty();
       DrawItem item;
       item.kind = DrawItem::Kind::Text;
       item.object = &object;
       item.source = input;
       item.text = empty ? &input->placeholder : input->password ? &passwordDots(input->text.size()) : &input->text;
+      if (input == editing_ && caretOn_) {
+        caretText_ = (empty ? std::string() : *item.text) + "|";
+        item.text = &caretText_;
+        empty = false;
+      }
       item.world = world;
       item.size = {object.size().x - 40, object.size().y};
       item.color = style ? style->color : Color::rgb(0x2b2f3a);

@@ -62,6 +62,11 @@ struct ScrollItem {
 class DrawList {
  public:
   void build(const Scene& scene);
+  // The text field being edited shows a caret while `caretOn` (the window blinks it).
+  void setEditing(const TextInput* input, bool caretOn) {
+    editing_ = input;
+    caretOn_ = caretOn;
+  }
   const std::vector<DrawItem>& items() const { return items_; }
   const std::vector<HitItem>& hits() const { return hits_; }
   const std::vector<ClipRect>& clips() const { return clips_; }
@@ -90,7 +95,10 @@ class DrawList {
   std::vector<ClipRect> clips_;
   std::vector<ScrollItem> scrolls_;
   std::vector<std::string> dots_;
-  float lastScrollCursor_ = 0;  // masked texts of password fields, by length
+  float lastScrollCursor_ = 0;
+  const TextInput* editing_ = nullptr;
+  bool caretOn_ = false;
+  std::string caretText_;  // masked texts of password fields, by length
 };
 
 bool clipContains(const ClipRect& clip, Vec2 ref);

@@ -77,6 +77,7 @@ struct WindowApp::Impl {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window, 270, 480);
+    if (o.icon) setIcon(*o.icon);
     const Uint32 vsyncFlag = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (!o.softwareRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
     if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -86,6 +87,16 @@ struct WindowApp::Impl {
     vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     spdlog::info("window {}x{}, renderer {}{}", w, h, info.name, vsync ? " with vsync" : "");
     renderer = std::make_unique<SceneRenderer>(sdlRenderer, fonts);
+  }
+
+  void setIcon(const Picture& icon) {
+    const auto& px = icon.pixels();
+    if (px.size() < static_cast<size_t>(icon.width()) * icon.height()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), icon.width(), icon.height(), 32,
+                                                        icon.width() * 4, SDL_PIXELFORMAT_RGBA8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
   }
 
   bool screenshot(const std::string& path) {
@@ -163,6 +174,7 @@ struct WindowApp::Impl {
 
   void drawIfChanged() {
     updateMapping();
+    list.setEditing(input.editing(), (SDL_GetTicks() / 500) % 2 == 0);
     list.build(device.scene());
     const uint64_t fp = list.fingerprint();
     if (!mustDraw && fp == lastFingerprint) {

@@ -17,6 +17,7 @@ struct WindowOptions {
   int width = 0, height = 0;  // 0: fit the display, portrait
   bool vsync = true;
   bool softwareRenderer = false;
+  PictureRef icon;  // the window's icon, when given
 };
 
 class SdlSystem;

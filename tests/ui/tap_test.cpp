@@ -139,6 +139,10 @@ TEST(TextField, TypesWithinTheLimitErasesWholeCharactersAndTheBackKeyFirstCloses
   input.handle(key(SDLK_BACKSPACE), b.list, mapping);
   input.handle(key(SDLK_BACKSPACE), b.list, mapping);
   EXPECT_EQ(field.text, "ab");
+  b.list.setEditing(input.editing(), true);
+  b.build();
+  ASSERT_NE(b.list.findText("Name"), nullptr);
+  EXPECT_EQ(*b.list.findText("Name")->text, "ab|") << "the caret shows while editing";
   input.handle(key(SDLK_ESCAPE), b.list, mapping);
   EXPECT_EQ(input.editing(), nullptr);
   EXPECT_EQ(ended, "ab");
