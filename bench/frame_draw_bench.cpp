@@ -72,9 +72,19 @@ void BM_DrawMatchFrame4p(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMatchFrame4p)->ArgName("prepared")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// One frame's update of a match in play: a fresh match every 50 s of game time, so the
+// figure never drifts into the idle frames after a finish.
 void BM_MatchUpdate4p(benchmark::State& state) {
-  RunningMatch match(12);
-  for (auto _ : state) match.runtime.step();
+  auto match = std::make_unique<RunningMatch>(12);
+  int steps = 0;
+  for (auto _ : state) {
+    if (++steps % 3000 == 0) {
+      state.PauseTiming();
+      match = std::make_unique<RunningMatch>(12);
+      state.ResumeTiming();
+    }
+    match->runtime.step();
+  }
   state.counters["rss_mb"] = residentMegabytes();
 }
 BENCHMARK(BM_MatchUpdate4p)->Unit(benchmark::kMicrosecond);
