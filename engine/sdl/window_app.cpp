@@ -58,6 +58,7 @@ struct WindowApp::Impl {
   }
 
   ~Impl() {
+    if (system) system->screenshotWriter = nullptr;  // the device (and its system) outlive the window
     renderer.reset();
     offscreen.reset();
     if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
