@@ -1,0 +1,145 @@
+// The net layer's own parts, without sockets: settings, rate limit, data folder, outbox.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "server/net/data_dir.h"
+#include "server/net/outbox_mailer.h"
+#include "server/net/rate_limiter.h"
+#include "server/net/settings.h"
+
+namespace zx::server::net {
+namespace {
+
+namespace fs = std::filesystem;
+
+EnvFn envOf(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(NetSettings, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
+  auto parsed = parseSettings({"--port", "9000", "--max-conn-per-ip=0"},
+                              envOf({{"ZANDORIX_PORT", "8000"}, {"ZANDORIX_BIND", "0.0.0.0"},
+                                     {"ZANDORIX_MAX_EVENTS_PER_S", "20"}}));
+  ASSERT_TRUE(std::holds_alternative<NetSettings>(parsed));
+  const auto& s = std::get<NetSettings>(parsed);
+  EXPECT_EQ(s.port, 9000);
+  EXPECT_EQ(s.bind, "0.0.0.0");
+  EXPECT_EQ(s.maxEventsPerS, 20u);
+  EXPECT_EQ(s.maxConnPerIp, 0u);
+  EXPECT_EQ(s.dataDir, "zandorix-data");
+}
+
+TEST(NetSettings, BadInputIsAnErrorNamingTheSetting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"--nope", "1"}, {}, "--nope"},
+      {{"--port", "70000"}, {}, "--port"},
+      {{"--port", "12ab"}, {}, "--port"},
+      {{"--port"}, {}, "--port"},
+      {{}, {{"ZANDORIX_MAX_CONN_PER_IP", "-1"}}, "ZANDORIX_MAX_CONN_PER_IP"},
+      {{"--io-threads", "0"}, {}, "--io-threads"},
+      {{"stray"}, {}, "stray"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parseSettings(c.args, envOf(c.env));
+    ASSERT_TRUE(std::holds_alternative<SettingsError>(parsed)) << c.mentions;
+    EXPECT_NE(std::get<SettingsError>(parsed).message.find(c.mentions), std::string::npos) << c.mentions;
+    EXPECT_FALSE(std::get<SettingsError>(parsed).help);
+  }
+  auto help = parseSettings({"--help"}, envOf({}));
+  ASSERT_TRUE(std::holds_alternative<SettingsError>(help));
+  EXPECT_TRUE(std::get<SettingsError>(help).help);
+  EXPECT_NE(std::get<SettingsError>(help).message.find("ZANDORIX_MAX_EVENTS_PER_S"), std::string::npos);
+}
+
+TEST(RateLimiter, BurstOfOneSecondThenTheRateThenFlood) {
+  using namespace std::chrono_literals;
+  RateLimiter limiter(50);
+  auto t = RateLimiter::Clock::time_point{} + 100s;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Accept) << i;
+  EXPECT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Drop);
+  // 100 ms later five more fit.
+  t += 100ms;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Accept) << i;
+  // A batch larger than what is left is dropped whole.
+  EXPECT_EQ(limiter.admit(10, t), RateLimiter::Verdict::Drop);
+  // More than a second's worth dropped within a second is a flood.
+  RateLimiter::Verdict last = RateLimiter::Verdict::Drop;
+  for (int i = 0; i < 45 && last != RateLimiter::Verdict::Flood; ++i) last = limiter.admit(1, t);
+  EXPECT_EQ(last, RateLimiter::Verdict::Flood);
+}
+
+TEST(RateLimiter, SteadyRateAtTheLimitIsNeverDroppedAndZeroMeansNoLimit) {
+  using namespace std::chrono_literals;
+  RateLimiter limiter(50);
+  auto t = RateLimiter::Clock::time_point{} + 100s;
+  for (int i = 0; i < 500; ++i, t += 20ms) ASSERT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Accept) << i;
+  RateLimiter none(0);
+  EXPECT_EQ(none.admit(100000, t), RateLimiter::Verdict::Accept);
+}
+
+TEST(RateLimiter, NoticesAtMostOncePerSecond) {
+  using namespace std::chrono_literals;
+  RateLimiter limiter(10);
+  auto t = RateLimiter::Clock::time_point{} + 100s;
+  EXPECT_TRUE(limiter.shouldNotify(t));
+  EXPECT_FALSE(limiter.shouldNotify(t + 500ms));
+  EXPECT_TRUE(limiter.shouldNotify(t + 1s));
+}
+
+class NetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zx-net-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static unsigned mode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+  }
+  std::string dir_;
+};
+
+TEST_F(NetFiles, SecretIsGeneratedOnceWithMode0600AndKeptAcrossStarts) {
+  auto first = loadOrCreateSecret(dir_, "realtime-token.secret", 32);
+  ASSERT_TRUE(std::holds_alternative<std::string>(first));
+  EXPECT_EQ(std::get<std::string>(first).size(), 64u);  // hex
+  EXPECT_EQ(mode(fs::path(dir_) / "realtime-token.secret"), 0600u);
+  auto second = loadOrCreateSecret(dir_, "realtime-token.secret", 32);
+  ASSERT_TRUE(std::holds_alternative<std::string>(second));
+  EXPECT_EQ(std::get<std::string>(first), std::get<std::string>(second));
+  auto other = loadOrCreateSecret(dir_, "other.secret", 32);
+  EXPECT_NE(std::get<std::string>(other), std::get<std::string>(first));
+}
+
+TEST_F(NetFiles, OutboxWritesOneFilePerMailAndKeepsHeadersWhole) {
+  OutboxMailer mailer((fs::path(dir_) / "outbox").string(), "noreply@zandorix.invalid");
+  ASSERT_TRUE(mailer.send({"player@example.com", "Your code\r\nBcc: everyone@example.com", "Code: 123456\n"}));
+  EXPECT_FALSE(mailer.send({"a@b.c>\r\nRCPT TO:<x@y.z", "s", "b"}));
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(dir_) / "outbox")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(mode(files[0]), 0600u);
+  std::ifstream in(files[0]);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("To: <player@example.com>\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << "a subject line break made a new header";
+  EXPECT_NE(text.find("\r\n\r\nCode: 123456\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zx::server::net
