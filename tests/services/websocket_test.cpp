@@ -135,6 +135,25 @@ TEST(OverWebSocket, TwoPhonesMeetTalkAndSeeEachOtherLeave) {
   }
 }
 
+TEST(OverWebSocket, RefusalsCarryTheirCause) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.ok());
+  headless::Runtime runtime;
+  NetPhone a;
+  a.setUp(runtime, "a", server.url());
+  a.p.room().connect(kAppId, "1.4", {"someone", {{"username", "someone"}, {"Token", "forged"}}});
+  ASSERT_TRUE(waitFor(runtime, [&] { return !a.p.roomLog.disconnects.empty(); }));
+  EXPECT_EQ(a.p.roomLog.disconnects[0], DisconnectCause::AuthenticationFailed);
+
+  std::optional<BackendError> error;
+  a.p.backend().loginWithEmail(
+      "nobody@example.com", "secret1", [](const LoginResult&) {},
+      [&](const BackendError& e) { error = e; });
+  ASSERT_TRUE(waitFor(runtime, [&] { return error.has_value(); }));
+  EXPECT_EQ(error->code, "InvalidCredentials");
+  EXPECT_EQ(a.p.frame.misplaced, 0);
+}
+
 TEST(OverWebSocket, NoServerMeansConnectFailed) {
   headless::Runtime runtime;
   NetPhone a;
