@@ -74,6 +74,9 @@ void GameScript::offerPawnsOrPass() {
     const bool offered = mayChoose(playerSteps[p], length, roll);
     show(playerBorders[p], offered);
     if (playerButtons[p]) playerButtons[p]->interactable = offered;
+    // A pawn drawn later covers one on the same square (Stars hold several colours), and a tap
+    // goes to the topmost pawn: lift the offered ones so that they can be pressed.
+    if (offered && players[p]) players[p]->setAsLastSibling();
     anyOffered = anyOffered || offered;
   }
   if (anyOffered) return;
