@@ -170,3 +170,49 @@ TEST(Backend, EmailAccountAndFriends) {
 
 }  // namespace
 }  // namespace zx::services::testing
+
+namespace zx::services::testing {
+namespace {
+
+TEST(Backend, SocialLoginLinkAndRecoveryMail) {
+  Rig rig;
+  Phone& guest = rig.add("guest");
+  rig.login(guest);
+  const std::string token = rig.net.devSocialToken("fb-42", "Ada");
+
+  // The guest links the social identity; a later social login reaches the same account.
+  Outcome linked;
+  guest.backend().linkSocialAccount(
+      token, true, [&] { linked.done = true; }, into(linked, guest.frame));
+  ASSERT_TRUE(rig.runUntil([&] { return linked.finished(); }));
+  ASSERT_FALSE(linked.error) << linked.error->code;
+  Phone& other = rig.add("other");
+  LoginResult social;
+  Outcome o;
+  other.backend().loginWithSocialToken(
+      token, true, [&](const LoginResult& r) { social = r, o.done = true; }, into(o, other.frame));
+  ASSERT_TRUE(rig.runUntil([&] { return o.finished(); }));
+  ASSERT_FALSE(o.error) << o.error->code;
+  EXPECT_EQ(social.playerId, guest.playerId);
+  EXPECT_FALSE(social.newlyCreated);
+
+  Outcome reg, sent, unknown;
+  other.backend().registerWithEmail(
+      "ada@example.com", "secret1", "", [&](const auto&) { reg.done = true; },
+      into(reg, other.frame));
+  ASSERT_TRUE(rig.runUntil([&] { return reg.finished(); }));
+  other.backend().sendRecoveryEmail(
+      "ada@example.com", [&] { sent.done = true; }, into(sent, other.frame));
+  other.backend().sendRecoveryEmail(
+      "nobody@example.com", [&] { unknown.done = true; }, into(unknown, other.frame));
+  ASSERT_TRUE(rig.runUntil([&] { return sent.finished() && unknown.finished(); }));
+  EXPECT_TRUE(sent.done);
+  ASSERT_EQ(rig.net.mailer().sent.size(), 1u);
+  EXPECT_EQ(rig.net.mailer().sent[0].to, "ada@example.com");
+  ASSERT_TRUE(unknown.error);
+  EXPECT_EQ(unknown.error->code, "AccountNotFound");
+  EXPECT_EQ(rig.misplacedCallbacks(), 0);
+}
+
+}  // namespace
+}  // namespace zx::services::testing
