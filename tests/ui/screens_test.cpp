@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include <filesystem>
+
+#include "engine/sdl/sdl_system.h"
 #include "game/session/game_manager.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -172,6 +175,25 @@ TEST(MatchScreen, ResultsWindowListsBothPlayersWithPlacesAndAnExitThatLeaves) {
   ASSERT_TRUE(ui.tap(*exit));
   ui.frames(3);
   EXPECT_EQ(ui.device().screens().current(), "MenuScene");
+}
+
+TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
+  UiDevice ui;
+  ui.open("GameScene", 3);
+  ui.play(2);
+  std::filesystem::remove("screenshot.png");
+  ASSERT_TRUE(ui.tap(*ui.find("ShareButton")));
+  ASSERT_EQ(headless::systemOf(ui.device()).screenshots.size(), 1u);
+  const PictureRef shot = sdl::loadPictureFile(headless::systemOf(ui.device()).screenshots[0]);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width(), 1080);
+  EXPECT_EQ(shot->height(), 1920);
+  // The board is in the middle of it: light squares, not the dark letterbox colour.
+  const uint32_t p = shot->pixels()[static_cast<size_t>(960 + 240) * 1080 + 540 + 60] >> 8;
+  EXPECT_GT(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff), 600u) << std::hex << p;
+  std::set<uint32_t> colours(shot->pixels().begin(), shot->pixels().end());
+  EXPECT_GT(colours.size(), 500u);
+  std::filesystem::remove("screenshot.png");
 }
 
 }  // namespace

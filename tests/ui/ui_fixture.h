@@ -22,6 +22,10 @@ class UiDevice {
   explicit UiDevice(uint64_t seed = 7) : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     offscreen_ = std::make_unique<sdl::OffscreenRenderer>();
+    // As the client wires it: the engine's screenshot call writes what the screen shows.
+    headless::systemOf(device_).screenshotWriter = [this](const std::string& path) {
+      offscreen_->capture(device_.scene(), path);
+    };
     input_ = std::make_unique<sdl::InputRouter>(device_);
     pilot_ = std::make_unique<app::Autopilot>(device_);
     DeviceScope scope(device_);
