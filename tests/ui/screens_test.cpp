@@ -142,14 +142,17 @@ TEST_P(MatchScreen, MidGameShowsTheSeatsInUseTheirPawnsDiceAndOneTurnTimer) {
 
 INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, MatchScreen, ::testing::Values(1, 3));
 
-TEST(MatchScreen, ResultsWindowListsBothPlayersWithPlacesAndAnExitThatLeaves) {
+class ResultsWindow : public ::testing::TestWithParam<int> {};
+
+TEST_P(ResultsWindow, ListsEveryPlayerWithPlacesAndAnExitThatLeaves) {
+  const int bots = GetParam();
   UiDevice ui(11);
-  ui.open("GameScene", 1);
+  ui.open("GameScene", bots);
   SceneObject* window = ui.find("Window");
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(ui.playUntil([&] { return window->activeInHierarchy(); }, 3000)) << "a two-player match ends";
+  ASSERT_TRUE(ui.playUntil([&] { return window->activeInHierarchy(); }, 8000)) << "the match ends";
   ui.play(1);
-  ui.screenshot("match_2p_results");
+  ui.screenshot(bots == 1 ? "match_2p_results" : "match_4p_results");
   int rows = 0;
   for (int r = 0; r < 4; ++r) {
     SceneObject* row = window->findChild("Row" + std::to_string(r));
@@ -160,7 +163,7 @@ TEST(MatchScreen, ResultsWindowListsBothPlayersWithPlacesAndAnExitThatLeaves) {
     EXPECT_FALSE(name->text.empty()) << "row " << r;
     EXPECT_TRUE(ui.drawn(row->findChild("Avatar"))) << "row " << r;
   }
-  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(rows, bots + 1);
   const float firstY = window->findChild("Row0")->worldPosition().y;
   EXPECT_GT(firstY, window->findChild("Row1")->worldPosition().y) << "first place on top";
   SceneObject* exit = window->findChild("ExitResults");
@@ -176,6 +179,8 @@ TEST(MatchScreen, ResultsWindowListsBothPlayersWithPlacesAndAnExitThatLeaves) {
   ui.frames(3);
   EXPECT_EQ(ui.device().screens().current(), "MenuScene");
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, ResultsWindow, ::testing::Values(1, 3));
 
 TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
   UiDevice ui;
