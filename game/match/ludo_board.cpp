@@ -7,7 +7,7 @@ namespace zx::match {
 LudoBoard::LudoBoard(RuleSet rules, const BoardTopology& topology)
     : rules_(rules), topology_(&topology), squares_(topology.isProtectedPlace.size()) {}
 
-bool LudoBoard::canMove(PawnCode p, int steps) const {
+bool LudoBoard::canMoveWith(PawnCode p, int steps, bool lockMayOpen) const {
   const PawnState& me = pawns_[p];
   if (!me.isOnBoard) return steps == 6;
   const bool joint = inJoint(p);
@@ -32,12 +32,15 @@ bool LudoBoard::canMove(PawnCode p, int steps) const {
   if (dest <= kLastTrackIndex) return true;
   // A pawn already in the column was let in and goes on.
   if (me.currentPosition > kLastTrackIndex) return true;
-  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat] || waitingAtTrackEnd(seat);
+  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat] || (lockMayOpen && stuckBehindLock(seat));
 }
 
-bool LudoBoard::waitingAtTrackEnd(int seat) const {
+bool LudoBoard::canMove(PawnCode p, int steps) const { return canMoveWith(p, steps, true); }
+
+bool LudoBoard::stuckBehindLock(int seat) const {
   for (int i = 0; i < kPawnsPerSeat; ++i)
-    if (pawns_[pawnCode(seat, i)].currentPosition < kLastTrackIndex) return false;
+    for (int roll = 1; roll <= 6; ++roll)
+      if (canMoveWith(pawnCode(seat, i), roll, false)) return false;
   return true;
 }
 

@@ -63,10 +63,10 @@ class LudoBoard {
   bool canMove(PawnCode p, int steps) const;
   // The squares actually walked for a roll: halved for a joint.
   int effectiveSteps(PawnCode p, int steps) const { return inJoint(p) ? steps / 2 : steps; }
-  // Every pawn of the seat stands at the end of the shared track or further: with the home
-  // column still locked none of them could ever move again, and a match where every player
-  // left is in that state would never end; the column opens for them.
-  bool waitingAtTrackEnd(int seat) const;
+  // No pawn of the seat could move on any die value while its home column stays locked (all
+  // of them waiting at the end of the track, or held there behind their own joints): a match
+  // where every player left is in that state would never end, so the column opens for them.
+  bool stuckBehindLock(int seat) const;
   // Starts a move the rules allowed: the pawn (and its joint partner) leave their square and
   // hold the destination at once; they join the destination square on arrive().
   void beginMove(PawnCode p, int steps);
@@ -87,6 +87,7 @@ class LudoBoard {
   uint64_t hash(const std::array<int, kSeats>& playerOfSeat) const;
 
  private:
+  bool canMoveWith(PawnCode p, int steps, bool lockMayOpen) const;
   bool removeFromSquare(int square, PawnCode p);
   void addToSquare(int square, PawnCode p);
   int countOwnedBy(const SquareState& sq, int seat) const;

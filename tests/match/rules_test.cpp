@@ -217,9 +217,29 @@ TEST(HomeLock, OpensWhenAllFourPawnsWaitAtTheEndOfTheTrack) {
   b.place(A3, kLastTrackIndex);
   EXPECT_TRUE(b.canMove(A0, 1));
   EXPECT_TRUE(b.canMove(A0, 6));
-  play(b, A3, 3);  // one goes in; it and the others may follow
+  play(b, A3, 3);  // one goes in and goes on; the others wait while it can move
   EXPECT_TRUE(b.canMove(A3, 3));
+  EXPECT_FALSE(b.canMove(A0, 2));
+  b.place(A3, kHomeIndex);
   EXPECT_TRUE(b.canMove(A0, 2));
+}
+
+TEST(HomeLock, OpensForJointsHeldAtTheEndOfTheTrack) {
+  LudoBoard b(kMaster);
+  b.place(A0, kLastTrackIndex);
+  b.place(A1, kLastTrackIndex - 1);
+  play(b, A1, 1);  // joint at the end of the track
+  b.place(A2, kLastTrackIndex - 1);
+  b.place(A3, kLastTrackIndex - 2);
+  play(b, A3, 1);  // joint just behind it
+  ASSERT_TRUE(b.inJoint(A2));
+  EXPECT_FALSE(b.canMove(A2, 2)) << "its own joint blocks the step";
+  EXPECT_TRUE(b.canMove(A0, 2)) << "nothing else could ever move: the column opens";
+  b.place(B0, 10);  // another seat being stuck changes nothing here
+  LudoBoard c(kMaster);
+  c.place(A0, kLastTrackIndex);
+  c.place(A1, 20);
+  EXPECT_FALSE(c.canMove(A0, 1)) << "a pawn that can still move keeps the column locked";
 }
 
 TEST(BotScore, Table) {
