@@ -56,15 +56,9 @@ std::vector<SceneObject*>& GameScript::movementBlocks(Turn colour) {
 }
 
 GameScript::Handler GameScript::handlerOf(int pawn) {
-  static constexpr std::array<Handler, kPawns> handlers = {
-      &GameScript::redPlayerI_UI,      &GameScript::redPlayerII_UI,
-      &GameScript::redPlayerIII_UI,    &GameScript::redPlayerIV_UI,
-      &GameScript::greenPlayerI_UI,    &GameScript::greenPlayerII_UI,
-      &GameScript::greenPlayerIII_UI,  &GameScript::greenPlayerIV_UI,
-      &GameScript::bluePlayerI_UI,     &GameScript::bluePlayerII_UI,
-      &GameScript::bluePlayerIII_UI,   &GameScript::bluePlayerIV_UI,
-      &GameScript::yellowPlayerI_UI,   &GameScript::yellowPlayerII_UI,
-      &GameScript::yellowPlayerIII_UI, &GameScript::yellowPlayerIV_UI};
+#define ZX_HANDLER_ENTRY(colour, Colour, numeral, pawn) &GameScript::colour##Player##numeral##_UI,
+  static constexpr std::array<Handler, kPawns> handlers = {ZX_OFFLINE_PAWNS(ZX_HANDLER_ENTRY)};
+#undef ZX_HANDLER_ENTRY
   return handlers[static_cast<size_t>(pawn)];
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/offline/offline_rules.h"
+#include "game/offline/pawn_names.h"
 #include "platform/engine.h"
 
 namespace zx::offline {
@@ -45,6 +46,20 @@ class GameScript : public Component {
   int selectDiceNumAnimation = 0;
   std::array<SceneObject*, 6>
       diceRollAnimations{};  // dice1_Roll_Animation ... dice6_Roll_Animation
+  // The per-pawn and per-face names, aliases of the arrays above: redPlayerI_Border,
+  // redPlayerI_Pos, RedPlayerI_Button, redPlayerI, redPlayerI_Steps ... and dice1_Roll_Animation
+  // ... dice6_Roll_Animation.
+#define ZX_PAWN_FIELDS(colour, Colour, numeral, pawn)                       \
+  SceneObject*& colour##Player##numeral##_Border = playerBorders[pawn];     \
+  Vec2& colour##Player##numeral##_Pos = playerPositions[pawn];              \
+  Button*& Colour##Player##numeral##_Button = playerButtons[pawn];          \
+  SceneObject*& colour##Player##numeral = players[pawn];                    \
+  int& colour##Player##numeral##_Steps = playerSteps[pawn];
+  ZX_OFFLINE_PAWNS(ZX_PAWN_FIELDS)
+#undef ZX_PAWN_FIELDS
+#define ZX_DICE_FIELD(face) SceneObject*& dice##face##_Roll_Animation = diceRollAnimations[face - 1];
+  ZX_OFFLINE_DICE_FACES(ZX_DICE_FIELD)
+#undef ZX_DICE_FIELD
   std::vector<SceneObject*> redMovementBlocks, greenMovementBlocks, yellowMovementBlocks,
       blueMovementBlocks;
   Random* randomNo = nullptr;  // the device's seeded source
@@ -57,22 +72,11 @@ class GameScript : public Component {
 
   // --- Bound to the board's buttons --------------------------------------------------------
   void DiceRoll();
-  void redPlayerI_UI() { movePawn(0); }
-  void redPlayerII_UI() { movePawn(1); }
-  void redPlayerIII_UI() { movePawn(2); }
-  void redPlayerIV_UI() { movePawn(3); }
-  void greenPlayerI_UI() { movePawn(4); }
-  void greenPlayerII_UI() { movePawn(5); }
-  void greenPlayerIII_UI() { movePawn(6); }
-  void greenPlayerIV_UI() { movePawn(7); }
-  void bluePlayerI_UI() { movePawn(8); }
-  void bluePlayerII_UI() { movePawn(9); }
-  void bluePlayerIII_UI() { movePawn(10); }
-  void bluePlayerIV_UI() { movePawn(11); }
-  void yellowPlayerI_UI() { movePawn(12); }
-  void yellowPlayerII_UI() { movePawn(13); }
-  void yellowPlayerIII_UI() { movePawn(14); }
-  void yellowPlayerIV_UI() { movePawn(15); }
+  // The move handlers redPlayerI_UI ... yellowPlayerIV_UI, one per pawn button.
+#define ZX_PAWN_HANDLER(colour, Colour, numeral, pawn) \
+  void colour##Player##numeral##_UI() { movePawn(pawn); }
+  ZX_OFFLINE_PAWNS(ZX_PAWN_HANDLER)
+#undef ZX_PAWN_HANDLER
   void ExitMethod();
   void yesMethod();
   void noMethod();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/offline/offline_rules.h"
+#include "game/offline/pawn_names.h"
 #include "platform/engine.h"
 
 namespace zx::offline {
@@ -30,6 +31,13 @@ class PawnTracker : public Component {
   // The recorded square of a pawn on the current device.
   static std::string& colName(int pawn, Device& device = currentDevice());
   std::string& colName() const { return colName(pawn_, device()); }
+  // The same by pawn name: redPlayerI_ColName() ... yellowPlayerIV_ColName().
+#define ZX_COL_NAME(colour, Colour, numeral, pawn)                                       \
+  static std::string& colour##Player##numeral##_ColName(Device& device = currentDevice()) { \
+    return colName(pawn, device);                                                        \
+  }
+  ZX_OFFLINE_PAWNS(ZX_COL_NAME)
+#undef ZX_COL_NAME
 
   // What the trigger area reports: an entered object; only squares ("blocks") count.
   void enter(const SceneObject& other);
@@ -49,22 +57,11 @@ class PawnScript : public PawnTracker {
  public:
   PawnScript() : PawnTracker(Pawn) {}
 };
-using RedPlayerI_Script = PawnScript<0>;
-using RedPlayerII_Script = PawnScript<1>;
-using RedPlayerIII_Script = PawnScript<2>;
-using RedPlayerIV_Script = PawnScript<3>;
-using GreenPlayerI_Script = PawnScript<4>;
-using GreenPlayerII_Script = PawnScript<5>;
-using GreenPlayerIII_Script = PawnScript<6>;
-using GreenPlayerIV_Script = PawnScript<7>;
-using BluePlayerI_Script = PawnScript<8>;
-using BluePlayerII_Script = PawnScript<9>;
-using BluePlayerIII_Script = PawnScript<10>;
-using BluePlayerIV_Script = PawnScript<11>;
-using YellowPlayerI_Script = PawnScript<12>;
-using YellowPlayerII_Script = PawnScript<13>;
-using YellowPlayerIII_Script = PawnScript<14>;
-using YellowPlayerIV_Script = PawnScript<15>;
+// RedPlayerI_Script ... YellowPlayerIV_Script.
+#define ZX_PAWN_SCRIPT(colour, Colour, numeral, pawn) \
+  using Colour##Player##numeral##_Script = PawnScript<pawn>;
+ZX_OFFLINE_PAWNS(ZX_PAWN_SCRIPT)
+#undef ZX_PAWN_SCRIPT
 
 // Adds the named tracker of `pawn` (0..15) to its pawn object.
 PawnTracker& addPawnTracker(SceneObject& pawnObject, int pawn);
