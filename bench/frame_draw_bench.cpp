@@ -74,6 +74,15 @@ BENCHMARK(BM_DrawMatchFrame4p)->ArgName("prepared")->Arg(1)->Arg(0)->Unit(benchm
 
 // One frame's update of a match in play: a fresh match every 50 s of game time, so the
 // figure never drifts into the idle frames after a finish.
+// The floor under every frame: clearing the target and presenting it.
+void BM_DrawEmptyFrame(benchmark::State& state) {
+  zx::headless::Runtime runtime{1.f / 60};
+  zx::EngineDevice& device = runtime.add({.name = "empty", .dataDir = "", .seed = 1});
+  zx::sdl::OffscreenRenderer offscreen;
+  for (auto _ : state) offscreen.render(device.scene());
+}
+BENCHMARK(BM_DrawEmptyFrame)->Unit(benchmark::kMillisecond);
+
 void BM_MatchUpdate4p(benchmark::State& state) {
   auto match = std::make_unique<RunningMatch>(12);
   int steps = 0;

@@ -69,6 +69,20 @@ std::vector<Premul> resample(const std::vector<uint32_t>& src, int sw, int sh, i
 
 }  // namespace
 
+void PixelBuffer::findOpaqueBand() {
+  bandTop = bandBottom = 0;
+  int runStart = -1;
+  for (int y = 0; y <= height; ++y) {
+    bool full = y < height;
+    for (int x = 0; full && x < width; ++x) full = (argb[static_cast<size_t>(y) * width + x] >> 24) == 0xffu;
+    if (full && runStart < 0) runStart = y;
+    if (!full && runStart >= 0) {
+      if (y - runStart > bandBottom - bandTop) bandTop = runStart, bandBottom = y;
+      runStart = -1;
+    }
+  }
+}
+
 PixelBuffer toArgb(const Picture& picture) {
   PixelBuffer out;
   out.width = std::max(picture.width(), 1);
@@ -81,6 +95,7 @@ PixelBuffer toArgb(const Picture& picture) {
     if ((p & 0xffu) != 0xffu) out.opaque = false;
   }
   if (px.size() < out.argb.size()) out.opaque = false;
+  out.findOpaqueBand();
   return out;
 }
 
@@ -110,6 +125,7 @@ PixelBuffer prepare(const Picture& picture, int w, int h, Color tint, int quarte
       if ((p >> 24) != 0xffu) out.opaque = false;
       out.argb[static_cast<size_t>(dy) * out.width + dx] = p;
     }
+  out.findOpaqueBand();
   return out;
 }
 

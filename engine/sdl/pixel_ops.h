@@ -14,6 +14,10 @@ struct PixelBuffer {
   int width = 0, height = 0;
   std::vector<uint32_t> argb;
   bool opaque = true;  // every pixel has alpha 255
+  // The longest run of rows [bandTop, bandBottom) whose every pixel is opaque: a rounded panel
+  // is opaque but for its corners, and that band copies without blending.
+  int bandTop = 0, bandBottom = 0;
+  void findOpaqueBand();
 };
 
 // Picture pixels (0xRRGGBBAA) as they are, converted to ARGB.

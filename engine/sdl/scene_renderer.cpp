@@ -103,7 +103,7 @@ void SceneRenderer::drawPicture(const DrawItem& item, const Affine& px) {
   if (sprite.prepared) {
     SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(sprite.texture, 255);
-    SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
+    copyBanded(sprite, dst);
     ++stats_.copies;
     return;
   }
@@ -116,6 +116,32 @@ void SceneRenderer::drawPicture(const DrawItem& item, const Affine& px) {
     SDL_RenderCopyExF(renderer_, sprite.texture, nullptr, &unturned, -90.0 * turns, nullptr, SDL_FLIP_NONE);
   }
   ++stats_.modulated;
+}
+
+// A large sprite opaque but for its rim: the opaque band of rows is copied without blending
+// (several times faster in software), the rest blended. Copies are queued with the blend mode
+// in force when they are made.
+void SceneRenderer::copyBanded(const Sprite& sprite, const SDL_FRect& dst) {
+  const int band = sprite.bandBottom - sprite.bandTop;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(sprite.texture, &mode);
+  if (mode == SDL_BLENDMODE_NONE || band < 64 || band * 4 < sprite.height * 3 || sprite.width < 64) {
+    SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
+    return;
+  }
+  const SDL_Rect top{0, 0, sprite.width, sprite.bandTop};
+  const SDL_Rect mid{0, sprite.bandTop, sprite.width, band};
+  const SDL_Rect bottom{0, sprite.bandBottom, sprite.width, sprite.height - sprite.bandBottom};
+  auto part = [&](const SDL_Rect& src) {
+    if (src.h <= 0) return;
+    const SDL_FRect d{dst.x, dst.y + static_cast<float>(src.y), dst.w, static_cast<float>(src.h)};
+    SDL_RenderCopyF(renderer_, sprite.texture, &src, &d);
+  };
+  part(top);
+  part(bottom);
+  SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_NONE);
+  part(mid);
+  SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
 }
 
 void SceneRenderer::drawRect(const DrawItem& item, const Affine& px) {

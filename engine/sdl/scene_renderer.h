@@ -37,6 +37,7 @@ class SceneRenderer {
  private:
   void drawPicture(const DrawItem& item, const Affine& px);
   void drawRect(const DrawItem& item, const Affine& px);
+  void copyBanded(const Sprite& sprite, const SDL_FRect& dst);
   void drawText(const DrawItem& item, const Affine& px, float scale);
   void drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float u0 = 0, float v0 = 0,
                 float u1 = 1, float v1 = 1);

@@ -54,8 +54,8 @@ TextureCache::Entry* TextureCache::base(const PictureRef& ref) {
   auto it = bases_.find(ref.get());
   if (it == bases_.end()) {
     PixelBuffer px = toArgb(*ref);
-    Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height,
-            px.argb.size() * 4, frame_};
+    Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height, px.bandTop,
+            px.bandBottom, px.argb.size() * 4, frame_};
     bytes_ += e.bytes;
     it = bases_.emplace(ref.get(), std::move(e)).first;
   }
@@ -80,17 +80,18 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
   Color tint{((key.tint >> 24) & 0xff) / 255.f, ((key.tint >> 16) & 0xff) / 255.f, ((key.tint >> 8) & 0xff) / 255.f,
              (key.tint & 0xff) / 255.f};
   PixelBuffer px = prepare(*ref, key.width, key.height, tint, key.quarterTurns);
-  Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height, px.argb.size() * 4,
-          frame_};
+  Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height, px.bandTop,
+          px.bandBottom, px.argb.size() * 4, frame_};
   bytes_ += e.bytes;
   return &prepared_.emplace(key, std::move(e)).first->second;
 }
 
 Sprite TextureCache::get(const PictureRef& ref, const SpriteKey& key) {
-  if (Entry* p = prepared(ref, key); p && p->texture) return {p->texture, p->width, p->height, true};
+  if (Entry* p = prepared(ref, key); p && p->texture)
+    return {p->texture, p->width, p->height, true, p->bandTop, p->bandBottom};
   Entry* b = base(ref);
   const bool exact = key.quarterTurns == 0 && key.tint == 0xffffffffu && b->width == key.width && b->height == key.height;
-  return {b->texture, b->width, b->height, exact};
+  return {b->texture, b->width, b->height, exact, b->bandTop, b->bandBottom};
 }
 
 void TextureCache::endFrame() {

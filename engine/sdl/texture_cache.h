@@ -31,6 +31,7 @@ struct Sprite {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
   bool prepared = false;  // size, tint and turn are baked in: copy without modulation
+  int bandTop = 0, bandBottom = 0;  // opaque rows (see PixelBuffer), texture pixels
 };
 
 class TextureCache {
@@ -54,6 +55,7 @@ class TextureCache {
     PictureRef holder;  // keeps the picture (and so its address) alive while cached
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int bandTop = 0, bandBottom = 0;
     size_t bytes = 0;
     uint64_t lastUsed = 0;
   };
