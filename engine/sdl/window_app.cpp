@@ -152,6 +152,8 @@ struct WindowApp::Impl {
   static double seconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
 
   int run() {
+    updateMapping();  // taps queued before the first frame land where the screen shows
+    list.build(device.scene());
     double last = seconds();
     while (!system->quitRequested()) {
       const double frameStart = seconds();

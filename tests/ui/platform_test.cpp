@@ -8,6 +8,7 @@
 #include "engine/sdl/app_lifecycle.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/view_mapping.h"
+#include "engine/sdl/window_app.h"
 
 namespace zx::sdl {
 namespace {
@@ -74,6 +75,53 @@ TEST(Audio, ConvertsEachClipOnceAndClampsTheMasterVolume) {
   audio.setMasterVolume(-1);
   EXPECT_FLOAT_EQ(audio.masterVolume(), 0);
   audio.play(nullptr);  // nothing to play is not an error
+}
+
+}  // namespace
+}  // namespace zx::sdl
+
+namespace zx::sdl {
+namespace {
+
+SDL_Event click(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  e.button.which = 0;
+  return e;
+}
+
+// The real loop in a (dummy-driver) window: a click in window coordinates of a window half the
+// reference size presses the button drawn there, whose handler quits.
+TEST(WindowApp, AClickInTheWindowPressesTheButtonThereAndQuitEndsTheLoop) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  EngineDevice device({.name = "window", .dataDir = "", .seed = 1});
+  std::unique_ptr<WindowApp> app;
+  try {
+    WindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    app = std::make_unique<WindowApp>(device, options);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << e.what();
+  }
+  int wrong = 0;
+  SceneObject& miss = device.scene().create("Miss");
+  miss.setSize({1080, 1920});
+  miss.add<Button>().addClickHandler([&] { ++wrong; });
+  SceneObject& quit = device.scene().create("Quit");
+  quit.setPosition({270, -480});  // the centre of the window's bottom-right quarter
+  quit.setSize({200, 200});
+  quit.add<Image>();
+  quit.add<Button>().addClickHandler([&] { device.system().quit(); });
+  SDL_Event down = click(SDL_MOUSEBUTTONDOWN, 405, 720), up = click(SDL_MOUSEBUTTONUP, 405, 720);
+  SDL_PushEvent(&down);
+  SDL_PushEvent(&up);
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
