@@ -66,6 +66,11 @@ GameScript::Handler GameScript::handlerOf(int pawn) {
 void GameScript::onCreate() { randomNo = &device().random(); }
 
 void GameScript::onStart() {
+  if (!setUp_) setUpBoard();
+}
+
+void GameScript::setUpBoard() {
+  setUp_ = true;
   // Only a finished game raises the stored count (see recordGamePlayed); opening reads it.
   gameplayed = device().prefs().getInt(PrefsKeys::gameplayed, 0) + 1;
   for (auto* animation : diceRollAnimations) show(animation, false);

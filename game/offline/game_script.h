@@ -101,8 +101,12 @@ class GameScript : public Component {
   using Handler = void (GameScript::*)();
   static Handler handlerOf(int pawn);
 
+  // The board set-up. The layout runs it once it has built the board, so that the first frame
+  // drawn (and the first tap) already finds the board set up; onStart runs it otherwise.
+  void setUpBoard();
+
   void onCreate() override;
-  void onStart() override;  // the board set-up
+  void onStart() override;
 
  private:
   void movePawn(int pawn);
@@ -115,6 +119,8 @@ class GameScript : public Component {
   void showOverlay(Turn colour);
   void recordGamePlayed();
   void hideColourChoice(Turn colour);
+
+  bool setUp_ = false;
 };
 
 }  // namespace zx::offline

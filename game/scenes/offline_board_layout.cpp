@@ -230,6 +230,7 @@ void buildLudoScreen(Device& device) {
   buildOverlays(board, game);
   buildDie(board, game);
   buildDialogs(canvas, game);
+  game.setUpBoard();
 }
 
 }  // namespace zx::scenes

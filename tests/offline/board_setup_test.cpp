@@ -1,6 +1,7 @@
 // The board's layout and its set-up for two, three and four players; the offline menu.
 #include <set>
 
+#include "engine/sdl/draw_list.h"
 #include "game/config/prefs_keys.h"
 #include "game/offline/online_login_link.h"
 #include "game/scenes/offline_board_geometry.h"
@@ -101,6 +102,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetUpCase{2, "RED", "RedDiceRollPos", {Turn::Blue, Turn::Yellow}},
                       SetUpCase{3, "YELLOW", "YellowDiceRollPos", {Turn::Green}},
                       SetUpCase{4, "RED", "RedDiceRollPos", {}}));
+
+// The board is drawn in the frame that builds it, before any update step: that first picture
+// and a tap on the die in it already find three players set up.
+TEST_F(Board, TheFirstFrameDrawnIsAlreadySetUp) {
+  device().screens().load("Offline_Menu");
+  runtime().step();
+  ASSERT_TRUE(press("ThreePlayerButton"));
+  runtime().step();  // builds the board, which is drawn next
+  attachBoard();
+  sdl::DrawList list;
+  list.build(device().scene());
+  auto drawn = [&](const SceneObject* object) {
+    for (const auto& item : list.items())
+      if (item.object == object) return true;
+    return false;
+  };
+  for (int n = 0; n < kPawnsPerColour; ++n) {
+    EXPECT_FALSE(drawn(game().players[green(n)])) << pawnLabel(green(n));
+    EXPECT_TRUE(drawn(game().players[yellow(n)])) << pawnLabel(yellow(n));
+  }
+  EXPECT_TRUE(drawn(game().frameYellow));
+  EXPECT_FALSE(drawn(game().frameRed));
+  EXPECT_EQ(game().diceRoll->worldPosition(), game().yellowDiceRollPos->worldPosition());
+  roll(3);  // yellow has nothing out: the turn passes to red
+  EXPECT_EQ(turn(), "RED");
+  EXPECT_TRUE(game().frameRed->activeSelf());
+}
 
 TEST_F(Board, OpeningNeverWritesTheGamesPlayedCount) {
   openBoard(2);
