@@ -1,0 +1,61 @@
+// The client's command line: what each flag sets and what it refuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "apps/zandorix/options.h"
+
+namespace zx::app {
+namespace {
+
+std::optional<Options> parse(std::vector<const char*> args, std::string& error) {
+  args.insert(args.begin(), "zandorix");
+  return parseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), error);
+}
+
+TEST(Options, FlagsSetWhatTheySay) {
+  unsetenv("ZANDORIX_SERVER");
+  std::string error;
+  auto o = parse({"--headless", "--screen", "GameScene", "--bots", "1", "--after", "12.5", "--screenshot", "a.png",
+                  "--seed", "42", "--size", "540x960"},
+                 error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->screen, "GameScene");
+  EXPECT_EQ(o->bots, 1);
+  EXPECT_DOUBLE_EQ(o->after, 12.5);
+  EXPECT_EQ(o->screenshot, "a.png");
+  EXPECT_EQ(o->seed, 42u);
+  EXPECT_EQ(o->width, 540);
+  EXPECT_EQ(o->height, 960);
+  EXPECT_EQ(o->serverUrl, "ws://127.0.0.1:7350");
+  EXPECT_FALSE(o->serverGiven);
+  auto d = parse({}, error);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->screen, "Offline_Menu");
+  EXPECT_FALSE(d->headless);
+}
+
+TEST(Options, TheServerComesFromTheFlagThenTheEnvironment) {
+  std::string error;
+  setenv("ZANDORIX_SERVER", "ws://example.test:9000", 1);
+  EXPECT_EQ(parse({}, error)->serverUrl, "ws://example.test:9000");
+  EXPECT_EQ(parse({"--server", "ws://flag.test:1"}, error)->serverUrl, "ws://flag.test:1");
+  unsetenv("ZANDORIX_SERVER");
+}
+
+TEST(Options, RefusesWhatItCannotDo) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bots", "2"},        {"--bots", "x"},         {"--players", "5"},       {"--after", "-1"},
+      {"--after", "1s"},      {"--size", "100"},       {"--size", "10x10"},      {"--screenshot", "a.png"},
+      {"--seed", "abc"},      {"--screen"},            {"--frobnicate"}};
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(parse(args, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace zx::app
