@@ -119,8 +119,10 @@ class GameScript : public Component {
   void showOverlay(Turn colour);
   void recordGamePlayed();
   void hideColourChoice(Turn colour);
+  void leaveOnce();
 
   bool setUp_ = false;
+  bool leaving_ = false;
 };
 
 }  // namespace zx::offline

@@ -72,13 +72,15 @@ void GameScript::noMethod() {
   if (confirmScreen) confirmScreen->setActive(false);
 }
 
-void GameScript::yesMethod() {
-  startAd.cancel();
-  startAd = Adstarted();
-}
+void GameScript::yesMethod() { leaveOnce(); }
 
-void GameScript::noGameCompleted() {
-  startAd.cancel();
+void GameScript::noGameCompleted() { leaveOnce(); }
+
+// The first leave press decides: another one during the pause neither restarts the pause nor
+// loads the menu a second time.
+void GameScript::leaveOnce() {
+  if (leaving_) return;
+  leaving_ = true;
   startAd = Adstarted();
 }
 

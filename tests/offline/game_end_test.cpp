@@ -192,6 +192,35 @@ INSTANTIATE_TEST_SUITE_P(Counts, Leaving,
                                            LeaveCase{"PeriodZeroGamesPlayed", 2, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Impatient players press again during the pause: the menu still comes 3 s after the first
+// press, once, with one leaving sound.
+TEST_F(GameEnd, PressingLeaveAgainDuringThePauseChangesNothing) {
+  openBoard(2);
+  ASSERT_TRUE(press("ExitButton"));
+  ASSERT_TRUE(pressDialog("ConfirmScreen", "YesButton"));
+  runtime().advance(2);
+  ASSERT_TRUE(pressDialog("ConfirmScreen", "YesButton"));
+  runtime().advance(0.5);
+  ASSERT_TRUE(pressDialog("ConfirmScreen", "YesButton"));
+  runtime().advance(0.6);
+  EXPECT_EQ(screen(), "Offline_Menu");
+  EXPECT_EQ(sounds("button"), 3);  // the menu's, the exit's and the leaving one
+  runtime().advance(5);
+  EXPECT_EQ(screen(), "Offline_Menu");
+  EXPECT_EQ(sounds("button"), 3);
+}
+
+TEST_F(GameEnd, PressingNoTwiceOnTheGameOverDialogLeavesOnce) {
+  openBoard(2);
+  finishColour(Turn::Red);
+  runtime().advance(1.6);
+  ASSERT_TRUE(pressDialog("GameCompletedScreen", "NoButton"));  // no pause after a first game
+  ASSERT_TRUE(pressDialog("GameCompletedScreen", "NoButton"));  // in the same frame
+  runtime().step();
+  EXPECT_EQ(screen(), "Offline_Menu");
+  EXPECT_EQ(sounds("button"), 2);  // the menu's and the leaving one
+}
+
 TEST_F(GameEnd, LeavingAfterTheFirstFinishedGameHasNoPause) {
   openBoard(2);
   finishColour(Turn::Red);
