@@ -1,5 +1,7 @@
 #include "game/offline/game_script.h"
 
+#include <spdlog/spdlog.h>
+
 #include "game/config/prefs_keys.h"
 #include "game/offline/main_menu_script.h"
 
@@ -63,6 +65,18 @@ GameScript::Handler GameScript::handlerOf(int pawn) {
 }
 
 // The die's source is there from the start, so that no tap can find it missing.
+// The board is meant to be reached from the menu, which sets the count. Opened any other way
+// (say directly by name) it would have none, and red would play alone for ever.
+int GameScript::choosePlayerCount() {
+  int& count = MainMenuScript::howManyPlayers(device());
+  if (count < 2 || count > 4) {
+    spdlog::warn("The board opened with no player count chosen ({}); playing with {}", count,
+                 kFallbackPlayers);
+    count = kFallbackPlayers;
+  }
+  return count;
+}
+
 void GameScript::onCreate() { randomNo = &device().random(); }
 
 void GameScript::onStart() {
@@ -79,8 +93,7 @@ void GameScript::setUpBoard() {
   for (auto* border : playerBorders) show(border, false);
   for (Turn c : kAllColours) show(screenOf(c), false);
 
-  const int count = playerCount();
-  if (count < 2 || count > 4) return;
+  const int count = choosePlayerCount();
   playerTurn = firstTurn(count);
   for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
   // Two players keep the die where the layout put it.

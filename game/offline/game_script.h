@@ -20,6 +20,7 @@ class GameScript : public Component {
   static constexpr float kChooseDelay = 0.8f;    // from the roll to the choice (or the pass)
   static constexpr float kGameOverDelay = 1.5f;  // from the end to the game-over dialog
   static constexpr float kLeavePause = 3.f;      // the pause before leaving, every N-th game
+  static constexpr int kFallbackPlayers = 4;     // when the board opens with no count chosen
 
   // --- Board state and layout references --------------------------------------------------
   int totalBlueInHouse = 0, totalRedInHouse = 0, totalGreenInHouse = 0, totalYellowInHouse = 0;
@@ -120,6 +121,7 @@ class GameScript : public Component {
   void recordGamePlayed();
   void hideColourChoice(Turn colour);
   void leaveOnce();
+  int choosePlayerCount();
 
   bool setUp_ = false;
   bool leaving_ = false;

@@ -6,6 +6,7 @@
 #include "game/offline/online_login_link.h"
 #include "game/scenes/offline_board_geometry.h"
 #include "tests/offline/board_fixture.h"
+#include "tests/offline/log_lines.h"
 
 namespace zx::offline::testing {
 namespace {
@@ -128,6 +129,26 @@ TEST_F(Board, TheFirstFrameDrawnIsAlreadySetUp) {
   roll(3);  // yellow has nothing out: the turn passes to red
   EXPECT_EQ(turn(), "RED");
   EXPECT_TRUE(game().frameRed->activeSelf());
+}
+
+// "Ludo" opened by name, not from the menu, has no count chosen: it plays a four-player game
+// rather than red alone, and says so in the log.
+TEST_F(Board, OpenedWithNoPlayerCountItPlaysWithFour) {
+  LogLines log;
+  ASSERT_EQ(MainMenuScript::howManyPlayers(device()), 0);
+  device().screens().load("Ludo");
+  runtime().step();
+  attachBoard();
+  EXPECT_EQ(MainMenuScript::howManyPlayers(device()), 4);
+  EXPECT_EQ(log.count("The board opened with no player count chosen (0); playing with 4"), 1);
+  for (int p = 0; p < kPawns; ++p) EXPECT_TRUE(game().players[p]->activeSelf()) << pawnLabel(p);
+  EXPECT_EQ(turn(), "RED");
+  EXPECT_TRUE(game().frameRed->activeSelf());
+  roll(3);
+  EXPECT_EQ(turn(), "BLUE");
+  move(6, blue(0));
+  move(2, blue(0));
+  EXPECT_EQ(turn(), "GREEN");
 }
 
 TEST_F(Board, OpeningNeverWritesTheGamesPlayedCount) {

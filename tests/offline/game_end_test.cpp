@@ -1,35 +1,10 @@
 // Finishing for four, three and two players, the game-over dialog, playing again and leaving.
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
-
 #include "game/config/prefs_keys.h"
 #include "tests/offline/board_fixture.h"
+#include "tests/offline/log_lines.h"
 
 namespace zx::offline::testing {
 namespace {
-
-// Collects the log lines written while it lives.
-class LogLines {
- public:
-  LogLines() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)) {
-    spdlog::default_logger()->sinks().push_back(sink_);
-  }
-  ~LogLines() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  int count(const std::string& text) const {
-    auto lines = sink_->last_raw();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& m) {
-      return std::string_view(m.payload.data(), m.payload.size()) == text;
-    }));
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
 
 class GameEnd : public BoardTest {
  protected:
