@@ -100,8 +100,9 @@ TextSprite TextCache::render(std::string_view text, const TextStyle& style) {
       }
     }
     TTF_SetFontWrappedAlign(font, wrapAlignOf(style.align));
-    if (style.wrap || multiLine) {
-      const int wrapAt = style.wrap ? std::max(style.boxWidth, 1) : 0;
+    if ((style.wrap && style.boxWidth > 0) || multiLine) {
+      // No box to wrap to (a zero-sized object): lines break only where the text says.
+      const int wrapAt = style.wrap && style.boxWidth > 0 ? style.boxWidth : 0;
       surface.reset(TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), color, static_cast<Uint32>(wrapAt)));
     } else {
       surface.reset(TTF_RenderUTF8_Blended(font, s.c_str(), color));

@@ -132,6 +132,10 @@ TEST(TextFit, AWordTooWideForItsBoxIsSetSmallerInsteadOfBrokenInTwo) {
   style.boxWidth = 900;
   const TextSprite two = s.off.renderer().texts().get("Do you want to leave the game?", style);
   EXPECT_GT(two.height, 150) << "a sentence still wraps at spaces";
+  style.boxWidth = style.boxHeight = 0;
+  const TextSprite loose = s.off.renderer().texts().get("FINISHED", style);
+  EXPECT_GT(loose.width, 400) << "no box: the text keeps its size";
+  EXPECT_LT(loose.height, 150) << "and its one line";
 }
 
 TEST(SteadyFrame, DrawingAnUnchangedMatchFrameAllocatesNothing) {
