@@ -123,7 +123,8 @@ void addUiArt(PictureBook& book) {
                            icon(cv, '<');
                          }};
   book["dialog_dim"] = {8, 8, [](Canvas& cv) { cv.clear(Paint::solid(withAlpha(hex(0x05081A), 0.62f))); }};
-  book["dialog_panel"] = {860, 560, [](Canvas& cv) { panel(cv, white, hex(0xE4E9F5), hex(0x2F8CFF), 48); }};
+  // Panels are dark: the screens write on them in white.
+  book["dialog_panel"] = {860, 560, [](Canvas& cv) { panel(cv, hex(0x2A3A85), hex(0x151D4A), hex(0x4D9BFF), 48); }};
   book["info_window"] = {700, 500, [](Canvas& cv) { panel(cv, hex(0x24306B), hex(0x141B45), hex(0x4D6BFF), 40); }};
   book["tip_panel"] = {700, 200, [](Canvas& cv) { panel(cv, hex(0x24306B), hex(0x141B45), gold, 36); }};
   book["results_window"] = {900, 1100, [](Canvas& cv) {
