@@ -1,5 +1,6 @@
 // The match's room events on a receiving device: checks, holding an early event until its
 // turn, dropping late and repeated ones, and a player who leaves.
+#include "game/match/match_hooks.h"
 #include "tests/match/match_fixture.h"
 
 using namespace zx;
@@ -196,4 +197,60 @@ TEST(Events, TheLastOtherPlayerLeavingWhileAnotherFinishedEndsTheMatch) {
   m.deliver(kFinished, std::string("RIVAL"), "RIVAL");
   m.runtime.step();
   EXPECT_TRUE(gui.FinishWindowActive);
+}
+
+TEST(Events, AddFriendReachesOnlyItsTargetAndOnlyWhenRequestsAreOn) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 0, MyGameMode::Classic);
+  std::vector<std::string> shown;
+  {
+    DeviceScope scope(m.device);
+    MatchHooks::instance().showInvitation = [&](const std::string& id, const std::string& name) {
+      shown.push_back(id + "/" + name);
+    };
+  }
+  m.deliver(177, std::string("RIVAL;Rita;zed"), "RIVAL");  // for someone else
+  m.deliver(177, std::string("zed;Zed;ME"), "RIVAL");      // not the sender it names
+  m.deliver(177, std::string("RIVAL;Rita"), "RIVAL");      // a field missing
+  EXPECT_TRUE(shown.empty());
+  m.deliver(177, std::string("RIVAL;Rita;ME"), "RIVAL");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "RIVAL/Rita");
+  m.device.prefs().setInt("EnableFriendsRequestes", 1);
+  m.deliver(177, std::string("RIVAL;Rita;ME"), "RIVAL");
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST(Screen, AvatarTapAndFriendRequest) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 0, MyGameMode::Classic);
+  auto& gui = m.gui();
+  DeviceScope scope(m.device);
+  gui.PlayersAvatarsButton[2]->press();  // the bot's seat
+  EXPECT_EQ(gui.CurrentPlayerID, "_BOT0");
+  EXPECT_TRUE(gui.PlayerInfoWindow->activeSelf());
+  gui.AddFriendButtonClick();
+  EXPECT_TRUE(gui.addedFriendWindow->activeSelf()) << "a bot 'accepts' at once";
+  EXPECT_EQ(m.backend->count("addFriend"), 0);
+  m.backend->addPlayer("RIVAL");
+  gui.ButtonClick("RIVAL");
+  gui.AddFriendButtonClick();
+  m.runtime.step();
+  EXPECT_EQ(m.backend->count("addFriend"), 1);
+  EXPECT_EQ(m.room->count(177), 1);
+  EXPECT_EQ(std::get<std::string>(m.room->raised.back().content), "ME;Me;RIVAL");
+}
+
+TEST(Screen, ChatButtonTogglesTheWindowAndItsLabel) {
+  MatchDevice m;
+  m.start({"_BOT0"}, 0, MyGameMode::Classic);
+  auto& gui = m.gui();
+  auto* label = gui.ChatButton->getInChildren<Text>(true);
+  DeviceScope scope(m.device);
+  gui.ShowHideChatWindow();
+  EXPECT_TRUE(gui.ChatWindow->activeSelf());
+  EXPECT_EQ(label->text, "X");
+  gui.ShowHideChatWindow();
+  EXPECT_FALSE(gui.ChatWindow->activeSelf());
+  EXPECT_EQ(label->text, "CHAT");
 }
