@@ -77,8 +77,12 @@ void chatBubble(Canvas& cv) {
   const float w = static_cast<float>(cv.width()), h = static_cast<float>(cv.height());
   const float body = h * 0.8f;
   cv.roundRect(4, 6, w - 4, body + 2, h * 0.3f, Paint::solid(withAlpha(hex(0), 0.25f)), 6);
-  cv.polygon({{w * 0.42f, body - 4}, {w * 0.58f, body - 4}, {w * 0.5f, h - 2}}, Paint::solid(white));
-  cv.roundRect(4, 2, w - 4, body, h * 0.3f, Paint::vertical(0, white, body, hex(0xEEF1F7)));
+  // Dark with a light rim: the screen writes the message in white.
+  const Rgba top = hex(0x34459A), bottom = hex(0x1E2A66);
+  cv.polygon({{w * 0.4f, body - 6}, {w * 0.6f, body - 6}, {w * 0.5f, h - 1}}, Paint::solid(white));
+  cv.polygon({{w * 0.43f, body - 8}, {w * 0.57f, body - 8}, {w * 0.5f, h - 6}}, Paint::solid(bottom));
+  cv.roundRect(4, 2, w - 4, body, h * 0.3f, Paint::solid(white));
+  cv.roundRect(7, 5, w - 7, body - 3, h * 0.27f, Paint::vertical(0, top, body, bottom));
 }
 
 void prizeBadge(Canvas& cv) {
