@@ -8,7 +8,7 @@ namespace zx::load {
 
 std::string loadUsage() {
   return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R --duration S\n"
-         "                     [--threads T] [--id-prefix P] [--app-id A]\n"
+         "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n";
 }
 
@@ -58,6 +58,10 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--help" || name == "-h") return loadUsage();
+    if (name == "--busy-poll") {
+      o.busyPoll = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return name + " needs a value\n" + loadUsage();
     const std::string value = args[++i];
     try {

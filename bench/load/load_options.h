@@ -19,6 +19,9 @@ struct LoadOptions {
   std::uint32_t threads = 0;  // 0: up to 8, by the machine
   std::string idPrefix = "load";
   std::string appId = "zandorix";
+  // Poll instead of sleeping in epoll: on loopback a sleeping receiver makes every server
+  // write pay for waking it, which a real network does not charge to the server.
+  bool busyPoll = false;
 };
 
 std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::string>& args);

@@ -98,7 +98,11 @@ struct LoadWorker::Impl {
       c->room->members.push_back(c.get());
       clients.push_back(std::move(c));
     }
-    thread = std::thread([this] { ioc.run(); });
+    thread = std::thread([this] {
+      if (!shared.options.busyPoll) return void(ioc.run());
+      while (!ioc.stopped())
+        if (ioc.poll() == 0) std::this_thread::yield();
+    });
   }
 
   tcp::endpoint endpoint() const {

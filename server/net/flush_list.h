@@ -1,15 +1,23 @@
 #pragma once
 // Sessions with frames to write, per network thread. The room service may queue frames for a
 // session owned by another thread; instead of one hand-off per frame, the session is listed
-// here once and the owning thread writes everything queued for it in one go. One post per
-// batch wakes the owner, not one per frame.
+// here once and the owning thread writes everything queued for it in one go.
+//
+// Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
+// measures how late this thread runs; while it runs late, a session that wrote less than
+// pace() ago is held back until then, so a busy socket gathers several frames per write.
+// A quiet socket (its last write long ago) is never held, and with the thread keeping up the
+// pace falls back to zero.
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 namespace zx::server::net {
 
@@ -22,19 +30,31 @@ class Flushable {
 
 class FlushList {
  public:
-  explicit FlushList(boost::asio::io_context& ioc) : ioc_(ioc) {}
-  boost::asio::io_context& context() { return ioc_; }
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::microseconds kProbe{5'000};
+  static constexpr std::chrono::microseconds kLate{5'000};
+  static constexpr std::chrono::microseconds kMaxPace{200'000};
+
+  explicit FlushList(boost::asio::io_context& ioc) : ioc_(ioc), probe_(ioc) {}
 
   // Any thread.
   void add(std::shared_ptr<Flushable> session) {
-    bool wake = false;
+    bool first = false;
     {
       std::lock_guard lock(mutex_);
-      wake = items_.empty();
+      first = items_.empty();
       items_.push_back(std::move(session));
     }
-    if (wake) boost::asio::post(ioc_, [this] { drain(); });
+    if (first) boost::asio::post(ioc_, [this] { drain(); });
   }
+
+  // Owner thread: the minimum time between two writes of a busy session (zero when idle).
+  Clock::duration pace() const { return pace_; }
+  // Owner thread: flush this session again at the next probe.
+  void hold(std::shared_ptr<Flushable> session) { held_.push_back(std::move(session)); }
+
+  // Owner thread; keeps measuring until the io_context stops.
+  void startProbe() { armProbe(); }
 
  private:
   void drain() {
@@ -46,10 +66,39 @@ class FlushList {
     draining_.clear();
   }
 
+  void armProbe() {
+    probeDue_ = Clock::now() + kProbe;
+    probe_.expires_at(probeDue_);
+    probe_.async_wait([this](boost::system::error_code ec) {
+      if (ec) return;
+      adapt(Clock::now() - probeDue_);
+      releaseHeld();
+      armProbe();
+    });
+  }
+
+  void adapt(Clock::duration lateness) {
+    using std::chrono::microseconds;
+    if (lateness > kLate) pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
+    else if (lateness < kLate / 5) pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
+  }
+
+  void releaseHeld() {
+    releasing_.swap(held_);
+    for (auto& s : releasing_) s->flushOwned();  // those still inside their pace hold again
+    releasing_.clear();
+  }
+
   boost::asio::io_context& ioc_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Flushable>> items_;
-  std::vector<std::shared_ptr<Flushable>> draining_;  // owner thread only
+  // Owner thread only.
+  std::vector<std::shared_ptr<Flushable>> draining_;
+  std::vector<std::shared_ptr<Flushable>> held_;
+  std::vector<std::shared_ptr<Flushable>> releasing_;
+  boost::asio::steady_timer probe_;
+  Clock::time_point probeDue_{};
+  Clock::duration pace_{};
 };
 
 }  // namespace zx::server::net

@@ -198,6 +198,7 @@ int Server::run() {
     if (!ec) m.beginShutdown(signal);
   });
   m.listener->start();
+  for (auto& t : m.context->threads) asio::post(t->ioc, [t = t.get()] { t->flushes.startProbe(); });
   // The other threads run until shutdown stops them; work guards keep idle ones waiting.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   for (std::size_t i = 1; i < m.iocs.size(); ++i) {

@@ -248,6 +248,14 @@ void WsSession::flushOwned() {
     finish();
     return;
   }
+  const auto now = FlushList::Clock::now();
+  if (!closing_ && now - lastWrite_ < thread_.flushes.pace()) {
+    flushScheduled_ = true;  // held: later sends need not list it again
+    lock.unlock();
+    thread_.flushes.hold(shared_from_this());
+    return;
+  }
+  lastWrite_ = now;
   writing_ = true;
   inflight_.swap(queue_);
   lock.unlock();
@@ -265,13 +273,13 @@ void WsSession::onWrite(beast::error_code ec) {
     writing_ = false;
     queuedBytes_ -= written;
     if (ec) closed_ = true;
+    // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
+    else if (!queue_.empty() || closing_ || slow_) scheduleFlushLocked();
   }
   if (ec) {
     spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
     leaveCore();
-    return;
   }
-  flushOwned();
 }
 
 void WsSession::finish() {

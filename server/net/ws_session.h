@@ -76,6 +76,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::vector<protocol::SharedFrame> inflight_;
   std::vector<boost::asio::const_buffer> buffers_;
   bool accepted_ = false;
+  FlushList::Clock::time_point lastWrite_{};
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
   std::vector<protocol::SharedFrame> queue_;
