@@ -235,6 +235,10 @@ Component* DrawList::widgetAt(Vec2 ref) const {
   return nullptr;
 }
 
+void DrawList::dropTexts() {
+  std::erase_if(items_, [](const DrawItem& it) { return it.kind == DrawItem::Kind::Text; });
+}
+
 const DrawItem* DrawList::findText(std::string_view objectName) const {
   for (const DrawItem& it : items_)
     if (it.kind == DrawItem::Kind::Text && it.object->name() == objectName) return &it;

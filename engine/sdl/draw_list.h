@@ -79,6 +79,8 @@ class DrawList {
   // The widget a tap at `ref` (reference space) reaches: the topmost hit item under the point
   // decides; null when nothing is there or an image without a widget covers the point.
   Component* widgetAt(Vec2 ref) const;
+  // Leaves only the pictures and rectangles (to see what texts are written on).
+  void dropTexts();
   // Texts currently drawn whose object has this name (tests, automation).
   const DrawItem* findText(std::string_view objectName) const;
 

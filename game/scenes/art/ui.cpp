@@ -18,8 +18,8 @@ void raised(Canvas& cv, Rgba colour, float radiusShare = 0.5f) {
   const float lip = h * 0.08f, r = std::min(w, h) * radiusShare;
   cv.roundRect(2, lip, w - 2, h - 1, r, Paint::solid(withAlpha(hex(0), 0.25f)), h * 0.04f);
   cv.roundRect(2, lip * 0.8f, w - 2, h - 2, r, Paint::solid(darker(colour, 0.3f)));
-  cv.roundRect(2, 2, w - 2, h - lip, r, Paint::vertical(2, lighter(colour, 0.28f), h - lip, colour));
-  cv.roundRect(w * 0.06f, h * 0.08f, w * 0.94f, h * 0.42f, r * 0.8f, Paint::vertical(h * 0.08f, withAlpha(white, 0.35f),
+  cv.roundRect(2, 2, w - 2, h - lip, r, Paint::vertical(2, lighter(colour, 0.18f), h - lip, colour));
+  cv.roundRect(w * 0.06f, h * 0.08f, w * 0.94f, h * 0.42f, r * 0.8f, Paint::vertical(h * 0.08f, withAlpha(white, 0.3f),
                                                                                    h * 0.42f, withAlpha(white, 0.04f)));
 }
 
@@ -115,8 +115,8 @@ void icon(Canvas& cv, char kind) {
 
 void addUiArt(PictureBook& book) {
   book["button"] = {240, 96, [](Canvas& cv) { raised(cv, hex(0x2F8CFF), 0.42f); }};
-  book["button_menu"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0xFF9A1F), 0.5f); }};
-  book["button_yes"] = {320, 130, [](Canvas& cv) { raised(cv, grass, 0.5f); }};
+  book["button_menu"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0xEC7300), 0.5f); }};
+  book["button_yes"] = {320, 130, [](Canvas& cv) { raised(cv, hex(0x1FA84A), 0.5f); }};
   book["button_no"] = {320, 130, [](Canvas& cv) { raised(cv, cherry, 0.5f); }};
   book["button_exit"] = {140, 140, [](Canvas& cv) {
                            roundButton(cv, cherry);
