@@ -38,8 +38,7 @@ class LudoGameController : public Component, public IMiniGame {
   void setMyTurn() override;
   void setOpponentTurn() override;
   void CheckShot() override;
-  void BotTurn() override { BotTurn(true); }
-  void BotTurn(bool first);
+  void BotTurn(bool first) override;
 
   void HighlightPawnsToMove(int player, int steps);
   void Unhighlight();

@@ -12,8 +12,9 @@ struct IMiniGame {
   virtual void setOpponentTurn() = 0;
   // Called when a move has finished, to decide whether the turn passes.
   virtual void CheckShot() = 0;
-  // Called at a turn switch to a bot seat; every device plays the bot from the shared script.
-  virtual void BotTurn() = 0;
+  // A bot's throw is due; every device plays the bot from the shared script. `first` is true at
+  // the start of the bot's turn (the turn switch), false for a further throw in the same turn.
+  virtual void BotTurn(bool first) = 0;
 };
 
 }  // namespace zx
