@@ -23,14 +23,12 @@ void SdlSystem::captureScreenshot(std::string_view path) {
   if (!screenshotWriter || !screenshotWriter(p)) spdlog::warn("screenshot {} not written", p);
 }
 
+// Addresses come from other players' profiles, so they are never read as local files; with no
+// web client in the engine the answer is always "no picture", on the next frame as promised.
 void SdlSystem::downloadPicture(std::string_view url, std::function<void(PictureRef)> done) {
-  std::string u(url);
-  PictureRef picture;
-  if (u.rfind("file://", 0) == 0) u = u.substr(7);
-  if (u.find("://") == std::string::npos) picture = loadPictureFile(u);
-  else spdlog::info("picture {} not downloaded: no web client on this device", u);
-  device_.post([done = std::move(done), picture] {
-    if (done) done(picture);
+  spdlog::info("picture {} not downloaded: no web client on this device", url);
+  device_.post([done = std::move(done)] {
+    if (done) done(nullptr);
   });
 }
 

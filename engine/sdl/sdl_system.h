@@ -1,7 +1,7 @@
 #pragma once
 // The device's system calls on a desktop or phone with SDL: links open in the browser, quit ends
 // the loop, screenshots go through the off-screen renderer, vibration is logged (desktops have
-// none), and pictures load from local files (there is no web client in the engine).
+// none), and picture downloads answer "none" (there is no web client in the engine).
 
 #include <functional>
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "engine/sdl/app_lifecycle.h"
 #include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_system.h"
 #include "engine/sdl/view_mapping.h"
 #include "engine/sdl/window_app.h"
 
@@ -122,6 +123,31 @@ TEST(WindowApp, AClickInTheWindowPressesTheButtonThereAndQuitEndsTheLoop) {
   SDL_PushEvent(&up);
   EXPECT_EQ(app->run(), 0);
   EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace zx::sdl
+
+namespace zx::sdl {
+namespace {
+
+TEST(SdlSystem, DownloadsNeverReadLocalFilesAndAnswerOnTheNextFrame) {
+  EngineDevice device({.name = "sys", .dataDir = "", .seed = 1});
+  SdlSystem system(device);
+  int answers = 0;
+  PictureRef got = std::make_shared<const Picture>("x", 1, 1, std::vector<uint32_t>{0});
+  for (const char* url : {"/usr/share/pixmaps/debian-logo.png", "file:///etc/hostname", "https://example.test/a.png"})
+    system.downloadPicture(url, [&](PictureRef p) {
+      ++answers;
+      got = p;
+    });
+  EXPECT_EQ(answers, 0) << "never from inside the call";
+  {
+    DeviceScope scope(device);
+    device.runFrame(1.f / 60);
+  }
+  EXPECT_EQ(answers, 3);
+  EXPECT_EQ(got, nullptr);
 }
 
 }  // namespace
