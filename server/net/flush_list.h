@@ -35,7 +35,8 @@ class FlushList {
   static constexpr std::chrono::microseconds kLate{5'000};
   static constexpr std::chrono::microseconds kMaxPace{200'000};
 
-  explicit FlushList(boost::asio::io_context& ioc) : ioc_(ioc), probe_(ioc) {}
+  explicit FlushList(boost::asio::io_context& ioc)
+      : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
 
   // Any thread.
   void add(std::shared_ptr<Flushable> session) {
@@ -56,6 +57,17 @@ class FlushList {
   // Owner thread; keeps measuring until the io_context stops.
   void startProbe() { armProbe(); }
 
+  // After the thread stopped and before its io_context goes: drops the timer and the listed
+  // sessions, which belong to that io_context.
+  void release() {
+    probe_.reset();
+    std::lock_guard lock(mutex_);
+    items_.clear();
+    draining_.clear();
+    held_.clear();
+    releasing_.clear();
+  }
+
  private:
   void drain() {
     {
@@ -68,8 +80,8 @@ class FlushList {
 
   void armProbe() {
     probeDue_ = Clock::now() + kProbe;
-    probe_.expires_at(probeDue_);
-    probe_.async_wait([this](boost::system::error_code ec) {
+    probe_->expires_at(probeDue_);
+    probe_->async_wait([this](boost::system::error_code ec) {
       if (ec) return;
       adapt(Clock::now() - probeDue_);
       releaseHeld();
@@ -96,7 +108,7 @@ class FlushList {
   std::vector<std::shared_ptr<Flushable>> draining_;
   std::vector<std::shared_ptr<Flushable>> held_;
   std::vector<std::shared_ptr<Flushable>> releasing_;
-  boost::asio::steady_timer probe_;
+  std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};
   Clock::duration pace_{};
 };

@@ -53,6 +53,8 @@ struct Server::Impl {
     signals.reset();
     shutdownTimer.reset();
     listener.reset();
+    if (context)
+      for (auto& t : context->threads) t->flushes.release();
     iocs.clear();
   }
   void stopThreads() {
