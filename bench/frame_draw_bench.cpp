@@ -40,10 +40,12 @@ struct RunningMatch {
     {
       zx::DeviceScope scope(device);
       zx::scenes::registerAllScreens(device);
-      auto& holder = device.scene().create(std::string(zx::StaticGameVariablesController::ObjectName));
+      auto& holder =
+          device.scene().create(std::string(zx::StaticGameVariablesController::ObjectName));
       holder.keepAcrossScreens();
       auto& vars = holder.add<zx::StaticGameVariablesController>();
-      for (int i = 0; i < zx::art::kAvatarCount; ++i) vars.avatars.push_back(zx::art::picture(zx::art::avatarName(i)));
+      for (int i = 0; i < zx::art::kAvatarCount; ++i)
+        vars.avatars.push_back(zx::art::picture(zx::art::avatarName(i)));
       auto& gm = zx::GameManager::Instance();
       gm.nameMy = "You";
       gm.avatarMy = vars.avatars[0];
@@ -58,7 +60,8 @@ void BM_DrawMatchFrame4p(benchmark::State& state) {
   RunningMatch match(12);
   zx::sdl::OffscreenRenderer offscreen;
   offscreen.renderer().textures().setPrepareCopies(state.range(0) != 0);
-  for (int i = 0; i < 3; ++i) offscreen.render(match.device.scene());  // textures made, copies prepared
+  for (int i = 0; i < 3; ++i)
+    offscreen.render(match.device.scene());  // textures made, copies prepared
   for (auto _ : state) {
     offscreen.render(match.device.scene());
     benchmark::ClobberMemory();

@@ -48,7 +48,8 @@ SceneObject* nextTapTarget(Device& device) {
   return nullptr;
 }
 
-bool Autopilot::step(const sdl::DrawList& list, const sdl::ViewMapping& mapping, sdl::InputRouter& input) {
+bool Autopilot::step(const sdl::DrawList& list, const sdl::ViewMapping& mapping,
+                     sdl::InputRouter& input) {
   const double now = device_.time().time();
   if (now < next_) return false;
   SceneObject* t = nextTapTarget(device_);

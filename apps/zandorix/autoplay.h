@@ -13,7 +13,8 @@ namespace zx::app {
 
 class Autopilot {
  public:
-  explicit Autopilot(Device& device, float interval = 0.35f) : device_(device), interval_(interval) {}
+  explicit Autopilot(Device& device, float interval = 0.35f)
+      : device_(device), interval_(interval) {}
   // Call after each frame with the frame's draw list; taps at most once per interval.
   bool step(const sdl::DrawList& list, const sdl::ViewMapping& mapping, sdl::InputRouter& input);
   int taps() const { return taps_; }

@@ -16,7 +16,9 @@ namespace zx::app {
 
 namespace {
 uint64_t seedOf(const Options& o) {
-  return o.seed ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return o.seed
+             ? o.seed
+             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 }  // namespace
 
@@ -53,8 +55,8 @@ int runHeadless(const Options& o) {
     DeviceScope scope(device);
     pilot.step(list, offscreen->mapping(), input);
   }
-  spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(), device.screens().current(),
-               pilot.taps(), pilot.misses());
+  spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
+               device.screens().current(), pilot.taps(), pilot.misses());
   if (!o.screenshot.empty()) {
     if (!offscreen->capture(device.scene(), o.screenshot)) return 1;
     spdlog::info("screenshot {}", o.screenshot);

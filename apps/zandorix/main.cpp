@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     return error.empty() ? 0 : 2;
   }
   if (!zx::app::isKnownScreen(options->screen)) {
-    std::fprintf(stderr, "zandorix: no screen named %s\n%s", options->screen.c_str(), zx::app::usage());
+    std::fprintf(stderr, "zandorix: no screen named %s\n%s", options->screen.c_str(),
+                 zx::app::usage());
     return 2;
   }
   return options->headless ? zx::app::runHeadless(*options) : zx::app::runWindow(*options);

@@ -15,7 +15,8 @@ bool number(std::string_view s, T& out) {
 }  // namespace
 
 const char* usage() {
-  return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] [--size WxH] [--software]\n"
+  return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
+         "[--size WxH] [--software]\n"
          "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png]]\n"
          "screens: Offline_Menu (default), Ludo, GameScene, LoginSplash, MenuScene\n";
 }
@@ -42,10 +43,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.screen = v;
     } else if (a == "--bots") {
       if (!value(v)) return std::nullopt;
-      if (!number(v, o.bots) || (o.bots != 1 && o.bots != 3)) return error = "--bots takes 1 or 3", std::nullopt;
+      if (!number(v, o.bots) || (o.bots != 1 && o.bots != 3))
+        return error = "--bots takes 1 or 3", std::nullopt;
     } else if (a == "--players") {
       if (!value(v)) return std::nullopt;
-      if (!number(v, o.players) || o.players < 2 || o.players > 4) return error = "--players takes 2, 3 or 4", std::nullopt;
+      if (!number(v, o.players) || o.players < 2 || o.players > 4)
+        return error = "--players takes 2, 3 or 4", std::nullopt;
     } else if (a == "--server") {
       if (!value(v)) return std::nullopt;
       o.serverUrl = v;
@@ -68,8 +71,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       const auto x = v.find('x');
-      if (x == std::string_view::npos || !number(v.substr(0, x), o.width) || !number(v.substr(x + 1), o.height) ||
-          o.width < 90 || o.height < 160 || o.width > 8192 || o.height > 8192)
+      if (x == std::string_view::npos || !number(v.substr(0, x), o.width) ||
+          !number(v.substr(x + 1), o.height) || o.width < 90 || o.height < 160 || o.width > 8192 ||
+          o.height > 8192)
         return error = "--size takes WIDTHxHEIGHT, e.g. 540x960", std::nullopt;
     } else if (a == "--help" || a == "-h") {
       error = "";
@@ -79,9 +83,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
-  if (!o.screenshot.empty() && !o.headless) return error = "--screenshot needs --headless", std::nullopt;
+  if (!o.screenshot.empty() && !o.headless)
+    return error = "--screenshot needs --headless", std::nullopt;
   if (!o.serverGiven)
-    if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env) o.serverUrl = env, o.serverGiven = true;
+    if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
+      o.serverUrl = env, o.serverGiven = true;
   if (o.serverUrl.empty()) o.serverUrl = "ws://127.0.0.1:7350";
   return o;
 }

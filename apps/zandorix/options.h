@@ -1,6 +1,7 @@
 #pragma once
 // The client's command line.
-//   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH] [--software]
+//   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
+//   [--software]
 //            [--data DIR] [--headless [--after S] [--screenshot FILE]]
 
 #include <optional>
@@ -10,17 +11,17 @@ namespace zx::app {
 
 struct Options {
   std::string screen = "Offline_Menu";
-  int bots = 3;                 // GameScene: opponents played by this device (1 or 3)
-  int players = 4;              // Ludo opened directly: people at the pass-and-play board (2 to 4)
-  std::string serverUrl;        // empty: ZANDORIX_SERVER, else ws://127.0.0.1:7350 (window only)
+  int bots = 3;           // GameScene: opponents played by this device (1 or 3)
+  int players = 4;        // Ludo opened directly: people at the pass-and-play board (2 to 4)
+  std::string serverUrl;  // empty: ZANDORIX_SERVER, else ws://127.0.0.1:7350 (window only)
   bool serverGiven = false;
-  uint64_t seed = 0;            // 0: from the clock
-  int width = 0, height = 0;    // window size; 0: fit the display
-  bool software = false;        // force SDL's software renderer
-  std::string dataDir;          // preferences; empty: the user's data folder (window only)
+  uint64_t seed = 0;          // 0: from the clock
+  int width = 0, height = 0;  // window size; 0: fit the display
+  bool software = false;      // force SDL's software renderer
+  std::string dataDir;        // preferences; empty: the user's data folder (window only)
   bool headless = false;
-  double after = 0;             // headless: virtual seconds to play before the screenshot
-  std::string screenshot;       // headless: where to save the PNG
+  double after = 0;        // headless: virtual seconds to play before the screenshot
+  std::string screenshot;  // headless: where to save the PNG
 };
 
 // Options, or nothing with `error` set (the message to print with the usage).

@@ -11,7 +11,8 @@
 namespace zx::app {
 
 bool isKnownScreen(const std::string& s) {
-  return s == "Offline_Menu" || s == "Ludo" || s == "GameScene" || s == "LoginSplash" || s == "MenuScene";
+  return s == "Offline_Menu" || s == "Ludo" || s == "GameScene" || s == "LoginSplash" ||
+         s == "MenuScene";
 }
 
 void prepareDevice(Device& device) {
@@ -20,8 +21,10 @@ void prepareDevice(Device& device) {
   auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
   holder.keepAcrossScreens();
   auto& vars = holder.add<StaticGameVariablesController>();
-  for (int i = 0; i < art::kAvatarCount; ++i) vars.avatars.push_back(art::picture(art::avatarName(i)));
-  for (int i = 0; i < art::kEmojiPacks * art::kEmojiPerPack; ++i) vars.emoji.push_back(art::picture(art::emojiName(i)));
+  for (int i = 0; i < art::kAvatarCount; ++i)
+    vars.avatars.push_back(art::picture(art::avatarName(i)));
+  for (int i = 0; i < art::kEmojiPacks * art::kEmojiPerPack; ++i)
+    vars.emoji.push_back(art::picture(art::emojiName(i)));
   vars.emojiPerPack = art::kEmojiPerPack;
   vars.packsCount = art::kEmojiPacks;
 }

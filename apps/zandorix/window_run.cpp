@@ -17,9 +17,12 @@ namespace {
 // $XDG_DATA_HOME/zandorix, or ~/.local/share/zandorix; empty (memory only) when neither exists.
 std::string userDataDir() {
   std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
-  else return {};
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::filesystem::path(home) / ".local/share";
+  else
+    return {};
   std::error_code ec;
   std::filesystem::create_directories(base / "zandorix", ec);
   return ec ? std::string() : (base / "zandorix").string();
@@ -28,13 +31,17 @@ std::string userDataDir() {
 
 int runWindow(const Options& o) {
   const uint64_t seed =
-      o.seed ? o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  EngineDevice device({.name = "zandorix", .dataDir = o.dataDir.empty() ? userDataDir() : o.dataDir, .seed = seed});
+      o.seed ? o.seed
+             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  EngineDevice device(
+      {.name = "zandorix", .dataDir = o.dataDir.empty() ? userDataDir() : o.dataDir, .seed = seed});
   std::unique_ptr<sdl::WindowApp> app;
   try {
-    app = std::make_unique<sdl::WindowApp>(
-        device, sdl::WindowOptions{.width = o.width, .height = o.height, .softwareRenderer = o.software,
-                                   .icon = art::picture("pawn_red")});
+    app = std::make_unique<sdl::WindowApp>(device,
+                                           sdl::WindowOptions{.width = o.width,
+                                                              .height = o.height,
+                                                              .softwareRenderer = o.software,
+                                                              .icon = art::picture("pawn_red")});
   } catch (const std::exception& e) {
     spdlog::error("{} (try --headless, or set SDL_VIDEODRIVER)", e.what());
     return 1;

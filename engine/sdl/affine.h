@@ -17,8 +17,8 @@ struct Affine {
     return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
   }
   Affine operator*(const Affine& o) const {  // this after o
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // The inverse applied to a point; false when the transform collapses (a zero scale).

@@ -14,19 +14,29 @@ PauseHook roomPauseHook(Device& device) {
 void LifecycleTracker::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_DIDENTERBACKGROUND: set(true); break;
+    case SDL_APP_DIDENTERBACKGROUND:
+      set(true);
+      break;
     case SDL_APP_WILLENTERFOREGROUND:
-    case SDL_APP_DIDENTERFOREGROUND: set(false); break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      set(false);
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED: set(true); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          set(true);
+          break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED: set(false); break;
-        default: break;
+        case SDL_WINDOWEVENT_RESTORED:
+          set(false);
+          break;
+        default:
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

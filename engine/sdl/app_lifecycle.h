@@ -3,9 +3,9 @@
 // desktop, a window that loses focus or is minimised counts as background too. The room client
 // starts its background time-out while paused.
 
-#include <functional>
-
 #include <SDL.h>
+
+#include <functional>
 
 #include "platform/engine.h"
 

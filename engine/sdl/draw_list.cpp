@@ -12,7 +12,8 @@ namespace {
 
 const PictureRef* animatedFrame(const SceneObject& object, const PictureRef* fallback) {
   const auto* animator = object.get<Animator>();
-  if (!animator || !animator->isActiveAndEnabled() || animator->currentState().empty()) return fallback;
+  if (!animator || !animator->isActiveAndEnabled() || animator->currentState().empty())
+    return fallback;
   const Animator::State* state = animator->findState(animator->currentState());
   if (!state || state->frames.empty() || state->length <= 0) return fallback;
   const float t = animator->stateTime() / state->length;
@@ -24,7 +25,8 @@ const PictureRef* animatedFrame(const SceneObject& object, const PictureRef* fal
 }
 
 Vec2 fittedSize(const Image& image, Vec2 size, const Picture* picture) {
-  if (!image.preserveAspect || !picture || picture->width() <= 0 || picture->height() <= 0) return size;
+  if (!image.preserveAspect || !picture || picture->width() <= 0 || picture->height() <= 0)
+    return size;
   const float aspect = static_cast<float>(picture->width()) / picture->height();
   if (size.x / size.y > aspect) return {size.y * aspect, size.y};
   return {size.x, size.x / aspect};
@@ -33,7 +35,8 @@ Vec2 fittedSize(const Image& image, Vec2 size, const Picture* picture) {
 Component* widgetOf(const SceneObject& object) {
   for (size_t i = 0, n = object.componentCount(); i < n; ++i) {
     Component* c = object.component(i);
-    if (dynamic_cast<Button*>(c) || dynamic_cast<Toggle*>(c) || dynamic_cast<TextInput*>(c)) return c;
+    if (dynamic_cast<Button*>(c) || dynamic_cast<Toggle*>(c) || dynamic_cast<TextInput*>(c))
+      return c;
   }
   return nullptr;
 }
@@ -63,7 +66,8 @@ void DrawList::build(const Scene& scene) {
     if (const SceneObject* root = scene.root(i)) visit(*root, Affine{}, nullptr, -1);
 }
 
-void DrawList::visit(const SceneObject& object, const Affine& parent, Component* widgetAbove, int clip) {
+void DrawList::visit(const SceneObject& object, const Affine& parent, Component* widgetAbove,
+                     int clip) {
   if (!object.activeSelf() || object.isDestroyed()) return;
   const Affine world = parent * Affine::local(object.position(), object.rotation(), object.scale());
   Component* widget = widgetAbove;
@@ -79,7 +83,8 @@ void DrawList::visit(const SceneObject& object, const Affine& parent, Component*
     if (const SceneObject* c = object.child(i)) visit(*c, world, widget, clip);
 }
 
-void DrawList::addComponents(const SceneObject& object, const Affine& world, Component*& widget, int clip) {
+void DrawList::addComponents(const SceneObject& object, const Affine& world, Component*& widget,
+                             int clip) {
   if (Component* own = widgetOf(object); own && own->enabled()) {
     widget = own;
     hits_.push_back({&object, own, nullptr, world, object.size(), 1, clip});
@@ -103,7 +108,8 @@ void DrawList::addComponents(const SceneObject& object, const Affine& world, Com
       item.fill = image->radialFill ? std::clamp(image->fillAmount, 0.f, 1.f) : 1.f;
       item.clip = clip;
       if (item.color.a > 0.004f && item.fill > 0) items_.push_back(item);
-      if (item.color.a > 0.05f) hits_.push_back({&object, widget, picture, world, item.size, item.color.a, clip});
+      if (item.color.a > 0.05f)
+        hits_.push_back({&object, widget, picture, world, item.size, item.color.a, clip});
     } else if (const auto* text = dynamic_cast<const Text*>(c)) {
       if (input) continue;  // the field draws its own text in this style
       if (text->text.empty() || text->color.a <= 0.004f) continue;
@@ -128,7 +134,9 @@ void DrawList::addComponents(const SceneObject& object, const Affine& world, Com
       item.kind = DrawItem::Kind::Text;
       item.object = &object;
       item.source = input;
-      item.text = empty ? &input->placeholder : input->password ? &passwordDots(input->text.size()) : &input->text;
+      item.text = empty             ? &input->placeholder
+                  : input->password ? &passwordDots(input->text.size())
+                                    : &input->text;
       if (input == editing_ && caretOn_) {
         caretText_ = (empty ? std::string() : *item.text) + "|";
         item.text = &caretText_;
@@ -150,8 +158,8 @@ void DrawList::addComponents(const SceneObject& object, const Affine& world, Com
 
 // Children of a scroll list stand one after another from its top (or left) edge, moved by the
 // scroll offset, and only show inside the list's rectangle.
-void DrawList::layoutScrollChildren(const SceneObject& list, const ScrollList& scroll, const Affine& world,
-                                    Component* widget, int clip) {
+void DrawList::layoutScrollChildren(const SceneObject& list, const ScrollList& scroll,
+                                    const Affine& world, Component* widget, int clip) {
   const Vec2 size = list.size();
   float cursor = scroll.scrollOffset;
   for (size_t i = 0, n = list.childCount(); i < n; ++i) {
@@ -176,15 +184,17 @@ const ScrollItem* DrawList::scrollAt(Vec2 ref) const {
   for (auto it = scrolls_.rbegin(); it != scrolls_.rend(); ++it) {
     if (it->clip >= 0 && !clipContains(clips_[static_cast<size_t>(it->clip)], ref)) continue;
     Vec2 local;
-    if (it->world.unapply(ref, local) && std::fabs(local.x) <= it->size.x / 2 && std::fabs(local.y) <= it->size.y / 2)
+    if (it->world.unapply(ref, local) && std::fabs(local.x) <= it->size.x / 2 &&
+        std::fabs(local.y) <= it->size.y / 2)
       return &*it;
   }
   return nullptr;
 }
 
 int DrawList::pushClip(const Affine& world, Vec2 size, int parentClip) {
-  const Vec2 corners[4] = {world.apply({-size.x / 2, -size.y / 2}), world.apply({size.x / 2, -size.y / 2}),
-                           world.apply({size.x / 2, size.y / 2}), world.apply({-size.x / 2, size.y / 2})};
+  const Vec2 corners[4] = {
+      world.apply({-size.x / 2, -size.y / 2}), world.apply({size.x / 2, -size.y / 2}),
+      world.apply({size.x / 2, size.y / 2}), world.apply({-size.x / 2, size.y / 2})};
   ClipRect r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
   for (const Vec2& p : corners) {
     r.left = std::min(r.left, p.x);
@@ -194,7 +204,8 @@ int DrawList::pushClip(const Affine& world, Vec2 size, int parentClip) {
   }
   if (parentClip >= 0) {
     const ClipRect& o = clips_[static_cast<size_t>(parentClip)];
-    r = {std::max(r.left, o.left), std::max(r.bottom, o.bottom), std::min(r.right, o.right), std::min(r.top, o.top)};
+    r = {std::max(r.left, o.left), std::max(r.bottom, o.bottom), std::min(r.right, o.right),
+         std::min(r.top, o.top)};
   }
   clips_.push_back(r);
   return static_cast<int>(clips_.size()) - 1;
@@ -213,8 +224,9 @@ uint64_t DrawList::fingerprint() const {
   for (const DrawItem& it : items_) {
     h = mix(h, reinterpret_cast<uintptr_t>(it.picture));
     h = mix(h, it.text ? std::hash<std::string>{}(*it.text) : 0);
-    for (float f : {it.world.a, it.world.b, it.world.c, it.world.d, it.world.tx, it.world.ty, it.size.x, it.size.y,
-                    it.color.r, it.color.g, it.color.b, it.color.a, it.fill, it.fontSize})
+    for (float f :
+         {it.world.a, it.world.b, it.world.c, it.world.d, it.world.tx, it.world.ty, it.size.x,
+          it.size.y, it.color.r, it.color.g, it.color.b, it.color.a, it.fill, it.fontSize})
       h = mix(h, bitsOf(f));
     h = mix(h, static_cast<uint64_t>(it.clip + 1));
   }

@@ -21,14 +21,14 @@ struct DrawItem {
   enum class Kind : uint8_t { Picture, Rect, Text };
   Kind kind = Kind::Rect;
   const SceneObject* object = nullptr;
-  const Component* source = nullptr;  // the Image, Text or TextInput that asked for it
-  const Picture* picture = nullptr;   // Picture: the image's picture or its animator's frame
+  const Component* source = nullptr;       // the Image, Text or TextInput that asked for it
+  const Picture* picture = nullptr;        // Picture: the image's picture or its animator's frame
   const PictureRef* pictureRef = nullptr;  // the same, as held by the scene (caches keep it alive)
-  const std::string* text = nullptr;  // Text: what to write
-  Affine world;                       // the object's transform into reference space
-  Vec2 size;                          // the drawn rectangle, centred on the object, local units
-  Color color;                        // tint, or the text colour
-  float fill = 1;                     // radial fill share (1: whole)
+  const std::string* text = nullptr;       // Text: what to write
+  Affine world;                            // the object's transform into reference space
+  Vec2 size;       // the drawn rectangle, centred on the object, local units
+  Color color;     // tint, or the text colour
+  float fill = 1;  // radial fill share (1: whole)
   float fontSize = 40;
   TextAlign align = TextAlign::Center;
   bool wrap = true, bold = false;
@@ -41,8 +41,8 @@ struct DrawItem {
 // input, or an image (only where its pixels are opaque enough).
 struct HitItem {
   const SceneObject* object = nullptr;
-  Component* widget = nullptr;        // nearest Button / Toggle / TextInput on it or above it
-  const Picture* picture = nullptr;   // for the alpha test; null: the whole rectangle counts
+  Component* widget = nullptr;       // nearest Button / Toggle / TextInput on it or above it
+  const Picture* picture = nullptr;  // for the alpha test; null: the whole rectangle counts
   Affine world;
   Vec2 size;
   float alpha = 1;  // tint alpha
@@ -56,7 +56,9 @@ struct ScrollItem {
   Vec2 size;
   float contentLength = 0;
   int clip = -1;
-  float maxOffset() const { return std::max(0.f, contentLength - (scroll->vertical ? size.y : size.x)); }
+  float maxOffset() const {
+    return std::max(0.f, contentLength - (scroll->vertical ? size.y : size.x));
+  }
 };
 
 class DrawList {
@@ -87,8 +89,8 @@ class DrawList {
  private:
   void visit(const SceneObject& object, const Affine& parent, Component* widgetAbove, int clip);
   void addComponents(const SceneObject& object, const Affine& world, Component*& widget, int clip);
-  void layoutScrollChildren(const SceneObject& list, const ScrollList& scroll, const Affine& world, Component* widget,
-                            int clip);
+  void layoutScrollChildren(const SceneObject& list, const ScrollList& scroll, const Affine& world,
+                            Component* widget, int clip);
   int pushClip(const Affine& world, Vec2 size, int parentClip);
   const std::string& passwordDots(size_t count);
 

@@ -12,7 +12,8 @@ namespace zx::sdl {
 
 namespace {
 const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
-                                 "/usr/share/fonts/TTF", "/usr/local/share/fonts", "/usr/share/fonts/truetype"};
+                                 "/usr/share/fonts/TTF", "/usr/local/share/fonts",
+                                 "/usr/share/fonts/truetype"};
 }
 
 void FontLibrary::Closer::operator()(_TTF_Font* f) const {
@@ -36,7 +37,8 @@ FontLibrary::FontLibrary() {
   regular_ = locate("DejaVuSans.ttf");
   if (regular_.empty())
     throw std::runtime_error(
-        "font DejaVuSans.ttf not found in /usr/share/fonts/truetype/dejavu (install the Debian package "
+        "font DejaVuSans.ttf not found in /usr/share/fonts/truetype/dejavu (install the Debian "
+        "package "
         "fonts-dejavu-core, or point ZANDORIX_FONT_DIR at a folder holding it)");
   bold_ = locate("DejaVuSans-Bold.ttf");
   if (bold_.empty()) bold_ = regular_;
@@ -50,8 +52,10 @@ _TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second.get();
   TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), pixelSize);
-  if (!f) spdlog::error("font {} at {} px: {}", bold ? bold_ : regular_, pixelSize, TTF_GetError());
-  else TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  if (!f)
+    spdlog::error("font {} at {} px: {}", bold ? bold_ : regular_, pixelSize, TTF_GetError());
+  else
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   return fonts_.emplace(key, std::unique_ptr<_TTF_Font, Closer>(f)).first->second.get();
 }
 

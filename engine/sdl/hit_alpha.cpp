@@ -7,7 +7,9 @@ namespace zx::sdl {
 float pictureAlphaAt(const Picture& picture, Vec2 local, Vec2 drawnSize) {
   const int w = picture.width(), h = picture.height();
   const auto& px = picture.pixels();
-  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * h || drawnSize.x <= 0 || drawnSize.y <= 0) return 1;
+  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * h || drawnSize.x <= 0 ||
+      drawnSize.y <= 0)
+    return 1;
   const float u = local.x / drawnSize.x + 0.5f, v = 0.5f - local.y / drawnSize.y;
   const int x = std::clamp(static_cast<int>(u * w), 0, w - 1);
   const int y = std::clamp(static_cast<int>(v * h), 0, h - 1);

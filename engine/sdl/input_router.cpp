@@ -11,7 +11,8 @@ constexpr float kDragThreshold = 24;  // reference units a press may wander and 
 constexpr float kWheelStep = 90;
 }  // namespace
 
-bool InputRouter::handle(const SDL_Event& e, const DrawList& list, const ViewMapping& mapping, Vec2 ratio) {
+bool InputRouter::handle(const SDL_Event& e, const DrawList& list, const ViewMapping& mapping,
+                         Vec2 ratio) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
@@ -34,26 +35,35 @@ bool InputRouter::handle(const SDL_Event& e, const DrawList& list, const ViewMap
     case SDL_FINGERDOWN:
       if (finger_ != -1) return false;
       finger_ = e.tfinger.fingerId;
-      pointerDown({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()}, list, mapping);
+      pointerDown({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()}, list,
+                  mapping);
       return false;
     case SDL_FINGERMOTION:
       if (e.tfinger.fingerId == finger_)
-        pointerMove({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()}, list, mapping);
+        pointerMove({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()}, list,
+                    mapping);
       return dragging_;
     case SDL_FINGERUP:
       if (e.tfinger.fingerId != finger_) return false;
       finger_ = -1;
-      return pointerUp({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()}, list, mapping);
+      return pointerUp({e.tfinger.x * mapping.pixelWidth(), e.tfinger.y * mapping.pixelHeight()},
+                       list, mapping);
     case SDL_TEXTINPUT:
       typeText(e.text.text);
       return editing_.get() != nullptr;
     case SDL_KEYDOWN:
       switch (e.key.keysym.sym) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: backKey(); return true;
-        case SDLK_BACKSPACE: eraseLast(); return editing_.get() != nullptr;
+        case SDLK_AC_BACK:
+          backKey();
+          return true;
+        case SDLK_BACKSPACE:
+          eraseLast();
+          return editing_.get() != nullptr;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: endEditing(); return true;
+        case SDLK_KP_ENTER:
+          endEditing();
+          return true;
         case SDLK_v:
           if ((e.key.keysym.mod & KMOD_CTRL) && editing_ && SDL_HasClipboardText()) {
             char* clip = SDL_GetClipboardText();
@@ -62,9 +72,11 @@ bool InputRouter::handle(const SDL_Event& e, const DrawList& list, const ViewMap
             return true;
           }
           return false;
-        default: return false;
+        default:
+          return false;
       }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -85,7 +97,8 @@ void InputRouter::pointerDown(Vec2 pixel, const DrawList& list, const ViewMappin
 
 void InputRouter::pointerMove(Vec2 pixel, const DrawList&, const ViewMapping& mapping) {
   const Vec2 ref = mapping.toReference(pixel);
-  if (!dragging_ && distance(ref, downAt_) > kDragThreshold && dragList_ && dragOwner_) dragging_ = true;
+  if (!dragging_ && distance(ref, downAt_) > kDragThreshold && dragList_ && dragOwner_)
+    dragging_ = true;
   if (!dragging_ || !dragOwner_) return;
   // Content follows the finger: dragging up shows what is further down the list.
   const float delta = dragList_->vertical ? ref.y - downAt_.y : downAt_.x - ref.x;
@@ -118,7 +131,8 @@ bool InputRouter::tap(Vec2 pixel, const DrawList& list, const ViewMapping& mappi
 void InputRouter::wheel(Vec2 pixel, float steps, const DrawList& list, const ViewMapping& mapping) {
   const ScrollItem* s = list.scrollAt(mapping.toReference(pixel));
   if (!s) return;
-  s->scroll->scrollOffset = std::clamp(s->scroll->scrollOffset - steps * kWheelStep, 0.f, s->maxOffset());
+  s->scroll->scrollOffset =
+      std::clamp(s->scroll->scrollOffset - steps * kWheelStep, 0.f, s->maxOffset());
 }
 
 bool InputRouter::activate(Component* widget, const ViewMapping& mapping) {
@@ -126,9 +140,12 @@ bool InputRouter::activate(Component* widget, const ViewMapping& mapping) {
   if (!widget || widget->object().isDestroyed()) return false;
   bool used = false;
   guarded("tap handler", [&] {
-    if (auto* b = dynamic_cast<Button*>(widget)) used = b->press();
-    else if (auto* t = dynamic_cast<Toggle*>(widget)) used = t->press();
-    else if (auto* in = dynamic_cast<TextInput*>(widget); in && in->interactable && in->isActiveAndEnabled()) {
+    if (auto* b = dynamic_cast<Button*>(widget))
+      used = b->press();
+    else if (auto* t = dynamic_cast<Toggle*>(widget))
+      used = t->press();
+    else if (auto* in = dynamic_cast<TextInput*>(widget);
+             in && in->interactable && in->isActiveAndEnabled()) {
       beginEditing(*in, mapping);
       used = true;
     }
@@ -141,8 +158,8 @@ void InputRouter::beginEditing(TextInput& input, const ViewMapping& mapping) {
   editing_ = &input;
   const Vec2 c = mapping.toPixels(input.object().worldPosition());
   const Vec2 size = input.object().size() * mapping.scale();
-  SDL_Rect r{static_cast<int>(c.x - size.x / 2), static_cast<int>(c.y - size.y / 2), static_cast<int>(size.x),
-             static_cast<int>(size.y)};
+  SDL_Rect r{static_cast<int>(c.x - size.x / 2), static_cast<int>(c.y - size.y / 2),
+             static_cast<int>(size.x), static_cast<int>(size.y)};
   SDL_SetTextInputRect(&r);
   SDL_StartTextInput();
 }
@@ -160,7 +177,8 @@ void InputRouter::typeText(const char* utf8) {
   std::string next = input->text + utf8;
   if (input->characterLimit) {  // never cut a character in half
     size_t end = std::min(next.size(), input->characterLimit);
-    while (end > 0 && end < next.size() && (static_cast<unsigned char>(next[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && end < next.size() && (static_cast<unsigned char>(next[end]) & 0xC0) == 0x80)
+      --end;
     next.resize(end);
   }
   guarded("text input", [&] { input->type(std::move(next)); });

@@ -20,7 +20,8 @@ class InputRouter {
   // `pixelRatio`: renderer pixels per window coordinate (above 1 on high-density screens).
   // Runs game handlers, so call it inside the device's scope. Returns whether it pressed,
   // typed or scrolled anything.
-  bool handle(const SDL_Event& event, const DrawList& list, const ViewMapping& mapping, Vec2 pixelRatio = {1, 1});
+  bool handle(const SDL_Event& event, const DrawList& list, const ViewMapping& mapping,
+              Vec2 pixelRatio = {1, 1});
 
   // The gestures, in renderer pixels; tests drive these directly.
   void pointerDown(Vec2 pixel, const DrawList& list, const ViewMapping& mapping);

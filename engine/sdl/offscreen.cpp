@@ -56,7 +56,8 @@ bool OffscreenRenderer::capture(const Scene& scene, const std::string& path) {
 
 uint32_t OffscreenRenderer::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
-  const auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+  const auto* row =
+      static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffffu;
 }
 

@@ -18,7 +18,8 @@ namespace zx::sdl {
 class OffscreenRenderer {
  public:
   // Throws std::runtime_error when SDL or the font cannot be had.
-  explicit OffscreenRenderer(int width = static_cast<int>(kReferenceWidth), int height = static_cast<int>(kReferenceHeight));
+  explicit OffscreenRenderer(int width = static_cast<int>(kReferenceWidth),
+                             int height = static_cast<int>(kReferenceHeight));
   ~OffscreenRenderer();
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;

@@ -13,7 +13,8 @@ struct Premul {
 
 Premul load(uint32_t rgba) {
   const float a = (rgba & 0xffu) / 255.f;
-  return {((rgba >> 24) & 0xffu) / 255.f * a, ((rgba >> 16) & 0xffu) / 255.f * a, ((rgba >> 8) & 0xffu) / 255.f * a, a};
+  return {((rgba >> 24) & 0xffu) / 255.f * a, ((rgba >> 16) & 0xffu) / 255.f * a,
+          ((rgba >> 8) & 0xffu) / 255.f * a, a};
 }
 
 uint32_t storeArgb(Premul p, Color tint) {
@@ -22,8 +23,8 @@ uint32_t storeArgb(Premul p, Color tint) {
   auto channel = [&](float v, float t) {
     return static_cast<uint32_t>(std::clamp(v / p.a * t, 0.f, 1.f) * 255.f + 0.5f);
   };
-  return (static_cast<uint32_t>(a * 255.f + 0.5f) << 24) | (channel(p.r, tint.r) << 16) | (channel(p.g, tint.g) << 8) |
-         channel(p.b, tint.b);
+  return (static_cast<uint32_t>(a * 255.f + 0.5f) << 24) | (channel(p.r, tint.r) << 16) |
+         (channel(p.g, tint.g) << 8) | channel(p.b, tint.b);
 }
 
 // Box filter over the source area one destination pixel covers (with at least one sample).
@@ -39,21 +40,26 @@ std::vector<Premul> resample(const std::vector<uint32_t>& src, int sw, int sh, i
         const float sx = std::clamp((x + 0.5f) * fx - 0.5f, 0.f, sw - 1.f);
         const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, sw - 1);
         const float tx = sx - x0;
-        const Premul p00 = load(src[static_cast<size_t>(y0) * sw + x0]), p10 = load(src[static_cast<size_t>(y0) * sw + x1]);
-        const Premul p01 = load(src[static_cast<size_t>(y1) * sw + x0]), p11 = load(src[static_cast<size_t>(y1) * sw + x1]);
+        const Premul p00 = load(src[static_cast<size_t>(y0) * sw + x0]),
+                     p10 = load(src[static_cast<size_t>(y0) * sw + x1]);
+        const Premul p01 = load(src[static_cast<size_t>(y1) * sw + x0]),
+                     p11 = load(src[static_cast<size_t>(y1) * sw + x1]);
         auto lerp2 = [&](float a, float b, float c, float d) {
           return (a * (1 - tx) + b * tx) * (1 - ty) + (c * (1 - tx) + d * tx) * ty;
         };
-        out[static_cast<size_t>(y) * w + x] = {lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
-                                               lerp2(p00.b, p10.b, p01.b, p11.b), lerp2(p00.a, p10.a, p01.a, p11.a)};
+        out[static_cast<size_t>(y) * w + x] = {
+            lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
+            lerp2(p00.b, p10.b, p01.b, p11.b), lerp2(p00.a, p10.a, p01.a, p11.a)};
       }
     }
     return out;
   }
   for (int y = 0; y < h; ++y) {
-    const int ya = static_cast<int>(y * fy), yb = std::max(ya + 1, std::min(sh, static_cast<int>(std::ceil((y + 1) * fy))));
+    const int ya = static_cast<int>(y * fy),
+              yb = std::max(ya + 1, std::min(sh, static_cast<int>(std::ceil((y + 1) * fy))));
     for (int x = 0; x < w; ++x) {
-      const int xa = static_cast<int>(x * fx), xb = std::max(xa + 1, std::min(sw, static_cast<int>(std::ceil((x + 1) * fx))));
+      const int xa = static_cast<int>(x * fx),
+                xb = std::max(xa + 1, std::min(sw, static_cast<int>(std::ceil((x + 1) * fx))));
       Premul sum;
       for (int yy = ya; yy < yb; ++yy)
         for (int xx = xa; xx < xb; ++xx) {
@@ -74,7 +80,8 @@ void PixelBuffer::findOpaqueBand() {
   int runStart = -1;
   for (int y = 0; y <= height; ++y) {
     bool full = y < height;
-    for (int x = 0; full && x < width; ++x) full = (argb[static_cast<size_t>(y) * width + x] >> 24) == 0xffu;
+    for (int x = 0; full && x < width; ++x)
+      full = (argb[static_cast<size_t>(y) * width + x] >> 24) == 0xffu;
     if (full && runStart < 0) runStart = y;
     if (!full && runStart >= 0) {
       if (y - runStart > bandBottom - bandTop) bandTop = runStart, bandBottom = y;
@@ -116,10 +123,17 @@ PixelBuffer prepare(const Picture& picture, int w, int h, Color tint, int quarte
       // Counter-clockwise on screen (y down): (x, y) goes to (y, w-1-x) for one turn.
       int dx = x, dy = y;
       switch (turns) {
-        case 1: dx = y, dy = w - 1 - x; break;
-        case 2: dx = w - 1 - x, dy = h - 1 - y; break;
-        case 3: dx = h - 1 - y, dy = x; break;
-        default: break;
+        case 1:
+          dx = y, dy = w - 1 - x;
+          break;
+        case 2:
+          dx = w - 1 - x, dy = h - 1 - y;
+          break;
+        case 3:
+          dx = h - 1 - y, dy = x;
+          break;
+        default:
+          break;
       }
       const uint32_t p = storeArgb(scaled[static_cast<size_t>(y) * w + x], tint);
       if ((p >> 24) != 0xffu) out.opaque = false;

@@ -54,9 +54,15 @@ void SceneRenderer::draw(const DrawList& list, const ViewMapping& mapping) {
     applyClip(item.clip, list, mapping);
     const Affine px = toPx * item.world;
     switch (item.kind) {
-      case DrawItem::Kind::Picture: drawPicture(item, px); break;
-      case DrawItem::Kind::Rect: drawRect(item, px); break;
-      case DrawItem::Kind::Text: drawText(item, px, mapping.scale()); break;
+      case DrawItem::Kind::Picture:
+        drawPicture(item, px);
+        break;
+      case DrawItem::Kind::Rect:
+        drawRect(item, px);
+        break;
+      case DrawItem::Kind::Text:
+        drawText(item, px, mapping.scale());
+        break;
     }
   }
   textures_.endFrame();
@@ -69,9 +75,11 @@ void SceneRenderer::applyClip(int clip, const DrawList& list, const ViewMapping&
   SDL_Rect r = canvasRect_;
   if (clip >= 0) {
     const ClipRect& cr = list.clips()[static_cast<size_t>(clip)];
-    const Vec2 tl = mapping.toPixels({cr.left, cr.top}), br = mapping.toPixels({cr.right, cr.bottom});
+    const Vec2 tl = mapping.toPixels({cr.left, cr.top}),
+               br = mapping.toPixels({cr.right, cr.bottom});
     SDL_Rect inner{static_cast<int>(std::floor(tl.x)), static_cast<int>(std::floor(tl.y)),
-                   static_cast<int>(std::ceil(br.x - tl.x)), static_cast<int>(std::ceil(br.y - tl.y))};
+                   static_cast<int>(std::ceil(br.x - tl.x)),
+                   static_cast<int>(std::ceil(br.y - tl.y))};
     if (!SDL_IntersectRect(&r, &inner, &r)) r = {0, 0, 0, 0};
   }
   SDL_RenderSetClipRect(renderer_, &r);
@@ -79,7 +87,8 @@ void SceneRenderer::applyClip(int clip, const DrawList& list, const ViewMapping&
 
 void SceneRenderer::drawPicture(const DrawItem& item, const Affine& px) {
   const float sx = px.scaleX(), sy = px.scaleY();
-  const int w = static_cast<int>(std::lround(item.size.x * sx)), h = static_cast<int>(std::lround(item.size.y * sy));
+  const int w = static_cast<int>(std::lround(item.size.x * sx)),
+            h = static_cast<int>(std::lround(item.size.y * sy));
   if (w <= 0 || h <= 0) return;
   const int turns = quarterTurnsOf(px);
   const bool plain = turns >= 0 && item.fill >= 1;
@@ -112,8 +121,10 @@ void SceneRenderer::drawPicture(const DrawItem& item, const Affine& px) {
   if (turns == 0) {
     SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
   } else {
-    const SDL_FRect unturned{centre.x - w / 2.f, centre.y - h / 2.f, static_cast<float>(w), static_cast<float>(h)};
-    SDL_RenderCopyExF(renderer_, sprite.texture, nullptr, &unturned, -90.0 * turns, nullptr, SDL_FLIP_NONE);
+    const SDL_FRect unturned{centre.x - w / 2.f, centre.y - h / 2.f, static_cast<float>(w),
+                             static_cast<float>(h)};
+    SDL_RenderCopyExF(renderer_, sprite.texture, nullptr, &unturned, -90.0 * turns, nullptr,
+                      SDL_FLIP_NONE);
   }
   ++stats_.modulated;
 }
@@ -125,7 +136,8 @@ void SceneRenderer::copyBanded(const Sprite& sprite, const SDL_FRect& dst) {
   const int band = sprite.bandBottom - sprite.bandTop;
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   SDL_GetTextureBlendMode(sprite.texture, &mode);
-  if (mode == SDL_BLENDMODE_NONE || band < 64 || band * 4 < sprite.height * 3 || sprite.width < 64) {
+  if (mode == SDL_BLENDMODE_NONE || band < 64 || band * 4 < sprite.height * 3 ||
+      sprite.width < 64) {
     SDL_RenderCopyF(renderer_, sprite.texture, nullptr, &dst);
     return;
   }
@@ -151,7 +163,8 @@ void SceneRenderer::drawRect(const DrawItem& item, const Affine& px) {
   if (item.fill < 1) return drawFan(nullptr, px, half, c, item.fill);
   if (quarterTurnsOf(px) < 0) return drawQuad(nullptr, px, half, c);
   const Vec2 a = px.apply({-half.x, half.y}), b = px.apply({half.x, -half.y});
-  const SDL_FRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  const SDL_FRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                    std::fabs(b.y - a.y)};
   SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderFillRectF(renderer_, &r);
@@ -187,10 +200,10 @@ void SceneRenderer::drawText(const DrawItem& item, const Affine& px, float scale
   drawQuad(sprite.texture, local, {tw / 2, th / 2}, SDL_Color{255, 255, 255, 255});
 }
 
-void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float u0, float v0,
-                             float u1, float v1) {
-  const Vec2 p[4] = {px.apply({-half.x, half.y}), px.apply({half.x, half.y}), px.apply({half.x, -half.y}),
-                     px.apply({-half.x, -half.y})};
+void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color,
+                             float u0, float v0, float u1, float v1) {
+  const Vec2 p[4] = {px.apply({-half.x, half.y}), px.apply({half.x, half.y}),
+                     px.apply({half.x, -half.y}), px.apply({-half.x, -half.y})};
   const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   for (int i = 0; i < 4; ++i) vertices_[i] = {{p[i].x, p[i].y}, color, {uv[i][0], uv[i][1]}};
   static constexpr int quad[6] = {0, 1, 2, 0, 2, 3};
@@ -206,7 +219,8 @@ void SceneRenderer::drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, 
 
 // A clockwise sweep from the top over `fill` of the turn, as a fan from the centre whose rim
 // follows the rectangle's edge (so a square picture is cut exactly, corners included).
-void SceneRenderer::drawFan(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float fill) {
+void SceneRenderer::drawFan(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color,
+                            float fill) {
   if (fill <= 0) return;
   const float end = fill * 360.f;
   const float cornerAngle = std::atan2(half.x, half.y) * 180.f / 3.14159265f;
@@ -220,7 +234,8 @@ void SceneRenderer::drawFan(SDL_Texture* texture, const Affine& px, Vec2 half, S
   };
   auto vertex = [&](Vec2 local) {
     const Vec2 p = px.apply(local);
-    return SDL_Vertex{{p.x, p.y}, color, {local.x / (2 * half.x) + 0.5f, 0.5f - local.y / (2 * half.y)}};
+    return SDL_Vertex{
+        {p.x, p.y}, color, {local.x / (2 * half.x) + 0.5f, 0.5f - local.y / (2 * half.y)}};
   };
   int n = 0;
   vertices_[n++] = vertex({0, 0});

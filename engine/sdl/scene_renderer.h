@@ -16,9 +16,9 @@ namespace zx::sdl {
 class FontLibrary;
 
 struct DrawStats {
-  int copies = 0;      // straight texture copies
-  int modulated = 0;   // copies that scale or tint on the fly
-  int geometry = 0;    // rotated, flipped or radially filled items
+  int copies = 0;     // straight texture copies
+  int modulated = 0;  // copies that scale or tint on the fly
+  int geometry = 0;   // rotated, flipped or radially filled items
   int texts = 0;
   int rects = 0;
 };
@@ -39,8 +39,8 @@ class SceneRenderer {
   void drawRect(const DrawItem& item, const Affine& px);
   void copyBanded(const Sprite& sprite, const SDL_FRect& dst);
   void drawText(const DrawItem& item, const Affine& px, float scale);
-  void drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float u0 = 0, float v0 = 0,
-                float u1 = 1, float v1 = 1);
+  void drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float u0 = 0,
+                float v0 = 0, float u1 = 1, float v1 = 1);
   void drawFan(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float fill);
   void applyClip(int clip, const DrawList& list, const ViewMapping& mapping);
 

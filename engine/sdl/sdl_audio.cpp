@@ -32,8 +32,9 @@ SdlAudio::Chunk* SdlAudio::chunkFor(const SoundRef& clip) {
   c->holder = clip;
   const auto& samples = clip->samples();
   SDL_AudioCVT cvt;
-  if (samples.empty() || SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate(), libs_->audioFormat(),
-                                           static_cast<Uint8>(libs_->audioChannels()), libs_->audioRate()) < 0) {
+  if (samples.empty() ||
+      SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate(), libs_->audioFormat(),
+                        static_cast<Uint8>(libs_->audioChannels()), libs_->audioRate()) < 0) {
     return chunks_.emplace(clip.get(), std::move(c)).first->second.get();
   }
   const size_t bytes = samples.size() * sizeof(int16_t);
@@ -47,7 +48,8 @@ SdlAudio::Chunk* SdlAudio::chunkFor(const SoundRef& clip) {
   } else if (cvt.needed) {
     c->data.resize(static_cast<size_t>(cvt.len_cvt));
   }
-  if (!c->data.empty()) c->chunk = Mix_QuickLoad_RAW(c->data.data(), static_cast<Uint32>(c->data.size()));
+  if (!c->data.empty())
+    c->chunk = Mix_QuickLoad_RAW(c->data.data(), static_cast<Uint32>(c->data.size()));
   return chunks_.emplace(clip.get(), std::move(c)).first->second.get();
 }
 

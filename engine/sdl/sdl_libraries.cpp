@@ -33,12 +33,14 @@ SdlLibraries::SdlLibraries() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // and never counted twice as a click
   // Video starts with a window (WindowApp); off-screen drawing needs none, so headless runs
   // work without a display.
-  if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL could not start: ") + SDL_GetError());
+  if (SDL_Init(0) != 0)
+    throw std::runtime_error(std::string("SDL could not start: ") + SDL_GetError());
   if (TTF_Init() != 0) {
     SDL_Quit();
     throw std::runtime_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
   }
-  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) spdlog::warn("SDL_image PNG support missing: {}", IMG_GetError());
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+    spdlog::warn("SDL_image PNG support missing: {}", IMG_GetError());
 }
 
 bool SdlLibraries::openAudio() {

@@ -33,7 +33,8 @@ void SdlSystem::downloadPicture(std::string_view url, std::function<void(Picture
 }
 
 PictureRef loadPictureFile(const std::string& path) {
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(IMG_Load(path.c_str()), SDL_FreeSurface);
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(IMG_Load(path.c_str()),
+                                                              SDL_FreeSurface);
   if (!loaded) {
     spdlog::warn("picture {}: {}", path, IMG_GetError());
     return nullptr;
@@ -43,7 +44,8 @@ PictureRef loadPictureFile(const std::string& path) {
   if (!rgba) return nullptr;
   std::vector<uint32_t> px(static_cast<size_t>(rgba->w) * rgba->h);
   for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) +
+                                                        y * rgba->pitch);
     std::copy(row, row + rgba->w, px.begin() + static_cast<ptrdiff_t>(y) * rgba->w);
   }
   return std::make_shared<const Picture>(path, rgba->w, rgba->h, std::move(px));

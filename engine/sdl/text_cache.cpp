@@ -17,8 +17,8 @@ constexpr uint64_t kForgetAfterFrames = 600;
 
 uint64_t hashOf(std::string_view text, const TextStyle& s) {
   uint64_t h = std::hash<std::string_view>{}(text);
-  for (uint64_t v : {uint64_t(s.pixelSize), uint64_t(s.bold), uint64_t(s.wrap), uint64_t(s.align), uint64_t(s.color),
-                     uint64_t(s.boxWidth), uint64_t(s.boxHeight)})
+  for (uint64_t v : {uint64_t(s.pixelSize), uint64_t(s.bold), uint64_t(s.wrap), uint64_t(s.align),
+                     uint64_t(s.color), uint64_t(s.boxWidth), uint64_t(s.boxHeight)})
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
 }
@@ -30,9 +30,12 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 int wrapAlignOf(TextAlign a) {
   switch (a) {
-    case TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
-    case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-    default: return TTF_WRAPPED_ALIGN_CENTER;
+    case TextAlign::Left:
+      return TTF_WRAPPED_ALIGN_LEFT;
+    case TextAlign::Right:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    default:
+      return TTF_WRAPPED_ALIGN_CENTER;
   }
 }
 
@@ -44,7 +47,8 @@ int widestWord(TTF_Font* font, const std::string& s) {
     if (end == std::string::npos) end = s.size();
     if (end > start) {
       int w = 0, h = 0;
-      if (TTF_SizeUTF8(font, s.substr(start, end - start).c_str(), &w, &h) == 0) widest = std::max(widest, w);
+      if (TTF_SizeUTF8(font, s.substr(start, end - start).c_str(), &w, &h) == 0)
+        widest = std::max(widest, w);
     }
     start = end + 1;
   }
@@ -53,7 +57,8 @@ int widestWord(TTF_Font* font, const std::string& s) {
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {}
+TextCache::TextCache(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts) {}
 
 TextCache::~TextCache() {
   for (auto& [k, e] : entries_)
@@ -68,7 +73,8 @@ TextSprite TextCache::get(std::string_view text, const TextStyle& style) {
     entries_.erase(it);
     it = entries_.end();
   }
-  if (it == entries_.end()) it = entries_.emplace(key, Entry{std::string(text), style, render(text, style), frame_}).first;
+  if (it == entries_.end())
+    it = entries_.emplace(key, Entry{std::string(text), style, render(text, style), frame_}).first;
   it->second.lastUsed = frame_;
   return it->second.sprite;
 }
@@ -76,8 +82,9 @@ TextSprite TextCache::get(std::string_view text, const TextStyle& style) {
 // Shrinks the size until the text fits its box (wrapped to its width when wrapping).
 TextSprite TextCache::render(std::string_view text, const TextStyle& style) {
   const std::string s(text);
-  const SDL_Color color{static_cast<Uint8>(style.color >> 24), static_cast<Uint8>(style.color >> 16),
-                        static_cast<Uint8>(style.color >> 8), static_cast<Uint8>(style.color)};
+  const SDL_Color color{static_cast<Uint8>(style.color >> 24),
+                        static_cast<Uint8>(style.color >> 16), static_cast<Uint8>(style.color >> 8),
+                        static_cast<Uint8>(style.color)};
   const bool multiLine = s.find('\n') != std::string::npos;
   int size = std::max(style.pixelSize, 4);
   SurfacePtr surface;
@@ -85,8 +92,8 @@ TextSprite TextCache::render(std::string_view text, const TextStyle& style) {
     TTF_Font* font = fonts_.font(size, style.bold);
     if (!font) return {};
     int w = 0, h = 0;
-    if (!style.wrap && !multiLine && TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 && style.boxWidth > 0 &&
-        w > style.boxWidth && size > 6) {
+    if (!style.wrap && !multiLine && TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 &&
+        style.boxWidth > 0 && w > style.boxWidth && size > 6) {
       size = std::max(6, static_cast<int>(size * static_cast<float>(style.boxWidth) / w));
       continue;
     }
@@ -103,7 +110,8 @@ TextSprite TextCache::render(std::string_view text, const TextStyle& style) {
     if ((style.wrap && style.boxWidth > 0) || multiLine) {
       // No box to wrap to (a zero-sized object): lines break only where the text says.
       const int wrapAt = style.wrap && style.boxWidth > 0 ? style.boxWidth : 0;
-      surface.reset(TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), color, static_cast<Uint32>(wrapAt)));
+      surface.reset(
+          TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), color, static_cast<Uint32>(wrapAt)));
     } else {
       surface.reset(TTF_RenderUTF8_Blended(font, s.c_str(), color));
     }

@@ -21,7 +21,7 @@ struct TextStyle {
   bool bold = false;
   bool wrap = true;
   TextAlign align = TextAlign::Center;
-  uint32_t color = 0xffffffffu;  // RGBA8
+  uint32_t color = 0xffffffffu;     // RGBA8
   int boxWidth = 0, boxHeight = 0;  // pixels
   bool operator==(const TextStyle&) const = default;
 };

@@ -16,7 +16,8 @@ constexpr uint64_t kSqueezeAfterFrames = 2;
 
 size_t SpriteKeyHash::operator()(const SpriteKey& k) const {
   size_t h = std::hash<const void*>{}(k.picture);
-  for (uint64_t v : {uint64_t(k.width), uint64_t(k.height), uint64_t(k.tint), uint64_t(k.quarterTurns)})
+  for (uint64_t v :
+       {uint64_t(k.width), uint64_t(k.height), uint64_t(k.tint), uint64_t(k.quarterTurns)})
     h ^= std::hash<uint64_t>{}(v) + 0x9e3779b9 + (h << 6) + (h >> 2);
   return h;
 }
@@ -26,7 +27,8 @@ uint32_t packTint(Color c) {
   return (q(c.r) << 24) | (q(c.g) << 16) | (q(c.b) << 8) | q(c.a);
 }
 
-TextureCache::TextureCache(SDL_Renderer* renderer, size_t budgetBytes) : renderer_(renderer), budget_(budgetBytes) {}
+TextureCache::TextureCache(SDL_Renderer* renderer, size_t budgetBytes)
+    : renderer_(renderer), budget_(budgetBytes) {}
 
 TextureCache::~TextureCache() {
   for (auto& [k, e] : bases_) release(e);
@@ -40,7 +42,8 @@ void TextureCache::release(Entry& e) {
 }
 
 SDL_Texture* TextureCache::upload(const uint32_t* argb, int w, int h, bool opaque) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) {
     spdlog::error("texture {}x{}: {}", w, h, SDL_GetError());
     return nullptr;
@@ -54,8 +57,14 @@ TextureCache::Entry* TextureCache::base(const PictureRef& ref) {
   auto it = bases_.find(ref.get());
   if (it == bases_.end()) {
     PixelBuffer px = toArgb(*ref);
-    Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height, px.bandTop,
-            px.bandBottom, px.argb.size() * 4, frame_};
+    Entry e{ref,
+            upload(px.argb.data(), px.width, px.height, px.opaque),
+            px.width,
+            px.height,
+            px.bandTop,
+            px.bandBottom,
+            px.argb.size() * 4,
+            frame_};
     bytes_ += e.bytes;
     it = bases_.emplace(ref.get(), std::move(e)).first;
   }
@@ -68,7 +77,8 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
     it->second.lastUsed = frame_;
     return &it->second;
   }
-  if (!prepareCopies_ || key.width <= 0 || key.height <= 0 || key.width > 4096 || key.height > 4096) return nullptr;
+  if (!prepareCopies_ || key.width <= 0 || key.height <= 0 || key.width > 4096 || key.height > 4096)
+    return nullptr;
   // Only sizes that hold still are worth a copy: a pulsing pawn would make one every frame.
   auto [pit, fresh] = pending_.try_emplace(key);
   Pending& p = pit->second;
@@ -77,11 +87,17 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
   p.lastSeen = frame_;
   if (p.frames < 2) return nullptr;
   pending_.erase(pit);
-  Color tint{((key.tint >> 24) & 0xff) / 255.f, ((key.tint >> 16) & 0xff) / 255.f, ((key.tint >> 8) & 0xff) / 255.f,
-             (key.tint & 0xff) / 255.f};
+  Color tint{((key.tint >> 24) & 0xff) / 255.f, ((key.tint >> 16) & 0xff) / 255.f,
+             ((key.tint >> 8) & 0xff) / 255.f, (key.tint & 0xff) / 255.f};
   PixelBuffer px = prepare(*ref, key.width, key.height, tint, key.quarterTurns);
-  Entry e{ref, upload(px.argb.data(), px.width, px.height, px.opaque), px.width, px.height, px.bandTop,
-          px.bandBottom, px.argb.size() * 4, frame_};
+  Entry e{ref,
+          upload(px.argb.data(), px.width, px.height, px.opaque),
+          px.width,
+          px.height,
+          px.bandTop,
+          px.bandBottom,
+          px.argb.size() * 4,
+          frame_};
   bytes_ += e.bytes;
   return &prepared_.emplace(key, std::move(e)).first->second;
 }
@@ -90,7 +106,8 @@ Sprite TextureCache::get(const PictureRef& ref, const SpriteKey& key) {
   if (Entry* p = prepared(ref, key); p && p->texture)
     return {p->texture, p->width, p->height, true, p->bandTop, p->bandBottom};
   Entry* b = base(ref);
-  const bool exact = key.quarterTurns == 0 && key.tint == 0xffffffffu && b->width == key.width && b->height == key.height;
+  const bool exact = key.quarterTurns == 0 && key.tint == 0xffffffffu && b->width == key.width &&
+                     b->height == key.height;
   return {b->texture, b->width, b->height, exact, b->bandTop, b->bandBottom};
 }
 

@@ -17,7 +17,7 @@ namespace zx::sdl {
 
 struct SpriteKey {
   const Picture* picture = nullptr;
-  int width = 0, height = 0;  // drawn size in pixels, before the turn
+  int width = 0, height = 0;    // drawn size in pixels, before the turn
   uint32_t tint = 0xffffffffu;  // RGBA8, white: none
   int quarterTurns = 0;
   bool operator==(const SpriteKey&) const = default;
@@ -30,7 +30,7 @@ struct SpriteKeyHash {
 struct Sprite {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
-  bool prepared = false;  // size, tint and turn are baked in: copy without modulation
+  bool prepared = false;            // size, tint and turn are baked in: copy without modulation
   int bandTop = 0, bandBottom = 0;  // opaque rows (see PixelBuffer), texture pixels
 };
 

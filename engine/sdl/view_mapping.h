@@ -15,11 +15,17 @@ struct PixelRect {
 
 class ViewMapping {
  public:
-  ViewMapping() : ViewMapping(static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight)) {}
-  ViewMapping(int pixelWidth, int pixelHeight, Vec2 reference = {kReferenceWidth, kReferenceHeight});
+  ViewMapping()
+      : ViewMapping(static_cast<int>(kReferenceWidth), static_cast<int>(kReferenceHeight)) {}
+  ViewMapping(int pixelWidth, int pixelHeight,
+              Vec2 reference = {kReferenceWidth, kReferenceHeight});
 
-  Vec2 toPixels(Vec2 ref) const { return {offsetX_ + (ref.x + refW_ / 2) * scale_, offsetY_ + (refH_ / 2 - ref.y) * scale_}; }
-  Vec2 toReference(Vec2 px) const { return {(px.x - offsetX_) / scale_ - refW_ / 2, refH_ / 2 - (px.y - offsetY_) / scale_}; }
+  Vec2 toPixels(Vec2 ref) const {
+    return {offsetX_ + (ref.x + refW_ / 2) * scale_, offsetY_ + (refH_ / 2 - ref.y) * scale_};
+  }
+  Vec2 toReference(Vec2 px) const {
+    return {(px.x - offsetX_) / scale_ - refW_ / 2, refH_ / 2 - (px.y - offsetY_) / scale_};
+  }
   float scale() const { return scale_; }  // pixels per reference unit
   PixelRect canvas() const { return {offsetX_, offsetY_, refW_ * scale_, refH_ * scale_}; }
   int pixelWidth() const { return pixelW_; }

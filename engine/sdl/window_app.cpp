@@ -21,9 +21,10 @@ namespace zx::sdl {
 
 namespace {
 constexpr double kFrameSeconds = 1.0 / 60;
-constexpr int kIdleAfterFrames = 90;   // unchanged frames before the loop slows down
-constexpr int kIdleWaitMs = 50;        // the slow loop: 20 frames a second, woken by any event
-constexpr float kMaxFrameSeconds = 0.1f;  // a stall (dragging the window, a debugger) is not game time
+constexpr int kIdleAfterFrames = 90;  // unchanged frames before the loop slows down
+constexpr int kIdleWaitMs = 50;       // the slow loop: 20 frames a second, woken by any event
+constexpr float kMaxFrameSeconds =
+    0.1f;  // a stall (dragging the window, a debugger) is not game time
 }  // namespace
 
 struct WindowApp::Impl {
@@ -47,7 +48,8 @@ struct WindowApp::Impl {
 
   Impl(EngineDevice& d, const WindowOptions& o) : device(d) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw std::runtime_error(std::string("no window: SDL video could not start: ") + SDL_GetError());
+      throw std::runtime_error(std::string("no window: SDL video could not start: ") +
+                               SDL_GetError());
     videoStarted = true;
     openWindow(o);
     device.setAudio(std::make_unique<SdlAudio>());
@@ -58,7 +60,8 @@ struct WindowApp::Impl {
   }
 
   ~Impl() {
-    if (system) system->screenshotWriter = nullptr;  // the device (and its system) outlive the window
+    if (system)
+      system->screenshotWriter = nullptr;  // the device (and its system) outlive the window
     renderer.reset();
     offscreen.reset();
     if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
@@ -80,7 +83,8 @@ struct WindowApp::Impl {
     SDL_SetWindowMinimumSize(window, 270, 480);
     if (o.icon) setIcon(*o.icon);
     const Uint32 vsyncFlag = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (!o.softwareRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
+    if (!o.softwareRenderer)
+      sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
     if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
     SDL_RendererInfo info{};
@@ -93,7 +97,8 @@ struct WindowApp::Impl {
   void setIcon(const Picture& icon) {
     const auto& px = icon.pixels();
     if (px.size() < static_cast<size_t>(icon.width()) * icon.height()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), icon.width(), icon.height(), 32,
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()),
+                                                        icon.width(), icon.height(), 32,
                                                         icon.width() * 4, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return;
     SDL_SetWindowIcon(window, s);
@@ -149,7 +154,9 @@ struct WindowApp::Impl {
     }
   }
 
-  static double seconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
+  static double seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+  }
 
   int run() {
     updateMapping();  // taps queued before the first frame land where the screen shows
@@ -169,7 +176,8 @@ struct WindowApp::Impl {
       drawIfChanged();
       // A driver that ignores vsync must not turn a busy scene into a busy loop.
       const double spent = seconds() - frameStart;
-      if (spent < kFrameSeconds * 0.5) SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000));
+      if (spent < kFrameSeconds * 0.5)
+        SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000));
     }
     spdlog::info("window closed after {} frames drawn, {} unchanged", drawn, skipped);
     return 0;
@@ -194,9 +202,12 @@ struct WindowApp::Impl {
   }
 };
 
-WindowApp::WindowApp(EngineDevice& device, WindowOptions options) : impl_(std::make_unique<Impl>(device, options)) {}
+WindowApp::WindowApp(EngineDevice& device, WindowOptions options)
+    : impl_(std::make_unique<Impl>(device, options)) {}
 WindowApp::~WindowApp() = default;
-void WindowApp::setPauseHook(PauseHook hook) { impl_->lifecycle = LifecycleTracker(std::move(hook)); }
+void WindowApp::setPauseHook(PauseHook hook) {
+  impl_->lifecycle = LifecycleTracker(std::move(hook));
+}
 int WindowApp::run() { return impl_->run(); }
 uint64_t WindowApp::framesDrawn() const { return impl_->drawn; }
 uint64_t WindowApp::framesSkipped() const { return impl_->skipped; }

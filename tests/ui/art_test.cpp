@@ -1,10 +1,11 @@
 // The art catalogue: every picture paints something, every sound makes a sound, and every
 // picture the screens draw is one the catalogue knows (no placeholder on any screen).
+#include "game/scenes/art/art.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "game/scenes/art/art.h"
 #include "game/scenes/art/art_sets.h"
 #include "game/scenes/art/catalogue.h"
 #include "tests/ui/ui_fixture.h"
@@ -25,12 +26,14 @@ TEST(ArtCatalogue, EveryPicturePaintsAtItsSizeAndTheSetsAreComplete) {
     }
   }
   for (int i = 0; i < kAvatarCount; ++i) EXPECT_TRUE(pictureBook().count(avatarName(i))) << i;
-  for (int e = 0; e < kEmojiPacks * kEmojiPerPack; ++e) EXPECT_TRUE(pictureBook().count(emojiName(e))) << e;
+  for (int e = 0; e < kEmojiPacks * kEmojiPerPack; ++e)
+    EXPECT_TRUE(pictureBook().count(emojiName(e))) << e;
   EXPECT_GE(kAvatarCount, 12);
   // Distinct: no two avatars (nor two emoji) paint the same pixels.
   for (int i = 0; i < kAvatarCount; ++i)
     for (int j = i + 1; j < kAvatarCount; ++j)
-      EXPECT_NE(picture(avatarName(i))->pixels(), picture(avatarName(j))->pixels()) << i << " " << j;
+      EXPECT_NE(picture(avatarName(i))->pixels(), picture(avatarName(j))->pixels())
+          << i << " " << j;
   for (int i = 0; i < 48; ++i)
     for (int j = i + 1; j < 48; ++j)
       EXPECT_NE(picture(emojiName(i))->pixels(), picture(emojiName(j))->pixels()) << i << " " << j;
@@ -52,7 +55,8 @@ TEST(ArtCatalogue, EverySoundIsAudibleAndEndsQuietly) {
     EXPECT_GT(peak, 8000) << name;
     EXPECT_LT(std::abs(static_cast<int>(s.back())), 500) << name << " ends in a click";
   }
-  for (const char* name : {"dice_roll", "pawn_step", "capture", "home", "win", "turn", "warning", "button", "safe_house"})
+  for (const char* name : {"dice_roll", "pawn_step", "capture", "home", "win", "turn", "warning",
+                           "button", "safe_house"})
     EXPECT_TRUE(soundBook().count(name)) << name;
 }
 
@@ -64,7 +68,8 @@ TEST(ArtCatalogue, TheScreensDrawOnlyCataloguedPictures) {
     ui.play(3);
     for (const auto& it : ui.list().items())
       if (it.picture) {
-        EXPECT_TRUE(pictureBook().count(it.picture->name())) << screen << ": " << it.picture->name();
+        EXPECT_TRUE(pictureBook().count(it.picture->name()))
+            << screen << ": " << it.picture->name();
       }
   }
   uitest::UiDevice sheet;

@@ -11,7 +11,9 @@ namespace zx::uitest {
 namespace {
 
 float luminance(float r, float g, float b) {
-  auto lin = [](float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  auto lin = [](float c) {
+    return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+  };
   return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
 }
 
@@ -37,7 +39,8 @@ void expectLegible(UiDevice& ui, const std::string& where) {
         r += ((px >> 16) & 0xff) / 255.f, g += ((px >> 8) & 0xff) / 255.f, b += (px & 0xff) / 255.f;
         ++n;
       }
-    const float under = luminance(r / n, g / n, b / n), ink = luminance(t.color.r, t.color.g, t.color.b);
+    const float under = luminance(r / n, g / n, b / n),
+                ink = luminance(t.color.r, t.color.g, t.color.b);
     const float contrast = (std::max(under, ink) + 0.05f) / (std::min(under, ink) + 0.05f);
     EXPECT_GE(contrast, 2.5f) << where << ": \"" << *t.text << "\" on " << t.object->name();
   }

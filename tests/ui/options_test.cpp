@@ -1,10 +1,10 @@
 // The client's command line: what each flag sets and what it refuses.
+#include "apps/zandorix/options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include "apps/zandorix/options.h"
 
 namespace zx::app {
 namespace {
@@ -17,8 +17,8 @@ std::optional<Options> parse(std::vector<const char*> args, std::string& error) 
 TEST(Options, FlagsSetWhatTheySay) {
   unsetenv("ZANDORIX_SERVER");
   std::string error;
-  auto o = parse({"--headless", "--screen", "GameScene", "--bots", "1", "--after", "12.5", "--screenshot", "a.png",
-                  "--seed", "42", "--size", "540x960"},
+  auto o = parse({"--headless", "--screen", "GameScene", "--bots", "1", "--after", "12.5",
+                  "--screenshot", "a.png", "--seed", "42", "--size", "540x960"},
                  error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -47,9 +47,9 @@ TEST(Options, TheServerComesFromTheFlagThenTheEnvironment) {
 
 TEST(Options, RefusesWhatItCannotDo) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bots", "2"},        {"--bots", "x"},         {"--players", "5"},       {"--after", "-1"},
-      {"--after", "1s"},      {"--size", "100"},       {"--size", "10x10"},      {"--screenshot", "a.png"},
-      {"--seed", "abc"},      {"--screen"},            {"--frobnicate"}};
+      {"--bots", "2"},   {"--bots", "x"},   {"--players", "5"},  {"--after", "-1"},
+      {"--after", "1s"}, {"--size", "100"}, {"--size", "10x10"}, {"--screenshot", "a.png"},
+      {"--seed", "abc"}, {"--screen"},      {"--frobnicate"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];

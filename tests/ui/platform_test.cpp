@@ -65,9 +65,11 @@ TEST(Audio, ConvertsEachClipOnceAndClampsTheMasterVolume) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   SdlAudio audio;
   if (!audio.hasDevice()) GTEST_SKIP() << "no audio device, not even the dummy one";
-  auto clip = std::make_shared<const SoundClip>("beep", 0.05f, [](int rate, std::vector<int16_t>& s) {
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(8000 * ((i * 440 / rate) % 2 ? 1 : -1));
-  });
+  auto clip =
+      std::make_shared<const SoundClip>("beep", 0.05f, [](int rate, std::vector<int16_t>& s) {
+        for (size_t i = 0; i < s.size(); ++i)
+          s[i] = static_cast<int16_t>(8000 * ((i * 440 / rate) % 2 ? 1 : -1));
+      });
   audio.play(clip);
   audio.play(clip, 0.5f);
   EXPECT_EQ(audio.chunkCount(), 1u);
@@ -136,7 +138,8 @@ TEST(SdlSystem, DownloadsNeverReadLocalFilesAndAnswerOnTheNextFrame) {
   SdlSystem system(device);
   int answers = 0;
   PictureRef got = std::make_shared<const Picture>("x", 1, 1, std::vector<uint32_t>{0});
-  for (const char* url : {"/usr/share/pixmaps/debian-logo.png", "file:///etc/hostname", "https://example.test/a.png"})
+  for (const char* url :
+       {"/usr/share/pixmaps/debian-logo.png", "file:///etc/hostname", "https://example.test/a.png"})
     system.downloadPicture(url, [&](PictureRef p) {
       ++answers;
       got = p;

@@ -34,7 +34,8 @@ struct Stage {
   EngineDevice& device = runtime.add({.name = "stage", .dataDir = "", .seed = 1});
   OffscreenRenderer off{540, 960};  // half the reference size: one reference unit is half a pixel
 
-  SceneObject& rect(const std::string& name, Vec2 at, Vec2 size, uint32_t rgb, SceneObject* parent = nullptr) {
+  SceneObject& rect(const std::string& name, Vec2 at, Vec2 size, uint32_t rgb,
+                    SceneObject* parent = nullptr) {
     SceneObject& o = parent ? parent->createChild(name) : device.scene().create(name);
     o.setPosition(at);
     o.setSize(size);
@@ -97,7 +98,9 @@ TEST(Renderer, ShowsTheAnimatorsFrameForTheTimeTheStateHasPlayed) {
   Stage s;
   SceneObject& o = s.device.scene().create("Dice");
   auto& image = o.add<Image>();
-  auto solid = [](uint32_t rgba) { return std::make_shared<const Picture>("p", 2, 2, std::vector<uint32_t>(4, rgba)); };
+  auto solid = [](uint32_t rgba) {
+    return std::make_shared<const Picture>("p", 2, 2, std::vector<uint32_t>(4, rgba));
+  };
   image.picture = solid(0x000000ffu);
   auto& anim = o.add<Animator>();
   anim.addState({"Roll", 1.0f, {solid(0xff0000ffu), solid(0x00ff00ffu)}, false});

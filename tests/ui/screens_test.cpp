@@ -2,9 +2,8 @@
 // pawns, dice and texts are visible where. The PNGs stay in build/ui-artifacts/.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <filesystem>
+#include <set>
 
 #include "engine/sdl/sdl_system.h"
 #include "game/session/game_manager.h"
@@ -31,7 +30,8 @@ TEST(OfflineMenuScreen, ShowsTheModeButtonsInOrderAndEachTapReachesItsOwnButton)
   EXPECT_NE(ui.text("PASS & PLAY"), nullptr);
   ASSERT_FALSE(ui.images("Title").empty());
   EXPECT_GT(ui.images("Title")[0]->center().y, yOf(ui.text("2 PLAYERS")));
-  for (const char* name : {"TwoPlayerButton", "ThreePlayerButton", "FourPlayerButton", "OnlineButton", "QuitButton"}) {
+  for (const char* name :
+       {"TwoPlayerButton", "ThreePlayerButton", "FourPlayerButton", "OnlineButton", "QuitButton"}) {
     SceneObject* b = ui.find(name);
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(ui.list().widgetAt(b->worldPosition()), b->get<Button>()) << name;
@@ -63,8 +63,8 @@ TEST(LudoScreen, FourPlayerGameStartsWithEveryPawnInItsYardAndRedToThrow) {
     }
   EXPECT_EQ(pawns, 16);
   EXPECT_TRUE(ui.drawn(ui.find("FrameRed")));
-  for (const char* f : {"FrameGreen", "FrameBlue", "FrameYellow", "RedScreen", "GreenScreen", "ConfirmScreen",
-                        "GameCompletedScreen"})
+  for (const char* f : {"FrameGreen", "FrameBlue", "FrameYellow", "RedScreen", "GreenScreen",
+                        "ConfirmScreen", "GameCompletedScreen"})
     EXPECT_FALSE(ui.drawn(ui.find(f))) << f;
   SceneObject* die = ui.find("DiceRoll");
   ASSERT_TRUE(ui.drawn(die));
@@ -81,7 +81,8 @@ void expectSeats(UiDevice& ui, const std::set<int>& used) {
     ASSERT_NE(avatar, nullptr);
     EXPECT_EQ(ui.drawn(avatar->findChild("Frame")), on) << "avatar of seat " << s;
     int pawns = 0;
-    for (int k = 0; k < 4; ++k) pawns += ui.drawn(ui.find("Pawn" + std::to_string(s) + std::to_string(k))) ? 1 : 0;
+    for (int k = 0; k < 4; ++k)
+      pawns += ui.drawn(ui.find("Pawn" + std::to_string(s) + std::to_string(k))) ? 1 : 0;
     EXPECT_EQ(pawns, on ? 4 : 0) << "pawns of seat " << s;
     if (on) {
       const Vec2 at = avatar->worldPosition();
@@ -97,7 +98,8 @@ void expectSeats(UiDevice& ui, const std::set<int>& used) {
 
 int timersDrawn(UiDevice& ui) {
   int n = 0;
-  for (int s = 0; s < 4; ++s) n += ui.drawn(ui.find("Player" + std::to_string(s))->findChild("Timer")) ? 1 : 0;
+  for (int s = 0; s < 4; ++s)
+    n += ui.drawn(ui.find("Player" + std::to_string(s))->findChild("Timer")) ? 1 : 0;
   return n;
 }
 
@@ -105,7 +107,8 @@ int pawnsOutOfYard(UiDevice& ui, const std::vector<Vec2>& start) {
   int moved = 0;
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 4; ++k)
-      if (distance(ui.find("Pawn" + std::to_string(s) + std::to_string(k))->worldPosition(), start[s * 4 + k]) > 1)
+      if (distance(ui.find("Pawn" + std::to_string(s) + std::to_string(k))->worldPosition(),
+                   start[s * 4 + k]) > 1)
         ++moved;
   return moved;
 }
@@ -113,7 +116,8 @@ int pawnsOutOfYard(UiDevice& ui, const std::vector<Vec2>& start) {
 std::vector<Vec2> pawnPlaces(UiDevice& ui) {
   std::vector<Vec2> out;
   for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < 4; ++k) out.push_back(ui.find("Pawn" + std::to_string(s) + std::to_string(k))->worldPosition());
+    for (int k = 0; k < 4; ++k)
+      out.push_back(ui.find("Pawn" + std::to_string(s) + std::to_string(k))->worldPosition());
   return out;
 }
 

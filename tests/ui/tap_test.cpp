@@ -25,7 +25,8 @@ struct Board {
     o.add<Button>().addClickHandler([this, name] { pressed.push_back(name); });
     return o;
   }
-  SceneObject& picture(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size, PictureRef pic) {
+  SceneObject& picture(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size,
+                       PictureRef pic) {
     SceneObject& o = parent.createChild(name);
     o.setPosition(at);
     o.setSize(size);
@@ -52,7 +53,8 @@ TEST_P(TapAtWindowSize, PressesTheTopmostButtonAndNotTheOneBehindIt) {
   b.button(&canvas, "Back", {0, 0}, {600, 600});
   b.button(&canvas, "Front", {100, 100}, {200, 200});
   SceneObject& covered = b.button(&canvas, "Covered", {-300, -600}, {200, 200});
-  b.picture(canvas, "Cover", {-300, -600}, {260, 260}, nullptr).get<Image>()->tint = Color::rgb(0x000000, 0.8f);
+  b.picture(canvas, "Cover", {-300, -600}, {260, 260}, nullptr).get<Image>()->tint =
+      Color::rgb(0x000000, 0.8f);
   SceneObject& ringed = b.button(&canvas, "Ringed", {300, -600}, {200, 200});
   b.picture(canvas, "Ring", {300, -600}, {200, 200}, ring());
   SceneObject& scaled = b.button(&canvas, "Scaled", {-300, 600}, {100, 100});
@@ -88,8 +90,8 @@ TEST_P(TapAtWindowSize, PressesTheTopmostButtonAndNotTheOneBehindIt) {
 
 // Portrait, landscape (wide letterbox), tiny, and high-density sizes.
 INSTANTIATE_TEST_SUITE_P(Windows, TapAtWindowSize,
-                         ::testing::Values(std::pair{1080, 1920}, std::pair{1600, 900}, std::pair{360, 700},
-                                           std::pair{2160, 3840}));
+                         ::testing::Values(std::pair{1080, 1920}, std::pair{1600, 900},
+                                           std::pair{360, 700}, std::pair{2160, 3840}));
 
 TEST(TapAtWindowSize, TheLetterboxAnswersNoTapAndADragIsNoTap) {
   Board b;
@@ -101,7 +103,8 @@ TEST(TapAtWindowSize, TheLetterboxAnswersNoTapAndADragIsNoTap) {
   EXPECT_FALSE(input.tap({20, 450}, b.list, mapping));
   EXPECT_TRUE(input.tap({800, 450}, b.list, mapping));
   input.pointerDown({800, 450}, b.list, mapping);
-  EXPECT_FALSE(input.pointerUp({800, 650}, b.list, mapping)) << "released far from where it went down";
+  EXPECT_FALSE(input.pointerUp({800, 650}, b.list, mapping))
+      << "released far from where it went down";
 }
 
 SDL_Event key(SDL_Keycode sym) {
@@ -132,9 +135,11 @@ TEST(TextField, TypesWithinTheLimitErasesWholeCharactersAndTheBackKeyFirstCloses
   ASSERT_TRUE(input.tap(mapping.toPixels({0, 0}), b.list, mapping));
   ASSERT_EQ(input.editing(), &field);
   input.handle(typed("ab"), b.list, mapping);
-  input.handle(typed("\xC3\xA9"), b.list, mapping);  // é, two bytes
+  input.handle(typed("\xC3\xA9"), b.list, mapping);    // é, two bytes
   input.handle(typed("cd\xC3\xA9"), b.list, mapping);  // would end inside the last character
-  EXPECT_EQ(field.text, "ab\xC3\xA9" "cd");
+  EXPECT_EQ(field.text,
+            "ab\xC3\xA9"
+            "cd");
   input.handle(key(SDLK_BACKSPACE), b.list, mapping);
   input.handle(key(SDLK_BACKSPACE), b.list, mapping);
   input.handle(key(SDLK_BACKSPACE), b.list, mapping);
@@ -146,7 +151,8 @@ TEST(TextField, TypesWithinTheLimitErasesWholeCharactersAndTheBackKeyFirstCloses
   input.handle(key(SDLK_ESCAPE), b.list, mapping);
   EXPECT_EQ(input.editing(), nullptr);
   EXPECT_EQ(ended, "ab");
-  EXPECT_FALSE(headless::systemOf(b.device).quitRequested) << "the first back only closes the keyboard";
+  EXPECT_FALSE(headless::systemOf(b.device).quitRequested)
+      << "the first back only closes the keyboard";
   input.handle(key(SDLK_AC_BACK), b.list, mapping);
   EXPECT_TRUE(headless::systemOf(b.device).quitRequested);
 }

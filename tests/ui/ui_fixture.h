@@ -19,7 +19,8 @@ namespace zx::uitest {
 
 class UiDevice {
  public:
-  explicit UiDevice(uint64_t seed = 7) : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
+  explicit UiDevice(uint64_t seed = 7)
+      : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     offscreen_ = std::make_unique<sdl::OffscreenRenderer>();
     // As the client wires it: the engine's screenshot call writes what the screen shows.
@@ -79,7 +80,8 @@ class UiDevice {
   std::vector<const sdl::DrawItem*> images(std::string_view prefix) const {
     std::vector<const sdl::DrawItem*> out;
     for (const auto& it : list().items())
-      if (it.kind != sdl::DrawItem::Kind::Text && it.object->name().rfind(prefix, 0) == 0) out.push_back(&it);
+      if (it.kind != sdl::DrawItem::Kind::Text && it.object->name().rfind(prefix, 0) == 0)
+        out.push_back(&it);
     return out;
   }
   const sdl::DrawItem* text(std::string_view value) const {

@@ -61,11 +61,12 @@ PictureRef picture(std::string_view name) {
   } else {
     chosen = spec->second;
   }
-  auto pic = std::make_shared<const Picture>(std::string(name), chosen.width, chosen.height,
-                                             [paint = chosen.paint](int w, int h, std::vector<uint32_t>& px) {
-                                               Canvas canvas(w, h, px);
-                                               if (paint) paint(canvas);
-                                             });
+  auto pic = std::make_shared<const Picture>(
+      std::string(name), chosen.width, chosen.height,
+      [paint = chosen.paint](int w, int h, std::vector<uint32_t>& px) {
+        Canvas canvas(w, h, px);
+        if (paint) paint(canvas);
+      });
   cache.emplace(std::string(name), pic);
   return pic;
 }
@@ -77,12 +78,15 @@ SoundRef sound(std::string_view name) {
   const auto& book = soundBook();
   auto spec = book.find(name);
   SoundSpec chosen{0.05f, {}};
-  if (spec == book.end()) spdlog::warn("art: no sound named \"{}\"", name);
-  else chosen = spec->second;
-  auto clip = std::make_shared<const SoundClip>(std::string(name), chosen.seconds,
-                                                [synth = chosen.synth](int rate, std::vector<int16_t>& out) {
-                                                  if (synth) synth(rate, out);
-                                                });
+  if (spec == book.end())
+    spdlog::warn("art: no sound named \"{}\"", name);
+  else
+    chosen = spec->second;
+  auto clip = std::make_shared<const SoundClip>(
+      std::string(name), chosen.seconds,
+      [synth = chosen.synth](int rate, std::vector<int16_t>& out) {
+        if (synth) synth(rate, out);
+      });
   cache.emplace(std::string(name), clip);
   return clip;
 }

@@ -48,10 +48,17 @@ void hairBack(Canvas& cv, const Face& f, float s) {
   const Rgba h = hex(f.hair);
   auto u = [&](float x, float y) { return P{x * s, y * s}; };
   switch (f.style) {
-    case Hair::Long: cv.roundRect(0.24f * s, 0.3f * s, 0.76f * s, 0.84f * s, 0.2f * s, Paint::solid(h)); break;
-    case Hair::Side: cv.ellipse(u(0.75f, 0.62f), 0.09f * s, 0.2f * s, Paint::solid(h)); break;
-    case Hair::Bun: cv.circle(u(0.5f, 0.14f), 0.11f * s, Paint::solid(h)); break;
-    default: break;
+    case Hair::Long:
+      cv.roundRect(0.24f * s, 0.3f * s, 0.76f * s, 0.84f * s, 0.2f * s, Paint::solid(h));
+      break;
+    case Hair::Side:
+      cv.ellipse(u(0.75f, 0.62f), 0.09f * s, 0.2f * s, Paint::solid(h));
+      break;
+    case Hair::Bun:
+      cv.circle(u(0.5f, 0.14f), 0.11f * s, Paint::solid(h));
+      break;
+    default:
+      break;
   }
 }
 
@@ -63,10 +70,13 @@ void hairFront(Canvas& cv, const Face& f, float s) {
   const float r = 0.25f * s;
   // The hair covers the top of the head: a disc cut off below the brow line.
   auto cap = [&](float lift, float brow) {
-    cv.fill(0, 0, s, s, [&](float x, float y) {
-      const float d = Canvas::dist(x, y, {head.x, head.y - lift}) - (r + 0.025f * s);
-      return std::max(d, y - brow);
-    }, hp);
+    cv.fill(
+        0, 0, s, s,
+        [&](float x, float y) {
+          const float d = Canvas::dist(x, y, {head.x, head.y - lift}) - (r + 0.025f * s);
+          return std::max(d, y - brow);
+        },
+        hp);
   };
   switch (f.style) {
     case Hair::Short:
@@ -88,17 +98,23 @@ void hairFront(Canvas& cv, const Face& f, float s) {
     case Hair::Curly:
       for (int k = 0; k < 9; ++k) {
         const float a = 3.14159265f * (1.05f + k * 0.113f);
-        cv.circle({head.x + std::cos(a) * r * 0.95f, head.y + std::sin(a) * r * 0.95f}, 0.075f * s, hp);
+        cv.circle({head.x + std::cos(a) * r * 0.95f, head.y + std::sin(a) * r * 0.95f}, 0.075f * s,
+                  hp);
       }
       break;
     case Hair::Cap:
-      cv.fill(0, 0, s, s, [&](float x, float y) {
-        return std::max(Canvas::dist(x, y, {head.x, head.y - 0.02f * s}) - (r + 0.02f * s), y - (head.y - 0.08f * s));
-      }, Paint::solid(hex(f.shirt)));
-      cv.roundRect(head.x - 0.02f * s, head.y - 0.11f * s, head.x + 0.36f * s, head.y - 0.06f * s, 0.03f * s,
-                   Paint::solid(darker(hex(f.shirt), 0.25f)));
+      cv.fill(
+          0, 0, s, s,
+          [&](float x, float y) {
+            return std::max(Canvas::dist(x, y, {head.x, head.y - 0.02f * s}) - (r + 0.02f * s),
+                            y - (head.y - 0.08f * s));
+          },
+          Paint::solid(hex(f.shirt)));
+      cv.roundRect(head.x - 0.02f * s, head.y - 0.11f * s, head.x + 0.36f * s, head.y - 0.06f * s,
+                   0.03f * s, Paint::solid(darker(hex(f.shirt), 0.25f)));
       break;
-    case Hair::Bald: break;
+    case Hair::Bald:
+      break;
   }
 }
 
@@ -106,8 +122,10 @@ void faceFeatures(Canvas& cv, const Face& f, float s) {
   auto u = [&](float x, float y) { return P{x * s, y * s}; };
   const Paint ink = Paint::solid(hex(0x2A1E1A));
   for (float ex : {0.41f, 0.59f}) {
-    if (f.happyEyes) cv.arc(u(ex, 0.5f), 0.035f * s, 0.018f * s, 200, 340, ink);
-    else cv.circle(u(ex, 0.48f), 0.026f * s, ink);
+    if (f.happyEyes)
+      cv.arc(u(ex, 0.5f), 0.035f * s, 0.018f * s, 200, 340, ink);
+    else
+      cv.circle(u(ex, 0.48f), 0.026f * s, ink);
   }
   cv.arc(u(0.5f, 0.55f), 0.08f * s, 0.02f * s, 30, 150, ink);
   const Rgba cheek = withAlpha(hex(0xFF6F6F), 0.35f);
@@ -115,13 +133,17 @@ void faceFeatures(Canvas& cv, const Face& f, float s) {
   cv.circle(u(0.64f, 0.56f), 0.035f * s, Paint::solid(cheek), 0.02f * s);
   switch (f.extra) {
     case Extra::Glasses:
-      for (float ex : {0.41f, 0.59f}) cv.ring(u(ex, 0.485f), 0.06f * s, 0.016f * s, Paint::solid(hex(0x1D2233)));
+      for (float ex : {0.41f, 0.59f})
+        cv.ring(u(ex, 0.485f), 0.06f * s, 0.016f * s, Paint::solid(hex(0x1D2233)));
       cv.capsule(u(0.465f, 0.48f), u(0.535f, 0.48f), 0.008f * s, Paint::solid(hex(0x1D2233)));
       break;
     case Extra::Beard:
-      cv.fill(0, 0, s, s, [&](float x, float y) {
-        return std::max(Canvas::dist(x, y, u(0.5f, 0.5f)) - 0.255f * s, u(0.5f, 0.58f).y - y);
-      }, Paint::solid(hex(f.hair)));
+      cv.fill(
+          0, 0, s, s,
+          [&](float x, float y) {
+            return std::max(Canvas::dist(x, y, u(0.5f, 0.5f)) - 0.255f * s, u(0.5f, 0.58f).y - y);
+          },
+          Paint::solid(hex(f.hair)));
       cv.arc(u(0.5f, 0.6f), 0.05f * s, 0.02f * s, 20, 160, Paint::solid(hex(0x7A2F2F)));
       break;
     case Extra::Moustache:
@@ -136,23 +158,28 @@ void faceFeatures(Canvas& cv, const Face& f, float s) {
       cv.circle(u(0.25f, 0.56f), 0.022f * s, Paint::solid(gold));
       cv.circle(u(0.75f, 0.56f), 0.022f * s, Paint::solid(gold));
       break;
-    case Extra::None: break;
+    case Extra::None:
+      break;
   }
 }
 
 void avatar(Canvas& cv, const Face& f) {
   const float s = static_cast<float>(cv.width()), c = s / 2;
   const Rgba bg = hex(f.background);
-  cv.circle({c, c}, c, Paint::radial({c * 0.8f, c * 0.7f}, s * 0.7f, lighter(bg, 0.25f), darker(bg, 0.15f)));
+  cv.circle({c, c}, c,
+            Paint::radial({c * 0.8f, c * 0.7f}, s * 0.7f, lighter(bg, 0.25f), darker(bg, 0.15f)));
   cv.clipCircle({c, c}, c - 1);
   hairBack(cv, f, s);
   const Rgba shirt = hex(f.shirt);
-  cv.ellipse({c, s * 1.02f}, s * 0.36f, s * 0.3f, Paint::vertical(s * 0.72f, lighter(shirt, 0.1f), s, shirt));
+  cv.ellipse({c, s * 1.02f}, s * 0.36f, s * 0.3f,
+             Paint::vertical(s * 0.72f, lighter(shirt, 0.1f), s, shirt));
   const Rgba skin = hex(f.skin);
-  cv.roundRect(c - s * 0.07f, s * 0.62f, c + s * 0.07f, s * 0.76f, s * 0.03f, Paint::solid(darker(skin, 0.12f)));
+  cv.roundRect(c - s * 0.07f, s * 0.62f, c + s * 0.07f, s * 0.76f, s * 0.03f,
+               Paint::solid(darker(skin, 0.12f)));
   cv.circle({s * 0.25f, s * 0.5f}, s * 0.045f, Paint::solid(darker(skin, 0.05f)));
   cv.circle({s * 0.75f, s * 0.5f}, s * 0.045f, Paint::solid(darker(skin, 0.05f)));
-  cv.circle({c, s * 0.47f}, s * 0.25f, Paint::radial({c * 0.9f, s * 0.4f}, s * 0.3f, lighter(skin, 0.1f), skin));
+  cv.circle({c, s * 0.47f}, s * 0.25f,
+            Paint::radial({c * 0.9f, s * 0.4f}, s * 0.3f, lighter(skin, 0.1f), skin));
   faceFeatures(cv, f, s);
   hairFront(cv, f, s);
   cv.clearClip();
@@ -189,12 +216,16 @@ void crown(Canvas& cv) {
   const std::vector<P> shape{{w * 0.08f, h * 0.3f}, {w * 0.3f, h * 0.55f}, {w * 0.5f, h * 0.12f},
                              {w * 0.7f, h * 0.55f}, {w * 0.92f, h * 0.3f}, {w * 0.84f, h * 0.86f},
                              {w * 0.16f, h * 0.86f}};
-  cv.fill(0, 0, w, h, [&](float x, float y) { return sdPolygon(x, y - h * 0.04f, shape) - w * 0.02f; },
-          Paint::solid(withAlpha(hex(0), 0.3f)), 3);
-  cv.fill(0, 0, w, h, [&](float x, float y) { return sdPolygon(x, y, shape) - w * 0.02f; }, Paint::solid(goldDeep));
+  cv.fill(
+      0, 0, w, h, [&](float x, float y) { return sdPolygon(x, y - h * 0.04f, shape) - w * 0.02f; },
+      Paint::solid(withAlpha(hex(0), 0.3f)), 3);
+  cv.fill(
+      0, 0, w, h, [&](float x, float y) { return sdPolygon(x, y, shape) - w * 0.02f; },
+      Paint::solid(goldDeep));
   cv.polygon(shape, Paint::vertical(h * 0.1f, hex(0xFFE98A), h * 0.86f, gold));
   cv.roundRect(w * 0.16f, h * 0.72f, w * 0.84f, h * 0.86f, h * 0.04f, Paint::solid(goldDeep));
-  for (P p : {P{0.08f, 0.3f}, P{0.5f, 0.12f}, P{0.92f, 0.3f}}) cv.circle({p.x * w, p.y * h}, w * 0.05f, Paint::solid(white));
+  for (P p : {P{0.08f, 0.3f}, P{0.5f, 0.12f}, P{0.92f, 0.3f}})
+    cv.circle({p.x * w, p.y * h}, w * 0.05f, Paint::solid(white));
   cv.circle({w * 0.5f, h * 0.58f}, w * 0.06f, Paint::solid(hex(0xE8413B)));
   cv.circle({w * 0.3f, h * 0.66f}, w * 0.04f, Paint::solid(hex(0x2F7BE8)));
   cv.circle({w * 0.7f, h * 0.66f}, w * 0.04f, Paint::solid(hex(0x35C95A)));
@@ -226,7 +257,8 @@ void addAvatarArt(PictureBook& book) {
   book["avatar_frame"] = {192, 192, frame};
   book["left_room"] = {128, 128, leftRoom};
   book["crown"] = {160, 120, crown};
-  for (int p = 1; p <= 4; ++p) book["place_" + std::to_string(p)] = {112, 112, [p](Canvas& cv) { placeBadge(cv, p); }};
+  for (int p = 1; p <= 4; ++p)
+    book["place_" + std::to_string(p)] = {112, 112, [p](Canvas& cv) { placeBadge(cv, p); }};
 }
 
 }  // namespace zx::art

@@ -31,8 +31,8 @@ void cell(Canvas& cv, float x, float y, float size, Rgba fill, Rgba edge) {
   const float inset = size * 0.04f;
   cv.roundRect(x + inset, y + inset, x + size - inset, y + size - inset, size * 0.14f,
                Paint::vertical(y, lighter(fill, 0.12f), y + size, fill));
-  cv.roundRectRing(x + inset, y + inset, x + size - inset, y + size - inset, size * 0.14f, size * 0.03f,
-                   Paint::solid(edge));
+  cv.roundRectRing(x + inset, y + inset, x + size - inset, y + size - inset, size * 0.14f,
+                   size * 0.03f, Paint::solid(edge));
 }
 
 // An arrow pointing along (dx, dy) (pixels, y down), centred in a square.
@@ -40,25 +40,27 @@ void arrow(Canvas& cv, P c, float size, float dx, float dy, Rgba colour) {
   auto at = [&](float along, float across) {
     return P{c.x + (dx * along - dy * across) * size, c.y + (dy * along + dx * across) * size};
   };
-  cv.polygon({at(0.34f, 0), at(0.02f, 0.3f), at(0.02f, 0.11f), at(-0.32f, 0.11f), at(-0.32f, -0.11f),
-              at(0.02f, -0.11f), at(0.02f, -0.3f)},
+  cv.polygon({at(0.34f, 0), at(0.02f, 0.3f), at(0.02f, 0.11f), at(-0.32f, 0.11f),
+              at(-0.32f, -0.11f), at(0.02f, -0.11f), at(0.02f, -0.3f)},
              Paint::solid(colour));
 }
 
 void starMark(Canvas& cv, P c, float size, Rgba colour) {
-  cv.star({c.x, c.y + size * 0.02f}, size * 0.36f, size * 0.16f, 5, Paint::solid(withAlpha(ink, 0.12f)), 3);
-  cv.star(c, size * 0.33f, size * 0.145f, 5, Paint::vertical(c.y - size * 0.3f, lighter(colour, 0.25f),
-                                                             c.y + size * 0.3f, colour));
+  cv.star({c.x, c.y + size * 0.02f}, size * 0.36f, size * 0.16f, 5,
+          Paint::solid(withAlpha(ink, 0.12f)), 3);
+  cv.star(c, size * 0.33f, size * 0.145f, 5,
+          Paint::vertical(c.y - size * 0.3f, lighter(colour, 0.25f), c.y + size * 0.3f, colour));
 }
 
 // A yard: a coloured plate with a white court and four pawn places.
 void yard(Canvas& cv, float x, float y, float size, Rgba colour) {
   const float m = size * 0.025f;
-  cv.roundRect(x + m, y + m, x + size - m, y + size - m, size * 0.09f,
-               Paint::linear({x, y}, lighter(colour, 0.18f), {x + size, y + size}, darker(colour, 0.12f)));
+  cv.roundRect(
+      x + m, y + m, x + size - m, y + size - m, size * 0.09f,
+      Paint::linear({x, y}, lighter(colour, 0.18f), {x + size, y + size}, darker(colour, 0.12f)));
   const float in = size * 0.16f;
-  cv.roundRect(x + in, y + in + size * 0.012f, x + size - in, y + size - in + size * 0.012f, size * 0.08f,
-               Paint::solid(withAlpha(darker(colour, 0.5f), 0.35f)), size * 0.02f);
+  cv.roundRect(x + in, y + in + size * 0.012f, x + size - in, y + size - in + size * 0.012f,
+               size * 0.08f, Paint::solid(withAlpha(darker(colour, 0.5f), 0.35f)), size * 0.02f);
   cv.roundRect(x + in, y + in, x + size - in, y + size - in, size * 0.08f,
                Paint::vertical(y + in, white, y + size - in, cloud));
   const float c = size / 2, d = size / 6;
@@ -71,22 +73,28 @@ void yard(Canvas& cv, float x, float y, float size, Rgba colour) {
 
 // The middle: four triangles pointing home, one per seat (bottom, left, top, right).
 void centre(Canvas& cv, float x, float y, float size, const std::array<Rgba, 4>& colours) {
-  const P tl{x, y}, tr{x + size, y}, bl{x, y + size}, br{x + size, y + size}, mid{x + size / 2, y + size / 2};
+  const P tl{x, y}, tr{x + size, y}, bl{x, y + size}, br{x + size, y + size},
+      mid{x + size / 2, y + size / 2};
   const std::array<std::array<P, 2>, 4> edges{{{bl, br}, {tl, bl}, {tr, tl}, {br, tr}}};
   for (int s = 0; s < 4; ++s) {
     const Rgba c = colours[static_cast<size_t>(s)];
     cv.polygon({edges[s][0], edges[s][1], mid},
-               Paint::linear(mid, lighter(c, 0.2f), {(edges[s][0].x + edges[s][1].x) / 2, (edges[s][0].y + edges[s][1].y) / 2},
-                             c));
+               Paint::linear(
+                   mid, lighter(c, 0.2f),
+                   {(edges[s][0].x + edges[s][1].x) / 2, (edges[s][0].y + edges[s][1].y) / 2}, c));
   }
-  for (P corner : {tl, tr, bl, br}) cv.capsule(corner, mid, size * 0.012f, Paint::solid(withAlpha(white, 0.85f)));
+  for (P corner : {tl, tr, bl, br})
+    cv.capsule(corner, mid, size * 0.012f, Paint::solid(withAlpha(white, 0.85f)));
   cv.circle(mid, size * 0.16f, Paint::solid(white));
-  cv.star(mid, size * 0.12f, size * 0.055f, 5, Paint::vertical(mid.y - size * 0.12f, gold, mid.y + size * 0.12f, goldDeep));
+  cv.star(mid, size * 0.12f, size * 0.055f, 5,
+          Paint::vertical(mid.y - size * 0.12f, gold, mid.y + size * 0.12f, goldDeep));
 }
 
 bool inCentre(int c, int r) { return c >= 6 && c <= 8 && r >= 6 && r <= 8; }
 bool inCross(int c, int r) { return (c >= 6 && c <= 8) || (r >= 6 && r <= 8); }
-bool isStretch(int c, int r) { return (c == 7 && r != 7 && r >= 1 && r <= 13) || (r == 7 && c >= 1 && c <= 13 && c != 7); }
+bool isStretch(int c, int r) {
+  return (c == 7 && r != 7 && r >= 1 && r <= 13) || (r == 7 && c >= 1 && c <= 13 && c != 7);
+}
 
 void matchBoard(Canvas& cv) {
   const std::array<Rgba, 4> seats{yellow, green, red, blue};  // seat 0 bottom-left, then clockwise
@@ -122,23 +130,26 @@ struct Colour {
   const char* word;
   Rgba rgb;
 };
-const std::array<Colour, 4> kOffline{{{"red", softRed}, {"green", softGreen}, {"blue", softBlue}, {"yellow", softYellow}}};
+const std::array<Colour, 4> kOffline{
+    {{"red", softRed}, {"green", softGreen}, {"blue", softBlue}, {"yellow", softYellow}}};
 
 void addOfflinePieces(PictureBook& book) {
-  book["offline_board"] = {1040, 1040, [](Canvas& cv) {
-                             const float n = 1040;
-                             cv.roundRect(0, 0, n, n, 34, Paint::vertical(0, white, n, hex(0xE6EAF4)));
-                             cv.roundRectRing(3, 3, n - 3, n - 3, 32, 6, Paint::solid(hex(0x2A3358)));
-                           }};
+  book["offline_board"] = {
+      1040, 1040, [](Canvas& cv) {
+        const float n = 1040;
+        cv.roundRect(0, 0, n, n, 34, Paint::vertical(0, white, n, hex(0xE6EAF4)));
+        cv.roundRectRing(3, 3, n - 3, n - 3, 32, 6, Paint::solid(hex(0x2A3358)));
+      }};
   book["square_track"] = {70, 70, [](Canvas& cv) { cell(cv, 0, 0, 70, white, line); }};
   book["square_star"] = {70, 70, [](Canvas& cv) {
                            cell(cv, 0, 0, 70, white, line);
                            starMark(cv, {35, 35}, 70, hex(0x8F9BBE));
                          }};
   // The middle, with red at the bottom, blue left, green top and yellow right.
-  book["offline_home_centre"] = {210, 210, [](Canvas& cv) {
-                                   centre(cv, 0, 0, 210, {softRed, softBlue, softGreen, softYellow});
-                                 }};
+  book["offline_home_centre"] = {
+      210, 210, [](Canvas& cv) {
+        centre(cv, 0, 0, 210, {softRed, softBlue, softGreen, softYellow});
+      }};
   for (const Colour& k : kOffline) {
     const std::string w = k.word;
     const Rgba c = k.rgb;
@@ -148,15 +159,17 @@ void addOfflinePieces(PictureBook& book) {
                                   cv.star({35, 36}, 24, 10, 5, Paint::solid(white));
                                 }};
     book["offline_yard_" + w] = {416, 416, [c](Canvas& cv) { yard(cv, 0, 0, 416, c); }};
-    book["offline_frame_" + w] = {444, 444, [](Canvas& cv) {
-                                    cv.roundRectRing(14, 14, 430, 430, 44, 16, Paint::solid(withAlpha(gold, 0.45f)), 10);
-                                    cv.roundRectRing(14, 14, 430, 430, 44, 9, Paint::vertical(0, hex(0xFFF3B0), 444, gold));
-                                  }};
-    book["offline_finish_" + w] = {416, 416, [c](Canvas& cv) {
-                                     cv.roundRect(10, 10, 406, 406, 36, Paint::solid(withAlpha(darker(c, 0.25f), 0.9f)));
-                                     cv.roundRectRing(26, 26, 390, 390, 28, 6, Paint::solid(withAlpha(white, 0.8f)));
-                                     cv.star({208, 96}, 46, 20, 5, Paint::vertical(50, hex(0xFFF3B0), 140, gold));
-                                   }};
+    book["offline_frame_" + w] = {
+        444, 444, [](Canvas& cv) {
+          cv.roundRectRing(14, 14, 430, 430, 44, 16, Paint::solid(withAlpha(gold, 0.45f)), 10);
+          cv.roundRectRing(14, 14, 430, 430, 44, 9, Paint::vertical(0, hex(0xFFF3B0), 444, gold));
+        }};
+    book["offline_finish_" + w] = {
+        416, 416, [c](Canvas& cv) {
+          cv.roundRect(10, 10, 406, 406, 36, Paint::solid(withAlpha(darker(c, 0.25f), 0.9f)));
+          cv.roundRectRing(26, 26, 390, 390, 28, 6, Paint::solid(withAlpha(white, 0.8f)));
+          cv.star({208, 96}, 46, 20, 5, Paint::vertical(50, hex(0xFFF3B0), 140, gold));
+        }};
   }
 }
 

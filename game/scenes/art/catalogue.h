@@ -23,12 +23,12 @@ struct SoundSpec {
 };
 using SoundBook = std::map<std::string, SoundSpec, std::less<>>;
 
-void addBoardArt(PictureBook& book);       // board.cpp: the match board and the offline board's pieces
-void addPawnArt(PictureBook& book);        // pawns.cpp
-void addDiceArt(PictureBook& book);        // dice.cpp
-void addAvatarArt(PictureBook& book);      // avatars.cpp: frames, the built-in avatars, badges, crown
-void addEmojiArt(PictureBook& book);       // emoji.cpp
-void addUiArt(PictureBook& book);          // ui.cpp: buttons, panels, dialogs, icons
+void addBoardArt(PictureBook& book);   // board.cpp: the match board and the offline board's pieces
+void addPawnArt(PictureBook& book);    // pawns.cpp
+void addDiceArt(PictureBook& book);    // dice.cpp
+void addAvatarArt(PictureBook& book);  // avatars.cpp: frames, the built-in avatars, badges, crown
+void addEmojiArt(PictureBook& book);   // emoji.cpp
+void addUiArt(PictureBook& book);      // ui.cpp: buttons, panels, dialogs, icons
 void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen backgrounds and the title
 void addSounds(SoundBook& book);           // sounds.cpp
 

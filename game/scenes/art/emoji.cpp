@@ -31,9 +31,12 @@ void mood(Canvas& cv, int k, P c, float r, Rgba inkColour) {
     case 1:  // laugh
       cv.arc(at(-0.35f, -0.15f), r * 0.15f, r * 0.09f, 200, 340, ink);
       cv.arc(at(0.35f, -0.15f), r * 0.15f, r * 0.09f, 200, 340, ink);
-      cv.fill(c.x - r, c.y, c.x + r, c.y + r, [&](float x, float y) {
-        return std::max(Canvas::dist(x, y, at(0, 0.1f)) - r * 0.5f, at(0, 0.1f).y - y);
-      }, ink);
+      cv.fill(
+          c.x - r, c.y, c.x + r, c.y + r,
+          [&](float x, float y) {
+            return std::max(Canvas::dist(x, y, at(0, 0.1f)) - r * 0.5f, at(0, 0.1f).y - y);
+          },
+          ink);
       cv.ellipse(at(0, 0.45f), r * 0.25f, r * 0.1f, Paint::solid(hex(0xE8413B)));
       break;
     case 2:  // wink
@@ -47,7 +50,9 @@ void mood(Canvas& cv, int k, P c, float r, Rgba inkColour) {
         const float h = r * 0.16f;
         cv.circle({e.x - h * 0.5f, e.y}, h * 0.6f, Paint::solid(hex(0xE8413B)));
         cv.circle({e.x + h * 0.5f, e.y}, h * 0.6f, Paint::solid(hex(0xE8413B)));
-        cv.polygon({{e.x - h * 1.08f, e.y + h * 0.2f}, {e.x + h * 1.08f, e.y + h * 0.2f}, {e.x, e.y + h * 1.3f}},
+        cv.polygon({{e.x - h * 1.08f, e.y + h * 0.2f},
+                    {e.x + h * 1.08f, e.y + h * 0.2f},
+                    {e.x, e.y + h * 1.3f}},
                    Paint::solid(hex(0xE8413B)));
       }
       cv.arc(at(0, 0.1f), r * 0.4f, r * 0.1f, 25, 155, ink);
@@ -88,25 +93,28 @@ void roundFace(Canvas& cv, P c, float r, Rgba top, Rgba bottom) {
 }
 
 void smiley(Canvas& cv, P c, float r, int k) {
-  roundFace(cv, c, r, k == 6 ? hex(0xFF8A65) : hex(0xFFE066), k == 6 ? hex(0xE8413B) : hex(0xF6A800));
+  roundFace(cv, c, r, k == 6 ? hex(0xFF8A65) : hex(0xFFE066),
+            k == 6 ? hex(0xE8413B) : hex(0xF6A800));
   mood(cv, k, c, r * 0.9f, hex(0x5A3410));
 }
 
 void cat(Canvas& cv, P c, float r, int k) {
   const Rgba fur = hex(0xFF9F43), dark = hex(0xE07B1A);
   for (float side : {-1.f, 1.f}) {
-    cv.polygon({{c.x + side * r * 0.95f, c.y - r * 1.0f}, {c.x + side * r * 0.25f, c.y - r * 0.75f},
+    cv.polygon({{c.x + side * r * 0.95f, c.y - r * 1.0f},
+                {c.x + side * r * 0.25f, c.y - r * 0.75f},
                 {c.x + side * r * 0.9f, c.y - r * 0.1f}},
                Paint::solid(dark));
-    cv.polygon({{c.x + side * r * 0.82f, c.y - r * 0.8f}, {c.x + side * r * 0.42f, c.y - r * 0.68f},
+    cv.polygon({{c.x + side * r * 0.82f, c.y - r * 0.8f},
+                {c.x + side * r * 0.42f, c.y - r * 0.68f},
                 {c.x + side * r * 0.78f, c.y - r * 0.32f}},
                Paint::solid(hex(0xFFC1C1)));
   }
   roundFace(cv, {c.x, c.y + r * 0.08f}, r * 0.88f, lighter(fur, 0.2f), fur);
   for (float side : {-1.f, 1.f})
     for (float dy : {0.1f, 0.25f})
-      cv.capsule({c.x + side * r * 0.35f, c.y + r * 0.25f}, {c.x + side * r * 0.95f, c.y + r * dy}, r * 0.02f,
-                 Paint::solid(hex(0x5A3410, 0.7f)));
+      cv.capsule({c.x + side * r * 0.35f, c.y + r * 0.25f}, {c.x + side * r * 0.95f, c.y + r * dy},
+                 r * 0.02f, Paint::solid(hex(0x5A3410, 0.7f)));
   cv.ellipse({c.x, c.y + r * 0.18f}, r * 0.09f, r * 0.06f, Paint::solid(hex(0xE8413B)));
   mood(cv, k, {c.x, c.y + r * 0.08f}, r * 0.75f, hex(0x3A2410));
 }
@@ -115,12 +123,14 @@ void monster(Canvas& cv, P c, float r, int k) {
   const Rgba skins[2] = {hex(0x7ED957), hex(0xA57BE0)};
   const Rgba skin = skins[k % 2];
   for (float side : {-1.f, 1.f})
-    cv.polygon({{c.x + side * r * 0.3f, c.y - r * 0.8f}, {c.x + side * r * 0.75f, c.y - r * 1.05f},
+    cv.polygon({{c.x + side * r * 0.3f, c.y - r * 0.8f},
+                {c.x + side * r * 0.75f, c.y - r * 1.05f},
                 {c.x + side * r * 0.65f, c.y - r * 0.5f}},
                Paint::solid(hex(0xFFF3D6)));
   cv.roundRect(c.x - r * 0.95f, c.y - r * 0.85f, c.x + r * 0.95f, c.y + r * 0.95f, r * 0.6f,
                Paint::vertical(c.y - r, lighter(skin, 0.2f), c.y + r, darker(skin, 0.15f)));
-  for (float x : {-0.6f, 0.0f, 0.6f}) cv.circle({c.x + x * r, c.y + r * 0.85f}, r * 0.14f, Paint::solid(darker(skin, 0.15f)));
+  for (float x : {-0.6f, 0.0f, 0.6f})
+    cv.circle({c.x + x * r, c.y + r * 0.85f}, r * 0.14f, Paint::solid(darker(skin, 0.15f)));
   mood(cv, k, {c.x, c.y + r * 0.05f}, r * 0.85f, hex(0x1D2233));
 }
 
@@ -141,49 +151,77 @@ void symbol(Canvas& cv, P c, float r, int k) {
       const Paint p = Paint::vertical(c.y - r, hex(0xFF6B6B), c.y + r, hex(0xD62F2F));
       cv.circle({c.x - r * 0.45f, c.y - r * 0.25f}, r * 0.5f, p);
       cv.circle({c.x + r * 0.45f, c.y - r * 0.25f}, r * 0.5f, p);
-      cv.polygon({{c.x - r * 0.93f, c.y - r * 0.05f}, {c.x + r * 0.93f, c.y - r * 0.05f}, {c.x, c.y + r * 0.95f}}, p);
+      cv.polygon({{c.x - r * 0.93f, c.y - r * 0.05f},
+                  {c.x + r * 0.93f, c.y - r * 0.05f},
+                  {c.x, c.y + r * 0.95f}},
+                 p);
       break;
     }
-    case 1: cv.star(c, r, r * 0.45f, 5, Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r, goldDeep)); break;
+    case 1:
+      cv.star(c, r, r * 0.45f, 5, Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r, goldDeep));
+      break;
     case 2:  // trophy
-      cv.fill(c.x - r, c.y - r, c.x + r, c.y + r, [&](float x, float y) {
-        return std::max(Canvas::dist(x, y, {c.x, c.y - r * 0.55f}) - r * 0.62f, (c.y - r * 0.55f) - y);
-      }, Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r * 0.2f, gold));
-      cv.roundRect(c.x - r * 0.62f, c.y - r * 0.8f, c.x + r * 0.62f, c.y - r * 0.5f, r * 0.05f, Paint::solid(gold));
+      cv.fill(
+          c.x - r, c.y - r, c.x + r, c.y + r,
+          [&](float x, float y) {
+            return std::max(Canvas::dist(x, y, {c.x, c.y - r * 0.55f}) - r * 0.62f,
+                            (c.y - r * 0.55f) - y);
+          },
+          Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r * 0.2f, gold));
+      cv.roundRect(c.x - r * 0.62f, c.y - r * 0.8f, c.x + r * 0.62f, c.y - r * 0.5f, r * 0.05f,
+                   Paint::solid(gold));
       cv.ring({c.x - r * 0.65f, c.y - r * 0.4f}, r * 0.25f, r * 0.1f, Paint::solid(goldDeep));
       cv.ring({c.x + r * 0.65f, c.y - r * 0.4f}, r * 0.25f, r * 0.1f, Paint::solid(goldDeep));
-      cv.roundRect(c.x - r * 0.12f, c.y + r * 0.05f, c.x + r * 0.12f, c.y + r * 0.55f, r * 0.04f, Paint::solid(goldDeep));
-      cv.roundRect(c.x - r * 0.5f, c.y + r * 0.55f, c.x + r * 0.5f, c.y + r * 0.85f, r * 0.08f, Paint::solid(hex(0x8D5A3B)));
+      cv.roundRect(c.x - r * 0.12f, c.y + r * 0.05f, c.x + r * 0.12f, c.y + r * 0.55f, r * 0.04f,
+                   Paint::solid(goldDeep));
+      cv.roundRect(c.x - r * 0.5f, c.y + r * 0.55f, c.x + r * 0.5f, c.y + r * 0.85f, r * 0.08f,
+                   Paint::solid(hex(0x8D5A3B)));
       break;
     case 3:  // crown
-      cv.polygon({{c.x - r * 0.9f, c.y - r * 0.5f}, {c.x - r * 0.45f, c.y}, {c.x, c.y - r * 0.85f}, {c.x + r * 0.45f, c.y},
-                  {c.x + r * 0.9f, c.y - r * 0.5f}, {c.x + r * 0.75f, c.y + r * 0.6f}, {c.x - r * 0.75f, c.y + r * 0.6f}},
+      cv.polygon({{c.x - r * 0.9f, c.y - r * 0.5f},
+                  {c.x - r * 0.45f, c.y},
+                  {c.x, c.y - r * 0.85f},
+                  {c.x + r * 0.45f, c.y},
+                  {c.x + r * 0.9f, c.y - r * 0.5f},
+                  {c.x + r * 0.75f, c.y + r * 0.6f},
+                  {c.x - r * 0.75f, c.y + r * 0.6f}},
                  Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r * 0.6f, gold));
       cv.circle({c.x, c.y + r * 0.25f}, r * 0.14f, Paint::solid(hex(0xE8413B)));
       break;
     case 4:  // die
       cv.roundRect(c.x - r * 0.8f, c.y - r * 0.8f, c.x + r * 0.8f, c.y + r * 0.8f, r * 0.25f,
                    Paint::vertical(c.y - r, white, c.y + r, hex(0xDDE2EC)));
-      cv.roundRectRing(c.x - r * 0.8f, c.y - r * 0.8f, c.x + r * 0.8f, c.y + r * 0.8f, r * 0.25f, r * 0.06f,
-                       Paint::solid(hex(0xB8C0D2)));
+      cv.roundRectRing(c.x - r * 0.8f, c.y - r * 0.8f, c.x + r * 0.8f, c.y + r * 0.8f, r * 0.25f,
+                       r * 0.06f, Paint::solid(hex(0xB8C0D2)));
       for (P p : {P{-0.4f, -0.4f}, P{0.4f, -0.4f}, P{0, 0}, P{-0.4f, 0.4f}, P{0.4f, 0.4f}})
         cv.circle({c.x + p.x * r, c.y + p.y * r}, r * 0.14f, Paint::solid(hex(0x1D2233)));
       break;
     case 5:  // flame
-      cv.fill(c.x - r, c.y - r, c.x + r, c.y + r, [&](float x, float y) {
-        return std::min(Canvas::dist(x, y, {c.x, c.y + r * 0.3f}) - r * 0.6f,
-                        sdPolygon(x, y, {{c.x - r * 0.58f, c.y + r * 0.15f}, {c.x, c.y - r}, {c.x + r * 0.58f, c.y + r * 0.15f}}));
-      }, Paint::vertical(c.y - r, hex(0xFFD34D), c.y + r, hex(0xFF5A1F)));
+      cv.fill(
+          c.x - r, c.y - r, c.x + r, c.y + r,
+          [&](float x, float y) {
+            return std::min(Canvas::dist(x, y, {c.x, c.y + r * 0.3f}) - r * 0.6f,
+                            sdPolygon(x, y,
+                                      {{c.x - r * 0.58f, c.y + r * 0.15f},
+                                       {c.x, c.y - r},
+                                       {c.x + r * 0.58f, c.y + r * 0.15f}}));
+          },
+          Paint::vertical(c.y - r, hex(0xFFD34D), c.y + r, hex(0xFF5A1F)));
       cv.circle({c.x, c.y + r * 0.45f}, r * 0.3f, Paint::solid(hex(0xFFF0A0)));
       break;
     case 6:  // lightning
-      cv.polygon({{c.x + r * 0.2f, c.y - r}, {c.x - r * 0.6f, c.y + r * 0.15f}, {c.x - r * 0.05f, c.y + r * 0.15f},
-                  {c.x - r * 0.25f, c.y + r}, {c.x + r * 0.6f, c.y - r * 0.2f}, {c.x + r * 0.05f, c.y - r * 0.2f}},
+      cv.polygon({{c.x + r * 0.2f, c.y - r},
+                  {c.x - r * 0.6f, c.y + r * 0.15f},
+                  {c.x - r * 0.05f, c.y + r * 0.15f},
+                  {c.x - r * 0.25f, c.y + r},
+                  {c.x + r * 0.6f, c.y - r * 0.2f},
+                  {c.x + r * 0.05f, c.y - r * 0.2f}},
                  Paint::vertical(c.y - r, hex(0xFFF07A), c.y + r, hex(0xFFB300)));
       break;
     default:  // coin
       cv.circle(c, r * 0.9f, Paint::solid(goldDeep));
-      cv.circle({c.x, c.y - r * 0.05f}, r * 0.85f, Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r, gold));
+      cv.circle({c.x, c.y - r * 0.05f}, r * 0.85f,
+                Paint::vertical(c.y - r, hex(0xFFE98A), c.y + r, gold));
       cv.ring({c.x, c.y - r * 0.05f}, r * 0.65f, r * 0.07f, Paint::solid(goldDeep));
       cv.star({c.x, c.y - r * 0.05f}, r * 0.4f, r * 0.18f, 5, Paint::solid(goldDeep));
       break;
@@ -202,21 +240,27 @@ void animal(Canvas& cv, P c, float r, int k) {
   const Look& l = looks[k & 7];
   const Rgba fur = hex(l.fur), ear = hex(l.ear);
   for (float side : {-1.f, 1.f}) {
-    if (l.ears == 0) cv.circle({c.x + side * r * 0.68f, c.y - r * 0.68f}, r * 0.3f, Paint::solid(ear));
+    if (l.ears == 0)
+      cv.circle({c.x + side * r * 0.68f, c.y - r * 0.68f}, r * 0.3f, Paint::solid(ear));
     if (l.ears == 1)
-      cv.polygon({{c.x + side * r * 0.85f, c.y - r * 1.02f}, {c.x + side * r * 0.25f, c.y - r * 0.72f},
+      cv.polygon({{c.x + side * r * 0.85f, c.y - r * 1.02f},
+                  {c.x + side * r * 0.25f, c.y - r * 0.72f},
                   {c.x + side * r * 0.9f, c.y - r * 0.25f}},
                  Paint::solid(ear));
-    if (l.ears == 2) cv.ellipse({c.x + side * r * 0.85f, c.y - r * 0.1f}, r * 0.22f, r * 0.45f, Paint::solid(ear));
+    if (l.ears == 2)
+      cv.ellipse({c.x + side * r * 0.85f, c.y - r * 0.1f}, r * 0.22f, r * 0.45f, Paint::solid(ear));
   }
   if (k == 2)  // the frog's eyes sit on top
-    for (float side : {-1.f, 1.f}) cv.circle({c.x + side * r * 0.45f, c.y - r * 0.7f}, r * 0.3f, Paint::solid(fur));
+    for (float side : {-1.f, 1.f})
+      cv.circle({c.x + side * r * 0.45f, c.y - r * 0.7f}, r * 0.3f, Paint::solid(fur));
   roundFace(cv, c, r * 0.85f, lighter(fur, 0.15f), darker(fur, 0.08f));
   if (k == 1)  // panda patches
     for (float side : {-1.f, 1.f})
-      cv.ellipse({c.x + side * r * 0.3f, c.y - r * 0.15f}, r * 0.2f, r * 0.25f, Paint::solid(hex(0x1D2233)));
+      cv.ellipse({c.x + side * r * 0.3f, c.y - r * 0.15f}, r * 0.2f, r * 0.25f,
+                 Paint::solid(hex(0x1D2233)));
   cv.ellipse({c.x, c.y + r * 0.3f}, r * 0.32f, r * 0.22f, Paint::solid(hex(l.snout)));
-  cv.ellipse({c.x, c.y + r * 0.2f}, r * 0.1f, r * 0.07f, Paint::solid(k == 7 ? hex(0xFF8A1F) : hex(0x1D2233)));
+  cv.ellipse({c.x, c.y + r * 0.2f}, r * 0.1f, r * 0.07f,
+             Paint::solid(k == 7 ? hex(0xFF8A1F) : hex(0x1D2233)));
   const Rgba eyes = k == 1 ? white : hex(0x1D2233);
   cv.circle({c.x - r * 0.3f, c.y - r * 0.15f}, r * 0.09f, Paint::solid(eyes));
   cv.circle({c.x + r * 0.3f, c.y - r * 0.15f}, r * 0.09f, Paint::solid(eyes));

@@ -28,26 +28,38 @@ const Glyph* glyphOf(char ch) {
   };
   static const Glyph letters[] = {
       {0.8f, {L(0.4f, 0, 0.02f, 1), L(0.4f, 0, 0.78f, 1), L(0.17f, 0.64f, 0.63f, 0.64f)}},  // A
-      {0.82f, {L(0.05f, 0, 0.05f, 1), L(0.05f, 0, 0.3f, 0), L(0.05f, 1, 0.3f, 1), A(0.3f, 0.5f, 0.5f, 270, 450)}},  // D
-      {0.3f, {L(0.15f, 0, 0.15f, 1)}},                                                           // I
-      {0.75f, {L(0.05f, 1, 0.05f, 0), L(0.05f, 0, 0.7f, 1), L(0.7f, 1, 0.7f, 0)}},                 // N
-      {0.9f, {A(0.45f, 0.5f, 0.45f, 0, 360)}},                                                   // O
-      {0.72f, {L(0.05f, 1, 0.05f, 0), L(0.05f, 0, 0.38f, 0), A(0.38f, 0.27f, 0.27f, 270, 450), L(0.38f, 0.54f, 0.05f, 0.54f),
-               L(0.35f, 0.54f, 0.7f, 1)}},                                                       // R
-      {0.75f, {L(0.02f, 0, 0.73f, 1), L(0.73f, 0, 0.02f, 1)}},                                    // X
-      {0.72f, {L(0.05f, 0, 0.68f, 0), L(0.68f, 0, 0.05f, 1), L(0.05f, 1, 0.7f, 1)}},              // Z
+      {0.82f,
+       {L(0.05f, 0, 0.05f, 1), L(0.05f, 0, 0.3f, 0), L(0.05f, 1, 0.3f, 1),
+        A(0.3f, 0.5f, 0.5f, 270, 450)}},                                            // D
+      {0.3f, {L(0.15f, 0, 0.15f, 1)}},                                              // I
+      {0.75f, {L(0.05f, 1, 0.05f, 0), L(0.05f, 0, 0.7f, 1), L(0.7f, 1, 0.7f, 0)}},  // N
+      {0.9f, {A(0.45f, 0.5f, 0.45f, 0, 360)}},                                      // O
+      {0.72f,
+       {L(0.05f, 1, 0.05f, 0), L(0.05f, 0, 0.38f, 0), A(0.38f, 0.27f, 0.27f, 270, 450),
+        L(0.38f, 0.54f, 0.05f, 0.54f), L(0.35f, 0.54f, 0.7f, 1)}},                    // R
+      {0.75f, {L(0.02f, 0, 0.73f, 1), L(0.73f, 0, 0.02f, 1)}},                        // X
+      {0.72f, {L(0.05f, 0, 0.68f, 0), L(0.68f, 0, 0.05f, 1), L(0.05f, 1, 0.7f, 1)}},  // Z
   };
   if (ch >= '0' && ch <= '4') return &digits[ch - '0'];
   switch (ch) {
-    case 'A': return &letters[0];
-    case 'D': return &letters[1];
-    case 'I': return &letters[2];
-    case 'N': return &letters[3];
-    case 'O': return &letters[4];
-    case 'R': return &letters[5];
-    case 'X': return &letters[6];
-    case 'Z': return &letters[7];
-    default: return nullptr;
+    case 'A':
+      return &letters[0];
+    case 'D':
+      return &letters[1];
+    case 'I':
+      return &letters[2];
+    case 'N':
+      return &letters[3];
+    case 'O':
+      return &letters[4];
+    case 'R':
+      return &letters[5];
+    case 'X':
+      return &letters[6];
+    case 'Z':
+      return &letters[7];
+    default:
+      return nullptr;
   }
 }
 
@@ -62,7 +74,8 @@ float strokeTextWidth(std::string_view text, float height) {
   return w > 0 ? w - kGap * height : 0;
 }
 
-void strokeText(Canvas& canvas, std::string_view text, P centre, float height, float weight, const Paint& paint) {
+void strokeText(Canvas& canvas, std::string_view text, P centre, float height, float weight,
+                const Paint& paint) {
   float x = centre.x - strokeTextWidth(text, height) / 2;
   const float top = centre.y - height / 2;
   for (char ch : text) {
@@ -72,7 +85,8 @@ void strokeText(Canvas& canvas, std::string_view text, P centre, float height, f
       if (s.arc) {
         canvas.arc({x + s.a * height, top + s.b * height}, s.c * height, weight, s.d, s.e, paint);
       } else {
-        canvas.capsule({x + s.a * height, top + s.b * height}, {x + s.c * height, top + s.d * height}, weight / 2, paint);
+        canvas.capsule({x + s.a * height, top + s.b * height},
+                       {x + s.c * height, top + s.d * height}, weight / 2, paint);
       }
     }
     x += (g->width + kGap) * height;

@@ -9,7 +9,8 @@
 namespace zx::art {
 
 // Writes `text` centred on `centre`, letters `height` tall, strokes `weight` wide.
-void strokeText(Canvas& canvas, std::string_view text, P centre, float height, float weight, const Paint& paint);
+void strokeText(Canvas& canvas, std::string_view text, P centre, float height, float weight,
+                const Paint& paint);
 float strokeTextWidth(std::string_view text, float height);
 
 }  // namespace zx::art

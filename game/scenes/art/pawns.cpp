@@ -29,21 +29,30 @@ void pawn(Canvas& cv, float x, float y, float s, const PawnLook& look) {
   const P baseC = u(0.5f, 0.83f), collarC = u(0.5f, 0.43f), headC = u(0.5f, 0.27f);
   const std::vector<P> body{u(0.39f, 0.42f), u(0.61f, 0.42f), u(0.78f, 0.82f), u(0.22f, 0.82f)};
   auto top = [&](float px, float py) {
-    return std::min({sdPolygon(px, py, body) - 0.03f * s, sdEllipse(px, py, collarC, 0.17f * s, 0.055f * s),
+    return std::min({sdPolygon(px, py, body) - 0.03f * s,
+                     sdEllipse(px, py, collarC, 0.17f * s, 0.055f * s),
                      Canvas::dist(px, py, headC) - 0.17f * s});
   };
   auto base = [&](float px, float py) { return sdEllipse(px, py, baseC, 0.36f * s, 0.13f * s); };
   const float rim = std::max(1.5f, 0.045f * s);
   if (look.withBase) {
-    cv.ellipse({baseC.x, baseC.y + 0.05f * s}, 0.4f * s, 0.14f * s, Paint::solid(withAlpha(hex(0), 0.3f)), 0.05f * s);
-    cv.fill(x, y, x + s, y + s, [&](float px, float py) { return base(px, py) - rim; }, Paint::solid(look.rim));
-    cv.fill(x, y, x + s, y + s, base, Paint::vertical(baseC.y - 0.13f * s, look.light, baseC.y + 0.13f * s, look.dark));
+    cv.ellipse({baseC.x, baseC.y + 0.05f * s}, 0.4f * s, 0.14f * s,
+               Paint::solid(withAlpha(hex(0), 0.3f)), 0.05f * s);
+    cv.fill(
+        x, y, x + s, y + s, [&](float px, float py) { return base(px, py) - rim; },
+        Paint::solid(look.rim));
+    cv.fill(x, y, x + s, y + s, base,
+            Paint::vertical(baseC.y - 0.13f * s, look.light, baseC.y + 0.13f * s, look.dark));
   }
   if (look.withTop) {
-    cv.fill(x, y, x + s, y + s, [&](float px, float py) { return top(px, py) - rim; }, Paint::solid(look.rim));
-    cv.fill(x, y, x + s, y + s, top, Paint::linear(u(0.3f, 0.1f), look.light, u(0.75f, 0.85f), look.dark));
+    cv.fill(
+        x, y, x + s, y + s, [&](float px, float py) { return top(px, py) - rim; },
+        Paint::solid(look.rim));
+    cv.fill(x, y, x + s, y + s, top,
+            Paint::linear(u(0.3f, 0.1f), look.light, u(0.75f, 0.85f), look.dark));
     cv.circle(u(0.45f, 0.22f), 0.06f * s, Paint::solid(withAlpha(white, 0.75f)), 0.03f * s);
-    cv.capsule(u(0.4f, 0.5f), u(0.33f, 0.74f), 0.035f * s, Paint::solid(withAlpha(white, 0.45f)), 0.02f * s);
+    cv.capsule(u(0.4f, 0.5f), u(0.33f, 0.74f), 0.035f * s, Paint::solid(withAlpha(white, 0.45f)),
+               0.02f * s);
   }
 }
 
@@ -58,7 +67,8 @@ void highlightRing(Canvas& cv) {
   cv.ring({c, c}, s * 0.42f, s * 0.05f, Paint::solid(white));
   for (int k = 0; k < 8; ++k) {
     const float a = k * 3.14159265f / 4;
-    cv.circle({c + std::cos(a) * s * 0.42f, c + std::sin(a) * s * 0.42f}, s * 0.035f, Paint::solid(gold));
+    cv.circle({c + std::cos(a) * s * 0.42f, c + std::sin(a) * s * 0.42f}, s * 0.035f,
+              Paint::solid(gold));
   }
 }
 
@@ -86,7 +96,8 @@ void addPawnArt(PictureBook& book) {
       {"red", softRed}, {"green", softGreen}, {"blue", softBlue}, {"yellow", softYellow}};
   for (const auto& [word, c] : colours) {
     const Rgba rgb = c;
-    book[std::string("pawn_") + word] = {124, 124, [rgb](Canvas& cv) { pawn(cv, 4, 2, 116, coloured(rgb)); }};
+    book[std::string("pawn_") + word] = {124, 124,
+                                         [rgb](Canvas& cv) { pawn(cv, 4, 2, 116, coloured(rgb)); }};
   }
 }
 

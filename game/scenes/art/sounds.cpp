@@ -18,7 +18,8 @@ struct Mix {
   std::vector<float> buf;
   Mix(int r, size_t n) : rate(r), buf(n, 0.f) {}
   // A tone gliding from f0 to f1, with a fast attack and an exponential decay.
-  void tone(float start, float length, float f0, float f1, float gain, float decay, float harmonics = 0.3f) {
+  void tone(float start, float length, float f0, float f1, float gain, float decay,
+            float harmonics = 0.3f) {
     const size_t s0 = static_cast<size_t>(start * rate), n = static_cast<size_t>(length * rate);
     float phase = 0;
     for (size_t i = 0; i < n && s0 + i < buf.size(); ++i) {
@@ -26,7 +27,9 @@ struct Mix {
       const float f = f0 + (f1 - f0) * u;
       phase += kTau * f / rate;
       const float env = std::min(1.f, t * 400) * std::exp(-decay * t);
-      buf[s0 + i] += gain * env * (std::sin(phase) + harmonics * std::sin(2 * phase) + harmonics * 0.4f * std::sin(3 * phase));
+      buf[s0 + i] += gain * env *
+                     (std::sin(phase) + harmonics * std::sin(2 * phase) +
+                      harmonics * 0.4f * std::sin(3 * phase));
     }
   }
   // A burst of filtered noise: clicks, rattles, thuds.
@@ -85,7 +88,8 @@ void home(Mix& m) {
 void win(Mix& m) {
   const float notes[] = {392, 523.25f, 659.25f, 783.99f, 659.25f, 783.99f, 1046.5f};
   const float at[] = {0, 0.14f, 0.28f, 0.42f, 0.62f, 0.76f, 0.92f};
-  for (int i = 0; i < 7; ++i) m.tone(at[i], i == 6 ? 0.9f : 0.3f, notes[i], notes[i], 0.32f, i == 6 ? 3.f : 9.f, 0.45f);
+  for (int i = 0; i < 7; ++i)
+    m.tone(at[i], i == 6 ? 0.9f : 0.3f, notes[i], notes[i], 0.32f, i == 6 ? 3.f : 9.f, 0.45f);
   m.tone(0.92f, 0.9f, 523.25f, 523.25f, 0.2f, 3, 0.3f);
   m.tone(0.92f, 0.9f, 659.25f, 659.25f, 0.2f, 3, 0.3f);
 }
