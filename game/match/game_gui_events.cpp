@@ -216,6 +216,7 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
       const int v = std::get<NextPlayerTurnEvent>(parseNextPlayerTurn(e.content, players)).player;
       auto* av = avatarOf(v);
       if ((av->Active || av->finished) && v == currentPlayerIndex && !FinishWindowActive) {
+        lastRoll_[v] = 0;  // a move in their next turn needs a throw of that turn
         setCurrentPlayerIndex(v);
         SetTurn();
         return true;

@@ -103,6 +103,33 @@ TEST(Events, ARemoteMoveAndTurnEnd) {
   EXPECT_EQ(gui.turnHashes.size(), turns);
 }
 
+// A tampered sender: a move in a turn without its own throw, reusing the last turn's six.
+TEST(Events, AMoveWithoutAThrowOfItsTurnIsDropped) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  m.board().place(pawnCode(2, 0), 10);
+  m.board().place(pawnCode(2, 1), 20);
+  m.deliver(kDiceRoll, std::string("6;1"), "RIVAL");  // two pawns to choose from; the timer runs out
+  m.runtime.advance(0.7);
+  m.deliver(kNextTurn, int32_t{1}, "RIVAL");
+  m.runtime.step();
+  ASSERT_EQ(m.gui().currentPlayerIndex, 0);
+  {
+    DeviceScope scope(m.device);
+    m.gui().SendFinishTurn();
+  }
+  ASSERT_EQ(m.gui().currentPlayerIndex, 1);
+  m.deliver(kPawnMove, std::string("0;1;6"), "RIVAL");
+  m.runtime.advance(2);
+  EXPECT_EQ(m.board().pawn(pawnCode(2, 0)).currentPosition, 10);
+  // Their real throw of this turn still counts.
+  m.deliver(kDiceRoll, std::string("4;1"), "RIVAL");
+  m.runtime.advance(0.7);
+  m.deliver(kPawnMove, std::string("0;1;4"), "RIVAL");
+  m.runtime.advance(2);
+  EXPECT_EQ(m.board().pawn(pawnCode(2, 0)).currentPosition, 14);
+}
+
 TEST(Events, AnEventBeforeItsTurnWaitsForIt) {
   // ME(0) -> RIVAL(1) -> _BOT0(2) -> zed(3): zed throws as soon as the bot's turn ended on
   // zed's phone; here the bot is still playing.
