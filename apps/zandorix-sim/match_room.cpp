@@ -166,7 +166,10 @@ class Room {
       Phone& p = phones_[i];
       DeviceScope scope(*p.device);
       auto& gm = GameManager::Instance();
-      gm.type = config_.players == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+      // Three players only meet in a private room.
+      gm.type = config_.players == 2   ? MyGameType::TwoPlayer
+                : config_.players == 3 ? MyGameType::Private
+                                       : MyGameType::FourPlayer;
       gm.mode = config_.mode;
       gm.payoutCoins = config_.stake;
       gm.requiredPlayers = config_.players;

@@ -15,7 +15,7 @@
 namespace zx::sim {
 
 struct MatchRoomConfig {
-  int players = 4;                      // seats: 2 or 4
+  int players = 4;                      // seats: 2 to 4 (3: a private room)
   int humans = 2;                       // phones; the other seats are bots
   MyGameMode mode = MyGameMode::Classic;
   double minLatencyMs = 20, maxLatencyMs = 150;

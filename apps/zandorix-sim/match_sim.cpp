@@ -1,6 +1,6 @@
 // zandorix-sim for online matches: rooms of phones and bots on the in-memory network, one
 // JSON line of results.
-//   --matches N  --players 2|4  --humans H  --mode Classic|Master|Quick
+//   --matches N  --players 2|3|4  --humans H  --mode Classic|Master|Quick
 //   --latency MIN-MAX (ms)  --leave-rate R  --timeout-rate R  --seed S  [--verbose]
 #include <spdlog/spdlog.h>
 
@@ -24,7 +24,7 @@ bool parseMode(const char* text, zx::MyGameMode& mode) {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "zandorix-sim: %s\nusage: zandorix-sim [--matches N] [--players 2|4] [--humans H] "
+               "zandorix-sim: %s\nusage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] "
                "[--mode Classic|Master|Quick] [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] "
                "[--seed S] [--verbose]\n",
                why);
@@ -56,7 +56,7 @@ int runMatchSim(int argc, char** argv) {
     else if (!std::strcmp(flag, "--seed")) seed = std::strtoull(v, nullptr, 10);
     else return usage("unknown flag");
   }
-  if (base.players != 2 && base.players != 4) return usage("--players is 2 or 4");
+  if (base.players < 2 || base.players > 4) return usage("--players is 2, 3 or 4");
   if (base.humans < 1 || base.humans > base.players) return usage("--humans is 1 .. players");
   if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs) return usage("bad value");
   spdlog::set_level(verbose ? spdlog::level::info : spdlog::level::err);

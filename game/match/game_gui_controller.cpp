@@ -135,21 +135,27 @@ void GameGUIController::buildSeats() {
 void GameGUIController::seatPlayers() {
   auto& gm = GameManager::Instance();
   const int n = static_cast<int>(playerObjects.size());
+  auto hideSeat = [this](int s) {
+    if (Players[s]) Players[s]->setActive(false);
+    for (auto* pawn : PlayersPawns[s])
+      if (pawn) pawn->setActive(false);
+    if (PlayersDices[s]) PlayersDices[s]->setActive(false);
+  };
   if (n == 2) {
-    for (int s : {1, 3}) {
-      if (Players[s]) Players[s]->setActive(false);
-      for (auto* pawn : PlayersPawns[s])
-        if (pawn) pawn->setActive(false);
-      if (PlayersDices[s]) PlayersDices[s]->setActive(false);
-    }
+    hideSeat(1);
+    hideSeat(3);
   }
   myIndex = 0;
   for (int i = 0; i < n; ++i)
     if (playerObjects[i]->id == myId) myIndex = i;
   gm.myPlayerIndex = myIndex;
+  // With three or four players, player i sits i quarters after player 0 on every device (the
+  // board only turns), so all devices see the same distances between start squares. Three
+  // players leave the seat of a fourth empty.
+  if (n == 3) hideSeat((3 - myIndex + 4) % 4);
   for (int k = 0; k < n; ++k) {
     const int i = (myIndex + k) % n;
-    const int s = n == 2 ? (k == 0 ? 0 : (SecondPlayerOnDiagonal ? 2 : 1)) : k;
+    const int s = n == 2 ? (k == 0 ? 0 : (SecondPlayerOnDiagonal ? 2 : 1)) : (i - myIndex + 4) % 4;
     auto& p = *playerObjects[i];
     seatOfPlayer_[i] = s;
     playerOfSeat_[s] = i;

@@ -46,6 +46,39 @@ TEST(Seats, FourPlayersSitInIdOrderFromTheLocalSeat) {
   EXPECT_EQ(m.room->count(toInt(EnumRoom::ReadyToPlay)), 1);
 }
 
+// Three players (a private room): every phone sees the same number of squares from one
+// player's start square to another's, and the fourth seat stays empty.
+TEST(Seats, ThreePlayersKeepTheSameDistancesOnEveryPhone) {
+  const std::vector<std::string> ids{"A", "B", "C"};
+  std::vector<std::unique_ptr<MatchDevice>> phones;
+  for (size_t p = 0; p < ids.size(); ++p) {
+    std::vector<std::string> others;
+    for (auto& id : ids)
+      if (id != ids[p]) others.push_back(id);
+    phones.push_back(std::make_unique<MatchDevice>(p + 1, ids[p]));
+    phones.back()->start(others, 0, MyGameMode::Classic);
+  }
+  auto distance = [](MatchDevice& m, int from, int to) {
+    auto& gui = m.gui();
+    const int a = m.board().squareOf(gui.seatOfPlayer(from), 0);
+    const int b = m.board().squareOf(gui.seatOfPlayer(to), 0);
+    return (b - a + kTrackSquares) % kTrackSquares;
+  };
+  for (auto& phone : phones) {
+    auto& gui = phone->gui();
+    ASSERT_EQ(gui.playerObjects.size(), 3u);
+    EXPECT_EQ(gui.seatOfPlayer(gui.myIndex), 0);
+    const int empty = gui.seatOfPlayer(0) == 0 ? 3 : gui.seatOfPlayer(0) - 1;
+    EXPECT_FALSE(gui.Players[empty]->activeSelf()) << phone->me;
+    for (auto* pawn : gui.PlayersPawns[empty]) EXPECT_FALSE(pawn->activeSelf());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(gui.Players[gui.seatOfPlayer(i)]->activeSelf());
+    for (int from = 0; from < 3; ++from)
+      for (int to = 0; to < 3; ++to)
+        EXPECT_EQ(distance(*phone, from, to), distance(*phones[0], from, to))
+            << phone->me << ": player " << from << " to player " << to;
+  }
+}
+
 TEST(Timer, WarnsOncePerMatchAndEndsTheLocalTurn) {
   MatchDevice m;
   m.start({"_BOT0"}, 1, MyGameMode::Classic);  // "_BOT0" < "me": the local player is index 1
