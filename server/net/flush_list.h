@@ -5,9 +5,9 @@
 //
 // Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
 // measures how late this thread runs; while it runs late, a session that wrote less than
-// pace() ago is held back until then, so a busy socket gathers several frames per write.
-// A quiet socket (its last write long ago) is never held, and with the thread keeping up the
-// pace falls back to zero.
+// pace() ago, and the time before that less than kBusyGap, is held back until then, so a busy
+// socket gathers several frames per write. A quiet socket is never held, and once the thread
+// keeps up the pace falls back to zero.
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +34,7 @@ class FlushList {
   static constexpr std::chrono::microseconds kProbe{5'000};
   static constexpr std::chrono::microseconds kLate{5'000};
   static constexpr std::chrono::microseconds kMaxPace{200'000};
+  static constexpr std::chrono::microseconds kBusyGap{20'000};  // writes closer than this: a busy socket
 
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}

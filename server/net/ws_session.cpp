@@ -248,13 +248,15 @@ void WsSession::flushOwned() {
     finish();
     return;
   }
+  // Only busy sockets (two writes in quick succession) are paced; a quiet one never waits.
   const auto now = FlushList::Clock::now();
-  if (!closing_ && now - lastWrite_ < thread_.flushes.pace()) {
+  if (!closing_ && lastGap_ < FlushList::kBusyGap && now - lastWrite_ < thread_.flushes.pace()) {
     flushScheduled_ = true;  // held: later sends need not list it again
     lock.unlock();
     thread_.flushes.hold(shared_from_this());
     return;
   }
+  lastGap_ = now - lastWrite_;
   lastWrite_ = now;
   writing_ = true;
   inflight_.swap(queue_);

@@ -77,6 +77,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::vector<boost::asio::const_buffer> buffers_;
   bool accepted_ = false;
   FlushList::Clock::time_point lastWrite_{};
+  FlushList::Clock::duration lastGap_ = FlushList::Clock::duration::max();  // between the last two writes
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
   std::vector<protocol::SharedFrame> queue_;
