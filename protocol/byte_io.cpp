@@ -1,7 +1,6 @@
 #include "protocol/byte_io.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace zx::protocol {
 
@@ -12,10 +11,14 @@ void ByteWriter::beginFrame(std::uint8_t opcode) {
   u8(opcode);
 }
 
-void ByteWriter::endFrame() {
+bool ByteWriter::endFrame() {
   const std::size_t size = out_.size() - frameStart_ - 4;
-  assert(size <= kMaxFrameSize);
+  if (size > kMaxFrameSize) {
+    out_.resize(frameStart_);
+    return false;
+  }
   for (int i = 0; i < 4; ++i) out_[frameStart_ + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  return true;
 }
 
 void ByteWriter::u16(std::uint16_t v) {

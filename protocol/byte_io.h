@@ -19,7 +19,9 @@ class ByteWriter {
   explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
   // Starts a frame; endFrame() writes its size. Frames may not nest.
   void beginFrame(std::uint8_t opcode);
-  void endFrame();
+  // False when the frame came out over kMaxFrameSize: it is taken back out of the buffer,
+  // since no peer would accept it.
+  bool endFrame();
 
   void u8(std::uint8_t v) { out_.push_back(v); }
   void boolean(bool v) { out_.push_back(v ? 1 : 0); }

@@ -102,11 +102,11 @@ const char* describe(Errc code) {
   return "unknown error";
 }
 
-void appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message) {
-  detail::appendVariant(out, kFirstClientOpcode, message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message) {
+  return detail::appendVariant(out, kFirstClientOpcode, message);
 }
-void appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
-  detail::appendVariant(out, kFirstServerOpcode, message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
+  return detail::appendVariant(out, kFirstServerOpcode, message);
 }
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message) {
   std::vector<std::uint8_t> out;

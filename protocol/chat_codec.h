@@ -19,8 +19,10 @@ namespace zx::protocol::chat {
 inline constexpr std::uint8_t kFirstClientOpcode = 0x81;
 inline constexpr std::uint8_t kFirstServerOpcode = 0xC1;
 
-void appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message);
-void appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message);
+// A message whose frame would exceed kMaxFrameSize is not written: appendFrame returns false
+// and leaves `out` as it was, encodeFrame returns an empty buffer.
+bool appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message);
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message);
 std::vector<std::uint8_t> encodeFrame(const ServerMessage& message);
 SharedFrame encodeShared(const ServerMessage& message);

@@ -237,11 +237,11 @@ const char* describe(Errc code) {
   return "unknown error";
 }
 
-void appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message) {
-  detail::appendVariant(out, kFirstClientOpcode, message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message) {
+  return detail::appendVariant(out, kFirstClientOpcode, message);
 }
-void appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
-  detail::appendVariant(out, kFirstServerOpcode, message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
+  return detail::appendVariant(out, kFirstServerOpcode, message);
 }
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message) {
   std::vector<std::uint8_t> out;
@@ -254,6 +254,30 @@ std::vector<std::uint8_t> encodeFrame(const ServerMessage& message) {
   return out;
 }
 SharedFrame encodeShared(const ServerMessage& message) { return share(encodeFrame(message)); }
+
+std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms, std::size_t maxRooms,
+                                          std::size_t maxFrameBytes) {
+  constexpr std::size_t kListHeader = 2 + 1 + 2;  // version + opcode, reset, count
+  const std::size_t ceiling = std::min<std::size_t>(maxFrameBytes, kMaxFrameSize);
+  maxRooms = std::clamp<std::size_t>(maxRooms, 1, 0xFFFF);
+  std::vector<RoomListUpdate> out;
+  std::size_t bytes = 0;
+  std::vector<std::uint8_t> scratch;
+  for (auto& room : rooms) {
+    scratch.clear();
+    ByteWriter w(scratch);
+    write(w, room);
+    if (kListHeader + scratch.size() > ceiling) continue;
+    if (out.empty() || out.back().rooms.size() >= maxRooms || bytes + scratch.size() > ceiling) {
+      out.push_back(RoomListUpdate{reset && out.empty(), {}});
+      bytes = kListHeader;
+    }
+    bytes += scratch.size();
+    out.back().rooms.push_back(std::move(room));
+  }
+  if (out.empty() && reset) out.push_back(RoomListUpdate{true, {}});
+  return out;
+}
 
 Decoded<ClientMessage> decodeClient(const FrameView& frame) {
   return detail::decodeVariant<ClientMessage>(kFirstClientOpcode, frame);

@@ -11,6 +11,7 @@
 // Fields longer than kMaxTextBytes or lists longer than 65535 items cannot be encoded: the
 // core limits them well below that; encoders cut them rather than write a broken frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,12 +26,21 @@ inline constexpr std::uint8_t kFirstClientOpcode = 0x01;
 inline constexpr std::uint8_t kFirstServerOpcode = 0x41;
 
 // Appends one whole frame to `out` (for batching several frames into one write).
-void appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message);
-void appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message);
+// A message whose frame would exceed kMaxFrameSize is not written: appendFrame returns false
+// and leaves `out` as it was, encodeFrame returns an empty buffer.
+bool appendFrame(std::vector<std::uint8_t>& out, const ClientMessage& message);
+bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message);
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message);
 std::vector<std::uint8_t> encodeFrame(const ServerMessage& message);
 // Encodes once for many recipients.
 SharedFrame encodeShared(const ServerMessage& message);
+
+// Cuts a room list into RoomListUpdate messages of at most `maxRooms` rooms whose frames stay
+// within `maxFrameBytes` (the frame's size field; clamped to kMaxFrameSize). Only the first
+// carries `reset`; with `reset` and no rooms there is one empty message. A room too large for
+// a frame of its own is left out (the core caps listed properties far below that).
+std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms, std::size_t maxRooms,
+                                          std::size_t maxFrameBytes = kMaxFrameSize);
 
 Decoded<ClientMessage> decodeClient(const FrameView& frame);
 Decoded<ServerMessage> decodeServer(const FrameView& frame);

@@ -17,11 +17,11 @@
 namespace zx::protocol::detail {
 
 template <class Variant>
-void appendVariant(std::vector<std::uint8_t>& out, std::uint8_t base, const Variant& message) {
+bool appendVariant(std::vector<std::uint8_t>& out, std::uint8_t base, const Variant& message) {
   ByteWriter w(out);
   w.beginFrame(static_cast<std::uint8_t>(base + message.index()));
   std::visit([&](const auto& m) { write(w, m); }, message);
-  w.endFrame();
+  return w.endFrame();
 }
 
 template <class Variant, std::size_t... I>

@@ -69,7 +69,17 @@ struct RoomService::State {
   State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
 
   // ---- sending ----
-  static void send(Outbox* out, const rm::ServerMessage& m) { out->send(rm::encodeShared(m)); }
+  static void send(Outbox* out, const rm::ServerMessage& m) { sendFrame(out, rm::encodeShared(m)); }
+  // The core's limits keep every message below the frame ceiling; should one still exceed it,
+  // the encoder gives nothing and it is dropped here rather than break the peer's decoder.
+  static void sendFrame(Outbox* out, const protocol::SharedFrame& frame) {
+    if (frame->empty()) return spdlog::error("rooms: dropped a message over the frame ceiling");
+    out->send(frame);
+  }
+  void sendLobby(const rm::RoomListUpdate& update) {
+    auto frame = rm::encodeShared(update);
+    for (auto& [id, out] : lobby) sendFrame(out, frame);
+  }
   void sendTo(Conn& c, const rm::ServerMessage& m) { send(c.out, m); }
   void error(Conn& c, Errc code, std::string message) { sendTo(c, rm::Error{code, std::move(message), false}); }
 
@@ -111,24 +121,16 @@ struct RoomService::State {
       pendingLobby[i.name] = std::move(i);
       return;
     }
-    auto frame = rm::encodeShared(rm::RoomListUpdate{false, {std::move(i)}});
-    for (auto& [id, out] : lobby) out->send(frame);
+    sendLobby(rm::RoomListUpdate{false, {std::move(i)}});
   }
 
   void flushLobby() {
     if (pendingLobby.empty()) return;
-    std::vector<rm::RoomInfo> chunk;
-    auto flush = [&] {
-      auto frame = rm::encodeShared(rm::RoomListUpdate{false, std::move(chunk)});
-      for (auto& [id, out] : lobby) out->send(frame);
-      chunk.clear();
-    };
-    for (auto& [name, info] : pendingLobby) {
-      chunk.push_back(std::move(info));
-      if (chunk.size() >= cfg.roomListChunk) flush();
-    }
-    if (!chunk.empty()) flush();
+    std::vector<rm::RoomInfo> changed;
+    for (auto& [name, info] : pendingLobby) changed.push_back(std::move(info));
     pendingLobby.clear();
+    for (const auto& update : rm::splitRoomList(false, std::move(changed), cfg.roomListChunk, cfg.roomListFrameBytes))
+      sendLobby(update);
   }
 
   // Brings the lobby and the random-join index up to date after any change of `r`.
@@ -142,26 +144,18 @@ struct RoomService::State {
   }
 
   void sendFullList(Conn& c) {
-    std::vector<rm::RoomInfo> chunk;
-    bool first = true;
-    auto flush = [&] {
-      sendTo(c, rm::RoomListUpdate{first, std::move(chunk)});
-      chunk.clear();
-      first = false;
-    };
-    for (auto& [name, room] : rooms) {
-      if (!room->listable()) continue;
-      chunk.push_back(info(*room, false));
-      if (chunk.size() >= cfg.roomListChunk) flush();
-    }
-    if (first || !chunk.empty()) flush();
+    std::vector<rm::RoomInfo> listed;
+    for (auto& [name, room] : rooms)
+      if (room->listable()) listed.push_back(info(*room, false));
+    for (const auto& update : rm::splitRoomList(true, std::move(listed), cfg.roomListChunk, cfg.roomListFrameBytes))
+      sendTo(c, update);
   }
 
   // ---- rooms ----
   void broadcastRoom(Room& r, const rm::ServerMessage& m, ConnectionId except = 0) {
     auto frame = rm::encodeShared(m);
     for (auto& mem : r.members)
-      if (mem.conn != except) mem.out->send(frame);
+      if (mem.conn != except) sendFrame(mem.out, frame);
   }
 
   rm::RoomState state(const Room& r, std::int32_t ownActor) const {
@@ -209,6 +203,21 @@ struct RoomService::State {
       if (k.empty() || k.size() > cfg.maxPropertyKeyBytes || v.size() > cfg.maxPropertyValueBytes)
         return "property " + k.substr(0, 64) + " empty or over its size limit";
     return std::nullopt;
+  }
+
+  std::optional<std::string> checkListed(const rm::Properties& props, const std::vector<std::string>& listed) const {
+    std::size_t bytes = 0;
+    for (const auto& key : listed)
+      if (auto p = props.find(key); p != props.end()) bytes += p->first.size() + p->second.size();
+    if (bytes <= cfg.maxListedPropertyBytes) return std::nullopt;
+    return "lobby-listed properties take " + std::to_string(bytes) + " bytes, at most " +
+           std::to_string(cfg.maxListedPropertyBytes) + " allowed";
+  }
+
+  static bool listedChange(const Room& r, const rm::Properties& changes) {
+    for (const auto& [k, v] : changes)
+      if (std::find(r.lobbyProps.begin(), r.lobbyProps.end(), k) != r.lobbyProps.end()) return true;
+    return false;
   }
 
   std::string uniqueName() {
@@ -268,6 +277,7 @@ struct RoomService::State {
     if (m.maxMembers > cfg.maxRoomMembers) return fail(Errc::InvalidRequest, "too many members");
     if (auto why = checkProperties(m.properties)) return fail(Errc::InvalidRequest, *why);
     if (m.lobbyProperties.size() > cfg.maxPropertyCount) return fail(Errc::InvalidRequest, "too many listed properties");
+    if (auto why = checkListed(m.properties, m.lobbyProperties)) return fail(Errc::InvalidRequest, *why);
     if (!m.name.empty() && rooms.count(m.name)) return fail(Errc::NameTaken, "a room of that name exists");
     auto room = std::make_unique<Room>();
     room->name = m.name.empty() ? uniqueName() : m.name;
@@ -304,9 +314,11 @@ struct RoomService::State {
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);
+    if (auto why = checkListed(merged, r.lobbyProps)) return error(c, Errc::InvalidRequest, *why);
     r.props = std::move(merged);
     broadcastRoom(r, rm::PropertiesChanged{m.changes});
-    roomChanged(r);
+    // The lobby sees listed properties only: other changes would resend what it has.
+    if (listedChange(r, m.changes)) roomChanged(r);
   }
 
   void on(ConnectionId, Conn& c, const rm::SetFlags& m) {
@@ -328,7 +340,7 @@ struct RoomService::State {
     ++counters.eventsIn;
     for (auto& mem : r.members)
       if (mem.conn != id) {
-        mem.out->send(frame);
+        sendFrame(mem.out, frame);
         ++counters.eventsDelivered;
       }
   }

@@ -14,7 +14,10 @@
 //   host-changed in the same order. An empty room is removed.
 // - Events go, in order, to every other member, stamped with the sender's actor; one
 //   encoded frame is shared by all recipients.
-// - Lobby members get RoomListUpdate frames: a full list on joining, then every change;
+// - A room's lobby-listed properties stay within maxListedPropertyBytes together (Create and
+//   SetProperties are refused beyond it), so the room list stays small.
+// - Lobby members get RoomListUpdate frames: a full list on joining (split by room count and
+//   encoded size), then every change of what they see (not of unlisted properties);
 //   a closed or hidden room leaves the list (sent at once, or coalesced until flushLobby()
 //   when batching). Joining or creating a room leaves the lobby.
 // - A connection that goes away leaves its room as if it had left.

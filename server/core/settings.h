@@ -42,7 +42,11 @@ struct RealtimeSettings {
   std::size_t maxPropertyKeyBytes = 64;
   std::size_t maxPropertyValueBytes = 4096;
   std::size_t maxEventTextBytes = 4096;
-  std::size_t roomListChunk = 256;  // rooms per RoomListUpdate frame
+  // Key and value bytes of a room's lobby-listed properties together: every lobby member
+  // gets them for every room, so they have to stay small.
+  std::size_t maxListedPropertyBytes = 1024;
+  std::size_t roomListChunk = 256;  // rooms per RoomListUpdate frame, at most...
+  std::size_t roomListFrameBytes = 256 * 1024;  // ...and this many bytes per frame
   // false: every room change goes to the lobby at once. true: changes are coalesced per room
   // and sent when the transport calls RoomService::flushLobby() (e.g. every 100 ms), which
   // keeps a busy lobby from costing (room changes x lobby members) frames.
