@@ -36,7 +36,8 @@ BackendService::BackendService(AccountStore& store, SocialIdentityProvider* soci
       tokens_(tokens),
       settings_(std::move(settings)),
       now_(std::move(now)),
-      hasher_(settings_.pwhashOpsLimit, settings_.pwhashMemLimit) {}
+      hasher_(settings_.pwhashOpsLimit, settings_.pwhashMemLimit),
+      recovery_(settings_.recoveryCooldownSeconds) {}
 
 Outcome<std::string> BackendService::authenticate(std::string_view ticket) {
   if (ticket.empty()) return err(bk::Errc::NotAuthenticated, "missing session ticket");
@@ -158,12 +159,18 @@ Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::SendRecove
   auto found = store_.findByEmail(r.email);
   if (found.status == StoreStatus::NotFound) return err(bk::Errc::AccountNotFound, "no account with this e-mail");
   if (!found.ok()) return storeError(found.status, "e-mail lookup");
-  const std::string code = recovery_.issue(r.email, now_());
+  const std::int64_t now = now_();
+  const auto issued = recovery_.issue(r.email, now);
+  if (!issued)
+    return err(bk::Errc::RateLimited, "a recovery e-mail was sent to this address recently; try again in " +
+                                          std::to_string(recovery_.retryAfter(r.email, now)) + " s");
+  const std::string& code = *issued;
   MailMessage mail{r.email, "Zandorix account recovery",
                    "Someone asked to reset the password of your Zandorix account.\n"
                    "Your recovery code is " + code + " (valid for one hour).\n"
                    "If it was not you, ignore this message.\n"};
   if (!mailer_.send(mail)) {
+    recovery_.withdraw(r.email, code);
     spdlog::error("backend: recovery mail could not be handed over");
     return err(bk::Errc::ServiceUnavailable, "could not send the e-mail");
   }

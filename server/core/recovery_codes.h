@@ -1,10 +1,16 @@
 #pragma once
 // One-time password recovery codes, sent by e-mail. Kept in memory only (a restart voids
 // them; they live an hour anyway) and as digests, with a few attempts per code.
+// An address gets at most one code per cool-down, so nobody can flood its mailbox, and a new
+// code leaves the earlier ones valid: a stranger asking again cannot void the owner's code.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zx::server {
 
@@ -12,19 +18,36 @@ class RecoveryCodes {
  public:
   static constexpr std::int64_t kTtlSeconds = 3600;
   static constexpr int kMaxAttempts = 5;
+  static constexpr std::size_t kMaxOutstanding = 8;  // per address; the oldest goes first
 
-  // A fresh code for `email`, replacing any earlier one.
-  std::string issue(const std::string& email, std::int64_t now);
-  // True once for the right code before it expires; wrong tries use up the code's attempts.
+  explicit RecoveryCodes(std::int64_t cooldownSeconds = 60) : cooldown_(cooldownSeconds) {}
+
+  // A fresh code for `email`, or nothing while the address is in its cool-down.
+  std::optional<std::string> issue(const std::string& email, std::int64_t now);
+  // Takes back a code whose mail could not be sent, and the cool-down it started.
+  void withdraw(const std::string& email, const std::string& code);
+  // Seconds until `email` may get another code (0: now).
+  std::int64_t retryAfter(const std::string& email, std::int64_t now) const;
+  // True once for any outstanding code before it expires; then every code of the address is
+  // void. Wrong tries use up the attempts of every outstanding code.
   bool redeem(const std::string& email, const std::string& code, std::int64_t now);
 
  private:
-  struct Entry {
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
+  struct Code {
     std::string digest;
     std::int64_t expiresAt = 0;
     int attemptsLeft = kMaxAttempts;
   };
-  std::map<std::string, Entry> codes_;
+  struct Entry {
+    std::vector<Code> codes;  // oldest first
+    std::int64_t issuedAt = kNever;
+    std::int64_t previousIssuedAt = kNever;
+  };
+  void sweep(std::int64_t now);
+
+  std::int64_t cooldown_;
+  std::map<std::string, Entry> entries_;
 };
 
 }  // namespace zx::server

@@ -26,6 +26,8 @@ struct AccountSettings {
   std::size_t maxValueBytes = 16 * 1024;
   std::size_t maxKeysPerUpdate = 100;
   std::size_t maxFriends = 500;
+  // An address gets at most one recovery e-mail per this many seconds.
+  std::int64_t recoveryCooldownSeconds = 60;
   // App ids a realtime token may be issued for; empty accepts any non-empty id up to 64 bytes.
   std::vector<std::string> realtimeAppIds;
   // The development social provider: its tokens are HMAC-signed with this secret. Empty

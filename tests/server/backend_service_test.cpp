@@ -99,6 +99,58 @@ TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
   EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
 }
 
+std::string recoveryCodeIn(const MailMessage& mail) {
+  const auto at = mail.body.find("code is ") + 8;
+  return mail.body.substr(at, mail.body.find(' ', at) - at);
+}
+
+TEST_F(BackendTest, RecoveryMailHasACooldownAndEarlierCodesStayValid) {
+  const std::int64_t cooldown = testSettings().accounts.recoveryCooldownSeconds;
+  ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  ok(call("", bk::RegisterRequest{"bob@example.com", "secret1", "Bob"}));
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  const std::int64_t first = clock;
+  clock += cooldown - 1;
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::RateLimited);
+  ok(call("", bk::SendRecoveryEmailRequest{"bob@example.com"}));  // the cool-down is per address
+  ASSERT_EQ(mailer.sent.size(), 2u) << "nothing sent within the cool-down";
+  clock += 1;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  ASSERT_EQ(mailer.sent.size(), 3u);
+  const std::string older = recoveryCodeIn(mailer.sent[0]), newer = recoveryCodeIn(mailer.sent[2]);
+
+  clock = first + RecoveryCodes::kTtlSeconds;
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", older, "newpass1"})),
+            bk::Errc::InvalidCredentials)
+      << "each code expires an hour after its own mail";
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", newer, "newpass1"}));
+  ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+}
+
+TEST_F(BackendTest, ANewRecoveryMailDoesNotVoidTheCodeAlreadySent) {
+  ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  clock += testSettings().accounts.recoveryCooldownSeconds;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  ASSERT_EQ(mailer.sent.size(), 2u);
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"}));
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass2"})),
+            bk::Errc::InvalidCredentials)
+      << "a used code voids the others";
+}
+
+TEST_F(BackendTest, AFailedRecoveryMailStartsNoCooldown) {
+  ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  mailer.failing = true;
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
+  mailer.failing = false;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"})),
+            bk::Errc::InvalidCredentials)
+      << "the code of the failed mail was taken back";
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
+}
+
 TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   auto viaSocial = ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true}));
   EXPECT_TRUE(viaSocial.newlyCreated);
