@@ -41,6 +41,7 @@ struct Phone {
   std::string playerId;
   std::mt19937_64 rng;
   double leaveAt = kNever;
+  bool lost = false;  // never showed the match; leaves the room at leaveAt
   bool gone = false;
   enum class Want { None, Throw, Pawn } want = Want::None;
   double actAt = kNever;
@@ -194,6 +195,12 @@ class Room {
       }
       p.room().addListener(p.ears);
       if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.uniform(20, 900);
+      if (static_cast<int>(i) == config_.lostWhileLoading) {
+        p.lost = true;
+        p.leaveAt = runtime_.now() + 1;
+        continue;
+      }
+      if (i == 1 && config_.secondLeavesAfter >= 0) p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
       p.device->screens().load("GameScene");
     }
   }
@@ -202,6 +209,13 @@ class Room {
   void drive(double now) {
     for (auto& p : phones_) {
       if (p.gone) continue;
+      if (p.lost) {
+        if (now < p.leaveAt) continue;
+        DeviceScope scope(*p.device);
+        p.room().leaveRoom();
+        p.gone = true;
+        continue;
+      }
       GameGUIController* gui = p.gui();
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);

@@ -25,6 +25,12 @@ struct MatchRoomConfig {
   uint64_t seed = 1;
   int stake = 500;
   double maxSeconds = 4 * 3600;         // virtual time allowed for one match
+  // For the start: this phone (by index) stops while loading the match, so its ReadyToPlay
+  // never goes out, and leaves the room a second later.
+  int lostWhileLoading = -1;
+  // For the start: the second phone leaves this many seconds after the screens loaded, while
+  // its ReadyToPlay is still reaching the others.
+  double secondLeavesAfter = -1;
   // For checking the checker: at this turn the second phone's board is tampered with.
   int tamperAtTurn = -1;
 };

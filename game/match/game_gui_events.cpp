@@ -237,13 +237,19 @@ void GameGUIController::onMemberLeft(const RoomMember& member) {
   if (i < 0 || i == myIndex) return;
   auto* av = avatarOf(i);
   if (!av->Active) {
-    setPlayerDisconnected(i);  // finished already: nothing on the board changes
+    if (!av->finished) return;  // their departure was applied already
+    setPlayerDisconnected(i);   // finished already: nothing on the board changes
     CheckPlayersIfShouldFinishGame();
     return;
   }
   // The board changes when their turn comes, after all they sent before leaving, so that every
   // device removes their pawns at the same point of the match.
+  if (departing_[i]) return;
   departing_[i] = true;
+  // Before the first turn their ReadyToPlay may never come: the start stops waiting for them
+  // now. Their turn is still skipped only when it comes, as on a device that has already
+  // started, so that every device records the same turns.
+  if (!AllPlayersReady) --requiredToStart;
   drainHeld();
 }
 

@@ -55,3 +55,37 @@ TEST(MultiDevice, ATamperedBoardIsReportedAsADesync) {
   ASSERT_TRUE(r.started) << r.failure;
   EXPECT_GT(r.desyncs, 0);
 }
+
+// A phone that stops while loading the match never sends its ReadyToPlay; once the room
+// reports it gone the others start without it.
+TEST(MultiDevice, APhoneLostWhileLoadingDoesNotHoldTheOthers) {
+  for (int players : {3, 4}) {
+    MatchRoomConfig config;
+    config.players = players;
+    config.humans = players;
+    config.lostWhileLoading = 2;
+    config.seed = 20 + static_cast<uint64_t>(players);
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.started) << r.failure;
+    EXPECT_TRUE(r.finished) << players << " players: " << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << players << " players";
+    EXPECT_GT(r.turns, 10) << players << " players";
+  }
+}
+
+// A phone leaving right after its screen loaded: some phones have its ReadyToPlay and have
+// started, others are still waiting; all must keep the same turns.
+TEST(MultiDevice, APhoneLeavingAtTheStartKeepsTheBoardsEqual) {
+  for (uint64_t seed = 34; seed < 40; ++seed) {  // most of these leave between the two kinds
+    MatchRoomConfig config;
+    config.players = 4;
+    config.humans = 4;
+    config.secondLeavesAfter = 0.02 * static_cast<double>(seed - 30);
+    config.seed = seed;
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.started) << r.failure;
+    EXPECT_TRUE(r.finished) << "seed " << seed << ": " << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << "seed " << seed;
+    EXPECT_EQ(r.leavers, 1) << "seed " << seed;
+  }
+}

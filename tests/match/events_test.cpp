@@ -167,6 +167,28 @@ TEST(Events, ALeaverIsRemovedWhenTheirTurnComes) {
   EXPECT_EQ(gui.ActivePlayersInRoom, 3);
 }
 
+// RIVAL's phone stopped while loading the match: their ReadyToPlay never comes, then the
+// room reports them gone. The others start without them and skip their turn.
+TEST(Events, APlayerLeavingBeforeTheirReadyDoesNotHoldTheStart) {
+  MatchDevice m(1, "ME");
+  m.gm().readyPlayersCount -= 1;  // start() counts every human's ReadyToPlay: take RIVAL's back
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  ASSERT_FALSE(gui.AllPlayersReady);
+  {
+    DeviceScope scope(m.device);
+    m.room->memberLeaves("RIVAL");
+  }
+  ASSERT_TRUE(m.runtime.runUntil([&] { return gui.AllPlayersReady; }, 5));
+  EXPECT_FALSE(gui.ActivePlayers[1]->Active);
+  EXPECT_EQ(gui.currentPlayerIndex, 2) << "RIVAL's turn is skipped";
+  EXPECT_EQ(gui.ActivePlayersInRoom, 3);
+  EXPECT_FALSE(gui.FinishWindowActive);
+  // A second report of the same departure changes nothing.
+  gui.onMemberLeft({2, "RIVAL"});
+  EXPECT_EQ(gui.ActivePlayersInRoom, 3);
+}
+
 TEST(Events, TheLastOpponentLeavingEndsTheMatch) {
   MatchDevice m(1, "ME");
   m.start({"RIVAL"}, 0, MyGameMode::Classic);
