@@ -1,5 +1,6 @@
 // One engine frame of a busy scene: 1,000 active objects with a per-frame component and 200
-// pending timed calls that re-arm themselves, so the load is the same every frame.
+// pending timed calls that re-arm themselves, so the load is the same every frame. A second
+// scene looks like a real screen: mostly images, texts and buttons that never update.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +52,24 @@ void BM_EngineFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
+
+// 1,000 objects carrying widgets only (an image and a text each, a button on every tenth) and
+// 100 with a per-frame component: what a board screen holds.
+void BM_EngineFrameMostlyWidgets(benchmark::State& state) {
+  zx::headless::Runtime runtime;
+  zx::EngineDevice& device = runtime.add({});
+  auto& root = device.scene().create("Board");
+  for (int i = 0; i < 1000; ++i) {
+    auto& o = root.createChild("w" + std::to_string(i));
+    o.add<zx::Image>();
+    o.add<zx::Text>().text = "label";
+    if (i % 10 == 0) o.add<zx::Button>();
+  }
+  for (int i = 0; i < 100; ++i) root.createChild("s" + std::to_string(i)).add<Spinner>();
+  for (int i = 0; i < 10; ++i) device.runFrame(1.f / 60);
+  for (auto _ : state) device.runFrame(1.f / 60);
+}
+BENCHMARK(BM_EngineFrameMostlyWidgets)->Unit(benchmark::kMicrosecond);
 
 // 120 trigger areas (a full board of pawns and squares), a few of them moving every frame.
 void BM_TriggerAreas(benchmark::State& state) {

@@ -13,6 +13,12 @@ void Component::setEnabled(bool on) {
   if (auto* node = dynamic_cast<SceneNode*>(object_)) node->graph().applyComponentState(*node, *this);
 }
 
+// Most components never override onUpdate; reaching this no-op tells the engine to leave the
+// component out of the per-frame updates from now on.
+void Component::onUpdate(float /*dt*/) {
+  if (auto* node = dynamic_cast<SceneNode*>(object_)) node->graph().baseUpdateReached(*this);
+}
+
 void Animator::play(std::string_view state, std::function<void()> onEnd) {
   pendingEnd_.cancel();
   pendingEnd_ = {};

@@ -169,8 +169,10 @@ void SceneGraph::requestRemove(SceneNode& node, Component& component) {
 void SceneGraph::runUpdates(float dt) {
   // Components created during this step get their first update next frame.
   const size_t n = updateList_.size();
-  for (size_t i = 0; i < n; ++i) {
+  size_t dropped = 0;
+  for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
     Component* c = updateList_[i];
+    if (!c) continue;
     auto& st = c->engineState();
     if (st.destroyed || !st.enabledNotified) continue;
     if (!st.started) {
@@ -178,8 +180,21 @@ void SceneGraph::runUpdates(float dt) {
       guarded("onStart", [&] { c->onStart(); });
       if (st.destroyed || !st.enabledNotified) continue;
     }
+    updating_ = c;
+    updatingIsNoop_ = false;
     guarded("onUpdate", [&] { c->onUpdate(dt); });
+    updating_ = nullptr;
+    if (updatingIsNoop_) {
+      updateList_[i] = nullptr;  // started already, so it never needs the walk again
+      ++dropped;
+    }
   }
+  if (dropped) std::erase(updateList_, nullptr);
+}
+
+void SceneGraph::baseUpdateReached(Component& component) {
+  // Only the engine's own call counts: game code calling another component's onUpdate does not.
+  if (&component == updating_) updatingIsNoop_ = true;
 }
 
 bool SceneGraph::flushDestroyed() {
@@ -198,7 +213,7 @@ bool SceneGraph::flushDestroyed() {
 }
 
 void SceneGraph::compactUpdateList() {
-  std::erase_if(updateList_, [](Component* c) { return c->engineState().destroyed; });
+  std::erase_if(updateList_, [](Component* c) { return !c || c->engineState().destroyed; });
 }
 
 void SceneGraph::freeRemovedComponents() {

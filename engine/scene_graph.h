@@ -40,6 +40,11 @@ class SceneGraph final : public Scene {
 
   // Frame steps.
   void runUpdates(float dt);
+  // Called by the base Component::onUpdate: a component that does not override it is dropped
+  // from the per-frame updates after its first one (its onStart has run by then).
+  void baseUpdateReached(Component& component);
+  // Components still in the per-frame update walk.
+  size_t updatingCount() const { return updateList_.size(); }
   // Frees what was destroyed since the last flush (hooks first); returns whether anything went.
   bool flushDestroyed();
   // The screen step: every root not kept across screens is destroyed now.
@@ -66,7 +71,10 @@ class SceneGraph final : public Scene {
   Device& device_;
   std::vector<std::unique_ptr<SceneNode>> roots_;
   std::vector<SceneListener*> listeners_;
-  std::vector<Component*> updateList_;  // every component that was ever enabled and still lives
+  // Every created component that still lives, minus those found not to update.
+  std::vector<Component*> updateList_;
+  Component* updating_ = nullptr;  // the one whose onUpdate runs now
+  bool updatingIsNoop_ = false;    // it reached the base onUpdate
   bool updateListDirty_ = false;
   // Weak tokens: a pending node may already have gone with an ancestor freed before it.
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> pendingDestroy_;

@@ -147,7 +147,7 @@ class Component {
   virtual void onCreate() {}
   virtual void onEnable() {}
   virtual void onStart() {}
-  virtual void onUpdate(float /*dt*/) {}
+  virtual void onUpdate(float dt);  // the engine stops calling components that keep this no-op
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
