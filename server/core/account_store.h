@@ -5,10 +5,13 @@
 //
 // Every write returns only after it is durable for that implementation (for SQLite: after its
 // transaction committed), so a caller may acknowledge it. Failures are values: NotFound,
-// Conflict (a unique key held by someone else) or IoError (nothing was written).
+// Conflict (a unique key held by someone else), LimitExceeded (a per-player limit; nothing was
+// written) or IoError (nothing was written).
 // Called from the core's single thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +19,7 @@
 
 namespace zx::server {
 
-enum class StoreStatus { Ok, NotFound, Conflict, IoError };
+enum class StoreStatus { Ok, NotFound, Conflict, IoError, LimitExceeded };
 const char* describe(StoreStatus status);
 
 template <class T>
@@ -61,6 +64,12 @@ struct StoredRecord {
 };
 using StoredUserData = std::map<std::string, StoredRecord>;
 
+// What one player may hold in user data; bytes count keys and values.
+struct UserDataLimits {
+  std::size_t maxKeys = std::numeric_limits<std::size_t>::max();
+  std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+};
+
 class AccountStore {
  public:
   virtual ~AccountStore() = default;
@@ -82,9 +91,11 @@ class AccountStore {
   virtual StoreResult<Session> findSession(const std::string& ticketDigest) = 0;
   virtual StoreStatus removeExpiredSessions(std::int64_t now) = 0;
 
-  // Merges `changes` into the player's data in one transaction.
+  // Merges `changes` into the player's data in one transaction. LimitExceeded, with nothing
+  // written, when the result would exceed `limits` in keys or bytes and grow that count (so a
+  // player over a lowered limit can still replace and shrink data).
   virtual StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                                     bool isPublic, std::int64_t now) = 0;
+                                     bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) = 0;
   virtual StoreResult<StoredUserData> getUserData(const std::string& playerId) = 0;
 
   virtual StoreStatus addFriend(const std::string& playerId, const std::string& friendId) = 0;

@@ -235,8 +235,12 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Upd
   if (auto e = checkUserDataUpdate(r)) return *e;
   if (r.data.empty()) return bk::Empty{};
   // Only the ticket's own player is ever written: there is no target field to abuse.
-  if (auto s = store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_()); s != StoreStatus::Ok)
-    return storeError(s, "user data update");
+  const UserDataLimits limits{settings_.maxKeysPerPlayer, settings_.maxUserDataBytesPerPlayer};
+  const StoreStatus s = store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_(), limits);
+  if (s == StoreStatus::LimitExceeded)
+    return err(bk::Errc::TooManyKeys, "a player keeps at most " + std::to_string(limits.maxKeys) + " keys and " +
+                                          std::to_string(limits.maxBytes) + " bytes of data; nothing was written");
+  if (s != StoreStatus::Ok) return storeError(s, "user data update");
   return bk::Empty{};
 }
 

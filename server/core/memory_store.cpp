@@ -14,6 +14,7 @@ const char* describe(StoreStatus status) {
     case StoreStatus::NotFound: return "not found";
     case StoreStatus::Conflict: return "conflict";
     case StoreStatus::IoError: return "storage error";
+    case StoreStatus::LimitExceeded: return "limit exceeded";
   }
   return "storage error";
 }
@@ -101,10 +102,25 @@ StoreStatus InMemoryAccountStore::removeExpiredSessions(std::int64_t now) {
 
 StoreStatus InMemoryAccountStore::updateUserData(const std::string& playerId,
                                                  const std::map<std::string, std::string>& changes, bool isPublic,
-                                                 std::int64_t now) {
+                                                 std::int64_t now, const UserDataLimits& limits) {
   auto it = players_.find(playerId);
   if (it == players_.end()) return StoreStatus::NotFound;
-  for (const auto& [k, v] : changes) it->second.data[k] = StoredRecord{v, now, isPublic};
+  StoredUserData& data = it->second.data;
+  std::size_t bytes = 0;
+  for (const auto& [k, rec] : data) bytes += k.size() + rec.value.size();
+  std::size_t keysAfter = data.size(), bytesAfter = bytes;
+  for (const auto& [k, v] : changes) {
+    auto old = data.find(k);
+    if (old == data.end()) {
+      ++keysAfter;
+      bytesAfter += k.size() + v.size();
+    } else {
+      bytesAfter = bytesAfter - old->second.value.size() + v.size();
+    }
+  }
+  if ((keysAfter > limits.maxKeys && keysAfter > data.size()) || (bytesAfter > limits.maxBytes && bytesAfter > bytes))
+    return StoreStatus::LimitExceeded;
+  for (const auto& [k, v] : changes) data[k] = StoredRecord{v, now, isPublic};
   return StoreStatus::Ok;
 }
 

@@ -24,7 +24,7 @@ class InMemoryAccountStore final : public AccountStore {
   StoreResult<Session> findSession(const std::string& ticketDigest) override;
   StoreStatus removeExpiredSessions(std::int64_t now) override;
   StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                             bool isPublic, std::int64_t now) override;
+                             bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override;
   StoreResult<StoredUserData> getUserData(const std::string& playerId) override;
   StoreStatus addFriend(const std::string& playerId, const std::string& friendId) override;
   StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) override;

@@ -25,6 +25,9 @@ struct AccountSettings {
   std::size_t maxKeyBytes = 64;
   std::size_t maxValueBytes = 16 * 1024;
   std::size_t maxKeysPerUpdate = 100;
+  // What one player may keep in user data at all; bytes count keys and values.
+  std::size_t maxKeysPerPlayer = 300;
+  std::size_t maxUserDataBytesPerPlayer = 256 * 1024;
   std::size_t maxFriends = 500;
   // An address gets at most one recovery e-mail per this many seconds.
   std::int64_t recoveryCooldownSeconds = 60;

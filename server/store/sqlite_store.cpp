@@ -68,6 +68,7 @@ enum Q {
   kDeleteExpired,
   kUpsertData,
   kGetData,
+  kDataTotals,
   kAddFriend,
   kRemoveFriend,
   kFriends,
@@ -95,6 +96,8 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = excluded.last_updated, "
     "is_public = excluded.is_public",
     "SELECT key, value, last_updated, is_public FROM user_data WHERE player_id = ?1",
+    "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB))), 0) "
+    "FROM user_data WHERE player_id = ?1",
     "INSERT OR IGNORE INTO friends(player_id, friend_id) VALUES(?1, ?2)",
     "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2",
     "SELECT friend_id FROM friends WHERE player_id = ?1 ORDER BY rowid",
@@ -209,15 +212,24 @@ class SqliteAccountStore final : public AccountStore {
   StoreStatus removeExpiredSessions(std::int64_t now) override { return run(q(kDeleteExpired).bind(1, now)); }
 
   StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                             bool isPublic, std::int64_t now) override {
+                             bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override {
     sql::Transaction tx(db_);
     if (!tx.begun()) return io("begin");
     if (auto acc = findAccount(playerId); !acc.ok()) return acc.status;
+    // Measured inside the transaction, before and after the writes, so the check and the
+    // update are one step; going over rolls the writes back.
+    const auto before = dataTotals(playerId);
+    if (!before) return io("user data totals");
     for (const auto& [k, v] : changes) {
       const StoreStatus s = run(
           q(kUpsertData).bind(1, playerId).bind(2, k).bind(3, v).bind(4, now).bind(5, std::int64_t{isPublic ? 1 : 0}));
       if (s != StoreStatus::Ok) return s;
     }
+    const auto after = dataTotals(playerId);
+    if (!after) return io("user data totals");
+    if ((after->keys > limits.maxKeys && after->keys > before->keys) ||
+        (after->bytes > limits.maxBytes && after->bytes > before->bytes))
+      return StoreStatus::LimitExceeded;
     return tx.commit() ? StoreStatus::Ok : io("commit");
   }
 
@@ -289,6 +301,18 @@ class SqliteAccountStore final : public AccountStore {
   }
 
   sql::Stmt& q(Q which) { return q_[which].reset(); }
+
+  struct DataTotals {
+    std::size_t keys = 0;
+    std::size_t bytes = 0;
+  };
+  std::optional<DataTotals> dataTotals(const std::string& playerId) {
+    sql::Stmt& st = q(kDataTotals).bind(1, playerId);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    DataTotals t{static_cast<std::size_t>(st.integer(0)), static_cast<std::size_t>(st.integer(1))};
+    st.finish();
+    return t;
+  }
 
   StoreStatus run(sql::Stmt& st) {
     const StoreStatus s = fromStep(st.step());

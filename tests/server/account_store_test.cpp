@@ -103,6 +103,45 @@ TEST_P(StoreContract, UserDataMergesAndFriendsKeepOrder) {
   EXPECT_EQ(store->friendsOf("P1").value, (std::vector<std::string>{"P2"}));
 }
 
+struct LimitCase {
+  const char* what;
+  UserDataLimits limits;
+  std::map<std::string, std::string> change;
+  StoreStatus expected;
+};
+
+// P1 starts with {"a": "1", "b": "22"}: 2 keys, 5 bytes.
+TEST_P(StoreContract, UserDataLimitsHoldForTheWholePlayerAndRefuseWithoutWriting) {
+  const std::vector<LimitCase> cases = {
+      {"a new key over the key limit", {2, 100}, {{"c", "3"}}, StoreStatus::LimitExceeded},
+      {"at the key limit", {3, 100}, {{"c", "3"}}, StoreStatus::Ok},
+      {"replacing keys adds none", {2, 100}, {{"a", "x"}, {"b", "y"}}, StoreStatus::Ok},
+      {"bytes count keys and values", {10, 7}, {{"c", "3"}}, StoreStatus::Ok},
+      {"one byte over", {10, 7}, {{"c", "33"}}, StoreStatus::LimitExceeded},
+      {"bytes, not characters", {10, 7}, {{"b", "\xC3\xA9"}}, StoreStatus::Ok},
+      {"multi-byte text over", {10, 6}, {{"b", "\xC3\xA9\xC3\xA9"}}, StoreStatus::LimitExceeded},
+      {"already over: shrinking is allowed", {1, 3}, {{"b", "2"}}, StoreStatus::Ok},
+      {"already over: growing is not", {1, 3}, {{"b", "222"}}, StoreStatus::LimitExceeded},
+      {"already over: no new key", {1, 100}, {{"c", ""}}, StoreStatus::LimitExceeded},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string player = "P" + std::to_string(++n);
+    account(player);
+    ASSERT_EQ(store->updateUserData(player, {{"a", "1"}, {"b", "22"}}, true, 1), StoreStatus::Ok);
+    EXPECT_EQ(store->updateUserData(player, c.change, true, 2, c.limits), c.expected);
+    const auto data = store->getUserData(player).value;
+    if (c.expected != StoreStatus::Ok) {
+      EXPECT_EQ(data.size(), 2u) << "nothing of a refused update is written";
+      EXPECT_EQ(data.at("a").value, "1");
+      EXPECT_EQ(data.at("b").value, "22");
+    } else {
+      for (const auto& [k, v] : c.change) EXPECT_EQ(data.at(k).value, v);
+    }
+  }
+}
+
 TEST_P(StoreContract, SessionsExpire) {
   account("P1");
   ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);

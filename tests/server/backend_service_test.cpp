@@ -151,6 +151,38 @@ TEST_F(BackendTest, AFailedRecoveryMailStartsNoCooldown) {
   ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
 }
 
+TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
+  const auto& limits = testSettings().accounts;
+  const std::string keys = guest("keys").sessionTicket;
+  bk::UpdateUserDataRequest batch;
+  for (std::size_t i = 0; i < limits.maxKeysPerPlayer + limits.maxKeysPerUpdate; ++i) {
+    batch.data["k" + std::to_string(i)] = "v";
+    if (batch.data.size() < limits.maxKeysPerUpdate) continue;
+    const bool fits = i < limits.maxKeysPerPlayer;
+    const auto out = call(keys, batch);
+    if (fits) ok(out);
+    else EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
+    batch.data.clear();
+  }
+  EXPECT_EQ(ok(call(keys, bk::GetUserDataRequest{})).data.size(), limits.maxKeysPerPlayer);
+
+  const std::string bytes = guest("bytes").sessionTicket;
+  const std::string value(limits.maxValueBytes, 'x');
+  std::size_t stored = 0, i = 0;
+  for (;; ++i) {
+    const std::string key = "big" + std::to_string(i);
+    const auto out = call(bytes, bk::UpdateUserDataRequest{{{key, value}}, true});
+    if (stored + key.size() + value.size() > limits.maxUserDataBytesPerPlayer) {
+      EXPECT_EQ(code(out), bk::Errc::TooManyKeys);
+      break;
+    }
+    ok(out);
+    stored += key.size() + value.size();
+  }
+  EXPECT_EQ(ok(call(bytes, bk::GetUserDataRequest{})).data.size(), i);
+  ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}}, true}));  // replacing within the cap still works
+}
+
 TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   auto viaSocial = ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true}));
   EXPECT_TRUE(viaSocial.newlyCreated);
