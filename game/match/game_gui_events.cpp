@@ -246,11 +246,11 @@ void GameGUIController::onMemberLeft(const RoomMember& member) {
   // device removes their pawns at the same point of the match.
   if (departing_[i]) return;
   departing_[i] = true;
+  drainHeld();
   // Before the first turn their ReadyToPlay may never come: the start stops waiting for them
   // now. Their turn is still skipped only when it comes, as on a device that has already
   // started, so that every device records the same turns.
-  if (!AllPlayersReady) --requiredToStart;
-  drainHeld();
+  if (departing_[i] && !AllPlayersReady) --requiredToStart;
 }
 
 void GameGUIController::applyDueDepartures() {
