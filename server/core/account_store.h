@@ -79,6 +79,8 @@ class AccountStore {
   virtual StoreResult<Account> findAccount(const std::string& playerId) = 0;
   virtual StoreResult<std::string> findByCustomId(const std::string& customId) = 0;
   virtual StoreResult<EmailCredential> findByEmail(const std::string& email) = 0;
+  // Also ends every session of the account, in the same transaction: whoever held a ticket
+  // from before the change must log in with the new password.
   virtual StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) = 0;
   virtual StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) = 0;
   // Links the identity to `playerId`. Conflict when another player holds it and !force;

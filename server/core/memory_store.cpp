@@ -53,6 +53,8 @@ StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email, cons
   auto it = byEmail_.find(email);
   if (it == byEmail_.end()) return StoreStatus::NotFound;
   it->second.passwordHash = passwordHash;
+  const std::string& player = it->second.playerId;
+  std::erase_if(sessions_, [&](const auto& kv) { return kv.second.playerId == player; });
   return StoreStatus::Ok;
 }
 

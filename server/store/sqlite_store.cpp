@@ -11,7 +11,7 @@ namespace zx::server {
 namespace {
 
 // Migration i takes the schema from version i to i + 1. Append only; never edit a shipped one.
-constexpr std::array<const char*, 1> kMigrations{
+constexpr std::array<const char*, 2> kMigrations{
     R"sql(
 CREATE TABLE accounts(
   player_id TEXT PRIMARY KEY,
@@ -48,6 +48,10 @@ CREATE TABLE friends(
   friend_id TEXT NOT NULL,
   PRIMARY KEY(player_id, friend_id));
 )sql",
+    // A password change ends the player's sessions.
+    R"sql(
+CREATE INDEX sessions_by_player ON sessions(player_id);
+)sql",
 };
 
 enum Q {
@@ -59,6 +63,7 @@ enum Q {
   kFindCustomId,
   kFindEmail,
   kSetPassword,
+  kDeleteSessionsOfEmail,
   kFindSocial,
   kDeleteSocialOfPlayer,
   kUpsertSocial,
@@ -84,6 +89,7 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "SELECT player_id FROM custom_ids WHERE custom_id = ?1",
     "SELECT player_id, password_hash FROM email_credentials WHERE email = ?1",
     "UPDATE email_credentials SET password_hash = ?2 WHERE email = ?1",
+    "DELETE FROM sessions WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = ?1)",
     "SELECT player_id FROM social_links WHERE provider = ?1 AND subject = ?2",
     "DELETE FROM social_links WHERE player_id = ?1 AND provider = ?2",
     "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3) "
@@ -165,9 +171,14 @@ class SqliteAccountStore final : public AccountStore {
   }
 
   StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) override {
-    const StoreStatus s = run(q(kSetPassword).bind(1, email).bind(2, passwordHash));
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return io("begin");
+    StoreStatus s = run(q(kSetPassword).bind(1, email).bind(2, passwordHash));
     if (s != StoreStatus::Ok) return s;
-    return sqlite3_changes(db_.get()) == 0 ? StoreStatus::NotFound : StoreStatus::Ok;
+    if (sqlite3_changes(db_.get()) == 0) return StoreStatus::NotFound;
+    s = run(q(kDeleteSessionsOfEmail).bind(1, email));
+    if (s != StoreStatus::Ok) return s;
+    return tx.commit() ? StoreStatus::Ok : io("commit");
   }
 
   StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override {

@@ -152,6 +152,25 @@ TEST_P(StoreContract, SessionsExpire) {
   EXPECT_EQ(store->findSession("d2").value.expiresAt, 300);
 }
 
+TEST_P(StoreContract, PasswordChangeEndsEverySessionOfThatPlayerOnly) {
+  NewAccount a;
+  a.playerId = "P1";
+  a.email = "a@b.cd";
+  a.passwordHash = "old";
+  ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+  account("P2");
+  ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
+  ASSERT_EQ(store->putSession("d2", {"P1", 300}), StoreStatus::Ok);
+  ASSERT_EQ(store->putSession("d3", {"P2", 300}), StoreStatus::Ok);
+  EXPECT_EQ(store->setPasswordHash("nobody@b.cd", "new"), StoreStatus::NotFound);
+  EXPECT_EQ(store->findSession("d1").status, StoreStatus::Ok) << "an unknown e-mail ends nothing";
+  ASSERT_EQ(store->setPasswordHash("a@b.cd", "new"), StoreStatus::Ok);
+  EXPECT_EQ(store->findByEmail("a@b.cd").value.passwordHash, "new");
+  EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
+  EXPECT_EQ(store->findSession("d2").status, StoreStatus::NotFound);
+  EXPECT_EQ(store->findSession("d3").value.playerId, "P2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("memory", "sqlite"));
 
 TEST(SqliteStore, MigratesAnEmptyFileAndRefusesANewerSchema) {
@@ -176,6 +195,40 @@ TEST(SqliteStore, MigratesAnEmptyFileAndRefusesANewerSchema) {
   auto reopened = openSqliteStore(file.string());
   ASSERT_TRUE(std::holds_alternative<std::string>(reopened));
   EXPECT_NE(std::get<std::string>(reopened).find("newer"), std::string::npos);
+}
+
+// A database of the first schema (before the session index) opens, migrates and keeps its data.
+TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
+  TempDir dir;
+  const fs::path file = dir.path / "old.db";
+  {
+    auto store = openOrFail(file);
+    NewAccount a;
+    a.playerId = "P1";
+    a.email = "a@b.cd";
+    a.passwordHash = "h";
+    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+    ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX sessions_by_player; PRAGMA user_version=1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  auto store = openOrFail(file);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->findSession("d1").value.playerId, "P1");
+  ASSERT_EQ(store->setPasswordHash("a@b.cd", "h2"), StoreStatus::Ok);
+  EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
+  store.reset();
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'sessions_by_player'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 TEST(SqliteStore, NotADatabaseIsAnErrorValue) {

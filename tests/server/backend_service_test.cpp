@@ -104,6 +104,19 @@ std::string recoveryCodeIn(const MailMessage& mail) {
   return mail.body.substr(at, mail.body.find(' ', at) - at);
 }
 
+TEST_F(BackendTest, PasswordResetEndsTheOldSessions) {
+  const auto before = ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  const auto again = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret1"}));
+  const std::string other = guest("someone-else").sessionTicket;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  for (const auto& ticket : {before.sessionTicket, again.sessionTicket})
+    EXPECT_EQ(code(call(ticket, bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
+  ok(call(other, bk::GetUserDataRequest{}));
+  const auto fresh = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+  ok(call(fresh.sessionTicket, bk::GetUserDataRequest{}));
+}
+
 TEST_F(BackendTest, RecoveryMailHasACooldownAndEarlierCodesStayValid) {
   const std::int64_t cooldown = testSettings().accounts.recoveryCooldownSeconds;
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
