@@ -54,6 +54,10 @@ class RoomEndpoint final : public RealtimeEndpoint {
     std::lock_guard lock(mutex_);
     return rooms_.stats();
   }
+  void flushLobby() {
+    std::lock_guard lock(mutex_);
+    rooms_.flushLobby();
+  }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
 
  private:

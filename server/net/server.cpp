@@ -45,6 +45,7 @@ struct Server::Impl {
   std::shared_ptr<Listener> listener;
   std::unique_ptr<asio::signal_set> signals;
   std::unique_ptr<asio::steady_timer> shutdownTimer;
+  std::unique_ptr<asio::steady_timer> lobbyTimer;
   std::chrono::steady_clock::time_point shutdownDeadline;
 
   ~Impl() {
@@ -52,6 +53,7 @@ struct Server::Impl {
     if (worker) worker->stop();
     signals.reset();
     shutdownTimer.reset();
+    lobbyTimer.reset();
     listener.reset();
     if (context)
       for (auto& t : context->threads) t->flushes.release();
@@ -67,7 +69,17 @@ struct Server::Impl {
   std::string healthJson();
   void beginShutdown(int signal);
   void waitForSessions();
+  void flushLobbyEvery(std::chrono::milliseconds period);
 };
+
+void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
+  lobbyTimer->expires_after(period);
+  lobbyTimer->async_wait([this, period](boost::system::error_code ec) {
+    if (ec || context->stopping) return;
+    context->roomEndpoint.flushLobby();
+    flushLobbyEvery(period);
+  });
+}
 
 std::string Server::Impl::healthJson() {
   const NetStats& n = context->stats;
@@ -154,6 +166,9 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.sessionTtlSeconds = s.sessionTtlS;
   core.accounts.realtimeTokenTtlSeconds = s.realtimeTokenTtlS;
   if (s.fastHashing) fastHashingForTests(core.accounts);
+  // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
+  // state goes out once per period.
+  core.realtime.batchLobbyUpdates = s.lobbyBatchMs > 0;
   if (auto err = checkSettings(core)) return *err;
 
   SqliteOptions options;
@@ -196,6 +211,8 @@ int Server::run() {
   asio::io_context& main = *m.iocs[0];
   m.signals = std::make_unique<asio::signal_set>(main, SIGTERM, SIGINT);
   m.shutdownTimer = std::make_unique<asio::steady_timer>(main);
+  m.lobbyTimer = std::make_unique<asio::steady_timer>(main);
+  if (m.settings.lobbyBatchMs > 0) m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);
   });

@@ -61,6 +61,8 @@ const std::vector<Option>& options() {
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
        number(&NetSettings::maxQueuedBytes)},
       {"io-threads", "network threads for sockets, rooms and chat (default 2)", number(&NetSettings::ioThreads)},
+      {"lobby-batch-ms", "gather room list changes for lobby members this long, 0 for none (default 100)",
+       number(&NetSettings::lobbyBatchMs)},
       {"log-level", "trace, debug, info, warn, error, off (default info)", text(&NetSettings::logLevel)},
       {"token-secret", "realtime token key, at least 32 bytes (default: generated into DIR)",
        text(&NetSettings::tokenSecret)},

@@ -22,6 +22,7 @@ struct NetSettings {
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
   std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
+  std::uint32_t lobbyBatchMs = 100;     // room list changes gathered this long; 0 sends each at once
   std::string logLevel = "info";
   std::string tokenSecret;              // empty: DIR/realtime-token.secret, generated when missing
   std::string devSocialSecret;          // empty: development social login off

@@ -55,6 +55,33 @@ TEST_F(RoomFlow, RandomJoinMeetsOnEqualPropertiesAndNotOnDifferentOnes) {
   EXPECT_EQ(entered->member.actor, joinedB->room.ownActor);
 }
 
+TEST_F(RoomFlow, LobbyMembersSeeRoomsAppearAndLeaveWhenClosed) {
+  auto watcher = player("lobby-watcher");
+  auto host = player("lobby-host");
+  ASSERT_TRUE(watcher && host);
+  ASSERT_TRUE(watcher->send(rm::JoinLobby{}));
+  ASSERT_TRUE(watcher->waitRoom<rm::LobbyJoined>());
+  ASSERT_TRUE(host->send(rm::Create{"listed", 4, {{"m", "k"}, {"secret", "s"}}, {"m"}, true, true}));
+  ASSERT_TRUE(host->waitRoom<rm::Joined>());
+
+  // Room list changes come gathered (the server batches them), so read updates until they say it.
+  auto waitFor = [&](auto predicate) {
+    const auto deadline = std::chrono::steady_clock::now() + kIoTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto update = watcher->waitRoom<rm::RoomListUpdate>(std::chrono::milliseconds(500));
+      if (!update) continue;
+      for (const auto& room : update->rooms)
+        if (room.name == "listed" && predicate(room)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) {
+    return !r.removed && r.listed.size() == 1 && r.listed.at("m") == "k" && r.memberCount == 1;
+  })) << "the new room with only its listed property";
+  ASSERT_TRUE(host->send(rm::SetFlags{false, std::nullopt}));
+  EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) { return r.removed; })) << "a closed room leaves the list";
+}
+
 TEST_F(RoomFlow, FourClientsExchangeThousandEventsEachWithoutLossDuplicationOrReordering) {
   constexpr int kEvents = 1000;
   constexpr int kBatch = 50;  // frames per WebSocket message: clients may batch too
