@@ -130,6 +130,7 @@ void GameGUIController::buildSeats() {
   ActivePlayersInRoom = static_cast<int>(n);
   departing_.assign(n, false);
   lastRoll_.assign(n, 0);
+  sixesInARow_.assign(n, 0);
 }
 
 void GameGUIController::seatPlayers() {

@@ -149,6 +149,7 @@ class GameGUIController : public Component, public RoomListener {
   std::deque<HeldEvent> held_;
   std::vector<bool> departing_;  // left the room; takes effect at their turn
   std::vector<int> lastRoll_;    // the last die value each player showed, for PawnMove checks
+  std::vector<int> sixesInARow_; // in the current turn of each player
   bool draining_ = false;
   CallHandle readyPoll_;
   bool listening_ = false;

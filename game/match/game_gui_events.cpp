@@ -191,7 +191,9 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
   switch (e.code) {
     case toInt(EnumGame::DiceRoll): {
       auto ev = std::get<DiceRollEvent>(parseDiceRoll(e.content, players));
-      lastRoll_[e.player] = ev.value;
+      int& sixes = sixesInARow_[e.player];
+      sixes = ev.value == 6 ? sixes + 1 : 0;
+      lastRoll_[e.player] = sixes >= 3 ? 0 : ev.value;  // a third six in a row is not played
       ludo->onDiceRoll(ev.value, ev.player);
       return true;
     }
@@ -217,6 +219,7 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
       auto* av = avatarOf(v);
       if ((av->Active || av->finished) && v == currentPlayerIndex && !FinishWindowActive) {
         lastRoll_[v] = 0;  // a move in their next turn needs a throw of that turn
+        sixesInARow_[v] = 0;
         setCurrentPlayerIndex(v);
         SetTurn();
         return true;

@@ -130,6 +130,22 @@ TEST(Events, AMoveWithoutAThrowOfItsTurnIsDropped) {
   EXPECT_EQ(m.board().pawn(pawnCode(2, 0)).currentPosition, 14);
 }
 
+// A tampered sender moving on a third six in a row, which the rules do not play.
+TEST(Events, AMoveOnTheThirdSixIsDropped) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  m.board().place(pawnCode(2, 0), 10);
+  m.board().place(pawnCode(2, 1), 30);
+  for (const char* move : {"0;1;6", "0;1;6", "1;1;6"}) {
+    m.deliver(kDiceRoll, std::string("6;1"), "RIVAL");
+    m.runtime.advance(0.7);
+    m.deliver(kPawnMove, std::string(move), "RIVAL");
+    m.runtime.advance(2);
+  }
+  EXPECT_EQ(m.board().pawn(pawnCode(2, 0)).currentPosition, 22);
+  EXPECT_EQ(m.board().pawn(pawnCode(2, 1)).currentPosition, 30);
+}
+
 TEST(Events, AnEventBeforeItsTurnWaitsForIt) {
   // ME(0) -> RIVAL(1) -> _BOT0(2) -> zed(3): zed throws as soon as the bot's turn ended on
   // zed's phone; here the bot is still playing.
