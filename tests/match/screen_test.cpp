@@ -79,6 +79,32 @@ TEST(Seats, ThreePlayersKeepTheSameDistancesOnEveryPhone) {
   }
 }
 
+// Each phone picks its own turn r of the colours and the board; every r shows its row.
+TEST(Seats, ColoursAndBoardTurnFollowTheChosenRow) {
+  std::array<bool, 4> seen{};
+  for (uint64_t seed = 1; seed < 60 && !(seen[0] && seen[1] && seen[2] && seen[3]); ++seed) {
+    MatchDevice m(seed);
+    m.start({"_BOT0"}, 0, MyGameMode::Classic);
+    auto& gui = m.gui();
+    const int r = gui.colourTurn;
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 4);
+    seen[r] = true;
+    const std::array<std::array<Color, 4>, 4> rows{{
+        {gui.colorYellow, gui.colorGreen, gui.colorRed, gui.colorBlue},
+        {gui.colorBlue, gui.colorYellow, gui.colorGreen, gui.colorRed},
+        {gui.colorRed, gui.colorBlue, gui.colorYellow, gui.colorGreen},
+        {gui.colorGreen, gui.colorRed, gui.colorBlue, gui.colorYellow},
+    }};
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_EQ(gui.diceBackgrounds[s]->tint, rows[r][s]) << "r " << r << " seat " << s;
+      for (Image* pawn : gui.playersPawns[s]) EXPECT_EQ(pawn->tint, rows[r][s]) << "r " << r << " seat " << s;
+    }
+    EXPECT_FLOAT_EQ(gui.ludoBoard->rotation(), -90.f * static_cast<float>(r));
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+}
+
 TEST(Timer, WarnsOncePerMatchAndEndsTheLocalTurn) {
   MatchDevice m;
   m.start({"_BOT0"}, 1, MyGameMode::Classic);  // "_BOT0" < "me": the local player is index 1
