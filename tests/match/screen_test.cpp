@@ -156,6 +156,26 @@ TEST(Turn, ASingleMovablePawnMovesWithoutATap) {
   EXPECT_EQ(m.sounds("step"), 3);
 }
 
+TEST(Turn, ACaptureGivesAnotherThrow) {
+  MatchDevice m;
+  m.start({"_BOT0"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  auto& board = m.board();
+  const int target = board.squareOf(0, 18);
+  ASSERT_FALSE(board.isProtectedPlace(target));
+  int theirs = 0;
+  while (board.squareOf(2, theirs) != target) ++theirs;
+  board.place(pawnCode(2, 0), theirs);
+  board.place(pawnCode(0, 2), 15);
+  m.throwLocal(3);
+  m.runtime.advance(0.5 + 3 * 0.13 + 0.5);
+  EXPECT_EQ(board.pawn(pawnCode(0, 2)).currentPosition, 18);
+  EXPECT_FALSE(board.pawn(pawnCode(2, 0)).isOnBoard) << "captured";
+  m.runtime.advance(1.5);
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex) << "the turn stays after a capture";
+  EXPECT_TRUE(m.canThrow());
+}
+
 TEST(Turn, ThirdSixIsNotPlayed) {
   MatchDevice m;
   m.start({"_BOT0"}, 1, MyGameMode::Classic);
