@@ -64,6 +64,7 @@ TEST(MultiDevice, APhoneLostWhileLoadingDoesNotHoldTheOthers) {
     config.players = players;
     config.humans = players;
     config.lostWhileLoading = 2;
+    config.mode = MyGameMode::Quick;  // short matches: the start is what matters here
     config.seed = 20 + static_cast<uint64_t>(players);
     MatchRoomResult r = playMatchRoom(config);
     ASSERT_TRUE(r.started) << r.failure;
@@ -81,6 +82,7 @@ TEST(MultiDevice, APhoneLeavingAtTheStartKeepsTheBoardsEqual) {
     config.players = 4;
     config.humans = 4;
     config.secondLeavesAfter = 0.02 * static_cast<double>(seed - 30);
+    config.mode = MyGameMode::Quick;
     config.seed = seed;
     MatchRoomResult r = playMatchRoom(config);
     ASSERT_TRUE(r.started) << r.failure;
