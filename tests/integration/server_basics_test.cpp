@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "protocol/chat_codec.h"
 #include "protocol/room_codec.h"
@@ -110,6 +111,34 @@ TEST(ServerBasics, SigtermClosesRealtimeSessionsWithAReason) {
   EXPECT_TRUE(error->closing);
   EXPECT_EQ(room->waitClosed().code, 1001);
   EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
+}
+
+}  // namespace
+}  // namespace zx::itest
+
+namespace zx::itest {
+namespace {
+
+TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--idle-timeout-s", "1"})) << server.log();
+  auto p = loginPlayer(server.port(), "silent");
+  ASSERT_TRUE(p);
+  // The client reads nothing for a while, so its WebSocket layer answers no ping.
+  WsClient silent;
+  ASSERT_TRUE(silent.connect(server.port(), "/v1/room"));
+  ASSERT_TRUE(silent.send(roomConnect(*p)));
+  HttpClient http(server.port());
+  nlohmann::json health;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Polling the server's own count: waiting for its I/O, bounded by a deadline.
+  for (;;) {
+    health = http.request("GET", "/health", "").body;
+    if (health["limits"]["idle_closed"] != 0 || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(health["limits"]["idle_closed"], 1);
+  EXPECT_EQ(health["connections"]["room"], 0);
 }
 
 }  // namespace
