@@ -112,7 +112,7 @@ void SceneGraph::applyComponentState(SceneNode& node, Component& component) {
   if (st.destroyed) return;  // onDisable and onDestroy come with the flush
   if (node.hooksActive_ && !st.created) {
     st.created = true;
-    updateList_.push_back(&component);
+    updateList_.push_back({&component});
     guarded("onCreate", [&] { component.onCreate(); });
     if (st.destroyed) return;
   }
@@ -170,31 +170,37 @@ void SceneGraph::runUpdates(float dt) {
   // Components created during this step get their first update next frame.
   const size_t n = updateList_.size();
   size_t dropped = 0;
-  for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
-    Component* c = updateList_[i];
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = updateList_[i].component;
     if (!c) continue;
     auto& st = c->engineState();
     if (st.destroyed || !st.enabledNotified) continue;
+    if (updateList_[i].overrides) {
+      guarded("onUpdate", [&] { c->onUpdate(dt); });
+      continue;
+    }
     if (!st.started) {
       st.started = true;
       guarded("onStart", [&] { c->onStart(); });
       if (st.destroyed || !st.enabledNotified) continue;
     }
+    // Its first update tells whether it overrides onUpdate at all.
     updating_ = c;
-    updatingIsNoop_ = false;
     guarded("onUpdate", [&] { c->onUpdate(dt); });
-    updating_ = nullptr;
-    if (updatingIsNoop_) {
-      updateList_[i] = nullptr;  // started already, so it never needs the walk again
+    if (updating_) {
+      updateList_[i].overrides = true;
+    } else {
+      updateList_[i].component = nullptr;  // started already, so it never needs the walk again
       ++dropped;
     }
   }
-  if (dropped) std::erase(updateList_, nullptr);
+  updating_ = nullptr;
+  if (dropped) std::erase_if(updateList_, [](const UpdateEntry& e) { return !e.component; });
 }
 
 void SceneGraph::baseUpdateReached(Component& component) {
   // Only the engine's own call counts: game code calling another component's onUpdate does not.
-  if (&component == updating_) updatingIsNoop_ = true;
+  if (&component == updating_) updating_ = nullptr;
 }
 
 bool SceneGraph::flushDestroyed() {
@@ -213,7 +219,9 @@ bool SceneGraph::flushDestroyed() {
 }
 
 void SceneGraph::compactUpdateList() {
-  std::erase_if(updateList_, [](Component* c) { return !c || c->engineState().destroyed; });
+  std::erase_if(updateList_, [](const UpdateEntry& e) {
+    return !e.component || e.component->engineState().destroyed;
+  });
 }
 
 void SceneGraph::freeRemovedComponents() {

@@ -72,9 +72,12 @@ class SceneGraph final : public Scene {
   std::vector<std::unique_ptr<SceneNode>> roots_;
   std::vector<SceneListener*> listeners_;
   // Every created component that still lives, minus those found not to update.
-  std::vector<Component*> updateList_;
-  Component* updating_ = nullptr;  // the one whose onUpdate runs now
-  bool updatingIsNoop_ = false;    // it reached the base onUpdate
+  struct UpdateEntry {
+    Component* component;
+    bool overrides = false;  // its onUpdate is known to be its own
+  };
+  std::vector<UpdateEntry> updateList_;
+  Component* updating_ = nullptr;  // the one whose onUpdate runs now; cleared by the base no-op
   bool updateListDirty_ = false;
   // Weak tokens: a pending node may already have gone with an ancestor freed before it.
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> pendingDestroy_;
