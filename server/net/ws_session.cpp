@@ -167,8 +167,13 @@ void WsSession::send(const protocol::SharedFrame& frame) {
   if (closed_ || slow_) return;
   queue_.push_back(frame);
   queuedBytes_ += frame->size();
-  // A reader this far behind would hold memory for everyone; the owner drops it.
-  if (queuedBytes_ > context_.settings.maxQueuedBytes) slow_ = true;
+  if (queuedBytes_ > context_.settings.maxQueuedBytes) {
+    // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
+    // the owner drops it now rather than at the next flush.
+    slow_ = true;
+    boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+    return;
+  }
   scheduleFlushLocked();
 }
 
@@ -231,14 +236,8 @@ void WsSession::flushOwned() {
   flushScheduled_ = false;
   if (closed_ || writing_) return;
   if (slow_) {
-    closed_ = true;
-    const std::size_t queued = queuedBytes_;
     lock.unlock();
-    ++context_.stats.slowReadersClosed;
-    spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
-                 slot_.address(), queued);
-    leaveCore();
-    abort();
+    dropSlow();
     return;
   }
   if (queue_.empty()) {
@@ -264,6 +263,21 @@ void WsSession::flushOwned() {
   buffers_.clear();
   for (const auto& frame : inflight_) buffers_.emplace_back(frame->data(), frame->size());
   ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+}
+
+void WsSession::dropSlow() {
+  std::size_t queued = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    queued = queuedBytes_;
+  }
+  ++context_.stats.slowReadersClosed;
+  spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
+               slot_.address(), queued);
+  leaveCore();
+  abort();
 }
 
 void WsSession::onWrite(beast::error_code ec) {

@@ -58,6 +58,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
   void dropWithError(NetFault fault, const std::string& message, std::uint16_t closeCode);
   void leaveCore();
+  void dropSlow();
   void abort();
   void scheduleFlushLocked();
   bool isInCore();

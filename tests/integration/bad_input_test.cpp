@@ -263,6 +263,31 @@ TEST_F(BadInput, AFloodIsDroppedWithANoticeThenClosed) {
   EXPECT_LE(events, 60);
 }
 
+TEST_F(BadInput, AReaderThatFallsFarBehindIsDroppedAndTheSenderGoesOn) {
+  start({"--max-queued-bytes", "65536", "--max-events-per-s", "0"});
+  auto sender = connected("fast-sender");
+  auto sleeper = connected("never-reads");
+  ASSERT_TRUE(sender && sleeper);
+  ASSERT_TRUE(sender->send(rm::Create{"slow-room", 2, {}, {}, true, true}));
+  ASSERT_TRUE(sender->waitRoom<rm::Joined>());
+  ASSERT_TRUE(sleeper->send(rm::Join{"slow-room"}));
+  ASSERT_TRUE(sleeper->waitRoom<rm::Joined>());
+  ASSERT_TRUE(sender->waitRoom<rm::MemberEntered>());
+
+  // Far more than the socket buffers hold, so the server's own queue for the sleeper grows.
+  std::vector<std::uint8_t> batch;
+  for (int i = 0; i < 50; ++i) rm::appendFrame(batch, rm::ClientMessage{rm::RaiseEvent{2, std::string(1000, 'x')}});
+  std::optional<rm::MemberLeft> left;
+  for (int i = 0; i < 2000 && !left; ++i) {
+    ASSERT_TRUE(sender->sendBytes(batch));
+    if (i % 50 == 49) left = sender->waitRoom<rm::MemberLeft>(std::chrono::milliseconds(1));
+  }
+  if (!left) left = sender->waitRoom<rm::MemberLeft>();
+  ASSERT_TRUE(left) << "the sleeper was never dropped";
+  HttpClient http(server_.port());
+  EXPECT_EQ(http.request("GET", "/health", "").body["limits"]["slow_readers_closed"], 1);
+}
+
 TEST(BadInputLimits, ConnectionsPerAddressAreCapped) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--max-conn-per-ip", "2"})) << server.log();
