@@ -279,7 +279,8 @@ void buildControls(Screen& sc) {
   button(added, "Close", {0, -80}, {260, 90}, "OK", [&added] { added.setActive(false); });
   added.setActive(false);
   gui.addedFriendWindow = &added;
-  SceneObject& prizes = node(sc.canvas, "Prizes", {0, 520}, {600, 90});
+  // The top strip between EXIT and TIP: lower down the badges would cover the top seats' names.
+  SceneObject& prizes = node(sc.canvas, "Prizes", {0, 880}, {600, 90});
   SceneObject& first = node(prizes, "First", {-150, 0}, {260, 90});
   image(first, "prize_badge");
   gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {240, 80}), "");
@@ -294,6 +295,7 @@ void buildControls(Screen& sc) {
 void buildGameScreen(Device& device) {
   SceneObject& canvas = device.scene().create("GameCanvas");
   canvas.setSize({1080, 1920});
+  image(node(canvas, "Background", {0, 0}, {1080, 1920}), "match_background");
   SceneObject& boardPicture = node(canvas, "LudoBoard", {0, 0}, {kBoardSize, kBoardSize});
   image(boardPicture, "board");
   SceneObject& scaler = node(canvas, "BoardScaler", {0, 0}, {kBoardSize, kBoardSize});
@@ -320,8 +322,9 @@ void buildGameScreen(Device& device) {
     buildPawns(sc, space, s, dice);
     buildAvatar(sc, s);
   }
-  buildResults(sc);
+  // The results window is built last so that it covers the buttons and badges when shown.
   buildControls(sc);
+  buildResults(sc);
 }
 
 }  // namespace zx::scenes
