@@ -50,11 +50,27 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     bool operator>(const Delivery& o) const { return at != o.at ? at > o.at : seq > o.seq; }
   };
 
+  // Ids in the server's own form (16 upper-case hex digits), drawn from the network's seed.
+  static std::function<std::string()> seededPlayerIds(std::uint64_t seed) {
+    auto source = std::make_shared<std::mt19937_64>(seed ^ 0x9e3779b97f4a7c15ull);
+    return [source] {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::uint64_t bits = (*source)();
+      std::string id(16, '0');
+      for (char& c : id) {
+        c = kHex[bits & 0xf];
+        bits >>= 4;
+      }
+      return id;
+    };
+  }
+
   explicit Impl(LocalNetworkConfig cfg) : config(std::move(cfg)), rng(config.seed) {
     auto& s = config.settings;
     if (s.realtime.tokenSecret.empty()) s.realtime.tokenSecret = server::randomHex(32);
     if (s.accounts.devSocialSecret.empty()) s.accounts.devSocialSecret = server::randomHex(32);
     server::fastHashingForTests(s.accounts);
+    if (!s.accounts.playerIdSource) s.accounts.playerIdSource = seededPlayerIds(config.seed);
     if (auto problem = server::checkSettings(s)) spdlog::error("local network: {}", *problem);
     core = std::make_unique<server::ServerCore>(
         s, store, mailer, [this] { return config.epochAtZero + static_cast<std::int64_t>(now); });

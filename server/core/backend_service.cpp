@@ -61,7 +61,7 @@ Outcome<bk::LoginResponse> BackendService::startSession(const std::string& playe
 Outcome<std::string> BackendService::createAccount(NewAccount account) {
   account.createdAt = now_();
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    account.playerId = newPlayerId();
+    account.playerId = settings_.playerIdSource ? settings_.playerIdSource() : newPlayerId();
     const StoreStatus s = store_.createAccount(account);
     if (s == StoreStatus::Ok) {
       spdlog::info("backend: created player {}", account.playerId);

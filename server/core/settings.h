@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct AccountSettings {
   // The development social provider: its tokens are HMAC-signed with this secret. Empty
   // turns the provider (and the dev token route) off.
   std::string devSocialSecret;
+  // Makes the id of a new player; empty: random ids. A simulator seeds it so that a seed
+  // replays the same seating (players are sorted by id).
+  std::function<std::string()> playerIdSource;
 };
 
 struct RealtimeSettings {

@@ -42,6 +42,28 @@ TEST(LocalNetwork, TheSameSeedGivesTheSameTimings) {
   EXPECT_NE(arrivalFrames(8), first);
 }
 
+// Matches seat players by id, so a seed must also replay the ids the server hands out.
+std::vector<std::string> newPlayerIds(uint64_t seed) {
+  LocalNetworkConfig config;
+  config.seed = seed;
+  Rig rig(config);
+  std::vector<std::string> ids;
+  for (const char* name : {"a", "b", "c"}) {
+    Phone& p = rig.add(name);
+    rig.login(p);
+    ids.push_back(p.playerId);
+  }
+  return ids;
+}
+
+TEST(LocalNetwork, TheSameSeedGivesTheSamePlayerIds) {
+  auto first = newPlayerIds(7);
+  EXPECT_EQ(first[0].size(), 16u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_EQ(newPlayerIds(7), first);
+  EXPECT_NE(newPlayerIds(8), first);
+}
+
 TEST(LocalNetwork, LatencyStaysWithinItsBounds) {
   LocalNetworkConfig config;
   config.minLatencyMs = 100;
