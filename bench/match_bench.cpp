@@ -5,10 +5,12 @@
 #include <chrono>
 #include <random>
 
+#include <spdlog/spdlog.h>
+
 #include "game/match/ludo_board.h"
 #include "game/match/match_rules.h"
-// The simulator's room lives with the simulator program; it is compiled into this one too.
-#include "apps/zandorix-sim/match_room.cpp"
+// The simulator's room, linked from the simulator's library.
+#include "apps/zandorix-sim/match_room.h"
 
 namespace {
 
