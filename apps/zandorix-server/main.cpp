@@ -1,4 +1,6 @@
 // zandorix-server: rooms, chat and backend on one port. Settings: --help.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,10 @@
 
 int main(int argc, char** argv) {
   using namespace zx::server::net;
+  // SQLite creates the database, -wal and -shm with the process umask; they hold e-mails and
+  // password hashes, so nothing the server writes may be readable by other local users, even
+  // in a data folder made beforehand with looser modes.
+  ::umask(077);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = parseSettings(args, processEnv());
   if (auto* e = std::get_if<SettingsError>(&parsed)) {

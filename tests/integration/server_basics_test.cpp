@@ -143,3 +143,29 @@ TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
 
 }  // namespace
 }  // namespace zx::itest
+
+namespace zx::itest {
+namespace {
+
+TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
+  ServerProcess server;
+  namespace fs = std::filesystem;
+  // Packagers and mkdir usually leave 0755; the server must not rely on the folder's mode.
+  fs::permissions(server.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(server.start()) << server.log();
+  ASSERT_TRUE(loginPlayer(server.port(), "private-files"));
+  std::size_t checked = 0;
+  for (const auto& entry : fs::directory_iterator(server.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zandorix.sqlite3", 0) != 0 && name != "realtime-token.secret") continue;
+    struct stat st {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << name;
+    ++checked;
+  }
+  EXPECT_GE(checked, 2u);
+}
+
+}  // namespace
+}  // namespace zx::itest
