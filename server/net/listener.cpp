@@ -13,7 +13,12 @@ namespace zx::server::net {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-Listener::Listener(NetContext& context, asio::io_context& ioc) : context_(context), acceptor_(ioc) {}
+namespace {
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+constexpr auto kFailureLogEvery = std::chrono::seconds(1);
+}  // namespace
+
+Listener::Listener(NetContext& context, asio::io_context& ioc) : context_(context), acceptor_(ioc), retry_(ioc) {}
 
 std::string Listener::open(const std::string& address, std::uint16_t port) {
   boost::system::error_code ec;
@@ -38,6 +43,7 @@ void Listener::start() { acceptNext(); }
 void Listener::stop() {
   boost::system::error_code ignored;
   acceptor_.close(ignored);
+  retry_.cancel();
 }
 
 void Listener::acceptNext() {
@@ -49,11 +55,7 @@ void Listener::acceptNext() {
 
 void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThread& thread) {
   if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-  if (ec) {
-    // Out of descriptors and the like: log, keep accepting.
-    spdlog::warn("event=accept_failed error={}", ec.message());
-    return acceptNext();
-  }
+  if (ec) return retryLater(ec);
   boost::system::error_code peerError;
   const auto peer = socket.remote_endpoint(peerError);
   if (peerError) return acceptNext();
@@ -69,6 +71,21 @@ void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThr
     asio::post(thread.ioc, [session] { session->start(); });
   }
   acceptNext();
+}
+
+void Listener::retryLater(boost::system::error_code ec) {
+  ++failuresSinceLog_;
+  const auto now = std::chrono::steady_clock::now();
+  if (lastFailureLog_ == std::chrono::steady_clock::time_point{} || now - lastFailureLog_ >= kFailureLogEvery) {
+    spdlog::warn("event=accept_failed error=\"{}\" failures={} retry_ms={}", ec.message(), failuresSinceLog_,
+                 kAcceptRetry.count());
+    failuresSinceLog_ = 0;
+    lastFailureLog_ = now;
+  }
+  retry_.expires_after(kAcceptRetry);
+  retry_.async_wait([self = shared_from_this()](boost::system::error_code waitError) {
+    if (!waitError && self->acceptor_.is_open()) self->acceptNext();
+  });
 }
 
 void Listener::refuse(tcp::socket socket) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ bool ServerProcess::start(const std::vector<std::string>& extraArgs) {
     if (fd >= 0) {
       ::dup2(fd, 2);
       ::dup2(fd, 1);
+    }
+    if (openFiles_ != 0) {
+      rlimit limit{openFiles_, openFiles_};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

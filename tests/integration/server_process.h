@@ -21,6 +21,8 @@ class ServerProcess {
 
   // Starts the server with these extra flags and waits until it listens. False on failure.
   bool start(const std::vector<std::string>& extraArgs = {});
+  // The server's open-file limit (soft and hard) from the next start on; 0 leaves it.
+  void limitOpenFiles(unsigned long files) { openFiles_ = files; }
   void kill(int signal);
   // Waits for the process to end; its exit status (or -1 on time-out).
   int wait(std::chrono::milliseconds limit);
@@ -34,6 +36,7 @@ class ServerProcess {
   std::string dir_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
+  unsigned long openFiles_ = 0;
 };
 
 }  // namespace zx::itest

@@ -1,0 +1,61 @@
+// What one client, or many from one address, cannot take away from everyone else: descriptors,
+// realtime slots held without logging in, and the backend thread.
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+
+#include "tests/integration/server_process.h"
+#include "tests/integration/wire_client.h"
+
+namespace zx::itest {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+std::size_t countOf(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+  return n;
+}
+
+// Polls the server's log: waiting for its I/O, bounded by a deadline.
+bool waitForLog(const ServerProcess& server, const std::string& needle, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (server.log().find(needle) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(ServerLimits, OutOfDescriptorsTheAcceptorWaitsAndLogsRarelyThenRecovers) {
+  ServerProcess server;
+  server.limitOpenFiles(48);
+  ASSERT_TRUE(server.start()) << server.log();
+  asio::io_context ioc;
+  std::vector<tcp::socket> held;
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), server.port());
+  for (int i = 0; i < 80; ++i) {
+    held.emplace_back(ioc);
+    boost::system::error_code ec;
+    held.back().connect(endpoint, ec);  // the kernel's backlog completes it, accepted or not
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  ASSERT_TRUE(waitForLog(server, "event=accept_failed", std::chrono::seconds(5))) << server.log();
+  // Half a second out of descriptors, spent waiting for a byte that never comes.
+  std::array<char, 1> byte{};
+  held[0].async_read_some(asio::buffer(byte), [](boost::system::error_code, std::size_t) {});
+  ioc.run_for(std::chrono::milliseconds(500));
+  held.clear();
+
+  HttpClient http(server.port());
+  EXPECT_EQ(http.request("GET", "/health", "").status, 200) << "accepting again once descriptors are free";
+  // A tight retry loop writes hundreds of thousands of lines in that time.
+  EXPECT_LE(countOf(server.log(), "event=accept_failed"), 3u);
+}
+
+}  // namespace
+}  // namespace zx::itest
