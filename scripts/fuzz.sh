@@ -4,7 +4,15 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-if ! command -v clang++ >/dev/null; then echo "fuzz: clang++ not found, skipped"; exit 0; fi
+# clang and its libFuzzer runtime come from Debian, like everything else.
+need=()
+for p in clang libclang-rt-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=""; [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >/dev/null
+fi
 targets=(fuzz_room_frames fuzz_chat_frames fuzz_backend_json)
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZX_WITH_SDL=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]}" -j "$(nproc)" >/dev/null
