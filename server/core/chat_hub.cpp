@@ -209,6 +209,11 @@ void ChatHub::closeAll(const std::string& reason) {
   for (ConnectionId id : ids) s_->closeConn(id, Errc::ServerShutdown, reason);
 }
 
+bool ChatHub::isAuthenticated(ConnectionId id) const {
+  auto it = s_->conns.find(id);
+  return it != s_->conns.end() && it->second.authed;
+}
+
 ChatStats ChatHub::stats() const {
   ChatStats st = s_->counters;
   st.connections = s_->conns.size();

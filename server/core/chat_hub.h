@@ -44,6 +44,8 @@ class ChatHub {
   void closeAll(const std::string& reason);
 
   ChatStats stats() const;
+  // True once `id` has sent an accepted Connect (false for unknown ids).
+  bool isAuthenticated(ConnectionId id) const;
 
  private:
   struct State;

@@ -390,6 +390,11 @@ void RoomService::closeAll(const std::string& reason) {
   for (ConnectionId id : ids) s_->closeConn(id, Errc::ServerShutdown, reason);
 }
 
+bool RoomService::isAuthenticated(ConnectionId id) const {
+  auto it = s_->conns.find(id);
+  return it != s_->conns.end() && it->second.authed;
+}
+
 RoomStats RoomService::stats() const {
   RoomStats st = s_->counters;
   st.connections = s_->conns.size();

@@ -66,6 +66,8 @@ class RoomService {
   void closeAll(const std::string& reason);
 
   RoomStats stats() const;
+  // True once `id` has sent an accepted Connect (false for unknown ids).
+  bool isAuthenticated(ConnectionId id) const;
 
  private:
   struct State;

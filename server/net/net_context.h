@@ -30,6 +30,7 @@ struct NetStats {
   std::atomic<std::uint64_t> slowReadersClosed{0};
   std::atomic<std::uint64_t> idleClosed{0};
   std::atomic<std::uint64_t> oversizeClosed{0};
+  std::atomic<std::uint64_t> loginTimeoutsClosed{0};
 };
 
 // A session the server can end at shutdown; shutdownNow() may be called from any thread.

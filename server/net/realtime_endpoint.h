@@ -27,6 +27,7 @@ class RealtimeEndpoint {
   virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) = 0;
   virtual void disconnect(ConnectionId id) = 0;
   virtual void closeAll(const std::string& reason) = 0;
+  virtual bool isAuthenticated(ConnectionId id) = 0;
   virtual protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const = 0;
 };
 
@@ -49,6 +50,10 @@ class RoomEndpoint final : public RealtimeEndpoint {
   void closeAll(const std::string& reason) override {
     std::lock_guard lock(mutex_);
     rooms_.closeAll(reason);
+  }
+  bool isAuthenticated(ConnectionId id) override {
+    std::lock_guard lock(mutex_);
+    return rooms_.isAuthenticated(id);
   }
   RoomStats stats() {
     std::lock_guard lock(mutex_);
@@ -84,6 +89,10 @@ class ChatEndpoint final : public RealtimeEndpoint {
   void closeAll(const std::string& reason) override {
     std::lock_guard lock(mutex_);
     chat_.closeAll(reason);
+  }
+  bool isAuthenticated(ConnectionId id) override {
+    std::lock_guard lock(mutex_);
+    return chat_.isAuthenticated(id);
   }
   ChatStats stats() {
     std::lock_guard lock(mutex_);

@@ -108,6 +108,7 @@ std::string Server::Impl::healthJson() {
         {"slow_readers_closed", n.slowReadersClosed.load()},
         {"idle_closed", n.idleClosed.load()},
         {"oversize_closed", n.oversizeClosed.load()},
+        {"login_timeouts_closed", n.loginTimeoutsClosed.load()},
         {"refused_per_ip", n.rejectedPerIp.load()}}},
   };
   return j.dump();

@@ -60,6 +60,8 @@ const std::vector<Option>& options() {
        number(&NetSettings::idleTimeoutS)},
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
        number(&NetSettings::maxQueuedBytes)},
+      {"login-timeout-s", "close a WebSocket that has not sent an accepted Connect by then (default 10, 0 for none)",
+       number(&NetSettings::loginTimeoutS)},
       {"io-threads", "network threads for sockets, rooms and chat (default 2)", number(&NetSettings::ioThreads)},
       {"lobby-batch-ms", "gather room list changes for lobby members this long, 0 for none (default 100)",
        number(&NetSettings::lobbyBatchMs)},

@@ -21,6 +21,7 @@ struct NetSettings {
   std::uint32_t maxHttpBodyBytes = 256 * 1024;
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
+  std::uint32_t loginTimeoutS = 10;     // a WebSocket without an accepted Connect by then is closed; 0 for none
   std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
   std::uint32_t lobbyBatchMs = 100;     // room list changes gathered this long; 0 sends each at once
   std::string logLevel = "info";

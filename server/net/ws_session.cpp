@@ -43,7 +43,8 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
       context_(context),
       thread_(thread),
       slot_(std::move(slot)),
-      limiter_(context.settings.maxEventsPerS) {
+      limiter_(context.settings.maxEventsPerS),
+      loginDeadline_(ws_.get_executor()) {
   ++counter();
 }
 
@@ -91,7 +92,25 @@ void WsSession::onAccept(beast::error_code ec) {
   }
   id_ = endpoint_.open(*this);
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+  armLoginDeadline();
   readNext();
+}
+
+void WsSession::armLoginDeadline() {
+  const std::uint32_t seconds = context_.settings.loginTimeoutS;
+  if (seconds == 0) return;
+  loginDeadline_.expires_after(std::chrono::seconds(seconds));
+  // Weak: a closed session need not live on until the deadline.
+  loginDeadline_.async_wait([weak = weak_from_this(), seconds](beast::error_code ec) {
+    auto self = weak.lock();
+    if (ec || !self || !self->isInCore() || self->endpoint_.isAuthenticated(self->id_)) return;
+    ++self->context_.stats.loginTimeoutsClosed;
+    spdlog::info("event=ws_login_timeout service={} conn={} peer={}", self->endpoint_.name(), self->id_,
+                 self->slot_.address());
+    self->dropWithError(NetFault::InvalidRequest,
+                        "no Connect within " + std::to_string(seconds) + " s: connect with a realtime token first",
+                        1008);
+  });
 }
 
 void WsSession::readNext() {

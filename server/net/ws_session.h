@@ -7,6 +7,8 @@
 // delivery). The owning thread then sends everything queued as one WebSocket message in one
 // gather write; while a write is in flight, the next batch gathers.
 // Liveness: Beast pings after half the idle time-out and drops a peer silent for all of it.
+// A peer that answers pings but never logs in would hold its slot for ever: without an
+// accepted Connect within the login time-out it is closed.
 // Every async operation holds the session alive through shared_from_this().
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -50,6 +53,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
 
  private:
   void onAccept(boost::beast::error_code ec);
+  void armLoginDeadline();
   void readNext();
   void onRead(boost::beast::error_code ec);
   void deliver(std::span<const std::uint8_t> bytes);
@@ -70,6 +74,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   NetThread& thread_;
   IpSlot slot_;
   RateLimiter limiter_;
+  boost::asio::steady_timer loginDeadline_;
   boost::beast::flat_buffer in_;
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;

@@ -6,6 +6,7 @@
 
 #include <boost/asio.hpp>
 
+#include "protocol/room_messages.h"
 #include "tests/integration/server_process.h"
 #include "tests/integration/wire_client.h"
 
@@ -55,6 +56,35 @@ TEST(ServerLimits, OutOfDescriptorsTheAcceptorWaitsAndLogsRarelyThenRecovers) {
   EXPECT_EQ(http.request("GET", "/health", "").status, 200) << "accepting again once descriptors are free";
   // A tight retry loop writes hundreds of thousands of lines in that time.
   EXPECT_LE(countOf(server.log(), "event=accept_failed"), 3u);
+}
+
+}  // namespace
+}  // namespace zx::itest
+
+namespace zx::itest {
+namespace {
+
+TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--login-timeout-s", "1"})) << server.log();
+  auto player = loginPlayer(server.port(), "logs-in");
+  ASSERT_TRUE(player);
+  auto loggedIn = connectRoom(server.port(), *player);
+  ASSERT_TRUE(loggedIn);
+  for (const char* path : {"/v1/room", "/v1/chat"}) {
+    WsClient idle;
+    ASSERT_TRUE(idle.connect(server.port(), path)) << path;
+    // Reading answers the server's pings; only the missing Connect ends it.
+    const WsClosed closed = idle.waitClosed(std::chrono::seconds(5));
+    ASSERT_TRUE(closed.closed) << path;
+    EXPECT_EQ(closed.code, 1008) << path;
+    EXPECT_NE(closed.reason.find("connect with a realtime token first"), std::string::npos) << closed.reason;
+  }
+  // The deadline has passed for the logged-in client too, and it still works.
+  ASSERT_TRUE(loggedIn->send(protocol::room::JoinLobby{}));
+  EXPECT_TRUE(loggedIn->waitRoom<protocol::room::LobbyJoined>());
+  HttpClient http(server.port());
+  EXPECT_EQ(http.request("GET", "/health", "").body["limits"]["login_timeouts_closed"], 2);
 }
 
 }  // namespace
