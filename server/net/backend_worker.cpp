@@ -20,7 +20,9 @@ void BackendWorker::stop() {
 void BackendWorker::submit(std::string path, std::string authorization, std::string body,
                            std::function<void(HttpReply)> done) {
   pending_.fetch_add(1, std::memory_order_relaxed);
-  boost::asio::post(ioc_, [this, path = std::move(path), authorization = std::move(authorization),
+  const std::size_t bytes = path.size() + authorization.size() + body.size();
+  pendingBytes_.fetch_add(bytes, std::memory_order_relaxed);
+  boost::asio::post(ioc_, [this, bytes, path = std::move(path), authorization = std::move(authorization),
                            body = std::move(body), done = std::move(done)] {
     HttpReply reply;
     try {
@@ -31,6 +33,7 @@ void BackendWorker::submit(std::string path, std::string authorization, std::str
       reply = HttpReply{500, R"({"error":"ServiceUnavailable","message":"internal error"})"};
     }
     pending_.fetch_sub(1, std::memory_order_relaxed);
+    pendingBytes_.fetch_sub(bytes, std::memory_order_relaxed);
     done(std::move(reply));
   });
 }

@@ -27,6 +27,8 @@ class BackendWorker {
   // Routes one request on the worker thread; `done` runs there too (post back yourself).
   void submit(std::string path, std::string authorization, std::string body, std::function<void(HttpReply)> done);
   std::size_t pending() const { return pending_.load(std::memory_order_relaxed); }
+  // Bytes the waiting requests hold (path, header and body).
+  std::size_t pendingBytes() const { return pendingBytes_.load(std::memory_order_relaxed); }
   // Lets queued requests finish, then joins the thread.
   void stop();
 
@@ -35,6 +37,7 @@ class BackendWorker {
   boost::asio::io_context ioc_{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::atomic<std::size_t> pending_{0};
+  std::atomic<std::size_t> pendingBytes_{0};
   std::thread thread_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "server/net/http_session.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <boost/asio/post.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -18,7 +21,7 @@ namespace http = beast::http;
 
 namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
-constexpr std::size_t kMaxPendingBackend = 10000;
+constexpr std::string_view kEmailLoginPath = "/v1/login/email";
 
 std::string errorBody(const char* code, const std::string& message) {
   return nlohmann::json{{"error", code}, {"message", message}}.dump();
@@ -93,18 +96,69 @@ void HttpSession::handle(Request request) {
   if (!isBackendRoute(path)) return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (request.method() != http::verb::post) return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
   if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
-  if (context_.backend.pending() >= kMaxPendingBackend)
+  submitBackend(std::move(request), keepAlive);
+}
+
+void HttpSession::submitBackend(Request request, bool keepAlive) {
+  const auto& s = context_.settings;
+  if (!context_.httpLimiter.admit(slot_.address(), std::chrono::steady_clock::now())) {
+    ++context_.stats.httpRateLimited;
+    spdlog::debug("event=http_rate_limited peer={}", slot_.address());
+    return reply(429,
+                 errorBody("RateLimited", "over " + std::to_string(s.maxHttpPerSPerIp) +
+                                              " backend requests per second from this address"),
+                 false, 1);
+  }
+  if (context_.backend.pending() >= s.maxBackendQueue ||
+      context_.backend.pendingBytes() + request.body().size() > s.maxBackendQueuedBytes) {
+    ++context_.stats.backendFull;
     return replyError(503, "ServiceUnavailable", "backend busy, retry later", keepAlive);
+  }
+  std::string path(request.target());
+  std::string email;
+  if (path == kEmailLoginPath) {
+    auto admitted = admitEmailLogin(request.body());
+    if (auto* wait = std::get_if<std::int64_t>(&admitted)) {
+      ++context_.stats.loginsThrottled;
+      spdlog::debug("event=login_throttled peer={} retry_after_s={}", slot_.address(), *wait);
+      return reply(429,
+                   errorBody("RateLimited", "too many failed logins: retry in " + std::to_string(*wait) + " s"),
+                   false, *wait);
+    }
+    email = std::move(std::get<std::string>(admitted));
+  }
 
   stream_.expires_never();  // the backend may take a while (password hashing); the reply bounds it
   auto executor = stream_.get_executor();
-  context_.backend.submit(path, std::string(request[http::field::authorization]), std::move(request.body()),
-                          [self = shared_from_this(), executor, keepAlive](HttpReply result) mutable {
-                            boost::asio::post(executor, [self = std::move(self), keepAlive,
-                                                         result = std::move(result)]() mutable {
-                              self->reply(result.status, std::move(result.body), keepAlive);
-                            });
-                          });
+  const bool login = path == kEmailLoginPath;
+  context_.backend.submit(
+      std::move(path), std::string(request[http::field::authorization]), std::move(request.body()),
+      [self = shared_from_this(), executor, keepAlive, login, email = std::move(email)](HttpReply result) mutable {
+        if (login) {
+          // 401 is the wrong password (or unknown e-mail): the counted attempt stands.
+          const std::string& address = self->slot_.address();
+          if (result.status != 401) self->context_.addressLogins.refund(address);
+          if (!email.empty() && result.status == 200) self->context_.accountLogins.succeeded(email);
+          else if (!email.empty() && result.status != 401) self->context_.accountLogins.refund(email);
+        }
+        boost::asio::post(executor, [self = std::move(self), keepAlive, result = std::move(result)]() mutable {
+          self->reply(result.status, std::move(result.body), keepAlive);
+        });
+      });
+}
+
+std::variant<std::string, std::int64_t> HttpSession::admitEmailLogin(const std::string& body) {
+  const auto now = std::chrono::steady_clock::now();
+  std::string email;
+  const auto json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_object() && json.contains("email") && json["email"].is_string()) email = json["email"];
+  auto wait = context_.addressLogins.waitFor(slot_.address(), now);
+  if (!email.empty()) wait = std::max(wait, context_.accountLogins.waitFor(email, now));
+  if (wait > std::chrono::steady_clock::duration::zero())
+    return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(wait).count());
+  context_.addressLogins.attempt(slot_.address(), now);
+  if (!email.empty()) context_.accountLogins.attempt(email, now);
+  return email;
 }
 
 void HttpSession::upgrade(Request request) {
@@ -125,11 +179,12 @@ void HttpSession::replyError(int status, const char* code, const std::string& me
   reply(status, errorBody(code, message), keepAlive);
 }
 
-void HttpSession::reply(int status, std::string body, bool keepAlive) {
+void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS) {
   response_ = std::make_shared<Response>(static_cast<http::status>(status), 11);
   response_->set(http::field::server, "zandorix-server");
   response_->set(http::field::content_type, "application/json");
   if (status == 405) response_->set(http::field::allow, "POST, GET");
+  if (retryAfterS > 0) response_->set(http::field::retry_after, std::to_string(retryAfterS));
   response_->keep_alive(keepAlive);
   response_->body() = std::move(body);
   response_->prepare_payload();

@@ -3,10 +3,13 @@
 // itself, hands backend routes to the backend thread and writes the reply when it comes
 // back, and turns a WebSocket upgrade on /v1/room or /v1/chat into a WsSession.
 // Every reply body is JSON; errors are {"error": "<code>", "message": "..."}.
+// Before a backend request is queued: the per-address request rate, the throttle of failed
+// e-mail logins, and the size of the backend queue (requests and bytes).
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -34,8 +37,12 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   void readNext();
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
+  void submitBackend(Request request, bool keepAlive);
+  // For an e-mail login: the e-mail to throttle (empty when the body names none), or the
+  // seconds to wait when the account or this address must wait.
+  std::variant<std::string, std::int64_t> admitEmailLogin(const std::string& body);
   void upgrade(Request request);
-  void reply(int status, std::string body, bool keepAlive);
+  void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0);
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);
   void onWrite(boost::beast::error_code ec, bool close);
   void closeSocket();

@@ -12,9 +12,11 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "server/net/address_rate_limiter.h"
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
+#include "server/net/login_throttle.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"
 
@@ -31,6 +33,9 @@ struct NetStats {
   std::atomic<std::uint64_t> idleClosed{0};
   std::atomic<std::uint64_t> oversizeClosed{0};
   std::atomic<std::uint64_t> loginTimeoutsClosed{0};
+  std::atomic<std::uint64_t> httpRateLimited{0};
+  std::atomic<std::uint64_t> loginsThrottled{0};
+  std::atomic<std::uint64_t> backendFull{0};
 };
 
 // A session the server can end at shutdown; shutdownNow() may be called from any thread.
@@ -49,11 +54,19 @@ struct NetThread {
 
 struct NetContext {
   NetContext(const NetSettings& s, RoomService& rooms, ChatHub& chat, BackendWorker& worker)
-      : settings(s), limiter(s.maxConnPerIp), roomEndpoint(rooms), chatEndpoint(chat), backend(worker) {}
+      : settings(s),
+        limiter(s.maxConnPerIp),
+        httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
+        accountLogins(s.loginFailuresPerAccount),
+        addressLogins(s.loginFailuresPerIp),
+        roomEndpoint(rooms), chatEndpoint(chat), backend(worker) {}
 
   const NetSettings& settings;
   std::vector<std::unique_ptr<NetThread>> threads;
-  ConnectionLimiter limiter;  // locks itself
+  ConnectionLimiter limiter;  // locks itself, as do the three below
+  AddressRateLimiter httpLimiter;
+  LoginThrottle accountLogins;  // by e-mail
+  LoginThrottle addressLogins;
   NetStats stats;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;

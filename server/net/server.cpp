@@ -109,6 +109,9 @@ std::string Server::Impl::healthJson() {
         {"idle_closed", n.idleClosed.load()},
         {"oversize_closed", n.oversizeClosed.load()},
         {"login_timeouts_closed", n.loginTimeoutsClosed.load()},
+        {"http_rate_limited", n.httpRateLimited.load()},
+        {"logins_throttled", n.loginsThrottled.load()},
+        {"backend_full", n.backendFull.load()},
         {"refused_per_ip", n.rejectedPerIp.load()}}},
   };
   return j.dump();

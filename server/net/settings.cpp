@@ -56,6 +56,18 @@ const std::vector<Option>& options() {
        number(&NetSettings::maxConnPerIp)},
       {"max-frame-bytes", "largest WebSocket message (default 65536)", number(&NetSettings::maxFrameBytes)},
       {"max-http-body-bytes", "largest HTTP request body (default 262144)", number(&NetSettings::maxHttpBodyBytes)},
+      {"max-http-per-s-per-ip", "backend requests per second per client address (default 20, 0 for none)",
+       number(&NetSettings::maxHttpPerSPerIp)},
+      {"http-burst-per-ip", "backend requests one address may send at once (default 40)",
+       number(&NetSettings::httpBurstPerIp)},
+      {"login-failures-per-account", "failed e-mail logins to one account before each next try waits longer "
+       "(default 5, 0 for no throttle)", number(&NetSettings::loginFailuresPerAccount)},
+      {"login-failures-per-ip", "the same per client address (default 20, 0 for no throttle)",
+       number(&NetSettings::loginFailuresPerIp)},
+      {"max-backend-queue", "backend requests waiting at most, then 503 (default 1000)",
+       number(&NetSettings::maxBackendQueue)},
+      {"max-backend-queued-bytes", "bytes those requests may hold, then 503 (default 33554432)",
+       number(&NetSettings::maxBackendQueuedBytes)},
       {"idle-timeout-s", "drop a WebSocket peer silent this long; pinged after half (default 30)",
        number(&NetSettings::idleTimeoutS)},
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
@@ -141,6 +153,8 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
+  if (s.maxHttpPerSPerIp != 0 && s.httpBurstPerIp == 0)
+    return SettingsError{"--http-burst-per-ip must be at least 1 while --max-http-per-s-per-ip is on"};
   return s;
 }
 

@@ -19,6 +19,12 @@ struct NetSettings {
   std::uint32_t maxConnPerIp = 1000;    // 0 for none
   std::uint32_t maxFrameBytes = 64 * 1024;  // largest WebSocket message accepted
   std::uint32_t maxHttpBodyBytes = 256 * 1024;
+  std::uint32_t maxHttpPerSPerIp = 20;  // backend requests per second per client address, 0 for none...
+  std::uint32_t httpBurstPerIp = 40;    // ...with bursts up to this many
+  std::uint32_t loginFailuresPerAccount = 5;  // failed e-mail logins before each next try waits longer, 0 for none
+  std::uint32_t loginFailuresPerIp = 20;      // the same per client address
+  std::uint32_t maxBackendQueue = 1000;       // waiting backend requests; beyond: 503
+  std::uint32_t maxBackendQueuedBytes = 32u << 20;  // bytes those hold; beyond: 503
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
   std::uint32_t loginTimeoutS = 10;     // a WebSocket without an accepted Connect by then is closed; 0 for none

@@ -17,7 +17,8 @@ TEST(Durability, AcknowledgedUpdatesSurviveSigkillDuringABurst) {
   constexpr int kWriters = 4;
   constexpr int kKillAfter = 200;
   ServerProcess server;
-  ASSERT_TRUE(server.start()) << server.log();
+  // A burst far beyond any player's: the per-address request limit is off for it.
+  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0"})) << server.log();
   auto player = loginPlayer(server.port(), "durable");
   ASSERT_TRUE(player);
 

@@ -89,3 +89,64 @@ TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
 
 }  // namespace
 }  // namespace zx::itest
+
+namespace zx::itest {
+namespace {
+
+TEST(ServerLimits, BackendRequestsPerAddressAreRateLimitedWithRateLimited) {
+  ServerProcess server;
+  // One a second with a burst of five: the sixth request within a second is over.
+  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "1", "--http-burst-per-ip", "5"})) << server.log();
+  // A loaded machine may refill a token or two meanwhile; the burst must still run out.
+  int admitted = 0;
+  HttpResult over;
+  for (int i = 0; i < 12 && over.status != 429; ++i) {
+    HttpClient http(server.port());
+    auto r = http.post("/v1/login/custom-id", {{"customId", "burst-" + std::to_string(i)}});
+    if (r.status == 200) ++admitted;
+    else over = r;
+  }
+  EXPECT_GE(admitted, 5);
+  EXPECT_LE(admitted, 7);
+  EXPECT_EQ(over.status, 429);
+  EXPECT_EQ(over.body["error"], "RateLimited");
+  HttpClient health(server.port());
+  auto h = health.request("GET", "/health", "");
+  EXPECT_EQ(h.status, 200) << "health is not a backend route";
+  EXPECT_EQ(h.body["limits"]["http_rate_limited"], 1);
+}
+
+TEST(ServerLimits, FailedEmailLoginsMakeTheAccountWaitWithoutHashing) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  HttpClient http(server.port());
+  const nlohmann::json victim = {{"email", "victim@example.com"}, {"password", "right-password"}};
+  const nlohmann::json other = {{"email", "other@example.com"}, {"password", "other-password"}};
+  ASSERT_EQ(http.post("/v1/register", victim).status, 200);
+  ASSERT_EQ(http.post("/v1/register", other).status, 200);
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(http.post("/v1/login/email", {{"email", "victim@example.com"}, {"password", "guess"}}).status, 401)
+        << i;
+  // Even the right password must wait now; the guesser learns nothing either way.
+  HttpClient again(server.port());
+  auto refused = again.post("/v1/login/email", victim);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body["error"], "RateLimited");
+  EXPECT_NE(refused.body["message"].get<std::string>().find("retry in"), std::string::npos);
+  // Other accounts from the same address are not held up.
+  HttpClient third(server.port());
+  EXPECT_EQ(third.post("/v1/login/email", other).status, 200);
+}
+
+TEST(ServerLimits, AFullBackendQueueAnswersServiceUnavailable) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--max-backend-queued-bytes", "1000"})) << server.log();
+  HttpClient http(server.port());
+  auto big = http.post("/v1/login/custom-id", {{"customId", "big"}, {"padding", std::string(2000, 'x')}});
+  EXPECT_EQ(big.status, 503);
+  EXPECT_EQ(big.body["error"], "ServiceUnavailable");
+  EXPECT_EQ(http.post("/v1/login/custom-id", {{"customId", "small"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace zx::itest

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <map>
 
+#include "server/net/address_rate_limiter.h"
 #include "server/net/data_dir.h"
+#include "server/net/login_throttle.h"
 #include "server/net/outbox_mailer.h"
 #include "server/net/rate_limiter.h"
 #include "server/net/settings.h"
@@ -139,6 +141,67 @@ TEST_F(NetFiles, OutboxWritesOneFilePerMailAndKeepsHeadersWhole) {
   EXPECT_NE(text.find("To: <player@example.com>\r\n"), std::string::npos);
   EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << "a subject line break made a new header";
   EXPECT_NE(text.find("\r\n\r\nCode: 123456\r\n"), std::string::npos);
+}
+
+TEST(AddressRateLimiter, BurstThenTheRatePerAddress) {
+  using namespace std::chrono_literals;
+  AddressRateLimiter limiter(20, 40);
+  auto t = AddressRateLimiter::Clock::time_point{} + 100s;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(limiter.admit("10.0.0.1", t)) << i;
+  EXPECT_FALSE(limiter.admit("10.0.0.1", t));
+  EXPECT_TRUE(limiter.admit("10.0.0.2", t)) << "each address has its own bucket";
+  t += 100ms;  // two more
+  EXPECT_TRUE(limiter.admit("10.0.0.1", t));
+  EXPECT_TRUE(limiter.admit("10.0.0.1", t));
+  EXPECT_FALSE(limiter.admit("10.0.0.1", t));
+  t += 1h;  // refilled to the burst, not beyond
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(limiter.admit("10.0.0.1", t)) << i;
+  EXPECT_FALSE(limiter.admit("10.0.0.1", t));
+
+  AddressRateLimiter none(0, 0);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(none.admit("10.0.0.1", t));
+}
+
+TEST(AddressRateLimiter, ForgetsAddressesWhoseBucketRefilled) {
+  using namespace std::chrono_literals;
+  AddressRateLimiter limiter(20, 40);
+  auto t = AddressRateLimiter::Clock::time_point{} + 100s;
+  for (int i = 0; i < 5000; ++i) limiter.admit("10.1." + std::to_string(i), t);
+  EXPECT_EQ(limiter.tracked(), 5000u);
+  limiter.admit("10.2.0.1", t + 1min);  // everyone else has refilled by now
+  EXPECT_EQ(limiter.tracked(), 1u);
+}
+
+TEST(LoginThrottle, FreeFailuresThenDoublingWaitsUntilSuccessOrQuiet) {
+  using namespace std::chrono_literals;
+  LoginThrottle throttle(5);
+  auto t = LoginThrottle::Clock::time_point{} + 100s;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(throttle.waitFor("a@x.org", t), 0s) << i;
+    throttle.attempt("a@x.org", t);
+  }
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 1s);
+  EXPECT_EQ(throttle.waitFor("b@x.org", t), 0s) << "keys are separate";
+  t += 1s;
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 0s);
+  throttle.attempt("a@x.org", t);
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 2s);
+  throttle.refund("a@x.org");  // that attempt was not about the password: five again
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 1s);
+  throttle.succeeded("a@x.org");
+  for (int i = 0; i < 5; ++i) throttle.attempt("a@x.org", t);
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 1s) << "a success starts the count again";
+
+  // Many failures wait at most the cap; a quiet key starts afresh.
+  for (int i = 0; i < 40; ++i) throttle.attempt("a@x.org", t);
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), LoginThrottle::kMaxWait);
+  t += LoginThrottle::kForgetAfter;
+  throttle.attempt("a@x.org", t);
+  EXPECT_EQ(throttle.waitFor("a@x.org", t), 0s);
+
+  LoginThrottle off(0);
+  for (int i = 0; i < 50; ++i) off.attempt("a@x.org", t);
+  EXPECT_EQ(off.waitFor("a@x.org", t), 0s);
 }
 
 }  // namespace
