@@ -169,6 +169,11 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.devSocialSecret = s.devSocialSecret;
   core.accounts.sessionTtlSeconds = s.sessionTtlS;
   core.accounts.realtimeTokenTtlSeconds = s.realtimeTokenTtlS;
+  core.accounts.recoveryCooldownSeconds = s.recoveryCooldownS;
+  core.accounts.maxKeysPerPlayer = s.maxKeysPerPlayer;
+  core.accounts.maxUserDataBytesPerPlayer = s.maxUserDataBytesPerPlayer;
+  core.realtime.maxListedPropertyBytes = s.maxListedPropertyBytes;
+  core.realtime.roomListFrameBytes = s.roomListFrameBytes;
   if (s.fastHashing) fastHashingForTests(core.accounts);
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.

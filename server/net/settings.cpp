@@ -87,6 +87,15 @@ const std::vector<Option>& options() {
       {"mail-from", "sender address of recovery mail", text(&NetSettings::mailFrom)},
       {"session-ttl-s", "backend session ticket lifetime (default 86400)", number(&NetSettings::sessionTtlS)},
       {"realtime-token-ttl-s", "realtime token lifetime (default 86400)", number(&NetSettings::realtimeTokenTtlS)},
+      {"max-listed-property-bytes", "bytes of a room's lobby-listed properties, keys and values (default 1024)",
+       number(&NetSettings::maxListedPropertyBytes)},
+      {"room-list-frame-bytes", "largest room list frame sent to lobby members (default 262144)",
+       number(&NetSettings::roomListFrameBytes)},
+      {"recovery-cooldown-s", "one recovery e-mail per address per this many seconds (default 60)",
+       number(&NetSettings::recoveryCooldownS)},
+      {"max-keys-per-player", "user-data keys one player may keep (default 300)", number(&NetSettings::maxKeysPerPlayer)},
+      {"max-user-data-bytes-per-player", "user-data bytes, keys and values, one player may keep (default 262144)",
+       number(&NetSettings::maxUserDataBytesPerPlayer)},
       {"full-sync", "fsync every commit (default off)", boolean(&NetSettings::fullSync), true},
       {"fast-hashing", "smallest password-hash cost, for tests only (default off)", boolean(&NetSettings::fastHashing),
        true},
@@ -153,6 +162,9 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
+  // A room whose listing does not fit one frame would be left out of the lobby.
+  if (s.roomListFrameBytes < std::uint64_t(s.maxListedPropertyBytes) + 1024)
+    return SettingsError{"--room-list-frame-bytes must be at least --max-listed-property-bytes + 1024"};
   if (s.maxHttpPerSPerIp != 0 && s.httpBurstPerIp == 0)
     return SettingsError{"--http-burst-per-ip must be at least 1 while --max-http-per-s-per-ip is on"};
   return s;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "server/core/settings.h"
 #include "server/net/address_rate_limiter.h"
 #include "server/net/data_dir.h"
 #include "server/net/login_throttle.h"
@@ -39,6 +40,29 @@ TEST(NetSettings, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
   EXPECT_EQ(s.dataDir, "zandorix-data");
 }
 
+TEST(NetSettings, CoreLimitsHaveFlagsAndTheCoreDefaults) {
+  const CoreSettings core;
+  auto defaults = parseSettings({}, envOf({}));
+  ASSERT_TRUE(std::holds_alternative<NetSettings>(defaults));
+  const auto& d = std::get<NetSettings>(defaults);
+  EXPECT_EQ(d.maxListedPropertyBytes, core.realtime.maxListedPropertyBytes);
+  EXPECT_EQ(d.roomListFrameBytes, core.realtime.roomListFrameBytes);
+  EXPECT_EQ(d.recoveryCooldownS, core.accounts.recoveryCooldownSeconds);
+  EXPECT_EQ(d.maxKeysPerPlayer, core.accounts.maxKeysPerPlayer);
+  EXPECT_EQ(d.maxUserDataBytesPerPlayer, core.accounts.maxUserDataBytesPerPlayer);
+
+  auto parsed = parseSettings({"--max-listed-property-bytes", "2048", "--room-list-frame-bytes=524288",
+                               "--recovery-cooldown-s", "5", "--max-keys-per-player", "50"},
+                              envOf({{"ZANDORIX_MAX_USER_DATA_BYTES_PER_PLAYER", "4096"}}));
+  ASSERT_TRUE(std::holds_alternative<NetSettings>(parsed));
+  const auto& s = std::get<NetSettings>(parsed);
+  EXPECT_EQ(s.maxListedPropertyBytes, 2048u);
+  EXPECT_EQ(s.roomListFrameBytes, 524288u);
+  EXPECT_EQ(s.recoveryCooldownS, 5u);
+  EXPECT_EQ(s.maxKeysPerPlayer, 50u);
+  EXPECT_EQ(s.maxUserDataBytesPerPlayer, 4096u);
+}
+
 TEST(NetSettings, BadInputIsAnErrorNamingTheSetting) {
   struct Case {
     std::vector<std::string> args;
@@ -53,6 +77,8 @@ TEST(NetSettings, BadInputIsAnErrorNamingTheSetting) {
       {{}, {{"ZANDORIX_MAX_CONN_PER_IP", "-1"}}, "ZANDORIX_MAX_CONN_PER_IP"},
       {{"--io-threads", "0"}, {}, "--io-threads"},
       {{"stray"}, {}, "stray"},
+      {{"--max-listed-property-bytes", "300000"}, {}, "--room-list-frame-bytes"},
+      {{"--max-http-per-s-per-ip", "5", "--http-burst-per-ip", "0"}, {}, "--http-burst-per-ip"},
   };
   for (const auto& c : cases) {
     auto parsed = parseSettings(c.args, envOf(c.env));

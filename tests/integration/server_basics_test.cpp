@@ -169,3 +169,21 @@ TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
 
 }  // namespace
 }  // namespace zx::itest
+
+namespace zx::itest {
+namespace {
+
+TEST(ServerBasics, CoreLimitFlagsReachTheCore) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--max-keys-per-player", "2"})) << server.log();
+  auto p = loginPlayer(server.port(), "few-keys");
+  ASSERT_TRUE(p);
+  HttpClient http(server.port());
+  EXPECT_EQ(http.post("/v1/user-data/update", {{"data", {{"a", "1"}, {"b", "2"}}}}, p->ticket).status, 200);
+  auto over = http.post("/v1/user-data/update", {{"data", {{"c", "3"}}}}, p->ticket);
+  EXPECT_EQ(over.status, 400);
+  EXPECT_EQ(over.body["error"], "TooManyKeys");
+}
+
+}  // namespace
+}  // namespace zx::itest
