@@ -10,27 +10,6 @@ namespace zx::services {
 
 namespace cp = protocol::chat;
 
-namespace {
-
-DisconnectCause transportCause(TransportClose reason) {
-  switch (reason) {
-    case TransportClose::ConnectFailed:
-      return DisconnectCause::ConnectFailed;
-    case TransportClose::Lost:
-      return DisconnectCause::ConnectionLost;
-    case TransportClose::ClosedByServer:
-      return DisconnectCause::ServerClosed;
-  }
-  return DisconnectCause::ConnectionLost;
-}
-
-std::string paramOf(const AuthValues& auth, const char* key) {
-  auto it = auth.parameters.find(key);
-  return it == auth.parameters.end() ? std::string() : it->second;
-}
-
-}  // namespace
-
 NetworkChatClient::NetworkChatClient(Device& device, TransportFactory transports)
     : link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
 
@@ -57,8 +36,8 @@ void NetworkChatClient::connect(const std::string& appId, const std::string& app
     auto self = weak.lock();
     if (!self) return;
     const auto& a = self->auth_;
-    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, paramOf(a, "username"),
-                           paramOf(a, "Token")});
+    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, authParameter(a, "username"),
+                           authParameter(a, "Token")});
   };
   handlers.received = [weak](const Bytes& message) {
     if (auto self = weak.lock()) self->onReceived(message);
@@ -66,7 +45,7 @@ void NetworkChatClient::connect(const std::string& appId, const std::string& app
   handlers.closed = [weak](TransportClose reason, const std::string& detail) {
     auto self = weak.lock();
     if (!self) return;
-    DisconnectCause cause = self->closingCause_.value_or(transportCause(reason));
+    DisconnectCause cause = self->closingCause_.value_or(disconnectCauseOf(reason));
     spdlog::info("chat: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
     self->dropConnection(cause);
   };

@@ -44,23 +44,6 @@ DisconnectCause closingCause(rp::Errc code) {
   }
 }
 
-DisconnectCause transportCause(TransportClose reason) {
-  switch (reason) {
-    case TransportClose::ConnectFailed:
-      return DisconnectCause::ConnectFailed;
-    case TransportClose::Lost:
-      return DisconnectCause::ConnectionLost;
-    case TransportClose::ClosedByServer:
-      return DisconnectCause::ServerClosed;
-  }
-  return DisconnectCause::ConnectionLost;
-}
-
-std::string paramOf(const AuthValues& auth, const char* key) {
-  auto it = auth.parameters.find(key);
-  return it == auth.parameters.end() ? std::string() : it->second;
-}
-
 const std::string kEmpty;
 const RoomProperties kNoProperties;
 
@@ -116,8 +99,8 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
 }
 
 void NetworkRoomClient::onOpened() {
-  send(rp::Connect{appId_, appVersion_, auth_.userId, paramOf(auth_, "username"),
-                   paramOf(auth_, "Token")});
+  send(rp::Connect{appId_, appVersion_, auth_.userId, authParameter(auth_, "username"),
+                   authParameter(auth_, "Token")});
 }
 
 void NetworkRoomClient::disconnect() {
@@ -134,7 +117,7 @@ void NetworkRoomClient::setMemberName(const std::string& name) {
 }
 
 void NetworkRoomClient::onClosed(TransportClose reason, const std::string& detail) {
-  DisconnectCause cause = closingCause_.value_or(transportCause(reason));
+  DisconnectCause cause = closingCause_.value_or(disconnectCauseOf(reason));
   spdlog::info("room: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
   dropConnection(cause);
 }

@@ -7,10 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/room.h"
 #include "services/device_link.h"
 #include "services/transport.h"
 
 namespace zx::services {
+
+// What the room and chat clients report when their transport ends.
+DisconnectCause disconnectCauseOf(TransportClose reason);
+// One custom-authentication parameter ("username", "Token"), empty when absent.
+std::string authParameter(const AuthValues& auth, const char* key);
 
 class ServiceConnection {
  public:
