@@ -134,7 +134,9 @@ TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   // Polling the server's own count: waiting for its I/O, bounded by a deadline.
   for (;;) {
     health = http.request("GET", "/health", "").body;
-    if (health["limits"]["idle_closed"] != 0 || std::chrono::steady_clock::now() >= deadline) break;
+    // The idle count goes up as the close starts; the connection count falls once it is done.
+    const bool dropped = health["limits"]["idle_closed"] != 0 && health["connections"]["room"] == 0;
+    if (dropped || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(health["limits"]["idle_closed"], 1);
