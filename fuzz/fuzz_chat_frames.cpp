@@ -1,37 +1,20 @@
 // Chat frames from the network: decoding never crashes or reads out of bounds, and whatever
 // decodes encodes back to bytes that decode to the same encoding.
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "fuzz/frame_round_trip.h"
 #include "protocol/chat_codec.h"
 
-namespace {
-
-template <class Message>
-void roundTrip(const std::vector<Message>& messages,
-               std::optional<zx::protocol::DecodeError> (*decodeAll)(std::span<const std::uint8_t>,
-                                                                    std::vector<Message>&, std::uint32_t)) {
-  std::vector<std::uint8_t> encoded;
-  for (const auto& m : messages) zx::protocol::chat::appendFrame(encoded, m);
-  if (encoded.empty()) return;
-  std::vector<Message> again;
-  if (decodeAll(encoded, again, zx::protocol::kMaxFrameSize)) std::abort();
-  std::vector<std::uint8_t> reencoded;
-  for (const auto& m : again) zx::protocol::chat::appendFrame(reencoded, m);
-  if (reencoded != encoded) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace codec = zx::protocol::chat;
   std::span<const std::uint8_t> input(data, size);
-  std::vector<zx::protocol::chat::ClientMessage> clients;
-  zx::protocol::chat::decodeClientFrames(input, clients);
-  roundTrip(clients, &zx::protocol::chat::decodeClientFrames);
-  std::vector<zx::protocol::chat::ServerMessage> servers;
-  zx::protocol::chat::decodeServerFrames(input, servers);
-  roundTrip(servers, &zx::protocol::chat::decodeServerFrames);
+  std::vector<codec::ClientMessage> clients;
+  codec::decodeClientFrames(input, clients);
+  zx::fuzz::roundTrip(clients, &codec::decodeClientFrames);
+  std::vector<codec::ServerMessage> servers;
+  codec::decodeServerFrames(input, servers);
+  zx::fuzz::roundTrip(servers, &codec::decodeServerFrames);
   return 0;
 }
