@@ -30,7 +30,8 @@ class Outbox {
  public:
   virtual ~Outbox() = default;
   // Queues a frame for the peer. The same SharedFrame goes to every recipient of a
-  // broadcast; keep the pointer, do not copy the bytes. Must not call back into the core.
+  // broadcast; keep the pointer or copy the bytes, but never change them. Must not call back
+  // into the core.
   virtual void send(const protocol::SharedFrame& frame) = 0;
   // The core has finished with this connection: flush what is queued, then close it.
   // Must not call back into the core.

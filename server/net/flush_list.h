@@ -5,8 +5,8 @@
 //
 // Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
 // measures how late this thread runs; while it runs late, a session that wrote less than
-// pace() ago, and the time before that less than kBusyGap, is held back until then, so a busy
-// socket gathers several frames per write. A quiet socket is never held, and once the thread
+// pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
+// until then, so a busy socket gathers several frames per write. A quiet socket is never held, and once the thread
 // keeps up the pace falls back to zero.
 
 #include <algorithm>
@@ -52,8 +52,10 @@ class FlushList {
 
   // Owner thread: the minimum time between two writes of a busy session (zero when idle).
   Clock::duration pace() const { return pace_; }
-  // Owner thread: flush this session again at the next probe.
-  void hold(std::shared_ptr<Flushable> session) { held_.push_back(std::move(session)); }
+  // Owner thread: flush this session again at the first probe at or after `due`.
+  void hold(std::shared_ptr<Flushable> session, Clock::time_point due) {
+    held_.push_back(Held{due, std::move(session)});
+  }
 
   // Owner thread; keeps measuring until the io_context stops.
   void startProbe() { armProbe(); }
@@ -96,9 +98,17 @@ class FlushList {
     else if (lateness < kLate / 5) pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
   }
 
+  // Only the due sessions are flushed: thousands of held sockets are checked by a time
+  // comparison each probe, not by taking each one's lock.
   void releaseHeld() {
-    releasing_.swap(held_);
-    for (auto& s : releasing_) s->flushOwned();  // those still inside their pace hold again
+    const auto now = Clock::now();
+    std::size_t kept = 0;
+    for (auto& h : held_) {
+      if (h.due <= now) releasing_.push_back(std::move(h.session));
+      else held_[kept++] = std::move(h);
+    }
+    held_.resize(kept);
+    for (auto& s : releasing_) s->flushOwned();  // a session whose pace grew meanwhile holds again
     releasing_.clear();
   }
 
@@ -107,7 +117,11 @@ class FlushList {
   std::vector<std::shared_ptr<Flushable>> items_;
   // Owner thread only.
   std::vector<std::shared_ptr<Flushable>> draining_;
-  std::vector<std::shared_ptr<Flushable>> held_;
+  struct Held {
+    Clock::time_point due;
+    std::shared_ptr<Flushable> session;
+  };
+  std::vector<Held> held_;
   std::vector<std::shared_ptr<Flushable>> releasing_;
   std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};

@@ -28,6 +28,9 @@ std::uint32_t countFrames(std::span<const std::uint8_t> bytes) {
   return frames == 0 ? 1 : frames;
 }
 
+// Write buffers up to this size are kept between writes; larger ones are given back.
+constexpr std::size_t kKeptWriteCapacity = 64 * 1024;
+
 // WebSocket close reasons are limited to 123 bytes.
 std::string closeText(std::string reason) {
   if (reason.size() > 123) reason.resize(123);
@@ -184,7 +187,8 @@ void WsSession::send(const protocol::SharedFrame& frame) {
   if (!frame) return;
   std::lock_guard lock(mutex_);
   if (closed_ || slow_) return;
-  queue_.push_back(frame);
+  queue_.insert(queue_.end(), frame->begin(), frame->end());
+  ++queuedFrames_;
   queuedBytes_ += frame->size();
   if (queuedBytes_ > context_.settings.maxQueuedBytes) {
     // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
@@ -266,22 +270,24 @@ void WsSession::flushOwned() {
     finish();
     return;
   }
-  // Only busy sockets (two writes in quick succession) are paced; a quiet one never waits.
+  // Only busy sockets are paced; a quiet one never waits. Busy is judged by frames per time,
+  // not by the gap alone, which a hold itself stretches.
   const auto now = FlushList::Clock::now();
-  if (!closing_ && lastGap_ < FlushList::kBusyGap && now - lastWrite_ < thread_.flushes.pace()) {
+  const auto pace = thread_.flushes.pace();
+  if (!closing_ && busy_ && now - lastWrite_ < pace) {
     flushScheduled_ = true;  // held: later sends need not list it again
     lock.unlock();
-    thread_.flushes.hold(shared_from_this());
+    thread_.flushes.hold(shared_from_this(), lastWrite_ + pace);
     return;
   }
-  lastGap_ = now - lastWrite_;
+  busy_ = now - lastWrite_ < FlushList::kBusyGap * static_cast<long>(queuedFrames_);
+  queuedFrames_ = 0;
   lastWrite_ = now;
   writing_ = true;
   inflight_.swap(queue_);
   lock.unlock();
-  buffers_.clear();
-  for (const auto& frame : inflight_) buffers_.emplace_back(frame->data(), frame->size());
-  ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+  ws_.async_write(boost::asio::buffer(inflight_),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
 void WsSession::dropSlow() {
@@ -300,9 +306,10 @@ void WsSession::dropSlow() {
 }
 
 void WsSession::onWrite(beast::error_code ec) {
-  std::size_t written = 0;
-  for (const auto& frame : inflight_) written += frame->size();
+  const std::size_t written = inflight_.size();
   inflight_.clear();
+  // A burst may have grown the buffer; a quiet connection should not keep that memory.
+  if (inflight_.capacity() > kKeptWriteCapacity) inflight_.shrink_to_fit();
   {
     std::lock_guard lock(mutex_);
     writing_ = false;

@@ -2,10 +2,11 @@
 // One WebSocket connection of the room or chat service, owned by one network thread.
 //
 // Reads: one message at a time, rate-limited, handed to the core as raw bytes.
-// Writes: the core queues frames from whichever thread it runs on, as shared pointers (one
-// encoded broadcast frame is shared by every recipient; nothing is copied or allocated per
-// delivery). The owning thread then sends everything queued as one WebSocket message in one
-// gather write; while a write is in flight, the next batch gathers.
+// Writes: the core queues frames from whichever thread it runs on; their bytes are appended
+// to one contiguous buffer (a few dozen bytes copied beats a shared reference count bounced
+// between threads, and one buffer is one iovec). The owning thread then sends everything
+// queued as one WebSocket message in one write; while a write is in flight, the next batch
+// gathers.
 // Liveness: Beast pings after half the idle time-out and drops a peer silent for all of it.
 // A peer that answers pings but never logs in would hold its slot for ever: without an
 // accepted Connect within the login time-out it is closed.
@@ -79,15 +80,15 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;
   // Owning thread only.
-  std::vector<protocol::SharedFrame> inflight_;
-  std::vector<boost::asio::const_buffer> buffers_;
+  std::vector<std::uint8_t> inflight_;
   bool accepted_ = false;
   FlushList::Clock::time_point lastWrite_{};
-  FlushList::Clock::duration lastGap_ = FlushList::Clock::duration::max();  // between the last two writes
+  bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
-  std::vector<protocol::SharedFrame> queue_;
-  std::size_t queuedBytes_ = 0;
+  std::vector<std::uint8_t> queue_;
+  std::size_t queuedFrames_ = 0;  // in queue_
+  std::size_t queuedBytes_ = 0;   // queued and in flight
   std::string closeReason_;
   std::uint16_t closeCode_ = 1008;  // policy violation; 1001 at shutdown
   bool inCore_ = false;          // the core knows this connection
