@@ -110,11 +110,13 @@ bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
 }
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message) {
   std::vector<std::uint8_t> out;
+  out.reserve(kTypicalFrameBytes);
   appendFrame(out, message);
   return out;
 }
 std::vector<std::uint8_t> encodeFrame(const ServerMessage& message) {
   std::vector<std::uint8_t> out;
+  out.reserve(kTypicalFrameBytes);  // byte-by-byte appends would regrow a small vector many times
   appendFrame(out, message);
   return out;
 }

@@ -31,6 +31,7 @@ inline constexpr std::uint8_t kWireVersion = 1;
 inline constexpr std::size_t kFrameHeaderSize = 6;          // size + version + opcode
 inline constexpr std::uint32_t kMaxFrameSize = 1u << 20;    // hard ceiling; the net layer may set a lower one
 inline constexpr std::size_t kMaxTextBytes = 0xFFFF;
+inline constexpr std::size_t kTypicalFrameBytes = 64;  // what an encoder reserves up front
 
 enum class DecodeError : std::uint8_t {
   Truncated,      // input ends inside a frame or field

@@ -330,13 +330,14 @@ struct RoomService::State {
     roomChanged(r);
   }
 
-  void on(ConnectionId id, Conn& c, const rm::RaiseEvent& m) {
+  // Not const: the content moves into the outgoing frame instead of being copied.
+  void on(ConnectionId id, Conn& c, rm::RaiseEvent& m) {
     if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
     if (auto* text = std::get_if<std::string>(&m.content); text && text->size() > cfg.maxEventTextBytes)
       return error(c, Errc::InvalidRequest, "event text too long");
     Room& r = *c.room;
     // Encoded once; every recipient gets the same buffer.
-    auto frame = rm::encodeShared(rm::Event{m.code, m.content, c.actor});
+    auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), c.actor});
     ++counters.eventsIn;
     for (auto& mem : r.members)
       if (mem.conn != id) {
@@ -345,13 +346,13 @@ struct RoomService::State {
       }
   }
 
-  void handle(ConnectionId id, const rm::ClientMessage& message) {
+  void handle(ConnectionId id, rm::ClientMessage& message) {
     auto it = conns.find(id);
     if (it == conns.end()) return;
     Conn& c = it->second;
     if (!c.authed && !std::holds_alternative<rm::Connect>(message))
       return closeConn(id, Errc::NotAuthenticated, "connect with a realtime token first");
-    std::visit([&](const auto& m) { on(id, c, m); }, message);
+    std::visit([&](auto& m) { on(id, c, m); }, message);
   }
 };
 
@@ -367,7 +368,7 @@ ConnectionId RoomService::open(Outbox& out) {
   return id;
 }
 
-void RoomService::receive(ConnectionId id, const rm::ClientMessage& message) { s_->handle(id, message); }
+void RoomService::receive(ConnectionId id, rm::ClientMessage message) { s_->handle(id, message); }
 
 void RoomService::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return s_->closeConn(id, Errc::ProtocolError, "empty message");

@@ -53,7 +53,7 @@ class RoomService {
 
   // A new, not yet authenticated connection whose frames go to `out`.
   ConnectionId open(Outbox& out);
-  void receive(ConnectionId id, const protocol::room::ClientMessage& message);
+  void receive(ConnectionId id, protocol::room::ClientMessage message);
   // Decodes every frame of one received message and handles them in order; an undecodable
   // frame closes the connection with Error{ProtocolError} (the frames before it count).
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes);

@@ -6,8 +6,8 @@
 // Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
 // measures how late this thread runs; while it runs late, a session that wrote less than
 // pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
-// until then, so a busy socket gathers several frames per write. A quiet socket is never held, and once the thread
-// keeps up the pace falls back to zero.
+// until then, so a busy socket gathers several frames per write. A quiet socket is never held,
+// and once the thread keeps up the pace falls back to zero and every held socket goes out.
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +34,7 @@ class FlushList {
   static constexpr std::chrono::microseconds kProbe{5'000};
   static constexpr std::chrono::microseconds kLate{5'000};
   static constexpr std::chrono::microseconds kMaxPace{200'000};
-  static constexpr std::chrono::microseconds kBusyGap{20'000};  // writes closer than this: a busy socket
+  static constexpr std::chrono::microseconds kBusyGap{20'000};  // frames closer than this: busy
 
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
@@ -103,9 +103,12 @@ class FlushList {
   void releaseHeld() {
     const auto now = Clock::now();
     std::size_t kept = 0;
+    const bool keepingUp = pace_ == Clock::duration::zero();
     for (auto& h : held_) {
-      if (h.due <= now) releasing_.push_back(std::move(h.session));
-      else held_[kept++] = std::move(h);
+      if (keepingUp || h.due <= now)
+        releasing_.push_back(std::move(h.session));
+      else
+        held_[kept++] = std::move(h);
     }
     held_.resize(kept);
     for (auto& s : releasing_) s->flushOwned();  // a session whose pace grew meanwhile holds again
