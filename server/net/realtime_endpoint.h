@@ -2,18 +2,20 @@
 // What a WebSocket session needs of the room service or the chat hub: the same open /
 // receive / disconnect contract (server/core/connection.h) plus the service's own Error
 // frame, so the net layer can say why it drops a peer in that service's language.
-// The core is single-threaded: each adapter serialises every call into its service with its
-// own lock (the room service and the chat hub share nothing mutable), so sessions on any
-// network thread may call in. Outbox callbacks then run under that lock.
+// The core is single-threaded: each adapter serialises every call into its service through
+// its own gate (server/net/core_gate.h; the room service and the chat hub share nothing
+// mutable), so sessions on any network thread may call in. Outbox callbacks run inside the
+// gate, on whichever thread is running the service at the time.
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "protocol/wire.h"
 #include "server/core/chat_hub.h"
 #include "server/core/room_service.h"
+#include "server/net/core_gate.h"
 
 namespace zx::server::net {
 
@@ -25,84 +27,54 @@ class RealtimeEndpoint {
   virtual const char* name() const = 0;
   virtual ConnectionId open(Outbox& out) = 0;
   virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) = 0;
-  virtual void disconnect(ConnectionId id) = 0;
+  // `owner` keeps the connection's Outbox alive until the service has forgotten it.
+  virtual void disconnect(ConnectionId id, std::shared_ptr<const void> owner) = 0;
   virtual void closeAll(const std::string& reason) = 0;
   virtual bool isAuthenticated(ConnectionId id) = 0;
   virtual protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const = 0;
 };
 
-class RoomEndpoint final : public RealtimeEndpoint {
+// The adapter for one service; Core is RoomService or ChatHub.
+template <class Core>
+class ServiceEndpoint : public RealtimeEndpoint {
  public:
-  explicit RoomEndpoint(RoomService& rooms) : rooms_(rooms) {}
-  const char* name() const override { return "room"; }
+  explicit ServiceEndpoint(Core& core) : gate_(core) {}
   ConnectionId open(Outbox& out) override {
-    std::lock_guard lock(mutex_);
-    return rooms_.open(out);
+    return gate_.call([&](Core& c) { return c.open(out); });
   }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
-    std::lock_guard lock(mutex_);
-    rooms_.receiveBytes(id, bytes);
-  }
-  void disconnect(ConnectionId id) override {
-    std::lock_guard lock(mutex_);
-    rooms_.disconnect(id);
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { gate_.receiveBytes(id, bytes); }
+  void disconnect(ConnectionId id, std::shared_ptr<const void> owner) override {
+    gate_.disconnect(id, std::move(owner));
   }
   void closeAll(const std::string& reason) override {
-    std::lock_guard lock(mutex_);
-    rooms_.closeAll(reason);
+    gate_.call([&](Core& c) { c.closeAll(reason); });
   }
   bool isAuthenticated(ConnectionId id) override {
-    std::lock_guard lock(mutex_);
-    return rooms_.isAuthenticated(id);
+    return gate_.call([&](Core& c) { return c.isAuthenticated(id); });
   }
-  RoomStats stats() {
-    std::lock_guard lock(mutex_);
-    return rooms_.stats();
+  auto stats() {
+    return gate_.call([](Core& c) { return c.stats(); });
   }
-  void flushLobby() {
-    std::lock_guard lock(mutex_);
-    rooms_.flushLobby();
-  }
-  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
 
- private:
-  RoomService& rooms_;
-  std::mutex mutex_;
+ protected:
+  CoreGate<Core> gate_;
 };
 
-class ChatEndpoint final : public RealtimeEndpoint {
+class RoomEndpoint final : public ServiceEndpoint<RoomService> {
  public:
-  explicit ChatEndpoint(ChatHub& chat) : chat_(chat) {}
-  const char* name() const override { return "chat"; }
-  ConnectionId open(Outbox& out) override {
-    std::lock_guard lock(mutex_);
-    return chat_.open(out);
-  }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
-    std::lock_guard lock(mutex_);
-    chat_.receiveBytes(id, bytes);
-  }
-  void disconnect(ConnectionId id) override {
-    std::lock_guard lock(mutex_);
-    chat_.disconnect(id);
-  }
-  void closeAll(const std::string& reason) override {
-    std::lock_guard lock(mutex_);
-    chat_.closeAll(reason);
-  }
-  bool isAuthenticated(ConnectionId id) override {
-    std::lock_guard lock(mutex_);
-    return chat_.isAuthenticated(id);
-  }
-  ChatStats stats() {
-    std::lock_guard lock(mutex_);
-    return chat_.stats();
+  using ServiceEndpoint::ServiceEndpoint;
+  const char* name() const override { return "room"; }
+  void flushLobby() {
+    gate_.call([](RoomService& r) { r.flushLobby(); });
   }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
+};
 
- private:
-  ChatHub& chat_;
-  std::mutex mutex_;
+class ChatEndpoint final : public ServiceEndpoint<ChatHub> {
+ public:
+  using ServiceEndpoint::ServiceEndpoint;
+  const char* name() const override { return "chat"; }
+  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
 };
 
 }  // namespace zx::server::net

@@ -251,7 +251,7 @@ void WsSession::leaveCore() {
     if (!inCore_) return;
     inCore_ = false;
   }
-  endpoint_.disconnect(id_);
+  endpoint_.disconnect(id_, shared_from_this());
 }
 
 void WsSession::flushOwned() {

@@ -1,0 +1,127 @@
+#pragma once
+// Lets several network threads call into one single-threaded service (the room service or the
+// chat hub) without waiting for one another. A thread that finds the service busy leaves its
+// received bytes (or a connection's end) in a queue and goes back to its sockets; whichever
+// thread is inside runs the queue before it leaves. On a saturated server a plain lock put one
+// thread to sleep for every read the other was relaying.
+//
+// Order: one connection's work is submitted by its owning thread, one piece after another,
+// and every thread runs what is queued before its own, so the service sees each connection's
+// bytes and its end in the order they happened. Calls that need an answer (call()) wait for
+// the service and run after everything queued before them.
+
+#include <memory>
+#include <mutex>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "server/core/connection.h"
+
+namespace zx::server::net {
+
+template <class Service>
+class CoreGate {
+ public:
+  explicit CoreGate(Service& service) : service_(service) {}
+
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
+    std::unique_lock inside(serviceMutex_, std::try_to_lock);
+    if (!inside) {
+      enqueue(Work{id, false, {bytes.begin(), bytes.end()}, nullptr});
+      return runQueuedIfFree();
+    }
+    runQueuedInside();
+    service_.receiveBytes(id, bytes);
+    leave(inside);
+  }
+
+  // The connection's Outbox must stay valid until the service has run this: `owner` keeps it
+  // alive while the end waits in the queue.
+  void disconnect(ConnectionId id, std::shared_ptr<const void> owner) {
+    std::unique_lock inside(serviceMutex_, std::try_to_lock);
+    if (!inside) {
+      enqueue(Work{id, true, {}, std::move(owner)});
+      return runQueuedIfFree();
+    }
+    runQueuedInside();
+    service_.disconnect(id);
+    leave(inside);
+  }
+
+  // Runs fn(service) once everything queued so far has run, and returns what it returns.
+  template <class Fn>
+  decltype(auto) call(Fn&& fn) {
+    std::unique_lock inside(serviceMutex_);
+    runQueuedInside();
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn&, Service&>>) {
+      fn(service_);
+      leave(inside);
+    } else {
+      auto result = fn(service_);
+      leave(inside);
+      return result;
+    }
+  }
+
+ private:
+  struct Work {
+    ConnectionId id = 0;
+    bool disconnect = false;
+    std::vector<std::uint8_t> bytes;
+    std::shared_ptr<const void> owner;
+  };
+
+  void enqueue(Work work) {
+    std::lock_guard lock(queueMutex_);
+    queued_.push_back(std::move(work));
+  }
+
+  bool hasQueued() {
+    std::lock_guard lock(queueMutex_);
+    return !queued_.empty();
+  }
+
+  // Holding serviceMutex_.
+  void runQueuedInside() {
+    for (;;) {
+      {
+        std::lock_guard lock(queueMutex_);
+        if (queued_.empty()) return;
+        running_.swap(queued_);
+      }
+      for (const Work& w : running_) {
+        if (w.disconnect)
+          service_.disconnect(w.id);
+        else
+          service_.receiveBytes(w.id, w.bytes);
+      }
+      running_.clear();
+    }
+  }
+
+  // Something queued between our last look and the unlock would otherwise wait for the next
+  // caller, so look again once outside.
+  void leave(std::unique_lock<std::mutex>& inside) {
+    runQueuedInside();
+    inside.unlock();
+    runQueuedIfFree();
+  }
+
+  void runQueuedIfFree() {
+    while (hasQueued()) {
+      std::unique_lock inside(serviceMutex_, std::try_to_lock);
+      if (!inside) return;  // the thread inside runs it before it leaves
+      runQueuedInside();
+    }
+  }
+
+  Service& service_;
+  std::mutex serviceMutex_;
+  std::vector<Work> running_;  // under serviceMutex_
+  std::mutex queueMutex_;
+  std::vector<Work> queued_;   // under queueMutex_
+};
+
+}  // namespace zx::server::net

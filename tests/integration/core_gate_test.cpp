@@ -1,0 +1,116 @@
+// The gate into the single-threaded services: threads never wait for one another on received
+// bytes, yet every connection's work reaches the service once, in order, one call at a time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "server/net/core_gate.h"
+
+namespace zx::server::net {
+namespace {
+
+// Records what reaches it and fails the test if two threads are ever inside at once.
+struct RecordingService {
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::map<ConnectionId, std::vector<std::uint32_t>> received;  // per connection, in order
+  std::map<ConnectionId, int> disconnects;
+  std::map<ConnectionId, std::size_t> receivedBeforeDisconnect;
+  int spin = 0;  // busy work per call, so the threads collide
+  std::atomic<int> work{0};
+
+  struct Visit {
+    RecordingService& s;
+    explicit Visit(RecordingService& service) : s(service) {
+      if (s.inside.fetch_add(1) != 0) s.overlapped = true;
+      for (int i = 0; i < s.spin; ++i) s.work.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~Visit() { s.inside.fetch_sub(1); }
+  };
+
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
+    Visit v(*this);
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < 4; ++i) n |= std::uint32_t(bytes[i]) << (8 * i);
+    received[id].push_back(n);
+  }
+  void disconnect(ConnectionId id) {
+    Visit v(*this);
+    ++disconnects[id];
+    receivedBeforeDisconnect[id] = received[id].size();
+  }
+};
+
+std::vector<std::uint8_t> numbered(std::uint32_t n) {
+  return {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
+}
+
+TEST(CoreGate, ThreadsCollidingKeepEveryConnectionsOrderAndLoseNothing) {
+  RecordingService service;
+  service.spin = 200;
+  CoreGate<RecordingService> gate(service);
+  constexpr int kThreads = 4;
+  constexpr int kConnsPerThread = 8;
+  constexpr std::uint32_t kMessages = 2000;
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // Like a network thread: its own connections, their messages interleaved.
+      for (std::uint32_t n = 0; n < kMessages; ++n)
+        for (int c = 0; c < kConnsPerThread; ++c) {
+          const auto bytes = numbered(n);
+          gate.receiveBytes(ConnectionId(t * kConnsPerThread + c + 1), bytes);
+        }
+      for (int c = 0; c < kConnsPerThread; ++c)
+        gate.disconnect(ConnectionId(t * kConnsPerThread + c + 1), nullptr);
+    });
+  for (auto& th : threads) th.join();
+
+  // Read straight from the service: nothing may still wait in the queue once every caller
+  // has left.
+  EXPECT_FALSE(service.overlapped);
+  for (ConnectionId id = 1; id <= kThreads * kConnsPerThread; ++id) {
+    const auto& list = service.received[id];
+    ASSERT_EQ(list.size(), kMessages) << "connection " << id;
+    for (std::uint32_t n = 0; n < kMessages; ++n) ASSERT_EQ(list[n], n) << "connection " << id;
+    EXPECT_EQ(service.disconnects[id], 1);
+    EXPECT_EQ(service.receivedBeforeDisconnect[id], kMessages) << "the end overtook data of " << id;
+  }
+}
+
+// A caller finding the service busy returns at once; the thread inside runs the caller's
+// work, in order, before it leaves, and a queued end keeps its owner alive until then.
+TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
+  RecordingService service;
+  CoreGate<RecordingService> gate(service);
+  auto owner = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = owner;
+  std::atomic<bool> inside{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    gate.call([&](RecordingService&) {
+      inside = true;
+      while (!release) std::this_thread::yield();
+    });
+  });
+  while (!inside) std::this_thread::yield();
+  const auto first = numbered(1);
+  const auto second = numbered(2);
+  gate.receiveBytes(5, first);  // would deadlock the test if it waited
+  gate.receiveBytes(5, second);
+  gate.disconnect(5, std::move(owner));
+  EXPECT_FALSE(watch.expired());
+  EXPECT_TRUE(service.received[5].empty());
+  release = true;
+  holder.join();
+  EXPECT_EQ(service.received[5], (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(service.receivedBeforeDisconnect[5], 2u);
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace zx::server::net
