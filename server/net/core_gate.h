@@ -9,6 +9,10 @@
 // and every thread runs what is queued before its own, so the service sees each connection's
 // bytes and its end in the order they happened. Calls that need an answer (call()) wait for
 // the service and run after everything queued before them.
+//
+// Bound: once kMaxQueued pieces wait, a caller waits for the service after all. Otherwise a
+// thread reading faster than the one inside could keep it inside for good, its own sockets
+// unserved, while the queue grows.
 
 #include <memory>
 #include <mutex>
@@ -24,14 +28,16 @@ namespace zx::server::net {
 template <class Service>
 class CoreGate {
  public:
-  explicit CoreGate(Service& service) : service_(service) {}
+  static constexpr std::size_t kMaxQueued = 4096;
+
+  explicit CoreGate(Service& service, std::size_t maxQueued = kMaxQueued)
+      : service_(service), maxQueued_(maxQueued) {}
 
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
     std::unique_lock inside(serviceMutex_, std::try_to_lock);
-    if (!inside) {
-      enqueue(Work{id, false, {bytes.begin(), bytes.end()}, nullptr});
+    if (!inside && tryEnqueue(Work{id, false, {bytes.begin(), bytes.end()}, nullptr}))
       return runQueuedIfFree();
-    }
+    if (!inside) inside.lock();
     runQueuedInside();
     service_.receiveBytes(id, bytes);
     leave(inside);
@@ -41,10 +47,8 @@ class CoreGate {
   // alive while the end waits in the queue.
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) {
     std::unique_lock inside(serviceMutex_, std::try_to_lock);
-    if (!inside) {
-      enqueue(Work{id, true, {}, std::move(owner)});
-      return runQueuedIfFree();
-    }
+    if (!inside && tryEnqueue(Work{id, true, {}, owner})) return runQueuedIfFree();
+    if (!inside) inside.lock();
     runQueuedInside();
     service_.disconnect(id);
     leave(inside);
@@ -73,9 +77,12 @@ class CoreGate {
     std::shared_ptr<const void> owner;
   };
 
-  void enqueue(Work work) {
+  // False when the queue is full: the caller then waits its turn.
+  bool tryEnqueue(Work&& work) {
     std::lock_guard lock(queueMutex_);
+    if (queued_.size() >= maxQueued_) return false;
     queued_.push_back(std::move(work));
+    return true;
   }
 
   bool hasQueued() {
@@ -118,6 +125,7 @@ class CoreGate {
   }
 
   Service& service_;
+  const std::size_t maxQueued_;
   std::mutex serviceMutex_;
   std::vector<Work> running_;  // under serviceMutex_
   std::mutex queueMutex_;

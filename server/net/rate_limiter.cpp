@@ -8,7 +8,7 @@ RateLimiter::Verdict RateLimiter::admit(std::uint32_t frames, Clock::time_point 
   if (perSecond_ == 0) return Verdict::Accept;
   if (last_ != Clock::time_point{}) {
     const double elapsed = std::chrono::duration<double>(now - last_).count();
-    tokens_ = std::min<double>(perSecond_, tokens_ + elapsed * perSecond_);
+    tokens_ = std::min(capacity_, tokens_ + elapsed * perSecond_);
   }
   last_ = now;
   if (tokens_ >= frames) {

@@ -52,6 +52,8 @@ const std::vector<Option>& options() {
       {"data", "data folder: SQLite file, secrets, outbox (default ./zandorix-data)", text(&NetSettings::dataDir)},
       {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
        number(&NetSettings::maxEventsPerS)},
+      {"events-burst-s", "seconds' worth of those frames a connection may send at once (default 3, at least 1)",
+       number(&NetSettings::eventsBurstS)},
       {"max-conn-per-ip", "open connections per client address (default 1000, 0 for none)",
        number(&NetSettings::maxConnPerIp)},
       {"max-frame-bytes", "largest WebSocket message (default 65536)", number(&NetSettings::maxFrameBytes)},

@@ -15,7 +15,8 @@ struct NetSettings {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7350;  // 0: any free port (written to DIR/server.port)
   std::string dataDir = "zandorix-data";
-  std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none
+  std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none...
+  std::uint32_t eventsBurstS = 3;       // ...with bursts up to this many seconds' worth
   std::uint32_t maxConnPerIp = 1000;    // 0 for none
   std::uint32_t maxFrameBytes = 64 * 1024;  // largest WebSocket message accepted
   std::uint32_t maxHttpBodyBytes = 256 * 1024;

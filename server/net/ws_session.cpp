@@ -46,7 +46,7 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
       context_(context),
       thread_(thread),
       slot_(std::move(slot)),
-      limiter_(context.settings.maxEventsPerS),
+      limiter_(context.settings.maxEventsPerS, context.settings.eventsBurstS),
       loginDeadline_(ws_.get_executor()) {
   ++counter();
 }

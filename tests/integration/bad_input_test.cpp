@@ -260,7 +260,7 @@ TEST_F(BadInput, AFloodIsDroppedWithANoticeThenClosed) {
     if (std::holds_alternative<rm::MemberLeft>(*m)) break;
   }
   EXPECT_GT(events, 0);
-  EXPECT_LE(events, 60);
+  EXPECT_LE(events, 3 * 50 + 10);  // the default burst of three seconds' worth
 }
 
 TEST_F(BadInput, AReaderThatFallsFarBehindIsDroppedAndTheSenderGoesOn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -110,6 +111,35 @@ TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
   EXPECT_EQ(service.received[5], (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(service.receivedBeforeDisconnect[5], 2u);
   EXPECT_TRUE(watch.expired());
+}
+
+TEST(CoreGate, AFullQueueMakesTheCallerWaitItsTurn) {
+  RecordingService service;
+  CoreGate<RecordingService> gate(service, 2);
+  std::atomic<bool> inside{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    gate.call([&](RecordingService&) {
+      inside = true;
+      while (!release) std::this_thread::yield();
+    });
+  });
+  while (!inside) std::this_thread::yield();
+  std::atomic<int> returned{0};
+  std::thread caller([&] {
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      const auto bytes = numbered(n);
+      gate.receiveBytes(9, bytes);
+      ++returned;
+    }
+  });
+  while (returned < 2) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the third must still be waiting
+  EXPECT_EQ(returned, 2);
+  release = true;
+  holder.join();
+  caller.join();
+  EXPECT_EQ(service.received[9], (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
 }  // namespace

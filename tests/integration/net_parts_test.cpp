@@ -109,6 +109,29 @@ TEST(RateLimiter, BurstOfOneSecondThenTheRateThenFlood) {
   EXPECT_EQ(last, RateLimiter::Verdict::Flood);
 }
 
+// A client sending steadily under the limit whose frames a busy server reads in lumps (all
+// of one lump at the same instant): a burst of several seconds absorbs the lumps, one second
+// does not.
+TEST(RateLimiter, ABurstOfSeveralSecondsAbsorbsLateReadsOfASteadyClient) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::uint32_t burstSeconds;
+    std::chrono::milliseconds readGap;
+    bool dropsExpected;
+  };
+  for (const Case c : {Case{1, 2000ms, true}, Case{3, 2000ms, false}, Case{3, 3000ms, false}}) {
+    RateLimiter limiter(50, c.burstSeconds);
+    auto t = RateLimiter::Clock::time_point{} + 100s;
+    const int framesPerLump = int(40 * c.readGap.count() / 1000);  // sent at 40 per second
+    int dropped = 0;
+    for (int lump = 0; lump < 20; ++lump, t += c.readGap)
+      for (int i = 0; i < framesPerLump; ++i)
+        if (limiter.admit(1, t) != RateLimiter::Verdict::Accept) ++dropped;
+    EXPECT_EQ(dropped > 0, c.dropsExpected) << "burst " << c.burstSeconds << " s, reads every "
+                                            << c.readGap.count() << " ms: " << dropped << " dropped";
+  }
+}
+
 TEST(RateLimiter, SteadyRateAtTheLimitIsNeverDroppedAndZeroMeansNoLimit) {
   using namespace std::chrono_literals;
   RateLimiter limiter(50);
