@@ -109,16 +109,10 @@ bool appendFrame(std::vector<std::uint8_t>& out, const ServerMessage& message) {
   return detail::appendVariant(out, kFirstServerOpcode, message);
 }
 std::vector<std::uint8_t> encodeFrame(const ClientMessage& message) {
-  std::vector<std::uint8_t> out;
-  out.reserve(kTypicalFrameBytes);
-  appendFrame(out, message);
-  return out;
+  return detail::encodeVariant(kFirstClientOpcode, message);
 }
 std::vector<std::uint8_t> encodeFrame(const ServerMessage& message) {
-  std::vector<std::uint8_t> out;
-  out.reserve(kTypicalFrameBytes);  // byte-by-byte appends would regrow a small vector many times
-  appendFrame(out, message);
-  return out;
+  return detail::encodeVariant(kFirstServerOpcode, message);
 }
 SharedFrame encodeShared(const ServerMessage& message) { return share(encodeFrame(message)); }
 

@@ -24,6 +24,16 @@ bool appendVariant(std::vector<std::uint8_t>& out, std::uint8_t base, const Vari
   return w.endFrame();
 }
 
+// One frame in a vector of its own, reserved up front: byte-by-byte appends would regrow a
+// small vector several times.
+template <class Variant>
+std::vector<std::uint8_t> encodeVariant(std::uint8_t base, const Variant& message) {
+  std::vector<std::uint8_t> out;
+  out.reserve(kTypicalFrameBytes);
+  appendVariant(out, base, message);
+  return out;
+}
+
 template <class Variant, std::size_t... I>
 Variant readAlternative(std::size_t index, ByteReader& r, std::index_sequence<I...>) {
   using Fn = Variant (*)(ByteReader&);

@@ -34,24 +34,14 @@ class CoreGate {
       : service_(service), maxQueued_(maxQueued) {}
 
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
-    std::unique_lock inside(serviceMutex_, std::try_to_lock);
-    if (!inside && tryEnqueue(Work{id, false, {bytes.begin(), bytes.end()}, nullptr}))
-      return runQueuedIfFree();
-    if (!inside) inside.lock();
-    runQueuedInside();
-    service_.receiveBytes(id, bytes);
-    leave(inside);
+    submit([&] { service_.receiveBytes(id, bytes); },
+           [&] { return Work{id, false, {bytes.begin(), bytes.end()}, nullptr}; });
   }
 
   // The connection's Outbox must stay valid until the service has run this: `owner` keeps it
   // alive while the end waits in the queue.
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) {
-    std::unique_lock inside(serviceMutex_, std::try_to_lock);
-    if (!inside && tryEnqueue(Work{id, true, {}, owner})) return runQueuedIfFree();
-    if (!inside) inside.lock();
-    runQueuedInside();
-    service_.disconnect(id);
-    leave(inside);
+    submit([&] { service_.disconnect(id); }, [&] { return Work{id, true, {}, owner}; });
   }
 
   // Runs fn(service) once everything queued so far has run, and returns what it returns.
@@ -76,6 +66,18 @@ class CoreGate {
     std::vector<std::uint8_t> bytes;
     std::shared_ptr<const void> owner;
   };
+
+  // Runs `direct` if the service is free, else queues `queued()` unless the queue is full, in
+  // which case it waits for the service after all.
+  template <class Direct, class Queued>
+  void submit(Direct&& direct, Queued&& queued) {
+    std::unique_lock inside(serviceMutex_, std::try_to_lock);
+    if (!inside && tryEnqueue(queued())) return runQueuedIfFree();
+    if (!inside) inside.lock();
+    runQueuedInside();
+    direct();
+    leave(inside);
+  }
 
   // False when the queue is full: the caller then waits its turn.
   bool tryEnqueue(Work&& work) {

@@ -49,6 +49,27 @@ std::vector<std::uint8_t> numbered(std::uint32_t n) {
   return {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
 }
 
+// Keeps the service busy from another thread until letGo().
+struct HeldInside {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> release{false};
+  std::thread holder;
+
+  explicit HeldInside(CoreGate<RecordingService>& gate)
+      : holder([this, &gate] {
+          gate.call([this](RecordingService&) {
+            inside = true;
+            while (!release) std::this_thread::yield();
+          });
+        }) {
+    while (!inside) std::this_thread::yield();
+  }
+  void letGo() {
+    release = true;
+    holder.join();
+  }
+};
+
 TEST(CoreGate, ThreadsCollidingKeepEveryConnectionsOrderAndLoseNothing) {
   RecordingService service;
   service.spin = 200;
@@ -90,15 +111,7 @@ TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
   CoreGate<RecordingService> gate(service);
   auto owner = std::make_shared<int>(7);
   std::weak_ptr<int> watch = owner;
-  std::atomic<bool> inside{false};
-  std::atomic<bool> release{false};
-  std::thread holder([&] {
-    gate.call([&](RecordingService&) {
-      inside = true;
-      while (!release) std::this_thread::yield();
-    });
-  });
-  while (!inside) std::this_thread::yield();
+  HeldInside busy(gate);
   const auto first = numbered(1);
   const auto second = numbered(2);
   gate.receiveBytes(5, first);  // would deadlock the test if it waited
@@ -106,8 +119,7 @@ TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
   gate.disconnect(5, std::move(owner));
   EXPECT_FALSE(watch.expired());
   EXPECT_TRUE(service.received[5].empty());
-  release = true;
-  holder.join();
+  busy.letGo();
   EXPECT_EQ(service.received[5], (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(service.receivedBeforeDisconnect[5], 2u);
   EXPECT_TRUE(watch.expired());
@@ -116,15 +128,7 @@ TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
 TEST(CoreGate, AFullQueueMakesTheCallerWaitItsTurn) {
   RecordingService service;
   CoreGate<RecordingService> gate(service, 2);
-  std::atomic<bool> inside{false};
-  std::atomic<bool> release{false};
-  std::thread holder([&] {
-    gate.call([&](RecordingService&) {
-      inside = true;
-      while (!release) std::this_thread::yield();
-    });
-  });
-  while (!inside) std::this_thread::yield();
+  HeldInside busy(gate);
   std::atomic<int> returned{0};
   std::thread caller([&] {
     for (std::uint32_t n = 1; n <= 3; ++n) {
@@ -136,8 +140,7 @@ TEST(CoreGate, AFullQueueMakesTheCallerWaitItsTurn) {
   while (returned < 2) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the third must still be waiting
   EXPECT_EQ(returned, 2);
-  release = true;
-  holder.join();
+  busy.letGo();
   caller.join();
   EXPECT_EQ(service.received[9], (std::vector<std::uint32_t>{1, 2, 3}));
 }
