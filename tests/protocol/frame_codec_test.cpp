@@ -92,7 +92,7 @@ TEST(FrameCodec, TruncatedAtEveryByteIsAnError) {
 // fail: the body itself is short, not the frame.
 TEST(FrameCodec, ShortBodyWithConsistentSizeIsTruncated) {
   Bytes f = room::encodeFrame(room::ClientMessage{room::Connect{"app", "1.4", "P1", "P1", "token"}});
-  f.resize(f.size() - 3);
+  f.erase(f.end() - 3, f.end());
   const std::uint32_t size = static_cast<std::uint32_t>(f.size() - 4);
   for (int i = 0; i < 4; ++i) f[i] = static_cast<std::uint8_t>(size >> (8 * i));
   std::vector<room::ClientMessage> out;
