@@ -56,17 +56,7 @@ SDL_Texture* TextureCache::upload(const uint32_t* argb, int w, int h, bool opaqu
 TextureCache::Entry* TextureCache::base(const PictureRef& ref) {
   auto it = bases_.find(ref.get());
   if (it == bases_.end()) {
-    PixelBuffer px = toArgb(*ref);
-    Entry e{ref,
-            upload(px.argb.data(), px.width, px.height, px.opaque),
-            px.width,
-            px.height,
-            px.bandTop,
-            px.bandBottom,
-            px.argb.size() * 4,
-            frame_};
-    bytes_ += e.bytes;
-    it = bases_.emplace(ref.get(), std::move(e)).first;
+    it = bases_.emplace(ref.get(), uploaded(ref, toArgb(*ref))).first;
   }
   it->second.lastUsed = frame_;
   return &it->second;
@@ -90,6 +80,10 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
   Color tint{((key.tint >> 24) & 0xff) / 255.f, ((key.tint >> 16) & 0xff) / 255.f,
              ((key.tint >> 8) & 0xff) / 255.f, (key.tint & 0xff) / 255.f};
   PixelBuffer px = prepare(*ref, key.width, key.height, tint, key.quarterTurns);
+  return &prepared_.emplace(key, uploaded(ref, px)).first->second;
+}
+
+TextureCache::Entry TextureCache::uploaded(const PictureRef& ref, const PixelBuffer& px) {
   Entry e{ref,
           upload(px.argb.data(), px.width, px.height, px.opaque),
           px.width,
@@ -99,7 +93,7 @@ TextureCache::Entry* TextureCache::prepared(const PictureRef& ref, const SpriteK
           px.argb.size() * 4,
           frame_};
   bytes_ += e.bytes;
-  return &prepared_.emplace(key, std::move(e)).first->second;
+  return e;
 }
 
 Sprite TextureCache::get(const PictureRef& ref, const SpriteKey& key) {

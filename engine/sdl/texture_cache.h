@@ -15,6 +15,8 @@ struct SDL_Texture;
 
 namespace zx::sdl {
 
+struct PixelBuffer;
+
 struct SpriteKey {
   const Picture* picture = nullptr;
   int width = 0, height = 0;    // drawn size in pixels, before the turn
@@ -66,6 +68,8 @@ class TextureCache {
   Entry* base(const PictureRef& ref);
   Entry* prepared(const PictureRef& ref, const SpriteKey& key);
   SDL_Texture* upload(const uint32_t* argb, int w, int h, bool opaque);
+  // Uploads the pixels and counts them against the cache budget.
+  Entry uploaded(const PictureRef& ref, const PixelBuffer& px);
   void evict(uint64_t olderThan);
   void release(Entry& e);
 
