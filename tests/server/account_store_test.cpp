@@ -40,6 +40,16 @@ std::unique_ptr<AccountStore> openOrFail(const fs::path& file) {
   return std::move(std::get<std::unique_ptr<AccountStore>>(opened));
 }
 
+// An account with an e-mail login, for the tests that need one on disk.
+StoreStatus createEmailAccount(AccountStore& store, const std::string& id, const std::string& email,
+                               const std::string& passwordHash) {
+  NewAccount a;
+  a.playerId = id;
+  a.email = email;
+  a.passwordHash = passwordHash;
+  return store.createAccount(a);
+}
+
 // The same contract for both stores.
 class StoreContract : public ::testing::TestWithParam<const char*> {
  protected:
@@ -153,11 +163,7 @@ TEST_P(StoreContract, SessionsExpire) {
 }
 
 TEST_P(StoreContract, PasswordChangeEndsEverySessionOfThatPlayerOnly) {
-  NewAccount a;
-  a.playerId = "P1";
-  a.email = "a@b.cd";
-  a.passwordHash = "old";
-  ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+  ASSERT_EQ(createEmailAccount(*store, "P1", "a@b.cd", "old"), StoreStatus::Ok);
   account("P2");
   ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
   ASSERT_EQ(store->putSession("d2", {"P1", 300}), StoreStatus::Ok);
@@ -203,11 +209,7 @@ TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   const fs::path file = dir.path / "old.db";
   {
     auto store = openOrFail(file);
-    NewAccount a;
-    a.playerId = "P1";
-    a.email = "a@b.cd";
-    a.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+    ASSERT_EQ(createEmailAccount(*store, "P1", "a@b.cd", "h"), StoreStatus::Ok);
     ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
   }
   sqlite3* db = nullptr;
@@ -243,11 +245,7 @@ TEST(SqliteStore, ReopenKeepsEveryUpdate) {
   const fs::path file = dir.path / "zx.db";
   {
     auto store = openOrFail(file);
-    NewAccount a;
-    a.playerId = "P1";
-    a.email = "a@b.cd";
-    a.passwordHash = "h";
-    ASSERT_EQ(store->createAccount(a), StoreStatus::Ok);
+    ASSERT_EQ(createEmailAccount(*store, "P1", "a@b.cd", "h"), StoreStatus::Ok);
     for (int i = 0; i < 200; ++i)
       ASSERT_EQ(store->updateUserData("P1", {{"k" + std::to_string(i % 50), std::to_string(i)}}, true, i),
                 StoreStatus::Ok);
