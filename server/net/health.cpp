@@ -17,9 +17,6 @@ std::size_t residentKb() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024;
 }
 
-}  // namespace zx::server::net
-
-namespace zx::server::net {
 
 double cpuSeconds() {
   rusage usage{};

@@ -124,11 +124,6 @@ TEST_F(SceneTest, GetComponentsInChildren) {
   EXPECT_EQ(c.getInChildren<Text>(true), &t2);
 }
 
-}  // namespace
-}  // namespace zx::test
-
-namespace zx::test {
-namespace {
 
 TEST_F(SceneTest, VisibleTextsSkipHiddenAndEmpty) {
   auto& panel = make("Panel");

@@ -66,11 +66,6 @@ TEST(ServerLimits, OutOfDescriptorsTheAcceptorWaitsAndLogsRarelyThenRecovers) {
   EXPECT_LE(countOf(server.log(), "event=accept_failed"), 3u);
 }
 
-}  // namespace
-}  // namespace zx::itest
-
-namespace zx::itest {
-namespace {
 
 TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
   ServerProcess server;
@@ -95,11 +90,6 @@ TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
   EXPECT_EQ(http.request("GET", "/health", "").body["limits"]["login_timeouts_closed"], 2);
 }
 
-}  // namespace
-}  // namespace zx::itest
-
-namespace zx::itest {
-namespace {
 
 TEST(ServerLimits, BackendRequestsPerAddressAreRateLimitedWithRateLimited) {
   ServerProcess server;

@@ -113,11 +113,6 @@ TEST(ServerBasics, SigtermClosesRealtimeSessionsWithAReason) {
   EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
 }
 
-}  // namespace
-}  // namespace zx::itest
-
-namespace zx::itest {
-namespace {
 
 TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   ServerProcess server;
@@ -143,11 +138,6 @@ TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   EXPECT_EQ(health["connections"]["room"], 0);
 }
 
-}  // namespace
-}  // namespace zx::itest
-
-namespace zx::itest {
-namespace {
 
 TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   ServerProcess server;
@@ -169,11 +159,6 @@ TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   EXPECT_GE(checked, 2u);
 }
 
-}  // namespace
-}  // namespace zx::itest
-
-namespace zx::itest {
-namespace {
 
 TEST(ServerBasics, CoreLimitFlagsReachTheCore) {
   ServerProcess server;

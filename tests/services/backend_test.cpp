@@ -168,11 +168,6 @@ TEST(Backend, EmailAccountAndFriends) {
   EXPECT_FALSE(login.error);
 }
 
-}  // namespace
-}  // namespace zx::services::testing
-
-namespace zx::services::testing {
-namespace {
 
 TEST(Backend, SocialLoginLinkAndRecoveryMail) {
   Rig rig;

@@ -80,11 +80,6 @@ TEST(Audio, ConvertsEachClipOnceAndClampsTheMasterVolume) {
   audio.play(nullptr);  // nothing to play is not an error
 }
 
-}  // namespace
-}  // namespace zx::sdl
-
-namespace zx::sdl {
-namespace {
 
 SDL_Event click(Uint32 type, int x, int y) {
   SDL_Event e{};
@@ -127,11 +122,6 @@ TEST(WindowApp, AClickInTheWindowPressesTheButtonThereAndQuitEndsTheLoop) {
   EXPECT_EQ(wrong, 0);
 }
 
-}  // namespace
-}  // namespace zx::sdl
-
-namespace zx::sdl {
-namespace {
 
 TEST(SdlSystem, DownloadsNeverReadLocalFilesAndAnswerOnTheNextFrame) {
   EngineDevice device({.name = "sys", .dataDir = "", .seed = 1});
