@@ -124,7 +124,6 @@ TEST_F(SceneTest, GetComponentsInChildren) {
   EXPECT_EQ(c.getInChildren<Text>(true), &t2);
 }
 
-
 TEST_F(SceneTest, VisibleTextsSkipHiddenAndEmpty) {
   auto& panel = make("Panel");
   make("Title", &panel).add<Text>().text = "Welcome";

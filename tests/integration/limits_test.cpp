@@ -66,7 +66,6 @@ TEST(ServerLimits, OutOfDescriptorsTheAcceptorWaitsAndLogsRarelyThenRecovers) {
   EXPECT_LE(countOf(server.log(), "event=accept_failed"), 3u);
 }
 
-
 TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--login-timeout-s", "1"})) << server.log();
@@ -89,7 +88,6 @@ TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
   HttpClient http(server.port());
   EXPECT_EQ(http.request("GET", "/health", "").body["limits"]["login_timeouts_closed"], 2);
 }
-
 
 TEST(ServerLimits, BackendRequestsPerAddressAreRateLimitedWithRateLimited) {
   ServerProcess server;

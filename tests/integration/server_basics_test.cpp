@@ -113,7 +113,6 @@ TEST(ServerBasics, SigtermClosesRealtimeSessionsWithAReason) {
   EXPECT_EQ(server.wait(std::chrono::seconds(10)), 0);
 }
 
-
 TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--idle-timeout-s", "1"})) << server.log();
@@ -138,7 +137,6 @@ TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   EXPECT_EQ(health["connections"]["room"], 0);
 }
 
-
 TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   ServerProcess server;
   namespace fs = std::filesystem;
@@ -158,7 +156,6 @@ TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   }
   EXPECT_GE(checked, 2u);
 }
-
 
 TEST(ServerBasics, CoreLimitFlagsReachTheCore) {
   ServerProcess server;

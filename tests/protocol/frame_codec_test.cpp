@@ -170,7 +170,6 @@ TEST(FrameCodec, LowerFrameLimitOfTheNetLayerApplies) {
   EXPECT_FALSE(room::decodeClientFrames(f, out, 300));
 }
 
-
 // Every single-byte change of every sample decodes to a message or an error value; run under
 // the sanitizers this shows no read past the input and no undefined behaviour.
 TEST(FrameCodec, SingleByteMutationsNeverMisbehave) {

@@ -168,7 +168,6 @@ TEST(Backend, EmailAccountAndFriends) {
   EXPECT_FALSE(login.error);
 }
 
-
 TEST(Backend, SocialLoginLinkAndRecoveryMail) {
   Rig rig;
   Phone& guest = rig.add("guest");

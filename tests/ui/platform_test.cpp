@@ -80,7 +80,6 @@ TEST(Audio, ConvertsEachClipOnceAndClampsTheMasterVolume) {
   audio.play(nullptr);  // nothing to play is not an error
 }
 
-
 SDL_Event click(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
@@ -121,7 +120,6 @@ TEST(WindowApp, AClickInTheWindowPressesTheButtonThereAndQuitEndsTheLoop) {
   EXPECT_EQ(app->run(), 0);
   EXPECT_EQ(wrong, 0);
 }
-
 
 TEST(SdlSystem, DownloadsNeverReadLocalFilesAndAnswerOnTheNextFrame) {
   EngineDevice device({.name = "sys", .dataDir = "", .seed = 1});
