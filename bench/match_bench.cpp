@@ -7,14 +7,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/match/ludo_board.h"
-#include "game/match/match_rules.h"
+#include "rules/ludo_board.h"
+#include "rules/match_rules.h"
 // The simulator's room, linked from the simulator's library.
 #include "apps/zandorix-sim/match_room.h"
 
 namespace {
 
-using namespace zx::match;
+using namespace zx::rules;
 
 // Boards in mid-match: pawns spread over the routes, some joints.
 std::vector<LudoBoard> sampleBoards(int count) {

@@ -11,6 +11,7 @@ check() { # folder, forbidden pattern, why
 }
 check "game" '#include\s*[<"](SDL|SDL2/|boost/asio|boost/beast|sqlite3)' "game sees only platform/"
 check "game" '#include\s*"(engine|services|server|protocol|apps)/' "game sees only platform/ and game/"
+check "rules" '#include\s*"(platform|engine|game|services|server|protocol|apps)/' "rules see nothing of ours"
 check "platform" '#include\s*"(engine|game|services|server|protocol|apps)/' "platform is interfaces only"
 check "engine/headless engine/*.h engine/*.cpp" '#include\s*[<"](SDL|SDL2/)' "engine core stays free of SDL"
 check "engine protocol" '#include\s*"(game|server|apps)/' "engine does not see game or server"

@@ -136,10 +136,10 @@ class Room {
     Phone& host = phones_[0];
     {
       DeviceScope scope(*host.device);
-      match::BotScript script = match::makeBotScript(host.device->random(), 20);
+      rules::BotScript script = match::makeBotScript(host.device->random(), 20);
       RoomOptions options;
       options.maxMembers = config_.players;
-      options.properties = {{"bt", match::formatBotScript(script)},
+      options.properties = {{"bt", rules::formatBotScript(script)},
                             {"fp", std::to_string(host.device->random().range(0, config_.players))}};
       host.room().createRoom("", options);
     }
@@ -177,8 +177,8 @@ class Room {
       gm.nameMy = p.playerId;
       gm.roomOwner = i == 0;
       const auto& props = p.room().roomProperties();
-      match::BotScript script;
-      if (auto bt = props.find("bt"); bt != props.end() && match::parseBotScript(bt->second, script)) {
+      rules::BotScript script;
+      if (auto bt = props.find("bt"); bt != props.end() && rules::parseBotScript(bt->second, script)) {
         gm.botDiceValues = script.dice;
         gm.botDelays = script.delays;
       }
@@ -228,7 +228,7 @@ class Room {
       }
       if (&p == &phones_[1 % phones_.size()] && static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
         config_.tamperAtTurn = -1;
-        gui->ludo->board().place(match::pawnCode(0, 0), 5);
+        gui->ludo->board().place(rules::pawnCode(0, 0), 5);
       }
       GameDiceController& dice = *gui->ludo->dice[0];
       std::vector<LudoPawnController*> lit;

@@ -3,7 +3,6 @@
 #include "game/config/prefs_keys.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
-#include "game/match/match_events.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
@@ -46,14 +45,10 @@ void GameDiceController::DisableDiceShadow() {
 
 void GameDiceController::RollDice() {
   if (!isMyDice || !controller) return;
-  controller->nextShotPossible = false;
-  controller->gUIController->PauseTimers();
+  // The rules decide whether this throw counts; a refused one leaves the die as it is.
+  if (!controller->throwLocal(device().random().range(1, 7))) return;
   if (button) button->interactable = false;
   if (arrowObject) arrowObject->setActive(false);
-  const int value = device().random().range(1, 7);
-  RollDiceStart(value);
-  controller->gUIController->raise(toInt(EnumGame::DiceRoll),
-                                   match::encodeDiceRoll(value, controller->gUIController->currentPlayerIndex));
 }
 
 void GameDiceController::RollDiceStart(int value) {
@@ -69,11 +64,7 @@ void GameDiceController::RollDiceStart(int value) {
   }
 }
 
-void GameDiceController::RollDiceBot(int value) {
-  controller->nextShotPossible = false;
-  controller->gUIController->PauseTimers();
-  RollDiceStart(value);
-}
+void GameDiceController::RollDiceBot(int value) { RollDiceStart(value); }
 
 void GameDiceController::SetDiceValue() {
   if (!rolling_) return;

@@ -7,7 +7,6 @@
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_pawn_controller.h"
 #include "game/match/match_hooks.h"
-#include "game/match/match_rules.h"
 #include "game/match/offline_match.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/match/update_player_timer.h"
@@ -17,16 +16,22 @@
 
 namespace zx {
 
-using namespace match;
+using namespace rules;
+
+namespace {
+RuleSet rulesFor(MyGameMode mode) {
+  switch (mode) {
+    case MyGameMode::Master: return {true, true, false};
+    case MyGameMode::Quick: return {false, true, true};
+    default: return {false, false, false};
+  }
+}
+}  // namespace
 
 RoomClient* GameGUIController::room() const {
   if (GameManager::Instance().offlineMode) return nullptr;
   RoomClient* r = device().service<RoomClient>();
   return r && r->inRoom() ? r : nullptr;
-}
-
-void GameGUIController::raise(uint8_t code, const EventContent& content) {
-  if (RoomClient* r = room()) r->raiseEvent(code, content);
 }
 
 void GameGUIController::onCreate() {
@@ -44,11 +49,12 @@ void GameGUIController::onDestroy() {
 
 void GameGUIController::onStart() {
   auto& gm = GameManager::Instance();
-  if (gm.offlineMode && gm.opponentsIDs == std::vector<std::string>(3)) prepareOfflineMatch(gm.requiredPlayers - 1);
+  if (gm.offlineMode && gm.opponentsIDs == std::vector<std::string>(3)) match::prepareOfflineMatch(gm.requiredPlayers - 1);
   requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
   MatchHooks::instance().callHideBanner();
-  raise(toInt(EnumRoom::ReadyToPlay), int32_t{0});
-  raise(198, std::monostate{});
+  outbox_.bind([this] { return room(); }, matchState, playerIds_, -1);
+  outbox_.send(EventCode::ReadyToPlay, int32_t{0});
+  outbox_.send(EventCode::MatchScreenStarted, std::monostate{});
   applyColours();
   chargeStake();
   currentPlayerIndex = 0;
@@ -58,7 +64,8 @@ void GameGUIController::onStart() {
   else myId = gm.nameMy.empty() ? "Player" : gm.nameMy;
   buildSeats();
   seatPlayers();
-  currentPlayerIndex = std::clamp(gm.firstPlayerInGame, 0, static_cast<int>(playerObjects.size()) - 1);
+  outbox_.bind([this] { return room(); }, matchState, playerIds_, myIndex);
+  mapActors();
   gm.currentPlayer = playerObjects[currentPlayerIndex];
   gm.playerObjects = playerObjects;
   const bool locked = gm.mode == MyGameMode::Quick || gm.mode == MyGameMode::Master;
@@ -128,9 +135,8 @@ void GameGUIController::buildSeats() {
     for (size_t j = 0; j + 1 < n; ++j)
       if (playerObjects[j]->id > playerObjects[j + 1]->id) std::swap(playerObjects[j], playerObjects[j + 1]);
   ActivePlayersInRoom = static_cast<int>(n);
-  departing_.assign(n, false);
-  lastRoll_.assign(n, 0);
-  sixesInARow_.assign(n, 0);
+  playerIds_.clear();
+  for (auto& p : playerObjects) playerIds_.push_back(p->id);
 }
 
 void GameGUIController::seatPlayers() {
@@ -154,12 +160,17 @@ void GameGUIController::seatPlayers() {
   // board only turns), so all devices see the same distances between start squares. Three
   // players leave the seat of a fourth empty.
   if (n == 3) hideSeat((3 - myIndex + 4) % 4);
+  MatchSetup setup;
+  setup.players = n;
+  setup.rules = rulesFor(gm.mode);
+  setup.firstPlayer = std::clamp(gm.firstPlayerInGame, 0, n - 1);
+  setup.botScript = BotScript{gm.botDiceValues, gm.botDelays};
+  for (auto& p : playerObjects) setup.bots.push_back(p->isBot);
   for (int k = 0; k < n; ++k) {
     const int i = (myIndex + k) % n;
     const int s = n == 2 ? (k == 0 ? 0 : (SecondPlayerOnDiagonal ? 2 : 1)) : (i - myIndex + 4) % 4;
     auto& p = *playerObjects[i];
-    seatOfPlayer_[i] = s;
-    playerOfSeat_[s] = i;
+    setup.seatOfPlayer[i] = s;
     p.timer = PlayersTimers[s];
     p.ChatBubble = PlayersChatBubbles[s];
     p.ChatBubbleText = PlayersChatBubblesText[s];
@@ -180,7 +191,7 @@ void GameGUIController::seatPlayers() {
       const std::string id = p.id;
       PlayersAvatarsButton[s]->addClickHandler([this, id] { ButtonClick(id); });
     }
-  }
+  }  matchState.start(setup);
 }
 
 void GameGUIController::computePrizes() {
@@ -206,13 +217,13 @@ void GameGUIController::waitForPlayersToStart() {
 
 // --- turns ------------------------------------------------------------------------------------
 
-PlayerAvatarController* GameGUIController::avatarOf(int i) const { return ActivePlayers[seatOfPlayer_[i]]; }
+PlayerAvatarController* GameGUIController::avatarOf(int i) const { return ActivePlayers[matchState.seatOfPlayer[i]]; }
 UpdatePlayerTimer* GameGUIController::timerOf(int i) const {
-  SceneObject* t = PlayersTimers[seatOfPlayer_[i]];
+  SceneObject* t = PlayersTimers[matchState.seatOfPlayer[i]];
   return t ? t->get<UpdatePlayerTimer>() : nullptr;
 }
 GameDiceController* GameGUIController::diceOf(int i) const {
-  SceneObject* d = PlayersDices[seatOfPlayer_[i]];
+  SceneObject* d = PlayersDices[matchState.seatOfPlayer[i]];
   return d ? d->get<GameDiceController>() : nullptr;
 }
 
@@ -231,7 +242,7 @@ void GameGUIController::restartTimer() {
 
 void GameGUIController::StartTimer() {
   for (size_t i = 0; i < playerObjects.size(); ++i)
-    if (SceneObject* t = PlayersTimers[seatOfPlayer_[i]]) t->setActive(static_cast<int>(i) == currentPlayerIndex);
+    if (SceneObject* t = PlayersTimers[matchState.seatOfPlayer[i]]) t->setActive(static_cast<int>(i) == currentPlayerIndex);
 }
 
 void GameGUIController::StopTimers() {
@@ -240,9 +251,8 @@ void GameGUIController::StopTimers() {
 }
 
 void GameGUIController::setCurrentPlayerIndex(int current) {
-  std::array<bool, 4> active{};
-  for (size_t i = 0; i < playerObjects.size(); ++i) active[i] = avatarOf(static_cast<int>(i))->Active;
-  currentPlayerIndex = nextActivePlayer(current, std::span<const bool>(active.data(), playerObjects.size()));
+  matchState.currentPlayer = current;
+  matchState.endTurn();
   GameManager::Instance().currentPlayer = playerObjects[currentPlayerIndex];
 }
 
@@ -254,7 +264,9 @@ void GameGUIController::SetTurn() {
       else d->EnableDiceShadow();
     }
   gm.currentPlayer = playerObjects[currentPlayerIndex];
+  matchState.beginTurn();
   turnHashes.push_back(boardHash());
+  spdlog::debug("match: {} turn {} hash {:016x}", myId, turnHashes.size(), turnHashes.back());
   if (gm.currentPlayer->id == myId) {
     SetMyTurn();
   } else if (!gm.currentPlayer->isBot) {
@@ -286,11 +298,7 @@ void GameGUIController::SendFinishTurn() {
     BotDelay();
     return;
   }
-  if (currentPlayerIndex != myIndex) {
-    spdlog::warn("match: turn end asked for another human's turn; ignored");
-    return;
-  }
-  raise(toInt(EnumRoom::NextPlayerTurn), int32_t{myIndex});
+  if (!outbox_.send(NextPlayerTurn{myIndex})) return;
   setCurrentPlayerIndex(myIndex);
   SetTurn();
   gm.miniGame->setOpponentTurn();
@@ -302,19 +310,12 @@ void GameGUIController::BotDelay() {
   SetTurn();
 }
 
-uint64_t GameGUIController::boardHash() const {
-  std::array<int, 4> players{};
-  for (int s = 0; s < 4; ++s) players[s] = playerOfSeat_[s];
-  uint64_t h = ludo->board().hash(players);
-  return h ^ (static_cast<uint64_t>(currentPlayerIndex) << 56) ^ (static_cast<uint64_t>(ludo->botCounter) << 40);
-}
-
 // --- small controls ---------------------------------------------------------------------------
 
 void GameGUIController::ButtonClick(const std::string& id) {
   CurrentPlayerID = id;
   const int i = GetPlayerPosition(id);
-  if (i < 0 || !avatarOf(i)->Active || !PlayerInfoWindow) return;
+  if (i < 0 || !matchState.active[i] || !PlayerInfoWindow) return;
   // The information window shows the picture, the name and the profile figures of the seat.
   PlayerInfoWindow->setActive(true);
   auto& p = *playerObjects[i];
@@ -351,7 +352,7 @@ void GameGUIController::AddFriendButtonClick() {
       target,
       [this, self, target, show] {
         if (!self) return;
-        raise(toInt(EnumRoom::AddFriend), myId + ";" + GameManager::Instance().nameMy + ";" + target);
+        outbox_.send(EventCode::AddFriend, encode(rules::AddFriend{myId, GameManager::Instance().nameMy, target}));
         show();
       },
       [self, show](const BackendError& e) {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/match/ludo_board.h"
+#include "game/match/match_outbox.h"
 #include "platform/engine.h"
 #include "platform/room.h"
+#include "rules/match_state.h"
 
 namespace zx {
 
@@ -45,6 +46,9 @@ class GameGUIController : public Component, public RoomListener {
   LudoGameController* ludo = nullptr;
 
   // --- state
+  // Everything that decides later moves; the fields below that mirror it are views into it.
+  rules::MatchState matchState;
+  int& currentPlayerIndex = matchState.currentPlayer;
   bool AllPlayersReady = false;
   std::vector<std::string> PlayersIDs;
   std::array<PlayerAvatarController*, 4> ActivePlayers{};  // by screen seat
@@ -53,7 +57,6 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;
   int myIndex = 0;
   std::string myId;
-  int currentPlayerIndex = 0;
   int ActivePlayersInRoom = 0;
   std::vector<PictureRef> emojiSprites;
   std::string CurrentPlayerID;
@@ -87,8 +90,8 @@ class GameGUIController : public Component, public RoomListener {
   void CheckPlayersIfShouldFinishGame();
 
   // --- seats
-  int seatOfPlayer(int playerIndex) const { return seatOfPlayer_[playerIndex]; }
-  int playerOfSeat(int seat) const { return playerOfSeat_[seat]; }
+  int seatOfPlayer(int playerIndex) const { return matchState.seatOfPlayer[playerIndex]; }
+  int playerOfSeat(int seat) const { return matchState.playerOfSeat[seat]; }
   PlayerAvatarController* avatarOf(int playerIndex) const;
   UpdatePlayerTimer* timerOf(int playerIndex) const;
   GameDiceController* diceOf(int playerIndex) const;
@@ -97,12 +100,12 @@ class GameGUIController : public Component, public RoomListener {
 
   // The board after every turn start, in order: devices of one room must agree.
   std::vector<uint64_t> turnHashes;
-  uint64_t boardHash() const;
+  uint64_t boardHash() const { return matchState.hash(); }
 
   // The board came to rest (a move or a throw ended): held events may apply now.
   void onSettled();
-  // Raises an event to the room unless this is a match without one.
-  void raise(uint8_t code, const EventContent& content);
+  // Every event this device raises goes out through here.
+  MatchOutbox& outbox() { return outbox_; }
 
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
@@ -114,8 +117,7 @@ class GameGUIController : public Component, public RoomListener {
 
  private:
   struct HeldEvent {
-    uint8_t code;
-    EventContent content;
+    rules::TurnCommand command;
     int player;  // the sender's player index
   };
   void buildSeats();
@@ -137,19 +139,20 @@ class GameGUIController : public Component, public RoomListener {
   // Events: checked at arrival, applied in arrival order once this device has reached them.
   void receiveTurnEvent(uint8_t code, const EventContent& content, int sender);
   bool applyTurnEvent(const HeldEvent& e);
+  void receiveChat(uint8_t code, const EventContent& content, int sender);
+  void receiveAddFriend(const EventContent& content, int sender);
   bool canStillReach(int player) const;
   void drainHeld();
   void applyDueDepartures();
-  int playerOfActor(int actor) const;
-  std::string nameOfActor(int actor) const;
+  // The room's actors by player index, built when the players are seated.
+  void mapActors();
+  int playerOfActor(int actor);
   RoomClient* room() const;
 
-  std::array<int, 4> seatOfPlayer_{0, 1, 2, 3};
-  std::array<int, 4> playerOfSeat_{-1, -1, -1, -1};
+  MatchOutbox outbox_;
+  rules::PlayerIds playerIds_;          // by player index
+  std::vector<std::pair<int, int>> playerOfActor_;  // (actor, player index)
   std::deque<HeldEvent> held_;
-  std::vector<bool> departing_;  // left the room; takes effect at their turn
-  std::vector<int> lastRoll_;    // the last die value each player showed, for PawnMove checks
-  std::vector<int> sixesInARow_; // in the current turn of each player
   bool draining_ = false;
   CallHandle readyPoll_;
   bool listening_ = false;

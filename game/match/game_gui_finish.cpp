@@ -33,6 +33,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   if (av->Name) av->Name->text.clear();
   av->Active = false;
   av->finished = true;
+  matchState.recordFinish(i);
   if (auto* d = diceOf(i)) d->object().setActive(false);
   if (place == 1 && av->Crown) av->Crown->setActive(true);
   auto& gm = GameManager::Instance();
@@ -40,7 +41,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (RoomClient* r = device().service<RoomClient>()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutLong);
     iFinished = true;
     if (ActivePlayersInRoom >= 0) {
-      raise(toInt(EnumRoom::FinishedGame), myId);
+      outbox_.send(rules::FinishedGame{myIndex});
       SendFinishTurn();
     }
     payOut(place);
@@ -102,6 +103,7 @@ void GameGUIController::AddBotToListOfWinners() {
     if (av->Active && playerObjects[i]->isBot) {
       playersFinished.push_back(playerObjects[i]);
       av->Active = false;
+      matchState.recordFinish(static_cast<int>(i));
       av->setPositionSprite(static_cast<int>(playersFinished.size()));
     }
   }

@@ -6,28 +6,16 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_path_object_controller.h"
 #include "game/match/ludo_pawn_controller.h"
-#include "game/match/match_rules.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
 
-using namespace match;
+using namespace rules;
 
-namespace {
-RuleSet rulesFor(MyGameMode mode) {
-  switch (mode) {
-    case MyGameMode::Master: return {true, true, false};
-    case MyGameMode::Quick: return {false, true, true};
-    default: return {false, false, false};
-  }
-}
-}  // namespace
+void LudoGameController::onCreate() { GameManager::Instance().miniGame = this; }
 
-void LudoGameController::onCreate() {
-  auto& gm = GameManager::Instance();
-  board_.emplace(rulesFor(gm.mode));
-  gm.miniGame = this;
-}
+MatchState& LudoGameController::state() { return gUIController->matchState; }
+const MatchState& LudoGameController::state() const { return gUIController->matchState; }
 
 void LudoGameController::onStart() {
   if (gameBoard && gameBoardScaler && gameBoard->size().x > 0) {
@@ -43,7 +31,7 @@ void LudoGameController::onDestroy() {
 }
 
 Vec2 LudoGameController::squarePosition(int seat, int routeIndex) const {
-  return squares[board_->squareOf(seat, routeIndex)]->object().position();
+  return squares[board().squareOf(seat, routeIndex)]->object().position();
 }
 
 GameDiceController* LudoGameController::currentDice() const {
@@ -51,20 +39,18 @@ GameDiceController* LudoGameController::currentDice() const {
 }
 
 bool LudoGameController::settled() const {
-  if (moving_ != kNoPawn || turnEnd_.pending() || botAction_.pending()) return false;
+  if (state().moving != kNoPawn || turnEnd_.pending() || botAction_.pending()) return false;
   for (auto* d : dice)
     if (d && d->rolling()) return false;
   return true;
 }
 
 void LudoGameController::setMyTurn() {
-  SixStepsCount = 0;
   GameManager::Instance().diceShot = false;
   dice[0]->EnableShot();
 }
 
 void LudoGameController::setOpponentTurn() {
-  SixStepsCount = 0;
   GameManager::Instance().diceShot = false;
   dice[0]->DisableShot();
   Unhighlight();
@@ -89,10 +75,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   botPawns.clear();
   gui->restartTimer();
   steps = value;
-  const int seat = gui->seatOfPlayer(gui->currentPlayerIndex);
-  MoveDecision d = decideMove(*board_, seat, value, SixStepsCount);
-  SixStepsCount = d.sixStepsCount;
-  nextShotPossible = d.nextShotPossible;
+  const MoveDecision& d = state().decision;  // made when the die was thrown
   if (d.thirdSix) {
     sendFinishTurnWithDelay();
     return;
@@ -108,7 +91,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
       else pawnAt(d.autoPawn)->MakeMove();
       break;
     case MoveDecision::Kind::Choose:
-      if (bot) movePawn(pawnAt(chooseBotPawn(*board_, d.movable, value)), true);
+      if (bot) movePawn(pawnAt(chooseBotPawn(board(), d.movable, value)), true);
       break;
     case MoveDecision::Kind::EndTurn:
       gui->PauseTimers();
@@ -119,45 +102,59 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
 
 // --- bots -------------------------------------------------------------------------------------
 
-float LudoGameController::botDelay() const {
-  const auto& delays = GameManager::Instance().botDelays;
-  if (delays.empty()) return 2.0f;  // no script: the same fixed pause on every device
-  return delays[static_cast<size_t>(botCounter + 1) % delays.size()];
+void LudoGameController::BotTurn(bool /*first*/) {
+  // The turn's start has reset the sixes; an extra throw keeps counting them.
+  auto& match = state();
+  botAction_ = after(match.nextBotDelay(), [this] { RollDiceWithDelay(); });
+  ++match.botCounter;
 }
 
-int LudoGameController::botDieValue() const {
-  const auto& gm = GameManager::Instance();
-  const auto& values = gm.botDiceValues;
-  const size_t n = gm.botDelays.empty() ? values.size() : gm.botDelays.size();
-  if (values.empty() || n == 0) return (botCounter % 6) + 1;
-  const int v = values[static_cast<size_t>(botCounter + 1) % n % values.size()];
-  return v >= 1 && v <= 6 ? v : 1;
+void LudoGameController::RollDiceWithDelay() {
+  const int value = state().botThrowValue();
+  showThrow(value);
+  currentDice()->RollDiceBot(value);
 }
-
-void LudoGameController::BotTurn(bool first) {
-  if (first) SixStepsCount = 0;
-  botAction_ = after(botDelay(), [this] { RollDiceWithDelay(); });
-  ++botCounter;
-}
-
-void LudoGameController::RollDiceWithDelay() { currentDice()->RollDiceBot(botDieValue()); }
 
 void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
   if (!delay) {
     pawn->MakeMovePC();
     return;
   }
-  botAction_ = after(botDelay(), [this, pawn] {
-    ++botCounter;
+  botAction_ = after(state().nextBotDelay(), [this, pawn] {
+    ++state().botCounter;
     pawn->MakeMovePC();
   });
 }
 
-// --- received events ------------------------------------------------------------------------
+// --- throws and moves of the local player, and received ones -------------------------------
 
-void LudoGameController::onDiceRoll(int value, int playerIndex) {
+bool LudoGameController::throwLocal(int value) {
+  auto* gui = gUIController;
+  if (!gui->outbox().send(DiceRoll{value, gui->myIndex})) return false;
+  showThrow(value);
+  dice[0]->RollDiceStart(value);
+  return true;
+}
+
+bool LudoGameController::moveLocal(LudoPawnController& pawn) {
+  auto* gui = gUIController;
+  if (!gui->outbox().send(PawnMove{pawn.index, gui->myIndex, state().lastThrow})) return false;
+  GameManager::Instance().diceShot = true;
+  pawn.myTurn = true;
+  gui->PauseTimers();
+  Unhighlight();
+  startMove(pawn, true);
+  return true;
+}
+
+void LudoGameController::showThrow(int value) {
   gUIController->PauseTimers();
   steps = value;
+  state().throwDie(value);
+}
+
+void LudoGameController::onDiceRoll(int value, int playerIndex) {
+  showThrow(value);
   if (auto* d = gUIController->diceOf(playerIndex)) d->RollDiceStart(value);
 }
 
@@ -168,26 +165,25 @@ void LudoGameController::onPawnMove(int pawn, int playerIndex, int rolled) {
 
 void LudoGameController::onPawnRemove(int playerIndex, int pawn) {
   const PawnCode code = pawnCode(gUIController->seatOfPlayer(playerIndex), pawn);
-  for (PawnCode sent : board_->sendToYard(code)) pawnAt(sent)->GoToInitPosition();
+  for (PawnCode sent : board().sendToYard(code)) pawnAt(sent)->GoToInitPosition();
 }
 
 // --- one move ---------------------------------------------------------------------------------
 
 void LudoGameController::startMove(LudoPawnController& pawn, bool /*mine*/) {
+  auto& match = state();
   const PawnCode code = pawn.code();
-  const int rolled = steps;
-  const bool joint = board_->inJoint(code);
-  if (joint) steps /= 2;
-  const bool fromYard = !board_->pawn(code).isOnBoard;
-  const int from = board_->pawn(code).currentPosition;
-  board_->beginMove(code, rolled);
-  moving_ = code;
+  const int rolled = match.lastThrow;
+  const bool joint = board().inJoint(code);
+  const bool fromYard = !board().pawn(code).isOnBoard;
+  const int from = board().pawn(code).currentPosition;
+  match.beginMove(code);
   if (fromYard) {
     pendingArrivals_ = 1;
     pawn.GoToStartPosition();
     return;
   }
-  const int walk = board_->effectiveSteps(code, rolled);
+  const int walk = board().effectiveSteps(code, rolled);
   if (joint) {
     LudoPawnController* partner = pawn.pawnInJoint();
     pendingArrivals_ = 2;
@@ -201,16 +197,18 @@ void LudoGameController::startMove(LudoPawnController& pawn, bool /*mine*/) {
 
 void LudoGameController::pawnArrived(LudoPawnController& /*pawn*/) {
   // A joint's two pawns arrive in either order; the move completes once, when both have.
-  if (moving_ == kNoPawn || --pendingArrivals_ > 0) return;
+  if (state().moving == kNoPawn || --pendingArrivals_ > 0) return;
   completeMove();
 }
 
 void LudoGameController::completeMove() {
   auto& gm = GameManager::Instance();
-  LudoPawnController* mover = pawnAt(moving_);
+  const PawnCode moved = state().moving;
+  LudoPawnController* mover = pawnAt(moved);
   const bool mine = mover->myTurn;
   const int seat = mover->seat;
-  Arrival a = board_->arrive(moving_);
+  const MoveOutcome outcome = state().completeMove();
+  const Arrival& a = outcome.arrival;
   if (a.jointFormed || a.jointDissolved) {
     for (int i = 0; i < kPawnsPerSeat; ++i) {
       LudoPawnController* p = Pawns[seat][i];
@@ -218,38 +216,35 @@ void LudoGameController::completeMove() {
     }
   }
   if (!a.captured.empty()) {
-    nextShotPossible = true;
     if (auto* owner = gUIController->playerObjects[gUIController->playerOfSeat(seat)].get()) {
       owner->canEnterHome = true;
       if (auto* lock = owner->homeLockObjects.get()) lock->setActive(false);
     }
     for (PawnCode c : a.captured) pawnAt(c)->GoToInitPosition();
   }
-  if (a.square >= 0 && !board_->inJoint(moving_)) mover->RepositionPawns(a.square);
+  if (a.square >= 0 && !board().inJoint(moved)) mover->RepositionPawns(a.square);
   if (a.pawnsHome > 0 && mover->inHomeSound) device().audio().play(mover->inHomeSound);
-  moving_ = kNoPawn;
 
   auto& current = *gm.currentPlayer;
   const bool bot = current.isBot;
   if ((mine || bot) && a.pawnsHome > 0) {
     current.finishedPawns += a.pawnsHome;  // a joint brings both of its pawns home
-    if (current.finishedPawns >= (board_->rules().quick ? 1 : kPawnsPerSeat)) {
+    if (outcome.finishedNow) {
       gUIController->FinishedGame();
       gUIController->onSettled();
       return;
     }
-    nextShotPossible = true;
   }
-  afterArrival((mine && gm.diceShot) || bot);
+  afterArrival((mine && gm.diceShot) || bot, outcome.extraThrow);
 }
 
-void LudoGameController::afterArrival(bool acting) {
+void LudoGameController::afterArrival(bool acting, bool extraThrow) {
   if (!acting) {
     gUIController->restartTimer();
     gUIController->onSettled();
     return;
   }
-  if (nextShotPossible) {
+  if (extraThrow) {
     currentDice()->EnableShot();
     gUIController->restartTimer();
   } else {

@@ -1,14 +1,13 @@
 #pragma once
-// The turn controller of the match: owns the board state, decides what a shown die value
-// allows (automatic moves, the third six, nothing to move), plays the bots from the shared
-// script, runs a move from its start to its arrival and decides whether the player throws
-// again. The match screen drives it through IMiniGame.
+// The turn controller of the match: shows what the match state decides for a throw (automatic
+// moves, the third six, nothing to move), plays the bots from the shared script, runs a move's
+// animation from its start to its arrival and lets the player throw again when the state says
+// so. The match screen drives it through IMiniGame; the state itself is the screen's.
 
 #include <array>
-#include <optional>
 #include <vector>
 
-#include "game/match/ludo_board.h"
+#include "rules/match_state.h"
 #include "game/session/imini_game.h"
 #include "platform/engine.h"
 
@@ -28,10 +27,7 @@ class LudoGameController : public Component, public IMiniGame {
   SceneObject* gameBoard = nullptr;
   SceneObject* gameBoardScaler = nullptr;
   std::vector<LudoPathObjectController*> squares;  // by square id, from the layout
-  int steps = 0;
-  bool nextShotPossible = false;
-  int SixStepsCount = 0;
-  int botCounter = 0;
+  int steps = 0;  // the die value shown last
   std::vector<LudoPawnController*> botPawns;
 
   // IMiniGame
@@ -46,7 +42,12 @@ class LudoGameController : public Component, public IMiniGame {
   void RollDiceWithDelay();
   void movePawn(LudoPawnController* pawn, bool delay);
 
-  // Received events (validated by the match screen).
+  // The local player's throw and tap: checked against the match state and raised; false, with
+  // nothing shown or sent, when the rules refuse them.
+  bool throwLocal(int value);
+  bool moveLocal(LudoPawnController& pawn);
+
+  // Received events (checked by the match screen).
   void onDiceRoll(int value, int playerIndex);
   void onPawnMove(int pawn, int playerIndex, int rolled);
   void onPawnRemove(int playerIndex, int pawn);
@@ -59,10 +60,12 @@ class LudoGameController : public Component, public IMiniGame {
   // no turn end waiting. Held events are applied only then.
   bool settled() const;
 
-  match::LudoBoard& board() { return *board_; }
-  const match::LudoBoard& board() const { return *board_; }
+  rules::MatchState& state();
+  const rules::MatchState& state() const;
+  rules::LudoBoard& board() { return state().board; }
+  const rules::LudoBoard& board() const { return state().board; }
   Vec2 squarePosition(int seat, int routeIndex) const;
-  LudoPawnController* pawnAt(match::PawnCode code) const { return Pawns[match::seatOf(code)][match::indexOf(code)]; }
+  LudoPawnController* pawnAt(rules::PawnCode code) const { return Pawns[rules::seatOf(code)][rules::indexOf(code)]; }
   GameDiceController* currentDice() const;
 
   void onCreate() override;
@@ -70,13 +73,10 @@ class LudoGameController : public Component, public IMiniGame {
   void onDestroy() override;
 
  private:
+  void showThrow(int value);
   void completeMove();
-  void afterArrival(bool acting);
-  float botDelay() const;
-  int botDieValue() const;
+  void afterArrival(bool acting, bool extraThrow);
 
-  std::optional<match::LudoBoard> board_;
-  match::PawnCode moving_ = match::kNoPawn;
   int pendingArrivals_ = 0;
   CallHandle turnEnd_;
   CallHandle botAction_;

@@ -3,12 +3,11 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_path_object_controller.h"
-#include "game/match/match_events.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
 
-using namespace match;
+using namespace rules;
 
 int LudoPawnController::currentPosition() const { return ludoController->board().pawn(code()).currentPosition; }
 bool LudoPawnController::isOnBoard() const { return ludoController->board().pawn(code()).isOnBoard; }
@@ -43,16 +42,7 @@ void LudoPawnController::Highlight(bool active) {
   if (highlight) highlight->setActive(on);
 }
 
-void LudoPawnController::MakeMove() {
-  auto* ludo = ludoController;
-  auto* gui = ludo->gUIController;
-  gui->raise(toInt(EnumGame::PawnMove), encodePawnMove(index, gui->currentPlayerIndex, ludo->steps));
-  GameManager::Instance().diceShot = true;
-  myTurn = true;
-  gui->PauseTimers();
-  ludo->Unhighlight();
-  ludo->startMove(*this, true);
-}
+void LudoPawnController::MakeMove() { ludoController->moveLocal(*this); }
 
 void LudoPawnController::MakeMovePC() {
   myTurn = false;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/match/ludo_board.h"
+#include "rules/ludo_board.h"
 #include "platform/engine.h"
 
 namespace zx {
@@ -35,7 +35,7 @@ class LudoPawnController : public Component {
   int currentAudioSource = 0;
   Button* button = nullptr;
 
-  match::PawnCode code() const { return match::pawnCode(seat, index); }
+  rules::PawnCode code() const { return rules::pawnCode(seat, index); }
   int currentPosition() const;
   bool isOnBoard() const;
   bool inJoint() const;

@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "rules/bot_script.h"
 
 namespace zx::match {
 
-struct BotScript {
-  std::vector<int> dice;
-  std::vector<float> delays;
-};
-
 // 100 die values 1..6 and 100 pauses in [max(turn / 10, 1.5), turn * 0.125] seconds.
-BotScript makeBotScript(Random& random, float playerTime, int length = 100);
-// "v,v,...;d,d,..." with "." as decimal point; parse gives nothing for malformed text.
-std::string formatBotScript(const BotScript& script);
-bool parseBotScript(const std::string& text, BotScript& out);
+rules::BotScript makeBotScript(Random& random, float playerTime, int length = 100);
 
 // Fills GameManager for a match of the local player against `bots` bots (1 or 3) on this
 // device: offlineMode, roomOwner, the seat count, the opponents, the bot script and a random

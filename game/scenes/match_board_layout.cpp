@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "game/match/board_topology.h"
+#include "rules/board_topology.h"
 
 namespace zx::scenes {
 
@@ -31,7 +31,7 @@ Vec2 turned(Cell cell, int turns) {
 }  // namespace
 
 Vec2 squareCentre(int id) {
-  using namespace match;
+  using namespace rules;
   if (id < kTrackSquares) return turned(kQuarter[id % 13], id / 13);
   const int k = id - kTrackSquares;
   return turned(kStretch[k % kHomeStretch], k / kHomeStretch);

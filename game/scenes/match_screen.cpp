@@ -67,8 +67,8 @@ struct Screen {
 };
 
 void buildSquares(Screen& sc, SceneObject& space) {
-  const auto& topology = match::standardTopology();
-  for (int id = 0; id < match::kSquareCount; ++id) {
+  const auto& topology = rules::standardTopology();
+  for (int id = 0; id < rules::kSquareCount; ++id) {
     // Invisible markers: the board picture shows the squares.
     SceneObject& sq = node(space, "Square" + std::to_string(id), squareCentre(id), {kSquareSize, kSquareSize});
     auto& c = sq.add<LudoPathObjectController>();
@@ -195,7 +195,7 @@ void buildAvatar(Screen& sc, int s) {
 
 void buildHomeLocks(Screen& sc, SceneObject& space) {
   for (int s = 0; s < 4; ++s) {
-    SceneObject& lock = node(space, "HomeLock" + std::to_string(s), squareCentre(match::kTrackSquares + s * 6 + 2),
+    SceneObject& lock = node(space, "HomeLock" + std::to_string(s), squareCentre(rules::kTrackSquares + s * 6 + 2),
                              {60, 60});
     image(lock, "home_lock");
     lock.setActive(false);

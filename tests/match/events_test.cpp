@@ -4,7 +4,7 @@
 #include "tests/match/match_fixture.h"
 
 using namespace zx;
-using namespace zx::match;
+using namespace zx::rules;
 using zx::testing::MatchDevice;
 
 namespace {

@@ -101,14 +101,13 @@ class MatchDevice {
     room->deliver(code, c, actorOf(from));
   }
   int index(const std::string& id) { return gui().GetPlayerPosition(id); }
-  match::LudoBoard& board() { return ludo().board(); }
-  // The local die shows `value` as if thrown.
-  void throwLocal(int value) {
+  rules::LudoBoard& board() { return ludo().board(); }
+  // The local player throws `value`, through the same check and outbox as a tap on the die.
+  bool throwLocal(int value) {
     DeviceScope scope(device);
-    ludo().nextShotPossible = false;
-    gui().PauseTimers();
-    myDice().RollDiceStart(value);
+    return ludo().throwLocal(value);
   }
+  rules::MatchState& state() { return gui().matchState; }
   int sounds(std::string_view name) { return headless::audioOf(device).count(name); }
   GameGUIController& gui() { return *device.scene().find("GameGUI")->get<GameGUIController>(); }
   LudoGameController& ludo() { return *device.scene().find("GameSpecific")->get<LudoGameController>(); }

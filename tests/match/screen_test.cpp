@@ -4,7 +4,7 @@
 #include "tests/match/match_fixture.h"
 
 using namespace zx;
-using namespace zx::match;
+using namespace zx::rules;
 using zx::testing::MatchDevice;
 
 namespace {
@@ -182,7 +182,7 @@ TEST(Turn, ThirdSixIsNotPlayed) {
   auto& gui = m.gui();
   m.board().place(pawnCode(0, 0), 10);
   m.board().place(pawnCode(0, 1), 40);
-  m.ludo().SixStepsCount = 2;
+  m.state().sixesInARow = 2;
   m.throwLocal(6);
   m.runtime.advance(0.6);
   EXPECT_TRUE(m.highlighted().empty());
@@ -299,7 +299,7 @@ TEST(Bot, PausesAndDiceComeFromTheSharedScript) {
   auto& gui = m.gui();
   ASSERT_EQ(gui.currentPlayerIndex, 0);
   auto* botDice = gui.diceOf(0);
-  EXPECT_EQ(m.ludo().botCounter, 1);
+  EXPECT_EQ(m.state().botCounter, 1);
   m.runtime.advance(2.1);
   EXPECT_FALSE(botDice->rolling()) << "the pause is botDelays[(0 + 1) mod 3]";
   m.runtime.advance(0.2);

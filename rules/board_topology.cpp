@@ -1,6 +1,6 @@
-#include "game/match/board_topology.h"
+#include "rules/board_topology.h"
 
-namespace zx::match {
+namespace zx::rules {
 
 namespace {
 BoardTopology build() {
@@ -23,4 +23,4 @@ const BoardTopology& standardTopology() {
   return topology;
 }
 
-}  // namespace zx::match
+}  // namespace zx::rules

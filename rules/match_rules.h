@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "game/match/ludo_board.h"
+#include "rules/ludo_board.h"
 
-namespace zx::match {
+namespace zx::rules {
 
 // The bot's rating of moving pawn p by a roll of `steps` (asked only for allowed moves).
 int moveScore(const LudoBoard& board, PawnCode p, int steps);
@@ -35,4 +35,4 @@ struct Prizes {
 };
 Prizes prizesFor(int players, int64_t stake);
 
-}  // namespace zx::match
+}  // namespace zx::rules

@@ -1,13 +1,13 @@
-#include "game/match/ludo_board.h"
+#include "rules/ludo_board.h"
 
 #include <algorithm>
 
-namespace zx::match {
+namespace zx::rules {
 
 LudoBoard::LudoBoard(RuleSet rules, const BoardTopology& topology)
     : rules_(rules), topology_(&topology), squares_(topology.isProtectedPlace.size()) {}
 
-bool LudoBoard::canMoveWith(PawnCode p, int steps, bool lockMayOpen) const {
+bool LudoBoard::canMoveWith(PawnCode p, int steps, MoveTest test) const {
   const PawnState& me = pawns_[p];
   if (!me.isOnBoard) return steps == 6;
   const bool joint = inJoint(p);
@@ -17,30 +17,37 @@ bool LudoBoard::canMoveWith(PawnCode p, int steps, bool lockMayOpen) const {
   }
   const int seat = seatOf(p);
   const int dest = me.currentPosition + steps;
+  // Another seat's joint stops a pawn only for now: it will move on, so it never makes a seat
+  // stuck behind its lock.
+  const bool othersBlock = test != MoveTest::OwnPosition;
+  auto blocks = [&](const SquareState& sq) {
+    return sq.count > 1 && inJoint(sq.pawns[0]) && (othersBlock || seatOf(sq.pawns[0]) == seat);
+  };
   // A joint may land exactly on an opposing joint; nothing else may.
   if (dest < kRouteLength) {
     const SquareState& target = squares_[squareOf(seat, dest)];
-    if (target.count == 2 && inJoint(target.pawns[0])) return joint && seatOf(target.pawns[0]) != seat;
+    if (target.count == 2 && inJoint(target.pawns[0]) && (othersBlock || seatOf(target.pawns[0]) == seat))
+      return joint && seatOf(target.pawns[0]) != seat;
   }
   for (int i = 1; i <= steps; ++i) {
     const int at = me.currentPosition + i;
     if (at >= kRouteLength) break;
-    const SquareState& sq = squares_[squareOf(seat, at)];
-    if (sq.count > 1 && inJoint(sq.pawns[0])) return false;  // a blockade, whoever owns it
+    if (blocks(squares_[squareOf(seat, at)])) return false;  // a blockade
   }
   if (me.currentPosition == kHomeIndex || dest > kHomeIndex) return false;
   if (dest <= kLastTrackIndex) return true;
   // A pawn already in the column was let in and goes on.
   if (me.currentPosition > kLastTrackIndex) return true;
-  return !rules_.needToKillOpponentToEnterHome || canEnterHome_[seat] || (lockMayOpen && stuckBehindLock(seat));
+  if (!rules_.needToKillOpponentToEnterHome || canEnterHome_[seat]) return true;
+  return test == MoveTest::LockMayOpen && stuckBehindLock(seat);
 }
 
-bool LudoBoard::canMove(PawnCode p, int steps) const { return canMoveWith(p, steps, true); }
+bool LudoBoard::canMove(PawnCode p, int steps) const { return canMoveWith(p, steps, MoveTest::LockMayOpen); }
 
 bool LudoBoard::stuckBehindLock(int seat) const {
   for (int i = 0; i < kPawnsPerSeat; ++i)
     for (int roll = 1; roll <= 6; ++roll)
-      if (canMoveWith(pawnCode(seat, i), roll, false)) return false;
+      if (canMoveWith(pawnCode(seat, i), roll, MoveTest::OwnPosition)) return false;
   return true;
 }
 
@@ -192,4 +199,4 @@ void LudoBoard::release(PawnCode p) {
   pawns_[p].mainInJoint = false;
 }
 
-}  // namespace zx::match
+}  // namespace zx::rules

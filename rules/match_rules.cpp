@@ -1,6 +1,6 @@
-#include "game/match/match_rules.h"
+#include "rules/match_rules.h"
 
-namespace zx::match {
+namespace zx::rules {
 
 int moveScore(const LudoBoard& board, PawnCode p, int steps) {
   const PawnState& me = board.pawn(p);
@@ -78,4 +78,4 @@ Prizes prizesFor(int players, int64_t stake) {
   }
 }
 
-}  // namespace zx::match
+}  // namespace zx::rules

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zx::match {
+namespace zx::rules {
 
 constexpr int kSeats = 4;
 constexpr int kPawnsPerSeat = 4;
@@ -32,4 +32,4 @@ const BoardTopology& standardTopology();
 constexpr int startSquare(int seat) { return seat * 13; }
 constexpr int starSquare(int seat) { return seat * 13 + 8; }
 
-}  // namespace zx::match
+}  // namespace zx::rules

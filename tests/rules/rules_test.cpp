@@ -1,10 +1,10 @@
 // The move rules, the bot's ratings, the decision after a throw, turn order and prizes.
 #include <gtest/gtest.h>
 
-#include "game/match/ludo_board.h"
-#include "game/match/match_rules.h"
+#include "rules/ludo_board.h"
+#include "rules/match_rules.h"
 
-using namespace zx::match;
+using namespace zx::rules;
 
 namespace {
 constexpr RuleSet kClassic{false, false, false};

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/match/board_topology.h"
+#include "rules/board_topology.h"
 
-namespace zx::match {
+namespace zx::rules {
 
 // A pawn by seat and number: seat * 4 + index.
 using PawnCode = uint8_t;
@@ -63,8 +63,9 @@ class LudoBoard {
   bool canMove(PawnCode p, int steps) const;
   // The squares actually walked for a roll: halved for a joint.
   int effectiveSteps(PawnCode p, int steps) const { return inJoint(p) ? steps / 2 : steps; }
-  // No pawn of the seat could move on any die value while its home column stays locked (all
-  // of them waiting at the end of the track, or held there behind their own joints): a match
+  // No pawn of the seat could move on any die value while its home column stays locked, because
+  // of where the seat's own pawns stand (all waiting at the end of the track, or held there
+  // behind their own joints; another seat's joint in front does not count, it moves on): a match
   // where every player left is in that state would never end, so the column opens for them.
   bool stuckBehindLock(int seat) const;
   // Starts a move the rules allowed: the pawn (and its joint partner) leave their square and
@@ -87,7 +88,11 @@ class LudoBoard {
   uint64_t hash(const std::array<int, kSeats>& playerOfSeat) const;
 
  private:
-  bool canMoveWith(PawnCode p, int steps, bool lockMayOpen) const;
+  enum class MoveTest {
+    LockMayOpen,  // the real rule: a stuck seat's column opens
+    OwnPosition,  // the lock holds, and only the seat's own joints stop it
+  };
+  bool canMoveWith(PawnCode p, int steps, MoveTest test) const;
   bool removeFromSquare(int square, PawnCode p);
   void addToSquare(int square, PawnCode p);
   int countOwnedBy(const SquareState& sq, int seat) const;
@@ -101,4 +106,4 @@ class LudoBoard {
   std::array<bool, kSeats> canEnterHome_{};
 };
 
-}  // namespace zx::match
+}  // namespace zx::rules

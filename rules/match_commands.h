@@ -1,0 +1,90 @@
+#pragma once
+// The room events of a match as typed commands: every code by name, one encoder and one parser
+// per command. Parsing checks the field count, the number syntax (decimal, no sign, no leading
+// zeros) and the ranges, so no received value can index out of bounds; a refusal carries its
+// reason for the log line. Legality against the match's state is check() in match_state.h.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zx::rules {
+
+// The content of a room event: nothing, a 32-bit integer or a text of ';'-separated fields.
+using Content = std::variant<std::monostate, std::int32_t, std::string>;
+
+enum class EventCode : uint8_t {
+  DiceRoll = 50,
+  PawnMove = 51,
+  PawnRemove = 52,
+  BeginPrivateGame = 171,
+  NextPlayerTurn = 172,
+  StartWithBots = 173,
+  StartGame = 174,
+  SendChatMessage = 175,
+  SendChatEmojiMessage = 176,
+  AddFriend = 177,
+  FinishedGame = 178,
+  ReadyToPlay = 179,
+  FriendButtonPressed = 192,  // raised by the friends screens; nobody handles it
+  MatchScreenStarted = 198,   // raised once by the match screen at its start; nobody handles it
+};
+constexpr uint8_t code(EventCode c) { return static_cast<uint8_t>(c); }
+
+// --- the commands of a turn ---------------------------------------------------------------------
+struct DiceRoll {
+  int value;   // 1..6
+  int player;  // the thrower's player index
+};
+struct PawnMove {
+  int pawn;    // 0..3 within the owner's seat
+  int player;  // the owner's player index
+  int steps;   // the thrown value, not halved for a joint
+};
+struct PawnRemove {
+  int player;
+  int pawn;
+};
+struct NextPlayerTurn {
+  int player;  // the sender's own player index
+};
+struct FinishedGame {
+  int player;  // on the wire: that player's nickname
+};
+using TurnCommand = std::variant<DiceRoll, PawnMove, PawnRemove, NextPlayerTurn, FinishedGame>;
+
+// --- the other events of a match ----------------------------------------------------------------
+struct ChatText {
+  std::string text;  // a phrase, or the emoji number as decimal text
+  std::string nickname;
+};
+struct AddFriend {
+  std::string sender;
+  std::string shownName;
+  std::string target;
+};
+
+template <class T>
+using Parsed = std::variant<T, std::string>;  // the command, or why it was refused
+
+// The players of the match in player-index order, by identifier (the nickname on the wire).
+using PlayerIds = std::vector<std::string>;
+
+EventCode codeOf(const TurnCommand& c);
+Content encode(const TurnCommand& c, const PlayerIds& players);
+// Any turn command by its code; a code that is no turn command is refused.
+Parsed<TurnCommand> parseTurnCommand(uint8_t code, const Content& c, const PlayerIds& players);
+
+Content encode(const ChatText& c);
+Content encode(const AddFriend& c);
+Parsed<ChatText> parseChatText(const Content& c);
+Parsed<AddFriend> parseAddFriend(const Content& c);
+
+// Splits at ';' keeping empty fields.
+std::vector<std::string_view> splitFields(std::string_view text);
+// A decimal without sign or leading zeros, at most 9 digits; -1 when it is not one.
+int parseDecimal(std::string_view field);
+
+}  // namespace zx::rules

@@ -1,0 +1,1 @@
+set(ZX_AREA_DEPS zx_rules)
