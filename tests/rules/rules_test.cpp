@@ -242,6 +242,25 @@ TEST(HomeLock, OpensForJointsHeldAtTheEndOfTheTrack) {
   EXPECT_FALSE(c.canMove(A0, 1)) << "a pawn that can still move keeps the column locked";
 }
 
+// Master, two players on the diagonal: seat 2 has three pawns waiting at the end of the track and
+// the fourth behind seat 0's joint. That joint moves on, so seat 2 is not stuck and its column
+// stays locked until it captures.
+TEST(HomeLock, AnotherSeatsJointInFrontDoesNotOpenTheColumn) {
+  LudoBoard b(kMaster);
+  const PawnCode C0 = pawnCode(2, 0), C1 = pawnCode(2, 1), C2 = pawnCode(2, 2), C3 = pawnCode(2, 3);
+  for (PawnCode p : {C0, C1, C2}) b.place(p, kLastTrackIndex);
+  b.place(C3, 10);  // square 36
+  b.place(A1, 37);
+  b.place(A0, 36);
+  ASSERT_TRUE(play(b, A0, 1).jointFormed);  // seat 0's joint on square 37, in front of C3
+  for (int roll = 1; roll <= 6; ++roll) EXPECT_FALSE(b.canMove(C3, roll)) << roll;
+  EXPECT_FALSE(b.stuckBehindLock(2));
+  EXPECT_FALSE(b.canMove(C0, 1)) << "the column stays locked";
+  b.sendToYard(A0);  // the joint is gone: C3 walks on, and the lock still holds
+  EXPECT_TRUE(b.canMove(C3, 3));
+  EXPECT_FALSE(b.canMove(C0, 1));
+}
+
 TEST(BotScore, Table) {
   LudoBoard b(kClassic);
   b.place(A1, 10);
