@@ -319,3 +319,49 @@ TEST(Screen, ChatButtonTogglesTheWindowAndItsLabel) {
   EXPECT_FALSE(gui.ChatWindow->activeSelf());
   EXPECT_EQ(label->text, "CHAT");
 }
+
+// A modified client or a layout fault makes a pawn tappable that the rules do not allow: the tap
+// goes through the same check as a received move, so nothing moves and nothing is raised.
+TEST(Events, AnIllegalLocalTapRaisesNothing) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  m.board().place(pawnCode(0, 0), 10);
+  m.board().place(pawnCode(0, 1), 20);
+  ASSERT_TRUE(m.throwLocal(4));
+  m.runtime.advance(0.6);
+  ASSERT_EQ(m.highlighted().size(), 2u);
+  const size_t raised = m.room->raised.size();
+  auto force = [&](Button* button) {
+    DeviceScope scope(m.device);
+    button->interactable = true;
+    return button->press();
+  };
+  EXPECT_TRUE(force(m.ludo().Pawns[0][2]->button)) << "the tap reaches the pawn";
+  m.runtime.advance(1.0);
+  EXPECT_EQ(m.room->raised.size(), raised);
+  EXPECT_FALSE(m.board().pawn(pawnCode(0, 2)).isOnBoard);
+  EXPECT_TRUE(force(m.myDice().button)) << "a second throw before the move";
+  EXPECT_EQ(m.room->raised.size(), raised);
+  // The allowed move still goes out.
+  {
+    DeviceScope scope(m.device);
+    m.ludo().Pawns[0][1]->button->press();
+  }
+  ASSERT_EQ(m.room->raised.size(), raised + 1);
+  EXPECT_EQ(std::get<std::string>(m.room->raised.back().content), "1;0;4");
+}
+
+TEST(Events, AForcedThrowInAnotherPlayersTurnRaisesNothing) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);
+  const size_t raised = m.room->raised.size();
+  {
+    DeviceScope scope(m.device);
+    m.myDice().button->interactable = true;
+    m.myDice().button->press();
+  }
+  m.runtime.advance(1.0);
+  EXPECT_EQ(m.room->raised.size(), raised);
+  EXPECT_EQ(m.state().phase, TurnPhase::Throw);
+  EXPECT_EQ(m.gui().currentPlayerIndex, 1);
+}
