@@ -54,6 +54,9 @@ class Backend {
                                  const std::string& username, std::function<void(const LoginResult&)> done,
                                  BackendFailed failed) = 0;
   virtual void sendRecoveryEmail(const std::string& email, std::function<void()> done, BackendFailed failed) = 0;
+  // Sets a new password with the one-time code of the recovery e-mail; ends the account's other sessions.
+  virtual void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
+                             std::function<void()> done, BackendFailed failed) = 0;
   virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
                                  BackendFailed failed) = 0;
   virtual void updateDisplayName(const std::string& displayName, std::function<void()> done,

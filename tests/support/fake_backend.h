@@ -219,6 +219,17 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
+  // Codes are not mailed here: "123456" is the code of every address that has an account.
+  void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
+                     std::function<void()> done, BackendFailed failed) override {
+    if (injected("resetPassword", {email, code}, failed)) return;
+    Account* a = store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; });
+    if (!a) return fail(failed, "AccountNotFound");
+    if (code != "123456") return fail(failed, "InvalidCredentials");
+    a->password = newPassword;
+    answer(std::move(done));
+  }
+
   void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
                          BackendFailed failed) override {
     if (injected("linkSocialAccount", {accessToken, forceLink ? "force" : ""}, failed)) return;
