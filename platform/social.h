@@ -54,6 +54,12 @@ class SocialClient {
   virtual void graphQuery(const std::string& path, std::function<void(const GraphResult&)> done) = 0;
   // Ends the session on this device; called by the user switch.
   virtual void logOut() = 0;
+
+  // A development identity provider stands in for the network and has no login screen of its
+  // own: the social controller then asks the player for the name to log in with and passes it
+  // here before logIn().
+  virtual bool asksForName() const { return false; }
+  virtual void setLoginName(const std::string& /*name*/) {}
 };
 
 }  // namespace zx
