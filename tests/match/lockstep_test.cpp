@@ -5,6 +5,7 @@
 
 #include "rules/match_state.h"
 #include "tests/match/match_fixture.h"
+#include "tests/support/rules_runner.h"
 
 using namespace zx;
 using namespace zx::rules;
@@ -46,30 +47,16 @@ std::vector<uint64_t> playOnScreen(MyGameMode mode, int first, const BotScript& 
   return m.gui().turnHashes;
 }
 
-std::vector<uint64_t> playByRules(MatchSetup setup, const std::vector<int>& thrown) {
+std::vector<uint64_t> replayByRules(const MatchSetup& setup, const std::vector<int>& thrown) {
   MatchState s;
   s.start(setup);
   s.beginTurn();
   size_t next = 0;
-  std::vector<uint64_t> hashes;
-  while (s.activeCount() > 1) {
-    hashes.push_back(s.hash());
-    const int p = s.currentPlayer;
-    if (s.isBot[p]) {
-      s.playBotTurn();
-      continue;
-    }
-    while (s.phase == TurnPhase::Throw) {
-      if (next == thrown.size()) return hashes;
-      EXPECT_FALSE(s.apply(DiceRoll{thrown[next++], p}, p));
-      if (s.phase != TurnPhase::Move) break;
-      const auto& d = s.decision;
-      const PawnCode pawn = d.kind == MoveDecision::Kind::AutoMove ? d.autoPawn : d.movable.front();
-      EXPECT_FALSE(s.apply(PawnMove{indexOf(pawn), p, s.lastThrow}, p));
-    }
-    EXPECT_FALSE(s.apply(NextPlayerTurn{p}, p));
-  }
-  return hashes;
+  zx::testing::HumanPlayer human{[&] { return next < thrown.size() ? thrown[next++] : 0; },
+                                 [](const MoveDecision& d) {
+                                   return d.kind == MoveDecision::Kind::AutoMove ? d.autoPawn : d.movable.front();
+                                 }};
+  return zx::testing::playByRules(s, human);
 }
 }  // namespace
 
@@ -86,7 +73,7 @@ TEST_P(Lockstep, TheScreenAndTheRulesAgreeOnEveryTurn) {
   setup.firstPlayer = c.first;
   std::vector<int> thrown;
   const auto onScreen = playOnScreen(c.mode, c.first, setup.botScript, thrown, setup);
-  const auto byRules = playByRules(setup, thrown);
+  const auto byRules = replayByRules(setup, thrown);
   ASSERT_GT(onScreen.size(), 20u);
   EXPECT_EQ(onScreen, byRules);
 }

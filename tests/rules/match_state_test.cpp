@@ -5,6 +5,7 @@
 #include <random>
 
 #include "rules/match_state.h"
+#include "tests/support/rules_runner.h"
 
 using namespace zx::rules;
 
@@ -156,23 +157,9 @@ TEST_P(WholeMatch, EndsWithEveryPlaceAndReplaysTheSame) {
     for (int p = 0; p < n; ++p) bots[p] = p % 2 == 1;
     MatchState s = started(n, bots, GetParam().rules, static_cast<int>(seed % n));
     std::mt19937_64 rng(seed);
-    std::vector<uint64_t> hashes;
-    for (int turn = 0; turn < 5000 && s.activeCount() > 1; ++turn) {
-      hashes.push_back(s.hash());
-      const int p = s.currentPlayer;
-      if (s.isBot[p]) {
-        s.playBotTurn();
-        continue;
-      }
-      while (s.phase == TurnPhase::Throw) {
-        EXPECT_FALSE(s.apply(DiceRoll{static_cast<int>(rng() % 6) + 1, p}, p));
-        if (s.phase != TurnPhase::Move) break;
-        const auto& movable = s.decision.movable;
-        const PawnCode pawn = movable[rng() % movable.size()];
-        EXPECT_FALSE(s.apply(PawnMove{indexOf(pawn), p, s.lastThrow}, p));
-      }
-      EXPECT_FALSE(s.apply(NextPlayerTurn{p}, p));
-    }
+    zx::testing::HumanPlayer human{[&] { return static_cast<int>(rng() % 6) + 1; },
+                                   [&](const MoveDecision& d) { return d.movable[rng() % d.movable.size()]; }};
+    const auto hashes = zx::testing::playByRules(s, human);
     EXPECT_LE(s.activeCount(), 1) << "the match ends";
     EXPECT_EQ(static_cast<int>(s.finishingOrder.size()), n - 1);
     return hashes;
