@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-
 #include "protocol/chat_codec.h"
 
 namespace zx::services {
@@ -11,71 +9,28 @@ namespace zx::services {
 namespace cp = protocol::chat;
 
 NetworkChatClient::NetworkChatClient(Device& device, TransportFactory transports)
-    : link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
-
-NetworkChatClient::~NetworkChatClient() {
-  link_->detach();
-  connection_.close();
-}
+    : ServiceClient(device, std::move(transports), "chat") {}
 
 void NetworkChatClient::connect(const std::string& appId, const std::string& appVersion,
                                 const AuthValues& auth) {
-  if (phase_ != Phase::Disconnected) {
-    spdlog::warn("chat: connect while already connected or connecting; ignored");
-    return;
-  }
-  appId_ = appId;
-  appVersion_ = appVersion;
-  auth_ = auth;
-  phase_ = Phase::Connecting;
-  closingCause_.reset();
-  ++epoch_;
-  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
-  ServiceConnection::Handlers handlers;
-  handlers.opened = [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    const auto& a = self->auth_;
-    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, authParameter(a, "username"),
-                           authParameter(a, "Token")});
-  };
-  handlers.received = [weak](const Bytes& message) {
-    if (auto self = weak.lock()) self->onReceived(message);
-  };
-  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
-    auto self = weak.lock();
-    if (!self) return;
-    DisconnectCause cause = self->closingCause_.value_or(disconnectCauseOf(reason));
-    spdlog::info("chat: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
-    self->dropConnection(cause);
-  };
-  connection_.open(std::move(handlers));
+  open(appId, appVersion, auth);
 }
 
-void NetworkChatClient::disconnect() {
-  if (phase_ == Phase::Disconnected) return;
-  dropConnection(DisconnectCause::ClientRequest);
-}
+void NetworkChatClient::opened() { send(hello<cp::Connect>()); }
 
-void NetworkChatClient::dropConnection(DisconnectCause cause) {
-  connection_.close();
-  phase_ = Phase::Disconnected;
-  ++epoch_;
-  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
-  link_->post([weak, cause] {
-    if (auto self = weak.lock())
-      self->listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); });
-  });
+void NetworkChatClient::dropped(DisconnectCause cause) {
+  later(
+      [this, cause] { listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); }); });
 }
 
 bool NetworkChatClient::ready(const char* what) const {
-  if (phase_ == Phase::Ready) return true;
+  if (phase() == Phase::Ready) return true;
   spdlog::warn("chat: {} while not connected; dropped", what);
   return false;
 }
 
 void NetworkChatClient::send(const cp::ClientMessage& message) {
-  connection_.send(cp::encodeFrame(message));
+  sendFrame(cp::encodeFrame(message));
 }
 
 void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
@@ -102,19 +57,10 @@ void NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
   if (ready("removeFriends") && !userIds.empty()) send(cp::RemoveFriends{userIds});
 }
 
-void NetworkChatClient::onReceived(const Bytes& message) {
+void NetworkChatClient::received(const Bytes& message) {
   std::vector<cp::ServerMessage> messages;
   auto error = cp::decodeServerFrames(message, messages);
-  const std::uint64_t epoch = epoch_;
-  for (const auto& m : messages) {
-    handle(m);
-    if (epoch_ != epoch) return;
-  }
-  if (error) {
-    spdlog::error("chat: undecodable frame from the server ({}); dropping the connection",
-                  protocol::describe(*error));
-    dropConnection(DisconnectCause::ConnectionLost);
-  }
+  dispatch(messages, error, [this](const cp::ServerMessage& m) { handle(m); });
 }
 
 void NetworkChatClient::handle(const cp::ServerMessage& message) {
@@ -122,10 +68,10 @@ void NetworkChatClient::handle(const cp::ServerMessage& message) {
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, cp::Connected>) {
-          phase_ = Phase::Ready;
+          markReady();
           listeners_.forEach([](ChatListener& l) { l.onChatConnected(); });
         } else if constexpr (std::is_same_v<T, cp::Subscribed>) {
-          // The server grants a request whole or refuses it with an Error (logged below).
+          // The server grants a request whole or refuses it with an Error (logged).
           std::vector<bool> results(m.channels.size(), true);
           listeners_.forEach([&](ChatListener& l) { l.onSubscribed(m.channels, results); });
         } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
@@ -137,12 +83,7 @@ void NetworkChatClient::handle(const cp::ServerMessage& message) {
             l.onStatusUpdate(m.userId, status, m.hasMessage, m.message);
           });
         } else if constexpr (std::is_same_v<T, cp::Error>) {
-          if (m.closing)
-            closingCause_ = m.code == cp::Errc::BadToken || m.code == cp::Errc::NotAuthenticated
-                                ? DisconnectCause::AuthenticationFailed
-                                : DisconnectCause::ServerClosed;
-          spdlog::warn("chat: server error {}{}: {}", cp::describe(m.code),
-                       m.closing ? " (closing)" : "", m.message);
+          serverError(m);
         }
       },
       message);

@@ -34,100 +34,38 @@ RoomError toRoomError(rp::Errc code) {
   }
 }
 
-DisconnectCause closingCause(rp::Errc code) {
-  switch (code) {
-    case rp::Errc::BadToken:
-    case rp::Errc::NotAuthenticated:
-      return DisconnectCause::AuthenticationFailed;
-    default:
-      return DisconnectCause::ServerClosed;
-  }
-}
-
 const std::string kEmpty;
 const RoomProperties kNoProperties;
 
 }  // namespace
 
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
-    : device_(device),
-      link_(DeviceLink::create(device)),
-      connection_(link_, std::move(transports)) {}
+    : ServiceClient(device, std::move(transports), "room") {}
 
-NetworkRoomClient::~NetworkRoomClient() {
-  backgroundCheck_.cancel();
-  link_->detach();
-  connection_.close();
-}
-
-template <class Fn>
-void NetworkRoomClient::later(Fn fn) {
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  link_->post([weak, fn = std::move(fn)]() mutable {
-    if (auto self = weak.lock()) self->notify(fn);
-  });
-}
+NetworkRoomClient::~NetworkRoomClient() { backgroundCheck_.cancel(); }
 
 // ---- connection ---------------------------------------------------------------------------
 
 void NetworkRoomClient::connect(const std::string& appId, const std::string& appVersion,
                                 const AuthValues& auth) {
-  if (phase_ != Phase::Disconnected) {
-    spdlog::warn("room: connect while already connected or connecting; ignored");
-    return;
-  }
-  appId_ = appId;
-  appVersion_ = appVersion;
-  auth_ = auth;
+  if (!open(appId, appVersion, auth)) return;
   if (memberName_.empty()) memberName_ = auth.userId;
-  phase_ = Phase::Connecting;
-  closingCause_.reset();
-  ++epoch_;
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  ServiceConnection::Handlers handlers;
-  handlers.opened = [weak] {
-    if (auto self = weak.lock()) self->onOpened();
-  };
-  handlers.received = [weak](const Bytes& message) {
-    if (auto self = weak.lock()) self->onReceived(message);
-  };
-  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
-    if (auto self = weak.lock()) self->onClosed(reason, detail);
-  };
-  connection_.open(std::move(handlers));
   if (paused_) watchBackground();
 }
 
-void NetworkRoomClient::onOpened() {
-  send(rp::Connect{appId_, appVersion_, auth_.userId, authParameter(auth_, "username"),
-                   authParameter(auth_, "Token")});
-}
-
-void NetworkRoomClient::disconnect() {
-  if (phase_ == Phase::Disconnected) return;
-  dropConnection(DisconnectCause::ClientRequest);
-}
+void NetworkRoomClient::opened() { send(hello<rp::Connect>()); }
 
 void NetworkRoomClient::setMemberName(const std::string& name) {
   // The server names members by their authenticated user id; the game sets both to the
   // backend player id, so a different name can only stay local.
-  if (phase_ != Phase::Disconnected && name != auth_.userId)
+  if (phase() != Phase::Disconnected && name != auth().userId)
     spdlog::warn("room: member name '{}' differs from the user id; others see the user id", name);
   memberName_ = name;
 }
 
-void NetworkRoomClient::onClosed(TransportClose reason, const std::string& detail) {
-  DisconnectCause cause = closingCause_.value_or(disconnectCauseOf(reason));
-  spdlog::info("room: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
-  dropConnection(cause);
-}
-
-void NetworkRoomClient::dropConnection(DisconnectCause cause) {
-  connection_.close();
+void NetworkRoomClient::dropped(DisconnectCause cause) {
   resetView();
-  phase_ = Phase::Disconnected;
-  ++epoch_;
-  later([cause](RoomListener& l) { l.onDisconnected(cause); });
+  notifyLater([cause](RoomListener& l) { l.onDisconnected(cause); });
 }
 
 void NetworkRoomClient::resetView() {
@@ -138,13 +76,13 @@ void NetworkRoomClient::resetView() {
 }
 
 void NetworkRoomClient::send(const rp::ClientMessage& message) {
-  connection_.send(rp::encodeFrame(message));
+  sendFrame(rp::encodeFrame(message));
 }
 
 // ---- lobby and matchmaking ----------------------------------------------------------------
 
 void NetworkRoomClient::joinLobby() {
-  if (phase_ != Phase::Ready || room_ || pending_ != Pending::None) {
+  if (phase() != Phase::Ready || room_ || pending_ != Pending::None) {
     spdlog::warn("room: joinLobby when not on the matchmaking server; ignored");
     return;
   }
@@ -156,14 +94,14 @@ void NetworkRoomClient::joinLobby() {
 bool NetworkRoomClient::checkCanMatch(const char* what,
                                       void (RoomListener::*failed)(RoomError, const std::string&)) {
   std::optional<RoomError> error;
-  if (phase_ != Phase::Ready || pending_ != Pending::None)
+  if (phase() != Phase::Ready || pending_ != Pending::None)
     error = RoomError::NotReady;
   else if (room_)
     error = RoomError::AlreadyInRoom;
   if (!error) return true;
   std::string message = std::string(what) + ": " + toString(*error);
   spdlog::warn("room: {}", message);
-  later([failed, e = *error, message](RoomListener& l) { (l.*failed)(e, message); });
+  notifyLater([failed, e = *error, message](RoomListener& l) { (l.*failed)(e, message); });
   return false;
 }
 
@@ -252,49 +190,39 @@ void NetworkRoomClient::raiseEvent(uint8_t code, const EventContent& content) {
 
 void NetworkRoomClient::setApplicationPaused(bool paused) {
   if (paused == paused_) return;
-  connection_.flush();
+  flush();
   if (paused) {
     paused_ = true;
-    pausedAt_ = device_.time().realtime();
+    pausedAt_ = device().time().realtime();
     watchBackground();
     return;
   }
   // Back in front: a phone may have run no frames while away, so judge the whole absence now.
-  double away = device_.time().realtime() - pausedAt_;
+  double away = device().time().realtime() - pausedAt_;
   paused_ = false;
   backgroundCheck_.cancel();
-  if (phase_ != Phase::Disconnected && away > backgroundTimeout_)
-    dropConnection(DisconnectCause::BackgroundTimeout);
+  if (phase() != Phase::Disconnected && away > backgroundTimeout_)
+    drop(DisconnectCause::BackgroundTimeout);
 }
 
 void NetworkRoomClient::watchBackground() {
   backgroundCheck_.cancel();
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  backgroundCheck_ = device_.scheduler().after(0, [weak] {
-    auto self = weak.lock();
-    if (!self || !self->paused_ || self->phase_ == Phase::Disconnected) return;
-    if (self->device_.time().realtime() - self->pausedAt_ > self->backgroundTimeout_)
-      self->dropConnection(DisconnectCause::BackgroundTimeout);
-    else
-      self->watchBackground();
-  });
+  backgroundCheck_ =
+      device().scheduler().after(0, whileAlive([this] {
+                                   if (!paused_ || phase() == Phase::Disconnected) return;
+                                   if (device().time().realtime() - pausedAt_ > backgroundTimeout_)
+                                     drop(DisconnectCause::BackgroundTimeout);
+                                   else
+                                     watchBackground();
+                                 }));
 }
 
 // ---- what the server says -----------------------------------------------------------------
 
-void NetworkRoomClient::onReceived(const Bytes& message) {
+void NetworkRoomClient::received(const Bytes& message) {
   std::vector<rp::ServerMessage> messages;
   auto error = rp::decodeServerFrames(message, messages);
-  const std::uint64_t epoch = epoch_;
-  for (const auto& m : messages) {
-    handle(m);
-    if (epoch_ != epoch) return;  // a listener disconnected or reconnected
-  }
-  if (error) {
-    spdlog::error("room: undecodable frame from the server ({}); dropping the connection",
-                  protocol::describe(*error));
-    dropConnection(DisconnectCause::ConnectionLost);
-  }
+  dispatch(messages, error, [this](const rp::ServerMessage& m) { handle(m); });
 }
 
 void NetworkRoomClient::handle(const rp::ServerMessage& message) {
@@ -302,7 +230,7 @@ void NetworkRoomClient::handle(const rp::ServerMessage& message) {
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, rp::Connected>) {
-          phase_ = Phase::Ready;
+          markReady();
           notify([](RoomListener& l) { l.onConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rp::LobbyJoined>) {
           inLobby_ = true;
@@ -345,14 +273,12 @@ void NetworkRoomClient::handle(const rp::ServerMessage& message) {
           room_.reset();
           pending_ = Pending::None;
           notify([](RoomListener& l) { l.onLeftRoom(); });
-          if (phase_ == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
+          if (phase() == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rp::Event>) {
           if (!room_) return;
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rp::Error>) {
-          if (m.closing) closingCause_ = closingCause(m.code);
-          spdlog::warn("room: server error {}{}: {}", rp::describe(m.code),
-                       m.closing ? " (closing)" : "", m.message);
+          serverError(m);
         }
       },
       message);
