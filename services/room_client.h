@@ -84,7 +84,7 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
     listeners_.forEach(fn);
   }
   template <class Fn>
-  void notifyLater(Fn fn) {
+  void notifyLater(Fn fn) {  // on a later frame, if this client still lives
     later([this, fn] { notify(fn); });
   }
   bool checkCanMatch(const char* what, void (RoomListener::*failed)(RoomError, const std::string&));
