@@ -6,7 +6,7 @@
 
 namespace zx::services {
 
-namespace cp = protocol::chat;
+namespace ch = protocol::chat;
 
 NetworkChatClient::NetworkChatClient(Device& device, TransportFactory transports)
     : ServiceClient(device, std::move(transports), "chat") {}
@@ -16,7 +16,7 @@ void NetworkChatClient::connect(const std::string& appId, const std::string& app
   open(appId, appVersion, auth);
 }
 
-void NetworkChatClient::opened() { send(hello<cp::Connect>()); }
+void NetworkChatClient::opened() { send(hello<ch::Connect>()); }
 
 void NetworkChatClient::dropped(DisconnectCause cause) {
   later(
@@ -29,60 +29,60 @@ bool NetworkChatClient::ready(const char* what) const {
   return false;
 }
 
-void NetworkChatClient::send(const cp::ClientMessage& message) {
-  sendFrame(cp::encodeFrame(message));
+void NetworkChatClient::send(const ch::ClientMessage& message) {
+  sendFrame(ch::encodeFrame(message));
 }
 
 void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
   if (!ready("subscribe")) return;
-  send(cp::Subscribe{channels});
+  send(ch::Subscribe{channels});
 }
 
 void NetworkChatClient::setOnlineStatus(int status, const std::string& message) {
   if (!ready("setOnlineStatus")) return;
-  if (status < 0 || status > cp::kMaxStatus)
+  if (status < 0 || status > ch::kMaxStatus)
     return spdlog::warn("chat: status {} out of range; dropped", status);
-  send(cp::SetStatus{static_cast<cp::Status>(status), !message.empty(), message});
+  send(ch::SetStatus{static_cast<ch::Status>(status), !message.empty(), message});
 }
 
 void NetworkChatClient::sendPrivateMessage(const std::string& userId, const std::string& message) {
-  if (ready("sendPrivateMessage")) send(cp::SendPrivate{userId, message});
+  if (ready("sendPrivateMessage")) send(ch::SendPrivate{userId, message});
 }
 
 void NetworkChatClient::addFriends(const std::vector<std::string>& userIds) {
-  if (ready("addFriends") && !userIds.empty()) send(cp::AddFriends{userIds});
+  if (ready("addFriends") && !userIds.empty()) send(ch::AddFriends{userIds});
 }
 
 void NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
-  if (ready("removeFriends") && !userIds.empty()) send(cp::RemoveFriends{userIds});
+  if (ready("removeFriends") && !userIds.empty()) send(ch::RemoveFriends{userIds});
 }
 
 void NetworkChatClient::received(const Bytes& message) {
-  std::vector<cp::ServerMessage> messages;
-  auto error = cp::decodeServerFrames(message, messages);
-  dispatch(messages, error, [this](const cp::ServerMessage& m) { handle(m); });
+  std::vector<ch::ServerMessage> messages;
+  auto error = ch::decodeServerFrames(message, messages);
+  dispatch(messages, error, [this](const ch::ServerMessage& m) { handle(m); });
 }
 
-void NetworkChatClient::handle(const cp::ServerMessage& message) {
+void NetworkChatClient::handle(const ch::ServerMessage& message) {
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, cp::Connected>) {
+        if constexpr (std::is_same_v<T, ch::Connected>) {
           markReady();
           listeners_.forEach([](ChatListener& l) { l.onChatConnected(); });
-        } else if constexpr (std::is_same_v<T, cp::Subscribed>) {
+        } else if constexpr (std::is_same_v<T, ch::Subscribed>) {
           // The server grants a request whole or refuses it with an Error (logged).
           std::vector<bool> results(m.channels.size(), true);
           listeners_.forEach([&](ChatListener& l) { l.onSubscribed(m.channels, results); });
-        } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
+        } else if constexpr (std::is_same_v<T, ch::PrivateMessage>) {
           listeners_.forEach(
               [&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
-        } else if constexpr (std::is_same_v<T, cp::StatusUpdate>) {
+        } else if constexpr (std::is_same_v<T, ch::StatusUpdate>) {
           int status = static_cast<int>(m.status);
           listeners_.forEach([&](ChatListener& l) {
             l.onStatusUpdate(m.userId, status, m.hasMessage, m.message);
           });
-        } else if constexpr (std::is_same_v<T, cp::Error>) {
+        } else if constexpr (std::is_same_v<T, ch::Error>) {
           serverError(m);
         }
       },

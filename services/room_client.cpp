@@ -8,26 +8,26 @@
 
 namespace zx::services {
 
-namespace rp = protocol::room;
+namespace rm = protocol::room;
 
 namespace {
 
-RoomError toRoomError(rp::Errc code) {
+RoomError toRoomError(rm::Errc code) {
   switch (code) {
-    case rp::Errc::NoMatch:
+    case rm::Errc::NoMatch:
       return RoomError::NoMatchFound;
-    case rp::Errc::NameTaken:
+    case rm::Errc::NameTaken:
       return RoomError::NameTaken;
-    case rp::Errc::RoomMissing:
+    case rm::Errc::RoomMissing:
       return RoomError::NotFound;
-    case rp::Errc::RoomFull:
+    case rm::Errc::RoomFull:
       return RoomError::RoomFull;
-    case rp::Errc::RoomClosed:
+    case rm::Errc::RoomClosed:
       return RoomError::RoomClosed;
-    case rp::Errc::AlreadyInRoom:
+    case rm::Errc::AlreadyInRoom:
       return RoomError::AlreadyInRoom;
-    case rp::Errc::NotAuthenticated:
-    case rp::Errc::NotInRoom:
+    case rm::Errc::NotAuthenticated:
+    case rm::Errc::NotInRoom:
       return RoomError::NotReady;
     default:
       return RoomError::InvalidRequest;
@@ -53,7 +53,7 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
   if (paused_) watchBackground();
 }
 
-void NetworkRoomClient::opened() { send(hello<rp::Connect>()); }
+void NetworkRoomClient::opened() { send(hello<rm::Connect>()); }
 
 void NetworkRoomClient::setMemberName(const std::string& name) {
   // The server names members by their authenticated user id; the game sets both to the
@@ -75,8 +75,8 @@ void NetworkRoomClient::resetView() {
   room_.reset();
 }
 
-void NetworkRoomClient::send(const rp::ClientMessage& message) {
-  sendFrame(rp::encodeFrame(message));
+void NetworkRoomClient::send(const rm::ClientMessage& message) {
+  sendFrame(rm::encodeFrame(message));
 }
 
 // ---- lobby and matchmaking ----------------------------------------------------------------
@@ -88,7 +88,7 @@ void NetworkRoomClient::joinLobby() {
   }
   if (inLobby_ || lobbyRequested_) return;
   lobbyRequested_ = true;
-  send(rp::JoinLobby{});
+  send(rm::JoinLobby{});
 }
 
 bool NetworkRoomClient::checkCanMatch(const char* what,
@@ -108,13 +108,13 @@ bool NetworkRoomClient::checkCanMatch(const char* what,
 void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
   if (!checkCanMatch("joinRandomRoom", &RoomListener::onJoinRandomFailed)) return;
   pending_ = Pending::JoinRandom;
-  send(rp::JoinRandom{expected});
+  send(rm::JoinRandom{expected});
 }
 
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
   if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
   pending_ = Pending::Create;
-  rp::Create create;
+  rm::Create create;
   create.name = name;
   create.maxMembers = static_cast<std::uint8_t>(std::clamp(options.maxMembers, 0, 255));
   create.properties = options.properties;
@@ -127,7 +127,7 @@ void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& o
 void NetworkRoomClient::joinRoom(const std::string& name) {
   if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
   pending_ = Pending::Join;
-  send(rp::Join{name});
+  send(rm::Join{name});
 }
 
 void NetworkRoomClient::leaveRoom() {
@@ -136,7 +136,7 @@ void NetworkRoomClient::leaveRoom() {
     return;
   }
   pending_ = Pending::Leave;
-  send(rp::Leave{});
+  send(rm::Leave{});
 }
 
 // ---- the current room ---------------------------------------------------------------------
@@ -150,7 +150,7 @@ const RoomProperties& NetworkRoomClient::roomProperties() const {
 void NetworkRoomClient::setRoomProperties(const RoomProperties& changes) {
   if (!room_) return spdlog::warn("room: setRoomProperties when in no room; ignored");
   for (const auto& [k, v] : changes) room_->properties[k] = v;
-  send(rp::SetProperties{changes});
+  send(rm::SetProperties{changes});
 }
 
 std::vector<RoomMember> NetworkRoomClient::members() const {
@@ -168,7 +168,7 @@ std::vector<RoomMember> NetworkRoomClient::otherMembers() const {
 void NetworkRoomClient::setOpen(bool open) {
   if (!room_) return spdlog::warn("room: setOpen when in no room; ignored");
   room_->isOpen = open;
-  rp::SetFlags flags;
+  rm::SetFlags flags;
   flags.isOpen = open;
   send(flags);
 }
@@ -176,14 +176,14 @@ void NetworkRoomClient::setOpen(bool open) {
 void NetworkRoomClient::setVisible(bool visible) {
   if (!room_) return spdlog::warn("room: setVisible when in no room; ignored");
   room_->isVisible = visible;
-  rp::SetFlags flags;
+  rm::SetFlags flags;
   flags.isVisible = visible;
   send(flags);
 }
 
 void NetworkRoomClient::raiseEvent(uint8_t code, const EventContent& content) {
   if (!room_) return spdlog::warn("room: event {} raised when in no room; dropped", code);
-  send(rp::RaiseEvent{code, content});
+  send(rm::RaiseEvent{code, content});
 }
 
 // ---- background ---------------------------------------------------------------------------
@@ -220,71 +220,71 @@ void NetworkRoomClient::watchBackground() {
 // ---- what the server says -----------------------------------------------------------------
 
 void NetworkRoomClient::received(const Bytes& message) {
-  std::vector<rp::ServerMessage> messages;
-  auto error = rp::decodeServerFrames(message, messages);
-  dispatch(messages, error, [this](const rp::ServerMessage& m) { handle(m); });
+  std::vector<rm::ServerMessage> messages;
+  auto error = rm::decodeServerFrames(message, messages);
+  dispatch(messages, error, [this](const rm::ServerMessage& m) { handle(m); });
 }
 
-void NetworkRoomClient::handle(const rp::ServerMessage& message) {
+void NetworkRoomClient::handle(const rm::ServerMessage& message) {
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, rp::Connected>) {
+        if constexpr (std::is_same_v<T, rm::Connected>) {
           markReady();
           notify([](RoomListener& l) { l.onConnectedToMaster(); });
-        } else if constexpr (std::is_same_v<T, rp::LobbyJoined>) {
+        } else if constexpr (std::is_same_v<T, rm::LobbyJoined>) {
           inLobby_ = true;
           lobbyRequested_ = false;
           roomList_.clear();
           notify([](RoomListener& l) { l.onJoinedLobby(); });
-        } else if constexpr (std::is_same_v<T, rp::RoomListUpdate>) {
+        } else if constexpr (std::is_same_v<T, rm::RoomListUpdate>) {
           handleRoomList(m);
-        } else if constexpr (std::is_same_v<T, rp::JoinRandomFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::JoinRandomFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onJoinRandomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::Created>) {
+        } else if constexpr (std::is_same_v<T, rm::Created>) {
           createdPending_ = true;  // reported with Joined, when the room's state is known
-        } else if constexpr (std::is_same_v<T, rp::CreateFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::CreateFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onCreateRoomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::Joined>) {
+        } else if constexpr (std::is_same_v<T, rm::Joined>) {
           handleJoined(m.room);
-        } else if constexpr (std::is_same_v<T, rp::JoinFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::JoinFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onJoinRoomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::MemberEntered>) {
+        } else if constexpr (std::is_same_v<T, rm::MemberEntered>) {
           if (!room_) return;
           RoomMember member{m.member.actor, m.member.name};
           room_->members.push_back(member);
           notify([&](RoomListener& l) { l.onMemberEntered(member); });
-        } else if constexpr (std::is_same_v<T, rp::MemberLeft>) {
+        } else if constexpr (std::is_same_v<T, rm::MemberLeft>) {
           handleMemberLeft(m.actor);
-        } else if constexpr (std::is_same_v<T, rp::HostChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::HostChanged>) {
           handleHostChanged(m.actor);
-        } else if constexpr (std::is_same_v<T, rp::PropertiesChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::PropertiesChanged>) {
           if (!room_) return;
           for (const auto& [k, v] : m.changes) room_->properties[k] = v;
           notify([&](RoomListener& l) { l.onRoomPropertiesChanged(m.changes); });
-        } else if constexpr (std::is_same_v<T, rp::FlagsChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::FlagsChanged>) {
           if (!room_) return;
           room_->isOpen = m.isOpen;
           room_->isVisible = m.isVisible;
-        } else if constexpr (std::is_same_v<T, rp::Left>) {
+        } else if constexpr (std::is_same_v<T, rm::Left>) {
           room_.reset();
           pending_ = Pending::None;
           notify([](RoomListener& l) { l.onLeftRoom(); });
           if (phase() == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
-        } else if constexpr (std::is_same_v<T, rp::Event>) {
+        } else if constexpr (std::is_same_v<T, rm::Event>) {
           if (!room_) return;
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
-        } else if constexpr (std::is_same_v<T, rp::Error>) {
+        } else if constexpr (std::is_same_v<T, rm::Error>) {
           serverError(m);
         }
       },
       message);
 }
 
-void NetworkRoomClient::handleJoined(const rp::RoomState& state) {
+void NetworkRoomClient::handleJoined(const rm::RoomState& state) {
   Room room;
   room.name = state.name;
   room.properties = state.properties;
@@ -305,7 +305,7 @@ void NetworkRoomClient::handleJoined(const rp::RoomState& state) {
   if (room_) notify([](RoomListener& l) { l.onJoinedRoom(); });
 }
 
-void NetworkRoomClient::handleRoomList(const rp::RoomListUpdate& update) {
+void NetworkRoomClient::handleRoomList(const rm::RoomListUpdate& update) {
   if (!inLobby_) return;
   if (update.reset) roomList_.clear();
   for (const auto& info : update.rooms) {
