@@ -8,13 +8,13 @@
 #include "protocol/chat_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace codec = zx::protocol::chat;
+  namespace ch = zx::protocol::chat;
   std::span<const std::uint8_t> input(data, size);
-  std::vector<codec::ClientMessage> clients;
-  codec::decodeClientFrames(input, clients);
-  zx::fuzz::roundTrip(clients, &codec::decodeClientFrames);
-  std::vector<codec::ServerMessage> servers;
-  codec::decodeServerFrames(input, servers);
-  zx::fuzz::roundTrip(servers, &codec::decodeServerFrames);
+  std::vector<ch::ClientMessage> clients;
+  ch::decodeClientFrames(input, clients);
+  zx::fuzz::roundTrip(clients, &ch::decodeClientFrames);
+  std::vector<ch::ServerMessage> servers;
+  ch::decodeServerFrames(input, servers);
+  zx::fuzz::roundTrip(servers, &ch::decodeServerFrames);
   return 0;
 }

@@ -8,13 +8,13 @@
 #include "protocol/room_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace codec = zx::protocol::room;
+  namespace rm = zx::protocol::room;
   std::span<const std::uint8_t> input(data, size);
-  std::vector<codec::ClientMessage> clients;
-  codec::decodeClientFrames(input, clients);
-  zx::fuzz::roundTrip(clients, &codec::decodeClientFrames);
-  std::vector<codec::ServerMessage> servers;
-  codec::decodeServerFrames(input, servers);
-  zx::fuzz::roundTrip(servers, &codec::decodeServerFrames);
+  std::vector<rm::ClientMessage> clients;
+  rm::decodeClientFrames(input, clients);
+  zx::fuzz::roundTrip(clients, &rm::decodeClientFrames);
+  std::vector<rm::ServerMessage> servers;
+  rm::decodeServerFrames(input, servers);
+  zx::fuzz::roundTrip(servers, &rm::decodeServerFrames);
   return 0;
 }

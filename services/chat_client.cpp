@@ -2,147 +2,88 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
-
 #include "protocol/chat_codec.h"
 
 namespace zx::services {
 
-namespace cp = protocol::chat;
+namespace ch = protocol::chat;
 
 NetworkChatClient::NetworkChatClient(Device& device, TransportFactory transports)
-    : link_(DeviceLink::create(device)), connection_(link_, std::move(transports)) {}
-
-NetworkChatClient::~NetworkChatClient() {
-  link_->detach();
-  connection_.close();
-}
+    : ServiceClient(device, std::move(transports), "chat") {}
 
 void NetworkChatClient::connect(const std::string& appId, const std::string& appVersion,
                                 const AuthValues& auth) {
-  if (phase_ != Phase::Disconnected) {
-    spdlog::warn("chat: connect while already connected or connecting; ignored");
-    return;
-  }
-  appId_ = appId;
-  appVersion_ = appVersion;
-  auth_ = auth;
-  phase_ = Phase::Connecting;
-  closingCause_.reset();
-  ++epoch_;
-  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
-  ServiceConnection::Handlers handlers;
-  handlers.opened = [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    const auto& a = self->auth_;
-    self->send(cp::Connect{self->appId_, self->appVersion_, a.userId, authParameter(a, "username"),
-                           authParameter(a, "Token")});
-  };
-  handlers.received = [weak](const Bytes& message) {
-    if (auto self = weak.lock()) self->onReceived(message);
-  };
-  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
-    auto self = weak.lock();
-    if (!self) return;
-    DisconnectCause cause = self->closingCause_.value_or(disconnectCauseOf(reason));
-    spdlog::info("chat: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
-    self->dropConnection(cause);
-  };
-  connection_.open(std::move(handlers));
+  open(appId, appVersion, auth);
 }
 
-void NetworkChatClient::disconnect() {
-  if (phase_ == Phase::Disconnected) return;
-  dropConnection(DisconnectCause::ClientRequest);
-}
+void NetworkChatClient::opened() { send(hello<ch::Connect>()); }
 
-void NetworkChatClient::dropConnection(DisconnectCause cause) {
-  connection_.close();
-  phase_ = Phase::Disconnected;
-  ++epoch_;
-  std::weak_ptr<NetworkChatClient> weak = weak_from_this();
-  link_->post([weak, cause] {
-    if (auto self = weak.lock())
-      self->listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); });
-  });
+void NetworkChatClient::dropped(DisconnectCause cause) {
+  later(
+      [this, cause] { listeners_.forEach([&](ChatListener& l) { l.onChatDisconnected(cause); }); });
 }
 
 bool NetworkChatClient::ready(const char* what) const {
-  if (phase_ == Phase::Ready) return true;
+  if (phase() == Phase::Ready) return true;
   spdlog::warn("chat: {} while not connected; dropped", what);
   return false;
 }
 
-void NetworkChatClient::send(const cp::ClientMessage& message) {
-  connection_.send(cp::encodeFrame(message));
+void NetworkChatClient::send(const ch::ClientMessage& message) {
+  sendFrame(ch::encodeFrame(message));
 }
 
 void NetworkChatClient::subscribe(const std::vector<std::string>& channels) {
   if (!ready("subscribe")) return;
-  send(cp::Subscribe{channels});
+  send(ch::Subscribe{channels});
 }
 
 void NetworkChatClient::setOnlineStatus(int status, const std::string& message) {
   if (!ready("setOnlineStatus")) return;
-  if (status < 0 || status > cp::kMaxStatus)
+  if (status < 0 || status > ch::kMaxStatus)
     return spdlog::warn("chat: status {} out of range; dropped", status);
-  send(cp::SetStatus{static_cast<cp::Status>(status), !message.empty(), message});
+  send(ch::SetStatus{static_cast<ch::Status>(status), !message.empty(), message});
 }
 
 void NetworkChatClient::sendPrivateMessage(const std::string& userId, const std::string& message) {
-  if (ready("sendPrivateMessage")) send(cp::SendPrivate{userId, message});
+  if (ready("sendPrivateMessage")) send(ch::SendPrivate{userId, message});
 }
 
 void NetworkChatClient::addFriends(const std::vector<std::string>& userIds) {
-  if (ready("addFriends") && !userIds.empty()) send(cp::AddFriends{userIds});
+  if (ready("addFriends") && !userIds.empty()) send(ch::AddFriends{userIds});
 }
 
 void NetworkChatClient::removeFriends(const std::vector<std::string>& userIds) {
-  if (ready("removeFriends") && !userIds.empty()) send(cp::RemoveFriends{userIds});
+  if (ready("removeFriends") && !userIds.empty()) send(ch::RemoveFriends{userIds});
 }
 
-void NetworkChatClient::onReceived(const Bytes& message) {
-  std::vector<cp::ServerMessage> messages;
-  auto error = cp::decodeServerFrames(message, messages);
-  const std::uint64_t epoch = epoch_;
-  for (const auto& m : messages) {
-    handle(m);
-    if (epoch_ != epoch) return;
-  }
-  if (error) {
-    spdlog::error("chat: undecodable frame from the server ({}); dropping the connection",
-                  protocol::describe(*error));
-    dropConnection(DisconnectCause::ConnectionLost);
-  }
+void NetworkChatClient::received(const Bytes& message) {
+  std::vector<ch::ServerMessage> messages;
+  auto error = ch::decodeServerFrames(message, messages);
+  dispatch(messages, error, [this](const ch::ServerMessage& m) { handle(m); });
 }
 
-void NetworkChatClient::handle(const cp::ServerMessage& message) {
+void NetworkChatClient::handle(const ch::ServerMessage& message) {
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, cp::Connected>) {
-          phase_ = Phase::Ready;
+        if constexpr (std::is_same_v<T, ch::Connected>) {
+          markReady();
           listeners_.forEach([](ChatListener& l) { l.onChatConnected(); });
-        } else if constexpr (std::is_same_v<T, cp::Subscribed>) {
-          // The server grants a request whole or refuses it with an Error (logged below).
+        } else if constexpr (std::is_same_v<T, ch::Subscribed>) {
+          // The server grants a request whole or refuses it with an Error (logged).
           std::vector<bool> results(m.channels.size(), true);
           listeners_.forEach([&](ChatListener& l) { l.onSubscribed(m.channels, results); });
-        } else if constexpr (std::is_same_v<T, cp::PrivateMessage>) {
+        } else if constexpr (std::is_same_v<T, ch::PrivateMessage>) {
           listeners_.forEach(
               [&](ChatListener& l) { l.onPrivateMessage(m.sender, m.text, m.channel); });
-        } else if constexpr (std::is_same_v<T, cp::StatusUpdate>) {
+        } else if constexpr (std::is_same_v<T, ch::StatusUpdate>) {
           int status = static_cast<int>(m.status);
           listeners_.forEach([&](ChatListener& l) {
             l.onStatusUpdate(m.userId, status, m.hasMessage, m.message);
           });
-        } else if constexpr (std::is_same_v<T, cp::Error>) {
-          if (m.closing)
-            closingCause_ = m.code == cp::Errc::BadToken || m.code == cp::Errc::NotAuthenticated
-                                ? DisconnectCause::AuthenticationFailed
-                                : DisconnectCause::ServerClosed;
-          spdlog::warn("chat: server error {}{}: {}", cp::describe(m.code),
-                       m.closing ? " (closing)" : "", m.message);
+        } else if constexpr (std::is_same_v<T, ch::Error>) {
+          serverError(m);
         }
       },
       message);

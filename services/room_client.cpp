@@ -8,39 +8,29 @@
 
 namespace zx::services {
 
-namespace rp = protocol::room;
+namespace rm = protocol::room;
 
 namespace {
 
-RoomError toRoomError(rp::Errc code) {
+RoomError toRoomError(rm::Errc code) {
   switch (code) {
-    case rp::Errc::NoMatch:
+    case rm::Errc::NoMatch:
       return RoomError::NoMatchFound;
-    case rp::Errc::NameTaken:
+    case rm::Errc::NameTaken:
       return RoomError::NameTaken;
-    case rp::Errc::RoomMissing:
+    case rm::Errc::RoomMissing:
       return RoomError::NotFound;
-    case rp::Errc::RoomFull:
+    case rm::Errc::RoomFull:
       return RoomError::RoomFull;
-    case rp::Errc::RoomClosed:
+    case rm::Errc::RoomClosed:
       return RoomError::RoomClosed;
-    case rp::Errc::AlreadyInRoom:
+    case rm::Errc::AlreadyInRoom:
       return RoomError::AlreadyInRoom;
-    case rp::Errc::NotAuthenticated:
-    case rp::Errc::NotInRoom:
+    case rm::Errc::NotAuthenticated:
+    case rm::Errc::NotInRoom:
       return RoomError::NotReady;
     default:
       return RoomError::InvalidRequest;
-  }
-}
-
-DisconnectCause closingCause(rp::Errc code) {
-  switch (code) {
-    case rp::Errc::BadToken:
-    case rp::Errc::NotAuthenticated:
-      return DisconnectCause::AuthenticationFailed;
-    default:
-      return DisconnectCause::ServerClosed;
   }
 }
 
@@ -50,84 +40,32 @@ const RoomProperties kNoProperties;
 }  // namespace
 
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
-    : device_(device),
-      link_(DeviceLink::create(device)),
-      connection_(link_, std::move(transports)) {}
+    : ServiceClient(device, std::move(transports), "room") {}
 
-NetworkRoomClient::~NetworkRoomClient() {
-  backgroundCheck_.cancel();
-  link_->detach();
-  connection_.close();
-}
-
-template <class Fn>
-void NetworkRoomClient::later(Fn fn) {
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  link_->post([weak, fn = std::move(fn)]() mutable {
-    if (auto self = weak.lock()) self->notify(fn);
-  });
-}
+NetworkRoomClient::~NetworkRoomClient() { backgroundCheck_.cancel(); }
 
 // ---- connection ---------------------------------------------------------------------------
 
 void NetworkRoomClient::connect(const std::string& appId, const std::string& appVersion,
                                 const AuthValues& auth) {
-  if (phase_ != Phase::Disconnected) {
-    spdlog::warn("room: connect while already connected or connecting; ignored");
-    return;
-  }
-  appId_ = appId;
-  appVersion_ = appVersion;
-  auth_ = auth;
+  if (!open(appId, appVersion, auth)) return;
   if (memberName_.empty()) memberName_ = auth.userId;
-  phase_ = Phase::Connecting;
-  closingCause_.reset();
-  ++epoch_;
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  ServiceConnection::Handlers handlers;
-  handlers.opened = [weak] {
-    if (auto self = weak.lock()) self->onOpened();
-  };
-  handlers.received = [weak](const Bytes& message) {
-    if (auto self = weak.lock()) self->onReceived(message);
-  };
-  handlers.closed = [weak](TransportClose reason, const std::string& detail) {
-    if (auto self = weak.lock()) self->onClosed(reason, detail);
-  };
-  connection_.open(std::move(handlers));
   if (paused_) watchBackground();
 }
 
-void NetworkRoomClient::onOpened() {
-  send(rp::Connect{appId_, appVersion_, auth_.userId, authParameter(auth_, "username"),
-                   authParameter(auth_, "Token")});
-}
-
-void NetworkRoomClient::disconnect() {
-  if (phase_ == Phase::Disconnected) return;
-  dropConnection(DisconnectCause::ClientRequest);
-}
+void NetworkRoomClient::opened() { send(hello<rm::Connect>()); }
 
 void NetworkRoomClient::setMemberName(const std::string& name) {
   // The server names members by their authenticated user id; the game sets both to the
   // backend player id, so a different name can only stay local.
-  if (phase_ != Phase::Disconnected && name != auth_.userId)
+  if (phase() != Phase::Disconnected && name != auth().userId)
     spdlog::warn("room: member name '{}' differs from the user id; others see the user id", name);
   memberName_ = name;
 }
 
-void NetworkRoomClient::onClosed(TransportClose reason, const std::string& detail) {
-  DisconnectCause cause = closingCause_.value_or(disconnectCauseOf(reason));
-  spdlog::info("room: connection closed ({}, {}): {}", toString(reason), toString(cause), detail);
-  dropConnection(cause);
-}
-
-void NetworkRoomClient::dropConnection(DisconnectCause cause) {
-  connection_.close();
+void NetworkRoomClient::dropped(DisconnectCause cause) {
   resetView();
-  phase_ = Phase::Disconnected;
-  ++epoch_;
-  later([cause](RoomListener& l) { l.onDisconnected(cause); });
+  notifyLater([cause](RoomListener& l) { l.onDisconnected(cause); });
 }
 
 void NetworkRoomClient::resetView() {
@@ -137,46 +75,46 @@ void NetworkRoomClient::resetView() {
   room_.reset();
 }
 
-void NetworkRoomClient::send(const rp::ClientMessage& message) {
-  connection_.send(rp::encodeFrame(message));
+void NetworkRoomClient::send(const rm::ClientMessage& message) {
+  sendFrame(rm::encodeFrame(message));
 }
 
 // ---- lobby and matchmaking ----------------------------------------------------------------
 
 void NetworkRoomClient::joinLobby() {
-  if (phase_ != Phase::Ready || room_ || pending_ != Pending::None) {
+  if (phase() != Phase::Ready || room_ || pending_ != Pending::None) {
     spdlog::warn("room: joinLobby when not on the matchmaking server; ignored");
     return;
   }
   if (inLobby_ || lobbyRequested_) return;
   lobbyRequested_ = true;
-  send(rp::JoinLobby{});
+  send(rm::JoinLobby{});
 }
 
 bool NetworkRoomClient::checkCanMatch(const char* what,
                                       void (RoomListener::*failed)(RoomError, const std::string&)) {
   std::optional<RoomError> error;
-  if (phase_ != Phase::Ready || pending_ != Pending::None)
+  if (phase() != Phase::Ready || pending_ != Pending::None)
     error = RoomError::NotReady;
   else if (room_)
     error = RoomError::AlreadyInRoom;
   if (!error) return true;
   std::string message = std::string(what) + ": " + toString(*error);
   spdlog::warn("room: {}", message);
-  later([failed, e = *error, message](RoomListener& l) { (l.*failed)(e, message); });
+  notifyLater([failed, e = *error, message](RoomListener& l) { (l.*failed)(e, message); });
   return false;
 }
 
 void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
   if (!checkCanMatch("joinRandomRoom", &RoomListener::onJoinRandomFailed)) return;
   pending_ = Pending::JoinRandom;
-  send(rp::JoinRandom{expected});
+  send(rm::JoinRandom{expected});
 }
 
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
   if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
   pending_ = Pending::Create;
-  rp::Create create;
+  rm::Create create;
   create.name = name;
   create.maxMembers = static_cast<std::uint8_t>(std::clamp(options.maxMembers, 0, 255));
   create.properties = options.properties;
@@ -189,7 +127,7 @@ void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& o
 void NetworkRoomClient::joinRoom(const std::string& name) {
   if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
   pending_ = Pending::Join;
-  send(rp::Join{name});
+  send(rm::Join{name});
 }
 
 void NetworkRoomClient::leaveRoom() {
@@ -198,7 +136,7 @@ void NetworkRoomClient::leaveRoom() {
     return;
   }
   pending_ = Pending::Leave;
-  send(rp::Leave{});
+  send(rm::Leave{});
 }
 
 // ---- the current room ---------------------------------------------------------------------
@@ -212,7 +150,7 @@ const RoomProperties& NetworkRoomClient::roomProperties() const {
 void NetworkRoomClient::setRoomProperties(const RoomProperties& changes) {
   if (!room_) return spdlog::warn("room: setRoomProperties when in no room; ignored");
   for (const auto& [k, v] : changes) room_->properties[k] = v;
-  send(rp::SetProperties{changes});
+  send(rm::SetProperties{changes});
 }
 
 std::vector<RoomMember> NetworkRoomClient::members() const {
@@ -230,7 +168,7 @@ std::vector<RoomMember> NetworkRoomClient::otherMembers() const {
 void NetworkRoomClient::setOpen(bool open) {
   if (!room_) return spdlog::warn("room: setOpen when in no room; ignored");
   room_->isOpen = open;
-  rp::SetFlags flags;
+  rm::SetFlags flags;
   flags.isOpen = open;
   send(flags);
 }
@@ -238,127 +176,115 @@ void NetworkRoomClient::setOpen(bool open) {
 void NetworkRoomClient::setVisible(bool visible) {
   if (!room_) return spdlog::warn("room: setVisible when in no room; ignored");
   room_->isVisible = visible;
-  rp::SetFlags flags;
+  rm::SetFlags flags;
   flags.isVisible = visible;
   send(flags);
 }
 
 void NetworkRoomClient::raiseEvent(uint8_t code, const EventContent& content) {
   if (!room_) return spdlog::warn("room: event {} raised when in no room; dropped", code);
-  send(rp::RaiseEvent{code, content});
+  send(rm::RaiseEvent{code, content});
 }
 
 // ---- background ---------------------------------------------------------------------------
 
 void NetworkRoomClient::setApplicationPaused(bool paused) {
   if (paused == paused_) return;
-  connection_.flush();
+  flush();
   if (paused) {
     paused_ = true;
-    pausedAt_ = device_.time().realtime();
+    pausedAt_ = device().time().realtime();
     watchBackground();
     return;
   }
   // Back in front: a phone may have run no frames while away, so judge the whole absence now.
-  double away = device_.time().realtime() - pausedAt_;
+  double away = device().time().realtime() - pausedAt_;
   paused_ = false;
   backgroundCheck_.cancel();
-  if (phase_ != Phase::Disconnected && away > backgroundTimeout_)
-    dropConnection(DisconnectCause::BackgroundTimeout);
+  if (phase() != Phase::Disconnected && away > backgroundTimeout_)
+    drop(DisconnectCause::BackgroundTimeout);
 }
 
 void NetworkRoomClient::watchBackground() {
   backgroundCheck_.cancel();
-  std::weak_ptr<NetworkRoomClient> weak = weak_from_this();
-  backgroundCheck_ = device_.scheduler().after(0, [weak] {
-    auto self = weak.lock();
-    if (!self || !self->paused_ || self->phase_ == Phase::Disconnected) return;
-    if (self->device_.time().realtime() - self->pausedAt_ > self->backgroundTimeout_)
-      self->dropConnection(DisconnectCause::BackgroundTimeout);
-    else
-      self->watchBackground();
-  });
+  backgroundCheck_ =
+      device().scheduler().after(0, whileAlive([this] {
+                                   if (!paused_ || phase() == Phase::Disconnected) return;
+                                   if (device().time().realtime() - pausedAt_ > backgroundTimeout_)
+                                     drop(DisconnectCause::BackgroundTimeout);
+                                   else
+                                     watchBackground();
+                                 }));
 }
 
 // ---- what the server says -----------------------------------------------------------------
 
-void NetworkRoomClient::onReceived(const Bytes& message) {
-  std::vector<rp::ServerMessage> messages;
-  auto error = rp::decodeServerFrames(message, messages);
-  const std::uint64_t epoch = epoch_;
-  for (const auto& m : messages) {
-    handle(m);
-    if (epoch_ != epoch) return;  // a listener disconnected or reconnected
-  }
-  if (error) {
-    spdlog::error("room: undecodable frame from the server ({}); dropping the connection",
-                  protocol::describe(*error));
-    dropConnection(DisconnectCause::ConnectionLost);
-  }
+void NetworkRoomClient::received(const Bytes& message) {
+  std::vector<rm::ServerMessage> messages;
+  auto error = rm::decodeServerFrames(message, messages);
+  dispatch(messages, error, [this](const rm::ServerMessage& m) { handle(m); });
 }
 
-void NetworkRoomClient::handle(const rp::ServerMessage& message) {
+void NetworkRoomClient::handle(const rm::ServerMessage& message) {
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, rp::Connected>) {
-          phase_ = Phase::Ready;
+        if constexpr (std::is_same_v<T, rm::Connected>) {
+          markReady();
           notify([](RoomListener& l) { l.onConnectedToMaster(); });
-        } else if constexpr (std::is_same_v<T, rp::LobbyJoined>) {
+        } else if constexpr (std::is_same_v<T, rm::LobbyJoined>) {
           inLobby_ = true;
           lobbyRequested_ = false;
           roomList_.clear();
           notify([](RoomListener& l) { l.onJoinedLobby(); });
-        } else if constexpr (std::is_same_v<T, rp::RoomListUpdate>) {
+        } else if constexpr (std::is_same_v<T, rm::RoomListUpdate>) {
           handleRoomList(m);
-        } else if constexpr (std::is_same_v<T, rp::JoinRandomFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::JoinRandomFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onJoinRandomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::Created>) {
+        } else if constexpr (std::is_same_v<T, rm::Created>) {
           createdPending_ = true;  // reported with Joined, when the room's state is known
-        } else if constexpr (std::is_same_v<T, rp::CreateFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::CreateFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onCreateRoomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::Joined>) {
+        } else if constexpr (std::is_same_v<T, rm::Joined>) {
           handleJoined(m.room);
-        } else if constexpr (std::is_same_v<T, rp::JoinFailed>) {
+        } else if constexpr (std::is_same_v<T, rm::JoinFailed>) {
           pending_ = Pending::None;
           notify([&](RoomListener& l) { l.onJoinRoomFailed(toRoomError(m.reason), m.message); });
-        } else if constexpr (std::is_same_v<T, rp::MemberEntered>) {
+        } else if constexpr (std::is_same_v<T, rm::MemberEntered>) {
           if (!room_) return;
           RoomMember member{m.member.actor, m.member.name};
           room_->members.push_back(member);
           notify([&](RoomListener& l) { l.onMemberEntered(member); });
-        } else if constexpr (std::is_same_v<T, rp::MemberLeft>) {
+        } else if constexpr (std::is_same_v<T, rm::MemberLeft>) {
           handleMemberLeft(m.actor);
-        } else if constexpr (std::is_same_v<T, rp::HostChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::HostChanged>) {
           handleHostChanged(m.actor);
-        } else if constexpr (std::is_same_v<T, rp::PropertiesChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::PropertiesChanged>) {
           if (!room_) return;
           for (const auto& [k, v] : m.changes) room_->properties[k] = v;
           notify([&](RoomListener& l) { l.onRoomPropertiesChanged(m.changes); });
-        } else if constexpr (std::is_same_v<T, rp::FlagsChanged>) {
+        } else if constexpr (std::is_same_v<T, rm::FlagsChanged>) {
           if (!room_) return;
           room_->isOpen = m.isOpen;
           room_->isVisible = m.isVisible;
-        } else if constexpr (std::is_same_v<T, rp::Left>) {
+        } else if constexpr (std::is_same_v<T, rm::Left>) {
           room_.reset();
           pending_ = Pending::None;
           notify([](RoomListener& l) { l.onLeftRoom(); });
-          if (phase_ == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
-        } else if constexpr (std::is_same_v<T, rp::Event>) {
+          if (phase() == Phase::Ready) notify([](RoomListener& l) { l.onConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rm::Event>) {
           if (!room_) return;
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
-        } else if constexpr (std::is_same_v<T, rp::Error>) {
-          if (m.closing) closingCause_ = closingCause(m.code);
-          spdlog::warn("room: server error {}{}: {}", rp::describe(m.code),
-                       m.closing ? " (closing)" : "", m.message);
+        } else if constexpr (std::is_same_v<T, rm::Error>) {
+          serverError(m);
         }
       },
       message);
 }
 
-void NetworkRoomClient::handleJoined(const rp::RoomState& state) {
+void NetworkRoomClient::handleJoined(const rm::RoomState& state) {
   Room room;
   room.name = state.name;
   room.properties = state.properties;
@@ -379,7 +305,7 @@ void NetworkRoomClient::handleJoined(const rp::RoomState& state) {
   if (room_) notify([](RoomListener& l) { l.onJoinedRoom(); });
 }
 
-void NetworkRoomClient::handleRoomList(const rp::RoomListUpdate& update) {
+void NetworkRoomClient::handleRoomList(const rm::RoomListUpdate& update) {
   if (!inLobby_) return;
   if (update.reset) roomList_.clear();
   for (const auto& info : update.rooms) {

@@ -12,12 +12,11 @@
 #include "platform/room.h"
 #include "protocol/room_messages.h"
 #include "services/listener_set.h"
-#include "services/service_connection.h"
+#include "services/service_client.h"
 
 namespace zx::services {
 
-class NetworkRoomClient final : public RoomClient,
-                                public std::enable_shared_from_this<NetworkRoomClient> {
+class NetworkRoomClient final : public RoomClient, public ServiceClient {
  public:
   NetworkRoomClient(Device& device, TransportFactory transports);
   ~NetworkRoomClient() override;
@@ -27,8 +26,8 @@ class NetworkRoomClient final : public RoomClient,
 
   void connect(const std::string& appId, const std::string& appVersion,
                const AuthValues& auth) override;
-  void disconnect() override;
-  bool isConnectedAndReady() const override { return phase_ == Phase::Ready; }
+  void disconnect() override { close(); }
+  bool isConnectedAndReady() const override { return phase() == Phase::Ready; }
   void setMemberName(const std::string& name) override;
   const std::string& memberName() const override { return memberName_; }
 
@@ -58,14 +57,13 @@ class NetworkRoomClient final : public RoomClient,
   void setVisible(bool visible) override;
 
   void raiseEvent(uint8_t code, const EventContent& content) override;
-  void sendOutgoingNow() override { connection_.flush(); }
+  void sendOutgoingNow() override { flush(); }
 
   void setBackgroundTimeout(double seconds) override { backgroundTimeout_ = seconds; }
   double backgroundTimeout() const override { return backgroundTimeout_; }
   void setApplicationPaused(bool paused) override;
 
  private:
-  enum class Phase { Disconnected, Connecting, Ready };
   enum class Pending { None, JoinRandom, Create, Join, Leave };
   struct Room {
     std::string name;
@@ -76,38 +74,31 @@ class NetworkRoomClient final : public RoomClient,
     int hostActor = 0, ownActor = 0;
   };
 
+  void opened() override;
+  void received(const Bytes& message) override;
+  void dropped(DisconnectCause cause) override;
+
   void send(const protocol::room::ClientMessage& message);
-  template <class Fn>
-  void later(Fn fn);  // runs fn with the listeners on a later frame, if this client still lives
   template <class Fn>
   void notify(Fn fn) {
     listeners_.forEach(fn);
   }
+  template <class Fn>
+  void notifyLater(Fn fn) {  // on a later frame, if this client still lives
+    later([this, fn] { notify(fn); });
+  }
   bool checkCanMatch(const char* what, void (RoomListener::*failed)(RoomError, const std::string&));
 
-  void onOpened();
-  void onReceived(const Bytes& message);
-  void onClosed(TransportClose reason, const std::string& detail);
   void handle(const protocol::room::ServerMessage& message);
   void handleJoined(const protocol::room::RoomState& state);
   void handleRoomList(const protocol::room::RoomListUpdate& update);
   void handleMemberLeft(int actor);
   void handleHostChanged(int actor);
-  void dropConnection(DisconnectCause cause);  // closes, resets the view, reports on a later frame
   void resetView();
   void watchBackground();
 
-  Device& device_;
-  std::shared_ptr<DeviceLink> link_;
-  ServiceConnection connection_;
   ListenerSet<RoomListener> listeners_;
-
-  Phase phase_ = Phase::Disconnected;
-  std::uint64_t epoch_ = 0;  // bumped by every connect and drop, to stop a batch mid-way
-  std::string appId_, appVersion_;
-  AuthValues auth_;
   std::string memberName_;
-  std::optional<DisconnectCause> closingCause_;  // from the server's closing Error frame
 
   bool inLobby_ = false, lobbyRequested_ = false;
   std::vector<RoomInfo> roomList_;

@@ -4,23 +4,6 @@
 
 namespace zx::services {
 
-DisconnectCause disconnectCauseOf(TransportClose reason) {
-  switch (reason) {
-    case TransportClose::ConnectFailed:
-      return DisconnectCause::ConnectFailed;
-    case TransportClose::Lost:
-      return DisconnectCause::ConnectionLost;
-    case TransportClose::ClosedByServer:
-      return DisconnectCause::ServerClosed;
-  }
-  return DisconnectCause::ConnectionLost;
-}
-
-std::string authParameter(const AuthValues& auth, const char* key) {
-  auto it = auth.parameters.find(key);
-  return it == auth.parameters.end() ? std::string() : it->second;
-}
-
 ServiceConnection::ServiceConnection(std::shared_ptr<DeviceLink> link, TransportFactory factory)
     : link_(std::move(link)), factory_(std::move(factory)) {}
 

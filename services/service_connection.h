@@ -1,5 +1,5 @@
 #pragma once
-// One client's current connection to a realtime service, shared by the room and chat clients:
+// One client's current connection to a realtime service (see service_client.h):
 // makes a fresh transport per connect and hands every transport event to the device's frame,
 // dropping the events of connections that have since been closed or replaced.
 
@@ -7,16 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/room.h"
 #include "services/device_link.h"
 #include "services/transport.h"
 
 namespace zx::services {
-
-// What the room and chat clients report when their transport ends.
-DisconnectCause disconnectCauseOf(TransportClose reason);
-// One custom-authentication parameter ("username", "Token"), empty when absent.
-std::string authParameter(const AuthValues& auth, const char* key);
 
 class ServiceConnection {
  public:
