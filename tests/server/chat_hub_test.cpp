@@ -5,7 +5,27 @@ namespace {
 
 using ch::Status;
 
-class ChatHubTest : public CoreTest {};
+class ChatHubTest : public CoreTest {
+ protected:
+  struct Account {
+    std::string id;
+    std::string ticket;
+  };
+  Account account(const std::string& customId) {
+    auto login = core.backend().handle("", bk::LoginWithCustomIdRequest{customId, true});
+    const auto& r = std::get<bk::LoginResponse>(login);
+    return {r.playerId, r.sessionTicket};
+  }
+  // `owner` puts `other` on its friends list, through the backend as a client would.
+  void befriend(const Account& owner, const Account& other) {
+    ASSERT_TRUE(std::holds_alternative<bk::Empty>(
+        core.backend().handle(owner.ticket, bk::AddFriendRequest{other.id})));
+  }
+  void unfriend(const Account& owner, const Account& other) {
+    ASSERT_TRUE(std::holds_alternative<bk::Empty>(
+        core.backend().handle(owner.ticket, bk::RemoveFriendRequest{other.id})));
+  }
+};
 
 TEST_F(ChatHubTest, SubscribeIsAnswered) {
   ChatClient a = chatClient("A");
@@ -14,17 +34,20 @@ TEST_F(ChatHubTest, SubscribeIsAnswered) {
 }
 
 TEST_F(ChatHubTest, WatchersGetCurrentStatusEveryChangeAndOfflineOnDisconnect) {
-  ChatClient a = chatClient("A");
-  send(a, ch::AddFriends{{"B"}});
+  const Account A = account("a"), B = account("b"), C = account("c");
+  befriend(B, A);
+  befriend(B, C);
+  ChatClient a = chatClient(A.id);
+  send(a, ch::AddFriends{{B.id}});
   EXPECT_EQ(a->last<ch::StatusUpdate>().status, Status::Offline) << "B not connected yet";
 
-  ChatClient b = chatClient("B");
+  ChatClient b = chatClient(B.id);
   send(b, ch::SetStatus{Status::Online, false, ""});
-  EXPECT_EQ(a->last<ch::StatusUpdate>().userId, "B");
+  EXPECT_EQ(a->last<ch::StatusUpdate>().userId, B.id);
   EXPECT_EQ(a->last<ch::StatusUpdate>().status, Status::Online);
 
-  ChatClient late = chatClient("C");
-  send(late, ch::AddFriends{{"B"}});
+  ChatClient late = chatClient(C.id);
+  send(late, ch::AddFriends{{B.id}});
   EXPECT_EQ(late->last<ch::StatusUpdate>().status, Status::Online) << "current status when added";
 
   send(b, ch::SetStatus{Status::Playing, true, "match"});
@@ -40,6 +63,49 @@ TEST_F(ChatHubTest, WatchersGetCurrentStatusEveryChangeAndOfflineOnDisconnect) {
   EXPECT_EQ(a->all<ch::StatusUpdate>().size(), before + 1);
   EXPECT_EQ(a->last<ch::StatusUpdate>().status, Status::Offline);
   EXPECT_EQ(late->last<ch::StatusUpdate>().status, Status::Offline);
+}
+
+TEST_F(ChatHubTest, OnlyPlayersOnTheWatchedPlayersListSeeItsPresence) {
+  const Account owner = account("owner"), listed = account("listed"),
+                stranger = account("stranger"), admirer = account("admirer");
+  befriend(owner, listed);
+  befriend(admirer, owner);  // one-way, the other way round: gives the admirer nothing
+  ChatClient o = chatClient(owner.id);
+  send(o, ch::SetStatus{Status::LookingForGroup, true, "at table 3"});
+  ChatClient l = chatClient(listed.id), s = chatClient(stranger.id), a = chatClient(admirer.id);
+  for (ChatClient* c : {&l, &s, &a}) send(*c, ch::AddFriends{{owner.id}});
+
+  EXPECT_EQ(l->last<ch::StatusUpdate>().status, Status::LookingForGroup);
+  EXPECT_EQ(l->last<ch::StatusUpdate>().message, "at table 3");
+  for (ChatClient* c : {&s, &a}) {
+    EXPECT_EQ((*c)->last<ch::StatusUpdate>().status, Status::Offline);
+    EXPECT_FALSE((*c)->last<ch::StatusUpdate>().hasMessage);
+    (*c)->clear();
+  }
+  send(o, ch::SetStatus{Status::Playing, true, "match"});
+  EXPECT_EQ(l->last<ch::StatusUpdate>().status, Status::Playing);
+  EXPECT_FALSE(s->has<ch::StatusUpdate>()) << "changes do not reach strangers either";
+  EXPECT_FALSE(a->has<ch::StatusUpdate>());
+}
+
+TEST_F(ChatHubTest, ChangesOfTheFriendsListTakeEffectAtOnce) {
+  const Account owner = account("owner"), other = account("other");
+  ChatClient o = chatClient(owner.id);
+  send(o, ch::SetStatus{Status::Online, false, ""});
+  ChatClient w = chatClient(other.id);
+  send(w, ch::AddFriends{{owner.id}});
+  EXPECT_EQ(w->last<ch::StatusUpdate>().status, Status::Offline);
+
+  befriend(owner, other);
+  EXPECT_EQ(w->last<ch::StatusUpdate>().status, Status::Online)
+      << "shown as soon as the owner lists the watcher";
+  unfriend(owner, other);
+  EXPECT_EQ(w->last<ch::StatusUpdate>().status, Status::Offline)
+      << "and hidden as soon as it is off the list";
+  w->clear();
+  send(o, ch::SetStatus{Status::Away, false, ""});
+  core.chat().disconnect(o.id);
+  EXPECT_FALSE(w->has<ch::StatusUpdate>());
 }
 
 TEST_F(ChatHubTest, RemovedFriendIsNoLongerReported) {

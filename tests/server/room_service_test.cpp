@@ -271,7 +271,7 @@ TEST_F(RoomServiceTest, PropertiesChangesReachAllMembers) {
   RoomClient a = host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
   RoomClient b = roomClient("B");
   send(b, rm::Join{"r"});
-  send(b, rm::SetProperties{{{"fp", "2"}}});
+  send(a, rm::SetProperties{{{"fp", "2"}}});
   EXPECT_EQ(a->last<rm::PropertiesChanged>().changes.at("fp"), "2");
   EXPECT_EQ(b->last<rm::PropertiesChanged>().changes.at("fp"), "2");
   RoomClient c = roomClient("C");
