@@ -457,6 +457,11 @@ struct RoomService::State {
   }
 
   void on(ConnectionId id, Conn& c, const rm::Leave&) {
+    if (!c.room && c.inLobby) {  // leaving the lobby: no more room list updates
+      lobby.erase(id);
+      c.inLobby = false;
+      return sendTo(c, rm::Left{});
+    }
     if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
     leaveRoom(id, c, true);
   }

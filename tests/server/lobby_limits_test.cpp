@@ -89,6 +89,18 @@ TEST_F(LobbyLimitsTest, OnlyChangesOfListedPropertiesReachTheLobby) {
   EXPECT_EQ(lobby->last<rm::RoomListUpdate>().rooms.at(0).listed, (Props{{"m", "k2"}}));
 }
 
+TEST_F(LobbyLimitsTest, LeaveOutsideARoomLeavesTheLobby) {
+  RoomClient lobby = lobbyMember("L");
+  send(lobby, rm::Leave{});
+  EXPECT_TRUE(lobby->has<rm::Left>());
+  lobby->clear();
+  host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  EXPECT_FALSE(lobby->has<rm::RoomListUpdate>()) << "out of the lobby";
+  send(lobby, rm::Leave{});
+  EXPECT_EQ(lobby->last<rm::Error>().code, rm::Errc::NotInRoom) << "neither in a room nor in the lobby";
+  EXPECT_EQ(core.rooms().stats().lobbyMembers, 0u);
+}
+
 // A reader the test drives: frames count as waiting until it reads them.
 struct PacedReader : RoomConn {
   std::size_t unread = 0;
