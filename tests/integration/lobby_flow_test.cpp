@@ -24,16 +24,20 @@ TEST(LobbyFlow, AListLongerThanTheSlowReaderLimitReachesEveryJoiner) {
   ServerProcess server;
   // 120 rooms of about 1 KB listed: twice what may wait for one reader.
   ASSERT_TRUE(server.start({"--max-queued-bytes", "65536", "--room-list-frame-bytes", "8192",
-                            "--max-http-per-s-per-ip", "0", "--max-events-per-s", "0", "--max-rooms-per-ip", "1000",
-                            "--max-listed-bytes-per-ip", "10000000"}))
+                            "--max-http-per-s-per-ip", "0", "--max-events-per-s", "0",
+                            "--max-rooms-per-ip", "1000", "--max-listed-bytes-per-ip", "10000000"}))
       << server.log();
   constexpr int kRooms = 120;
   std::vector<std::unique_ptr<WsClient>> hosts;
   for (int i = 0; i < kRooms; ++i) {
     hosts.push_back(roomPlayer(server, "host-" + std::to_string(i)));
     ASSERT_TRUE(hosts.back()) << i;
-    ASSERT_TRUE(hosts.back()->send(
-        rm::Create{"room-" + std::to_string(i), 4, {{"m", std::string(1000, char('a' + i % 26))}}, {"m"}, true, true}));
+    ASSERT_TRUE(hosts.back()->send(rm::Create{"room-" + std::to_string(i),
+                                              4,
+                                              {{"m", std::string(1000, char('a' + i % 26))}},
+                                              {"m"},
+                                              true,
+                                              true}));
   }
   for (auto& h : hosts) ASSERT_TRUE(h->waitRoom<rm::Joined>());
 
@@ -46,7 +50,8 @@ TEST(LobbyFlow, AListLongerThanTheSlowReaderLimitReachesEveryJoiner) {
     bool firstReset = false;
     while (seen.size() < kRooms) {
       auto update = lobby->waitRoom<rm::RoomListUpdate>();
-      ASSERT_TRUE(update) << joiner << " got " << seen.size() << " rooms, closed: " << lobby->closedInfo().closed;
+      ASSERT_TRUE(update) << joiner << " got " << seen.size()
+                          << " rooms, closed: " << lobby->closedInfo().closed;
       if (seen.empty()) firstReset = update->reset;
       for (const auto& room : update->rooms) seen[room.name] = room.listed.at("m").size();
     }
@@ -89,7 +94,8 @@ TEST(LobbyFlow, PresenceFollowsTheWatchedPlayersFriendsList) {
   EXPECT_EQ(first->status, ch::Status::Offline) << "a stranger sees nothing";
 
   HttpClient http(server.port());
-  ASSERT_EQ(http.post("/v1/friends/add", {{"playerId", watcher->playerId}}, owner->ticket).status, 200);
+  ASSERT_EQ(http.post("/v1/friends/add", {{"playerId", watcher->playerId}}, owner->ticket).status,
+            200);
   auto shown = w->waitChat<ch::StatusUpdate>();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->status, ch::Status::Online) << "listed by the owner: shown at once";
