@@ -251,6 +251,13 @@ std::vector<std::uint8_t> encodeFrame(const ServerMessage& message) {
 }
 SharedFrame encodeShared(const ServerMessage& message) { return share(encodeFrame(message)); }
 
+std::size_t encodedSize(const RoomInfo& room) {
+  std::vector<std::uint8_t> scratch;
+  ByteWriter w(scratch);
+  write(w, room);
+  return scratch.size();
+}
+
 std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms, std::size_t maxRooms,
                                           std::size_t maxFrameBytes) {
   constexpr std::size_t kListHeader = 2 + 1 + 2;  // version + opcode, reset, count

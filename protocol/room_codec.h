@@ -35,6 +35,11 @@ std::vector<std::uint8_t> encodeFrame(const ServerMessage& message);
 // Encodes once for many recipients.
 SharedFrame encodeShared(const ServerMessage& message);
 
+// Bytes one room takes in a RoomListUpdate body.
+std::size_t encodedSize(const RoomInfo& room);
+// Bytes of a RoomListUpdate frame besides its rooms (size field included).
+inline constexpr std::size_t kRoomListOverhead = 4 + 2 + 1 + 2;
+
 // Cuts a room list into RoomListUpdate messages of at most `maxRooms` rooms whose frames stay
 // within `maxFrameBytes` (the frame's size field; clamped to kMaxFrameSize). Only the first
 // carries `reset`; with `reset` and no rooms there is one empty message. A room too large for

@@ -270,6 +270,7 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Add
   const StoreStatus s = store_.addFriend(self, r.playerId);
   if (s == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
   if (s != StoreStatus::Ok) return storeError(s, "add friend");
+  friendsChanged(self);
   return bk::Empty{};
 }
 
@@ -278,10 +279,26 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Rem
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   if (auto s = store_.removeFriend(std::get<std::string>(who), r.playerId); s != StoreStatus::Ok)
     return storeError(s, "remove friend");
+  friendsChanged(std::get<std::string>(who));
   return bk::Empty{};
 }
 
-Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r) {
+std::vector<std::string> BackendService::friendIds(const std::string& playerId) {
+  auto ids = store_.friendsOf(playerId);
+  if (!ids.ok()) spdlog::warn("backend: friends of a player unreadable ({})", describe(ids.status));
+  return ids.value;
+}
+
+void BackendService::onFriendsChanged(FriendsObserver observer) {
+  friendsObserver_ = std::move(observer);
+}
+
+void BackendService::friendsChanged(const std::string& playerId) {
+  if (friendsObserver_) friendsObserver_(playerId, friendIds(playerId));
+}
+
+Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticket,
+                                                          const bk::GetRealtimeTokenRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   const auto& allowed = settings_.realtimeAppIds;

@@ -7,11 +7,13 @@
 // Single-threaded like the rest of the core (see connection.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "protocol/backend_messages.h"
 #include "server/core/account_store.h"
@@ -54,6 +56,12 @@ class BackendService {
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
+  // A player's friends list (empty when unreadable: nobody then sees its presence).
+  std::vector<std::string> friendIds(const std::string& playerId);
+  // Called with the whole list after every change of a player's friends list.
+  using FriendsObserver =
+      std::function<void(const std::string& playerId, std::vector<std::string> friends)>;
+  void onFriendsChanged(FriendsObserver observer);
   const AccountSettings& settings() const { return settings_; }
 
  private:
@@ -62,6 +70,7 @@ class BackendService {
   std::optional<bk::Error> checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const;
   std::optional<bk::Error> checkEmailAndPassword(const std::string& email, const std::string& password) const;
   std::variant<SocialIdentity, bk::Error> socialIdentity(const std::string& accessToken);
+  void friendsChanged(const std::string& playerId);
 
   AccountStore& store_;
   SocialIdentityProvider* social_;
@@ -72,6 +81,7 @@ class BackendService {
   PasswordHasher hasher_;
   RecoveryCodes recovery_;
   std::uint64_t logins_ = 0;
+  FriendsObserver friendsObserver_;
 };
 
 }  // namespace zx::server

@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "protocol/chat_codec.h"
+#include "protocol/text_check.h"
+#include "server/core/connect_check.h"
 
 namespace zx::server {
 
@@ -39,7 +41,11 @@ struct ChatHub::State {
   ConnectionId nextId = 1;
   std::unordered_map<ConnectionId, ChatConn> conns;
   std::unordered_map<std::string, ConnectionId> byUser;
-  std::unordered_map<std::string, std::set<ConnectionId>> watchers;  // watched user -> watching connections
+  std::unordered_map<std::string, std::set<ConnectionId>>
+      watchers;  // watched user -> watching connections
+  // Connected users' friends lists: who may see their presence. Missing until it arrives.
+  std::unordered_map<std::string, std::set<std::string>> friendsOf;
+  FriendsRequest requestFriends;
   ChatStats counters;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -65,8 +71,9 @@ struct ChatHub::State {
     if (c.authed) {
       auto u = byUser.find(c.userId);
       if (u != byUser.end() && u->second == id) {
-        byUser.erase(u);
         if (visible(c.status) != Status::Offline) notifyWatchers(c.userId, offline(c.userId));
+        byUser.erase(u);
+        friendsOf.erase(c.userId);
       }
     }
     conns.erase(it);
@@ -79,12 +86,40 @@ struct ChatHub::State {
     if (w->second.empty()) watchers.erase(w);
   }
 
+  // A user's presence is theirs: only the players on their friends list see it.
+  bool mayWatch(const std::string& watcher, const std::string& userId) const {
+    auto f = friendsOf.find(userId);
+    return f != friendsOf.end() && f->second.count(watcher);
+  }
+
   void notifyWatchers(const std::string& userId, const ch::StatusUpdate& update) {
     auto w = watchers.find(userId);
     if (w == watchers.end()) return;
     auto frame = ch::encodeShared(update);
     for (ConnectionId watcher : w->second)
-      if (auto c = conns.find(watcher); c != conns.end()) c->second.out->send(frame);
+      if (auto c = conns.find(watcher); c != conns.end() && mayWatch(c->second.userId, userId))
+        c->second.out->send(frame);
+  }
+
+  // What `watcher` sees of `userId`: Offline unless it may watch.
+  ch::StatusUpdate statusFor(const std::string& watcher, const std::string& userId) const {
+    return mayWatch(watcher, userId) ? currentStatus(userId) : offline(userId);
+  }
+
+  void setFriends(const std::string& userId, std::vector<std::string> friends) {
+    if (!byUser.count(userId)) return;  // gone meanwhile; asked again when it connects
+    std::set<std::string> before = std::move(friendsOf[userId]);
+    friendsOf[userId] = std::set<std::string>(friends.begin(), friends.end());
+    if (visible(conns.at(byUser.at(userId)).status) == Status::Offline)
+      return;  // looks the same to all
+    auto w = watchers.find(userId);
+    if (w == watchers.end()) return;
+    for (ConnectionId watcher : w->second) {
+      auto c = conns.find(watcher);
+      if (c == conns.end() || before.count(c->second.userId) == mayWatch(c->second.userId, userId))
+        continue;
+      send(c->second.out, statusFor(c->second.userId, userId));
+    }
   }
 
   ch::StatusUpdate currentStatus(const std::string& userId) const {
@@ -96,13 +131,15 @@ struct ChatHub::State {
     return ch::StatusUpdate{userId, s, c.hasMessage, c.message};
   }
 
-  bool validId(const std::string& s) const { return !s.empty() && s.size() <= cfg.maxIdBytes; }
+  bool validId(const std::string& s) const {
+    return !s.empty() && s.size() <= cfg.maxIdBytes && protocol::isCleanName(s);
+  }
 
   // ---- handlers ----
   void on(ConnectionId id, ChatConn& c, const ch::Connect& m) {
     if (c.authed) return error(c, Errc::AlreadyConnected, "already connected");
-    if (!validId(m.userId) || m.appId.size() > cfg.maxIdBytes || m.appVersion.size() > cfg.maxIdBytes)
-      return closeConn(id, Errc::InvalidRequest, "user id, app id or version missing or too long");
+    if (auto why = checkConnectNames(m.userId, m.username, m.appId, m.appVersion, cfg.maxIdBytes))
+      return closeConn(id, Errc::InvalidRequest, *why);
     // The game connects chat with the token it got for the room service's app id, so
     // only signature, expiry and player are checked here.
     auto claims = tokens.verify(m.token, now());
@@ -115,11 +152,14 @@ struct ChatHub::State {
     c.userId = m.userId;
     byUser[m.userId] = id;
     send(c.out, ch::Connected{m.userId});
+    if (requestFriends) requestFriends(m.userId);
   }
 
   void on(ConnectionId, ChatConn& c, const ch::Subscribe& m) {
     for (const auto& name : m.channels)
-      if (!validId(name)) return error(c, Errc::InvalidRequest, "channel name empty or too long");
+      if (!validId(name))
+        return error(c, Errc::InvalidRequest,
+                     "channel names: 1 to 128 bytes of UTF-8 without control characters");
     std::set<std::string> all = c.channels;
     all.insert(m.channels.begin(), m.channels.end());
     if (all.size() > cfg.maxChannels) return error(c, Errc::InvalidRequest, "too many channels");
@@ -128,7 +168,10 @@ struct ChatHub::State {
   }
 
   void on(ConnectionId, ChatConn& c, const ch::SetStatus& m) {
-    if (m.message.size() > cfg.maxChatTextBytes) return error(c, Errc::InvalidRequest, "status message too long");
+    if (m.message.size() > cfg.maxChatTextBytes)
+      return error(c, Errc::InvalidRequest, "status message too long");
+    if (!protocol::isValidUtf8(m.message))
+      return error(c, Errc::InvalidRequest, "status message is not valid UTF-8");
     const Status before = visible(c.status);
     c.status = m.status;
     c.hasMessage = m.hasMessage;
@@ -138,8 +181,12 @@ struct ChatHub::State {
   }
 
   void on(ConnectionId, ChatConn& c, const ch::SendPrivate& m) {
-    if (!validId(m.target)) return error(c, Errc::InvalidRequest, "target user id empty or too long");
-    if (m.text.size() > cfg.maxChatTextBytes) return error(c, Errc::InvalidRequest, "message too long");
+    if (!validId(m.target))
+      return error(c, Errc::InvalidRequest, "target user id empty, too long or not a name");
+    if (m.text.size() > cfg.maxChatTextBytes)
+      return error(c, Errc::InvalidRequest, "message too long");
+    if (!protocol::isValidUtf8(m.text))
+      return error(c, Errc::InvalidRequest, "message is not valid UTF-8");
     const std::string& a = std::min(c.userId, m.target);
     const std::string& b = std::max(c.userId, m.target);
     auto frame = ch::encodeShared(ch::PrivateMessage{c.userId, m.text, a + ":" + b});
@@ -151,13 +198,14 @@ struct ChatHub::State {
 
   void on(ConnectionId id, ChatConn& c, const ch::AddFriends& m) {
     for (const auto& f : m.userIds)
-      if (!validId(f)) return error(c, Errc::InvalidRequest, "friend id empty or too long");
+      if (!validId(f))
+        return error(c, Errc::InvalidRequest, "friend id empty, too long or not a name");
     std::set<std::string> all = c.watching;
     all.insert(m.userIds.begin(), m.userIds.end());
     if (all.size() > cfg.maxWatchedFriends) return error(c, Errc::InvalidRequest, "too many watched friends");
     for (const auto& f : m.userIds) {
       if (c.watching.insert(f).second) watchers[f].insert(id);
-      send(c.out, currentStatus(f));
+      send(c.out, statusFor(c.userId, f));
     }
   }
 
@@ -202,6 +250,12 @@ void ChatHub::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes)
 }
 
 void ChatHub::disconnect(ConnectionId id) { s_->drop(id); }
+
+void ChatHub::onFriendsNeeded(FriendsRequest request) { s_->requestFriends = std::move(request); }
+
+void ChatHub::setFriends(const std::string& userId, std::vector<std::string> friends) {
+  s_->setFriends(userId, std::move(friends));
+}
 
 void ChatHub::closeAll(const std::string& reason) {
   std::vector<ConnectionId> ids;

@@ -7,15 +7,20 @@
 // - Subscribe to channels (e.g. "invitationsChannel"); answered with Subscribed.
 // - SetStatus: every connected user watching this one gets StatusUpdate (Invisible shows as
 //   Offline); a disconnect shows as Offline.
+// - Presence is the user's own: a watcher sees it only while the watched user has the
+//   watcher on its friends list (the backend's); everyone else sees Offline. The hub asks
+//   for a user's list when it connects; until it arrives nobody sees the user online.
 // - AddFriends: each newly watched friend's current status is sent at once (Offline when not
-//   connected), then every change.
+//   connected or not allowed), then every change.
 // - SendPrivate: delivered to the target when connected and echoed to the sender.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "protocol/chat_messages.h"
 #include "server/core/connection.h"
@@ -30,6 +35,10 @@ struct ChatStats {
   std::uint64_t privateMessages = 0;
 };
 
+// Asks whoever keeps friends lists for `userId`'s. The answer goes to ChatHub::setFriends,
+// at once (from inside this call) or later.
+using FriendsRequest = std::function<void(const std::string& userId)>;
+
 class ChatHub {
  public:
   ChatHub(const TokenSigner& tokens, RealtimeSettings settings, NowFn now);
@@ -41,6 +50,10 @@ class ChatHub {
   void receive(ConnectionId id, const protocol::chat::ClientMessage& message);
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes);
   void disconnect(ConnectionId id);
+  void onFriendsNeeded(FriendsRequest request);
+  // The players on `userId`'s friends list, who may watch its presence (after it connected,
+  // and after every change of the list). Ignored while `userId` is not connected.
+  void setFriends(const std::string& userId, std::vector<std::string> friends);
   void closeAll(const std::string& reason);
 
   ChatStats stats() const;

@@ -16,6 +16,7 @@
 // closing = true); after close() it forgets the id, and later calls with it are ignored.
 // The Outbox must stay valid until disconnect() returns or close() has been called.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ class Outbox {
   // The core has finished with this connection: flush what is queued, then close it.
   // Must not call back into the core.
   virtual void close(const std::string& reason) = 0;
+  // Bytes queued for the peer and not yet written; lets the core pace long answers. Called
+  // with the core's lock held; must not call back into the core.
+  virtual std::size_t pendingBytes() { return 0; }
 };
 
 // Seconds since the Unix epoch; virtual in tests and the harness.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "protocol/room_codec.h"
+#include "protocol/text_check.h"
+#include "server/core/connect_check.h"
 #include "server/core/credentials.h"
 
 namespace zx::server {
@@ -34,7 +37,9 @@ struct Room {
   std::vector<Member> members;  // ascending actor
   std::int32_t nextActor = 1;
   std::int32_t host = 0;
-  bool listed = false;  // what the lobby was last told
+  bool listed = false;         // what the lobby was last told
+  std::string owner;           // the creator's address, charged for the room while it exists
+  std::size_t lobbyBytes = 0;  // name and listed properties, as charged to `owner`
 
   bool full() const { return members.size() >= maxMembers; }
   bool listable() const { return open && visible; }
@@ -48,7 +53,30 @@ struct Conn {
   bool inLobby = false;
   Room* room = nullptr;
   std::int32_t actor = 0;  // in `room`
+  std::string peer;        // client address; empty for in-process transports
 };
+
+// A lobby member's view of the room list. A member is in step when it has everything sent so
+// far; otherwise it is behind and is served parts, at its own pace, from the rooms listed
+// from `cursor` on (by age) and the rooms in `changed` (already sent, changed since).
+struct LobbyMember {
+  Outbox* out = nullptr;
+  bool reset = true;    // the next part starts a fresh list
+  bool listing = true;  // rooms from `cursor` on are still to be sent
+  std::uint64_t cursor = 0;
+  std::set<std::string> changed;
+  bool behind() const { return listing || !changed.empty(); }
+};
+
+// What rooms created from one address hold.
+struct AddressShare {
+  std::size_t rooms = 0;
+  std::size_t bytes = 0;
+};
+
+rm::RoomInfo removedInfo(const std::string& name) {
+  return rm::RoomInfo{name, {}, 0, 0, false, false, true};
+}
 
 }  // namespace
 
@@ -62,8 +90,10 @@ struct RoomService::State {
   std::unordered_map<std::string, ConnectionId> byUser;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   std::map<std::uint64_t, Room*> joinable;  // open, visible, with a free seat; by age
-  std::unordered_map<ConnectionId, Outbox*> lobby;
+  std::map<std::uint64_t, Room*> byAge;     // every room
+  std::unordered_map<ConnectionId, LobbyMember> lobby;
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
+  std::unordered_map<std::string, AddressShare> shares;
   RoomStats counters;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -75,10 +105,6 @@ struct RoomService::State {
   static void sendFrame(Outbox* out, const protocol::SharedFrame& frame) {
     if (frame->empty()) return spdlog::error("rooms: dropped a message over the frame ceiling");
     out->send(frame);
-  }
-  void sendLobby(const rm::RoomListUpdate& update) {
-    auto frame = rm::encodeShared(update);
-    for (auto& [id, out] : lobby) sendFrame(out, frame);
   }
   void sendTo(Conn& c, const rm::ServerMessage& m) { send(c.out, m); }
   void error(Conn& c, Errc code, std::string message) { sendTo(c, rm::Error{code, std::move(message), false}); }
@@ -108,6 +134,14 @@ struct RoomService::State {
   }
 
   // ---- lobby ----
+  static std::size_t listedBytes(const rm::Properties& props,
+                                 const std::vector<std::string>& listed) {
+    std::size_t bytes = 0;
+    for (const auto& key : listed)
+      if (auto p = props.find(key); p != props.end()) bytes += p->first.size() + p->second.size();
+    return bytes;
+  }
+
   static rm::RoomInfo info(const Room& r, bool removed) {
     rm::RoomInfo i{r.name, {}, static_cast<std::uint8_t>(r.members.size()), r.maxMembers, r.open, r.visible, removed};
     for (const auto& key : r.lobbyProps)
@@ -121,16 +155,91 @@ struct RoomService::State {
       pendingLobby[i.name] = std::move(i);
       return;
     }
-    sendLobby(rm::RoomListUpdate{false, {std::move(i)}});
+    sendChanges({std::move(i)});
+  }
+
+  // Members in step get the shared frames while they have room for them; the others remember
+  // the rooms and get their state when they catch up.
+  void sendChanges(std::vector<rm::RoomInfo> changed) {
+    for (const auto& update :
+         rm::splitRoomList(false, std::move(changed), cfg.roomListChunk, cfg.roomListFrameBytes)) {
+      auto frame = rm::encodeShared(update);
+      for (auto& [id, m] : lobby) {
+        if (!m.behind() && m.out->pendingBytes() + frame->size() <= cfg.lobbyPendingBytes) {
+          sendFrame(m.out, frame);
+          continue;
+        }
+        for (const auto& room : update.rooms) remember(m, room.name);
+      }
+    }
+  }
+
+  // A room the member still has to get in full needs no note: it goes with its state then.
+  void remember(LobbyMember& m, const std::string& name) {
+    if (m.listing) {
+      auto r = rooms.find(name);
+      if (r != rooms.end() && r->second->seq >= m.cursor) return;
+    }
+    m.changed.insert(name);
+    if (m.changed.size() > cfg.lobbyBacklogRooms) restartList(m);
+  }
+
+  static void restartList(LobbyMember& m) {
+    m.changed.clear();
+    m.reset = m.listing = true;
+    m.cursor = 0;
   }
 
   void flushLobby() {
-    if (pendingLobby.empty()) return;
-    std::vector<rm::RoomInfo> changed;
-    for (auto& [name, info] : pendingLobby) changed.push_back(std::move(info));
-    pendingLobby.clear();
-    for (const auto& update : rm::splitRoomList(false, std::move(changed), cfg.roomListChunk, cfg.roomListFrameBytes))
-      sendLobby(update);
+    if (!pendingLobby.empty()) {
+      std::vector<rm::RoomInfo> changed;
+      for (auto& [name, info] : pendingLobby) changed.push_back(std::move(info));
+      pendingLobby.clear();
+      sendChanges(std::move(changed));
+    }
+    for (auto& [id, m] : lobby)
+      if (m.behind()) serve(m);
+  }
+
+  // Sends parts to a member who is behind while its queue has room.
+  void serve(LobbyMember& m) {
+    while (m.behind() && m.out->pendingBytes() < cfg.lobbyPendingBytes) {
+      for (const auto& update :
+           rm::splitRoomList(m.reset, nextPart(m), cfg.roomListChunk, cfg.roomListFrameBytes))
+        send(m.out, update);
+      m.reset = false;
+    }
+  }
+
+  // At most one frame's worth: remembered changes first, then the list from the cursor on.
+  std::vector<rm::RoomInfo> nextPart(LobbyMember& m) {
+    std::vector<rm::RoomInfo> part;
+    std::size_t bytes = rm::kRoomListOverhead;
+    auto take = [&](rm::RoomInfo&& i) {
+      const std::size_t size = rm::encodedSize(i);
+      if (!part.empty() &&
+          (part.size() >= cfg.roomListChunk || bytes + size > cfg.roomListFrameBytes))
+        return false;
+      bytes += size;
+      part.push_back(std::move(i));
+      return true;
+    };
+    while (!m.changed.empty()) {
+      auto name = m.changed.begin();
+      auto r = rooms.find(*name);
+      const bool listed = r != rooms.end() && r->second->listable();
+      if (!take(listed ? info(*r->second, false) : removedInfo(*name))) return part;
+      m.changed.erase(name);
+    }
+    for (auto it = byAge.lower_bound(m.cursor); m.listing && it != byAge.end(); ++it) {
+      if (!it->second->listable()) continue;
+      if (!take(info(*it->second, false))) {
+        m.cursor = it->first;
+        return part;
+      }
+    }
+    m.listing = false;
+    return part;
   }
 
   // Brings the lobby and the random-join index up to date after any change of `r`.
@@ -141,14 +250,6 @@ struct RoomService::State {
     if (listNow) broadcastLobby(info(r, false));
     else if (r.listed) broadcastLobby(info(r, true));
     r.listed = listNow;
-  }
-
-  void sendFullList(Conn& c) {
-    std::vector<rm::RoomInfo> listed;
-    for (auto& [name, room] : rooms)
-      if (room->listable()) listed.push_back(info(*room, false));
-    for (const auto& update : rm::splitRoomList(true, std::move(listed), cfg.roomListChunk, cfg.roomListFrameBytes))
-      sendTo(c, update);
   }
 
   // ---- rooms ----
@@ -184,11 +285,7 @@ struct RoomService::State {
     const std::int32_t actor = it->actor;
     r.members.erase(it);
     if (answer) sendTo(c, rm::Left{});
-    if (r.members.empty()) {
-      roomChanged(r, true);
-      rooms.erase(r.name);
-      return;
-    }
+    if (r.members.empty()) return removeRoom(r);
     broadcastRoom(r, rm::MemberLeft{actor});
     if (r.host == actor) {
       r.host = r.members.front().actor;  // members are kept in actor order
@@ -197,18 +294,56 @@ struct RoomService::State {
     roomChanged(r);
   }
 
-  std::optional<std::string> checkProperties(const rm::Properties& props) const {
-    if (props.size() > cfg.maxPropertyCount) return "too many properties";
-    for (const auto& [k, v] : props)
-      if (k.empty() || k.size() > cfg.maxPropertyKeyBytes || v.size() > cfg.maxPropertyValueBytes)
-        return "property " + k.substr(0, 64) + " empty or over its size limit";
+  void removeRoom(Room& r) {
+    roomChanged(r, true);
+    uncharge(r);
+    byAge.erase(r.seq);
+    rooms.erase(r.name);
+  }
+
+  // ---- what one address may hold ----
+  std::optional<std::string> checkShare(const std::string& owner, std::size_t newRooms,
+                                        std::size_t oldBytes, std::size_t newBytes) const {
+    if (owner.empty()) return std::nullopt;
+    AddressShare share;
+    if (auto it = shares.find(owner); it != shares.end()) share = it->second;
+    if (share.rooms + newRooms > cfg.maxRoomsPerAddress)
+      return "at most " + std::to_string(cfg.maxRoomsPerAddress) + " rooms from one address";
+    if (newBytes > oldBytes && share.bytes - oldBytes + newBytes > cfg.maxListedBytesPerAddress)
+      return "rooms from this address list at most " +
+             std::to_string(cfg.maxListedBytesPerAddress) + " bytes in the lobby";
     return std::nullopt;
   }
 
-  std::optional<std::string> checkListed(const rm::Properties& props, const std::vector<std::string>& listed) const {
-    std::size_t bytes = 0;
-    for (const auto& key : listed)
-      if (auto p = props.find(key); p != props.end()) bytes += p->first.size() + p->second.size();
+  void charge(Room& r, std::size_t bytes) {
+    if (r.owner.empty()) return;
+    AddressShare& share = shares[r.owner];
+    share.bytes = share.bytes - r.lobbyBytes + bytes;
+    r.lobbyBytes = bytes;
+  }
+
+  void uncharge(const Room& r) {
+    auto it = shares.find(r.owner);
+    if (it == shares.end()) return;
+    it->second.bytes -= r.lobbyBytes;
+    if (--it->second.rooms == 0) shares.erase(it);
+  }
+
+  // ---- checks ----
+  std::optional<std::string> checkProperties(const rm::Properties& props) const {
+    if (props.size() > cfg.maxPropertyCount) return "too many properties";
+    for (const auto& [k, v] : props) {
+      if (k.empty() || k.size() > cfg.maxPropertyKeyBytes || v.size() > cfg.maxPropertyValueBytes)
+        return "property " + k.substr(0, 64) + " empty or over its size limit";
+      if (!protocol::isCleanName(k) || !protocol::isValidUtf8(v))
+        return "property names must be UTF-8 without control characters, values UTF-8";
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> checkListed(const rm::Properties& props,
+                                         const std::vector<std::string>& listed) const {
+    const std::size_t bytes = listedBytes(props, listed);
     if (bytes <= cfg.maxListedPropertyBytes) return std::nullopt;
     return "lobby-listed properties take " + std::to_string(bytes) + " bytes, at most " +
            std::to_string(cfg.maxListedPropertyBytes) + " allowed";
@@ -239,9 +374,8 @@ struct RoomService::State {
   // ---- handlers ----
   void on(ConnectionId id, Conn& c, const rm::Connect& m) {
     if (c.authed) return error(c, Errc::AlreadyConnected, "already connected");
-    if (m.userId.empty() || m.userId.size() > cfg.maxIdBytes || m.appId.size() > cfg.maxIdBytes ||
-        m.appVersion.size() > cfg.maxIdBytes)
-      return closeConn(id, Errc::InvalidRequest, "user id, app id or version missing or too long");
+    if (auto why = checkConnectNames(m.userId, m.username, m.appId, m.appVersion, cfg.maxIdBytes))
+      return closeConn(id, Errc::InvalidRequest, *why);
     auto claims = tokens.verify(m.token, now());
     if (auto* e = std::get_if<TokenError>(&claims)) return closeConn(id, Errc::BadToken, describe(*e));
     const auto& cl = std::get<RealtimeClaims>(claims);
@@ -258,9 +392,11 @@ struct RoomService::State {
   void on(ConnectionId id, Conn& c, const rm::JoinLobby&) {
     if (c.room) return error(c, Errc::AlreadyInRoom, "leave the room before joining the lobby");
     c.inLobby = true;
-    lobby[id] = c.out;
+    LobbyMember& m = lobby[id];
+    m = LobbyMember{};  // joining again starts the list afresh
+    m.out = c.out;
     sendTo(c, rm::LobbyJoined{});
-    sendFullList(c);
+    serve(m);
   }
 
   void on(ConnectionId id, Conn& c, const rm::JoinRandom& m) {
@@ -273,22 +409,39 @@ struct RoomService::State {
   void on(ConnectionId id, Conn& c, const rm::Create& m) {
     auto fail = [&](Errc code, std::string why) { sendTo(c, rm::CreateFailed{code, std::move(why)}); };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
-    if (m.name.size() > cfg.maxRoomNameBytes) return fail(Errc::InvalidRequest, "room name too long");
+    if (m.name.size() > cfg.maxRoomNameBytes)
+      return fail(Errc::InvalidRequest, "room name too long");
+    if (!protocol::isCleanName(m.name))
+      return fail(Errc::InvalidRequest, "room name must be UTF-8 without control characters");
     if (m.maxMembers > cfg.maxRoomMembers) return fail(Errc::InvalidRequest, "too many members");
     if (auto why = checkProperties(m.properties)) return fail(Errc::InvalidRequest, *why);
-    if (m.lobbyProperties.size() > cfg.maxPropertyCount) return fail(Errc::InvalidRequest, "too many listed properties");
-    if (auto why = checkListed(m.properties, m.lobbyProperties)) return fail(Errc::InvalidRequest, *why);
-    if (!m.name.empty() && rooms.count(m.name)) return fail(Errc::NameTaken, "a room of that name exists");
+    if (m.lobbyProperties.size() > cfg.maxPropertyCount)
+      return fail(Errc::InvalidRequest, "too many listed properties");
+    for (const auto& key : m.lobbyProperties)
+      if (!protocol::isCleanName(key))
+        return fail(Errc::InvalidRequest,
+                    "listed property names must be UTF-8 without control characters");
+    if (auto why = checkListed(m.properties, m.lobbyProperties))
+      return fail(Errc::InvalidRequest, *why);
+    if (!m.name.empty() && rooms.count(m.name))
+      return fail(Errc::NameTaken, "a room of that name exists");
+    const std::string name = m.name.empty() ? uniqueName() : m.name;
+    const std::size_t bytes = name.size() + listedBytes(m.properties, m.lobbyProperties);
+    if (auto why = checkShare(c.peer, 1, 0, bytes)) return fail(Errc::RateLimited, *why);
     auto room = std::make_unique<Room>();
-    room->name = m.name.empty() ? uniqueName() : m.name;
+    room->name = name;
     room->seq = nextSeq++;
     room->props = m.properties;
     room->lobbyProps = m.lobbyProperties;
     room->maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
     room->open = m.isOpen;
     room->visible = m.isVisible;
+    room->owner = c.peer;
     Room& r = *room;
     rooms.emplace(r.name, std::move(room));
+    byAge.emplace(r.seq, &r);
+    if (!r.owner.empty()) ++shares[r.owner].rooms;
+    charge(r, bytes);
     sendTo(c, rm::Created{r.name});
     enter(id, c, r);
   }
@@ -304,25 +457,45 @@ struct RoomService::State {
   }
 
   void on(ConnectionId id, Conn& c, const rm::Leave&) {
+    if (!c.room && c.inLobby) {  // leaving the lobby: no more room list updates
+      lobby.erase(id);
+      c.inLobby = false;
+      return sendTo(c, rm::Left{});
+    }
     if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
     leaveRoom(id, c, true);
   }
 
+  // Properties and flags decide who finds and joins the room: only its host changes them.
+  bool refuseUnlessHost(Conn& c, const char* what) {
+    if (!c.room) {
+      error(c, Errc::NotInRoom, "not in a room");
+      return true;
+    }
+    if (c.room->host == c.actor) return false;
+    error(c, Errc::InvalidRequest, std::string("only the host may change the room's ") + what);
+    return true;
+  }
+
   void on(ConnectionId, Conn& c, const rm::SetProperties& m) {
-    if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
+    if (refuseUnlessHost(c, "properties")) return;
     Room& r = *c.room;
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);
     if (auto why = checkListed(merged, r.lobbyProps)) return error(c, Errc::InvalidRequest, *why);
+    const std::size_t bytes = r.name.size() + listedBytes(merged, r.lobbyProps);
+    if (auto why = checkShare(r.owner, 0, r.lobbyBytes, bytes))
+      return error(c, Errc::RateLimited, *why);
     r.props = std::move(merged);
+    charge(r, bytes);
     broadcastRoom(r, rm::PropertiesChanged{m.changes});
     // The lobby sees listed properties only: other changes would resend what it has.
     if (listedChange(r, m.changes)) roomChanged(r);
   }
 
   void on(ConnectionId, Conn& c, const rm::SetFlags& m) {
-    if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
+    if (refuseUnlessHost(c, "flags")) return;
     Room& r = *c.room;
     r.open = m.isOpen.value_or(r.open);
     r.visible = m.isVisible.value_or(r.visible);
@@ -333,8 +506,12 @@ struct RoomService::State {
   // Not const: the content moves into the outgoing frame instead of being copied.
   void on(ConnectionId id, Conn& c, rm::RaiseEvent& m) {
     if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
-    if (auto* text = std::get_if<std::string>(&m.content); text && text->size() > cfg.maxEventTextBytes)
-      return error(c, Errc::InvalidRequest, "event text too long");
+    if (auto* text = std::get_if<std::string>(&m.content)) {
+      if (text->size() > cfg.maxEventTextBytes)
+        return error(c, Errc::InvalidRequest, "event text too long");
+      if (!protocol::isValidUtf8(*text))
+        return error(c, Errc::InvalidRequest, "event text is not valid UTF-8");
+    }
     Room& r = *c.room;
     // Encoded once; every recipient gets the same buffer.
     auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), c.actor});
@@ -360,10 +537,11 @@ RoomService::RoomService(const TokenSigner& tokens, RealtimeSettings settings, N
     : s_(std::make_unique<State>(tokens, std::move(settings), std::move(now))) {}
 RoomService::~RoomService() = default;
 
-ConnectionId RoomService::open(Outbox& out) {
+ConnectionId RoomService::open(Outbox& out, std::string peer) {
   const ConnectionId id = s_->nextId++;
   Conn c;
   c.out = &out;
+  c.peer = std::move(peer);
   s_->conns.emplace(id, std::move(c));
   return id;
 }

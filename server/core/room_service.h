@@ -15,11 +15,17 @@
 // - Events go, in order, to every other member, stamped with the sender's actor; one
 //   encoded frame is shared by all recipients.
 // - A room's lobby-listed properties stay within maxListedPropertyBytes together (Create and
-//   SetProperties are refused beyond it), so the room list stays small.
+//   SetProperties are refused beyond it), and the rooms created from one address stay within
+//   maxRoomsPerAddress and maxListedBytesPerAddress, so the room list stays small.
+// - Only the host changes a room's properties and flags.
 // - Lobby members get RoomListUpdate frames: a full list on joining (split by room count and
 //   encoded size), then every change of what they see (not of unlisted properties);
 //   a closed or hidden room leaves the list (sent at once, or coalesced until flushLobby()
-//   when batching). Joining or creating a room leaves the lobby.
+//   when batching). Parts go only while the member's queue has room (lobbyPendingBytes); the
+//   rest follows from flushLobby(), the latest state of each room once. Joining or creating a
+//   room leaves the lobby.
+// - Names (user ids, room names, property names) are UTF-8 without control characters; every
+//   other text is UTF-8.
 // - A connection that goes away leaves its room as if it had left.
 
 #include <cstddef>
@@ -51,8 +57,9 @@ class RoomService {
   RoomService(const RoomService&) = delete;
   RoomService& operator=(const RoomService&) = delete;
 
-  // A new, not yet authenticated connection whose frames go to `out`.
-  ConnectionId open(Outbox& out);
+  // A new, not yet authenticated connection whose frames go to `out`; `peer` is the client's
+  // address (rooms and listed bytes are bounded per address), empty when there is none.
+  ConnectionId open(Outbox& out, std::string peer = {});
   void receive(ConnectionId id, protocol::room::ClientMessage message);
   // Decodes every frame of one received message and handles them in order; an undecodable
   // frame closes the connection with Error{ProtocolError} (the frames before it count).
@@ -60,7 +67,9 @@ class RoomService {
   // The peer went away (or the transport closes it): leaves its room, forgets the id.
   void disconnect(ConnectionId id);
   // With RealtimeSettings::batchLobbyUpdates: sends the room changes gathered since the last
-  // call to every lobby member, the latest state of each room once. No-op otherwise.
+  // call to every lobby member, the latest state of each room once. Then, batching or not,
+  // sends the next parts of the list to members who are behind and have room again. The
+  // transport calls it periodically (e.g. every 100 ms).
   void flushLobby();
   // Closes every connection with Error{ServerShutdown} (clean shutdown).
   void closeAll(const std::string& reason);

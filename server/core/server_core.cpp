@@ -26,6 +26,14 @@ ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& maile
       social_(defaultSocial(settings, now, std::move(social))),
       rooms_(tokens_, settings.realtime, now),
       chat_(tokens_, settings.realtime, now),
-      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now) {}
+      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now) {
+  // Everything on one thread by default; server/net replaces both with hand-overs between
+  // the chat's thread and the backend's.
+  chat_.onFriendsNeeded(
+      [this](const std::string& userId) { chat_.setFriends(userId, backend_.friendIds(userId)); });
+  backend_.onFriendsChanged([this](const std::string& userId, std::vector<std::string> friends) {
+    chat_.setFriends(userId, std::move(friends));
+  });
+}
 
 }  // namespace zx::server

@@ -60,10 +60,23 @@ struct RealtimeSettings {
   // and sent when the transport calls RoomService::flushLobby() (e.g. every 100 ms), which
   // keeps a busy lobby from costing (room changes x lobby members) frames.
   bool batchLobbyUpdates = false;
+  // A lobby member gets the next part of the room list only while fewer than this many bytes
+  // wait for it (Outbox::pendingBytes), so a long list reaches every reader at its own pace
+  // instead of counting against it as a slow reader. Parts still waiting go out from
+  // RoomService::flushLobby().
+  std::size_t lobbyPendingBytes = 256 * 1024;
+  // Changed rooms remembered for a lobby member who is behind; past that it gets the whole
+  // list again (reset), so a member's backlog never costs more than the list itself.
+  std::size_t lobbyBacklogRooms = 1024;
+  // Rooms created from one client address, and their names and lobby-listed properties in
+  // bytes, while they exist: many free accounts on one address cannot fill the lobby.
+  // Connections without an address (in-process transports) are not counted.
+  std::size_t maxRoomsPerAddress = 500;
+  std::size_t maxListedBytesPerAddress = 64 * 1024;
   std::size_t maxChannels = 16;
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;
-  std::size_t maxIdBytes = 128;  // user ids, app ids, versions
+  std::size_t maxIdBytes = 128;  // user ids, user names, app ids, versions
 };
 
 struct CoreSettings {

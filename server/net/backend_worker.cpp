@@ -17,6 +17,16 @@ void BackendWorker::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void BackendWorker::run(std::function<void(BackendService&)> job) {
+  boost::asio::post(ioc_, [this, job = std::move(job)] {
+    try {
+      job(backend_);
+    } catch (const std::exception& e) {
+      spdlog::error("event=backend_fault job=internal what={}", e.what());
+    }
+  });
+}
+
 void BackendWorker::submit(std::string path, std::string authorization, std::string body,
                            std::function<void(HttpReply)> done) {
   pending_.fetch_add(1, std::memory_order_relaxed);

@@ -25,7 +25,10 @@ class BackendWorker {
   BackendWorker& operator=(const BackendWorker&) = delete;
 
   // Routes one request on the worker thread; `done` runs there too (post back yourself).
-  void submit(std::string path, std::string authorization, std::string body, std::function<void(HttpReply)> done);
+  void submit(std::string path, std::string authorization, std::string body,
+              std::function<void(HttpReply)> done);
+  // Runs `job` on the worker thread, after the requests already queued.
+  void run(std::function<void(BackendService&)> job);
   std::size_t pending() const { return pending_.load(std::memory_order_relaxed); }
   // Bytes the waiting requests hold (path, header and body).
   std::size_t pendingBytes() const { return pendingBytes_.load(std::memory_order_relaxed); }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "protocol/wire.h"
 #include "server/core/chat_hub.h"
@@ -25,7 +26,8 @@ class RealtimeEndpoint {
  public:
   virtual ~RealtimeEndpoint() = default;
   virtual const char* name() const = 0;
-  virtual ConnectionId open(Outbox& out) = 0;
+  // `peer`: the client's address.
+  virtual ConnectionId open(Outbox& out, const std::string& peer) = 0;
   virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) = 0;
   // `owner` keeps the connection's Outbox alive until the service has forgotten it.
   virtual void disconnect(ConnectionId id, std::shared_ptr<const void> owner) = 0;
@@ -39,8 +41,13 @@ template <class Core>
 class ServiceEndpoint : public RealtimeEndpoint {
  public:
   explicit ServiceEndpoint(Core& core) : gate_(core) {}
-  ConnectionId open(Outbox& out) override {
-    return gate_.call([&](Core& c) { return c.open(out); });
+  ConnectionId open(Outbox& out, const std::string& peer) override {
+    return gate_.call([&](Core& c) {
+      if constexpr (requires { c.open(out, peer); })
+        return c.open(out, peer);
+      else
+        return c.open(out);
+    });
   }
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { gate_.receiveBytes(id, bytes); }
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) override {
@@ -74,7 +81,11 @@ class ChatEndpoint final : public ServiceEndpoint<ChatHub> {
  public:
   using ServiceEndpoint::ServiceEndpoint;
   const char* name() const override { return "chat"; }
-  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
+  void setFriends(const std::string& userId, std::vector<std::string> friends) {
+    gate_.call([&](ChatHub& c) { c.setFriends(userId, std::move(friends)); });
+  }
+  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message,
+                                   bool closing) const override;
 };
 
 }  // namespace zx::server::net

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,7 @@ namespace asio = boost::asio;
 namespace {
 constexpr std::size_t kSecretBytes = 32;
 constexpr auto kShutdownGrace = std::chrono::seconds(3);
+constexpr int kLobbyPaceMs = 100;  // without batching: how often waiting room list parts go on
 }  // namespace
 
 struct Server::Impl {
@@ -139,6 +141,20 @@ void Server::Impl::waitForSessions() {
   shutdownTimer->async_wait([this](boost::system::error_code) { waitForSessions(); });
 }
 
+// The chat runs on the network threads, friends lists live with the backend on its own
+// thread: lists go over as whole lists, in the order the backend read them.
+void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint& chat) {
+  core.chat().onFriendsNeeded([&worker, &chat](const std::string& userId) {
+    worker.run([&chat, userId](BackendService& backend) {
+      chat.setFriends(userId, backend.friendIds(userId));
+    });
+  });
+  core.backend().onFriendsChanged(
+      [&chat](const std::string& userId, std::vector<std::string> friends) {
+        chat.setFriends(userId, std::move(friends));
+      });
+}
+
 unsigned long raiseOpenFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -174,6 +190,11 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.maxUserDataBytesPerPlayer = s.maxUserDataBytesPerPlayer;
   core.realtime.maxListedPropertyBytes = s.maxListedPropertyBytes;
   core.realtime.roomListFrameBytes = s.roomListFrameBytes;
+  core.realtime.maxRoomsPerAddress = s.maxRoomsPerIp;
+  core.realtime.maxListedBytesPerAddress = s.maxListedBytesPerIp;
+  // A lobby member is never more than a quarter of the slow-reader limit behind on the list.
+  core.realtime.lobbyPendingBytes =
+      std::min<std::size_t>(core.realtime.lobbyPendingBytes, s.maxQueuedBytes / 4);
   if (s.fastHashing) fastHashingForTests(core.accounts);
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.
@@ -191,7 +212,9 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
   impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
-  impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(), impl->core->chat(), *impl->worker);
+  impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
+                                               impl->core->chat(), *impl->worker);
+  connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
   for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
     impl->iocs.push_back(std::make_unique<asio::io_context>(1));
     impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));
@@ -221,7 +244,9 @@ int Server::run() {
   m.signals = std::make_unique<asio::signal_set>(main, SIGTERM, SIGINT);
   m.shutdownTimer = std::make_unique<asio::steady_timer>(main);
   m.lobbyTimer = std::make_unique<asio::steady_timer>(main);
-  if (m.settings.lobbyBatchMs > 0) m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
+  // Also sends long room lists on, part by part, as their readers take them.
+  m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs > 0 ? m.settings.lobbyBatchMs
+                                                                          : kLobbyPaceMs));
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);
   });

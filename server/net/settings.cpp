@@ -93,6 +93,12 @@ const std::vector<Option>& options() {
        number(&NetSettings::maxListedPropertyBytes)},
       {"room-list-frame-bytes", "largest room list frame sent to lobby members (default 262144)",
        number(&NetSettings::roomListFrameBytes)},
+      {"max-rooms-per-ip", "rooms created from one client address that exist at once (default 500)",
+       number(&NetSettings::maxRoomsPerIp)},
+      {"max-listed-bytes-per-ip",
+       "bytes of room names and lobby-listed properties of the rooms from one client address "
+       "(default 65536)",
+       number(&NetSettings::maxListedBytesPerIp)},
       {"recovery-cooldown-s", "one recovery e-mail per address per this many seconds (default 60)",
        number(&NetSettings::recoveryCooldownS)},
       {"max-keys-per-player", "user-data keys one player may keep (default 300)", number(&NetSettings::maxKeysPerPlayer)},

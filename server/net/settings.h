@@ -42,11 +42,15 @@ struct NetSettings {
   // Core limits (defaults as in server/core/settings.h).
   std::uint32_t maxListedPropertyBytes = 1024;   // a room's lobby-listed property keys and values together
   std::uint32_t roomListFrameBytes = 256 * 1024;  // bytes per room list frame
-  std::uint32_t recoveryCooldownS = 60;          // one recovery mail per address per this long
-  std::uint32_t maxKeysPerPlayer = 300;          // user-data keys one player keeps
-  std::uint32_t maxUserDataBytesPerPlayer = 256 * 1024;  // user-data bytes (keys and values) one player keeps
-  bool fullSync = false;                // fsync every commit (survives power loss, slower)
-  bool fastHashing = false;             // smallest Argon2id cost: for tests only
+  std::uint32_t maxRoomsPerIp = 500;  // rooms created from one client address that exist at once
+  std::uint32_t maxListedBytesPerIp =
+      64 * 1024;                         // their names and lobby-listed properties in bytes
+  std::uint32_t recoveryCooldownS = 60;  // one recovery mail per address per this long
+  std::uint32_t maxKeysPerPlayer = 300;  // user-data keys one player keeps
+  std::uint32_t maxUserDataBytesPerPlayer =
+      256 * 1024;            // user-data bytes (keys and values) one player keeps
+  bool fullSync = false;     // fsync every commit (survives power loss, slower)
+  bool fastHashing = false;  // smallest Argon2id cost: for tests only
 };
 
 // The settings, or a message for the user (help text when asked for, an error otherwise).

@@ -93,7 +93,7 @@ void WsSession::onAccept(beast::error_code ec) {
     std::lock_guard lock(mutex_);
     inCore_ = true;
   }
-  id_ = endpoint_.open(*this);
+  id_ = endpoint_.open(*this, slot_.address());
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
   armLoginDeadline();
   readNext();
@@ -198,6 +198,11 @@ void WsSession::send(const protocol::SharedFrame& frame) {
     return;
   }
   scheduleFlushLocked();
+}
+
+std::size_t WsSession::pendingBytes() {
+  std::lock_guard lock(mutex_);
+  return queuedBytes_;
 }
 
 void WsSession::close(const std::string& reason) {

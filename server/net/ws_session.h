@@ -47,6 +47,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // Outbox: called by the core, under its lock, on any network thread.
   void send(const protocol::SharedFrame& frame) override;
   void close(const std::string& reason) override;
+  std::size_t pendingBytes() override;
   // Any thread.
   void shutdownNow() override;
   // Owning thread.

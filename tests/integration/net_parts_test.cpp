@@ -47,6 +47,8 @@ TEST(NetSettings, CoreLimitsHaveFlagsAndTheCoreDefaults) {
   const auto& d = std::get<NetSettings>(defaults);
   EXPECT_EQ(d.maxListedPropertyBytes, core.realtime.maxListedPropertyBytes);
   EXPECT_EQ(d.roomListFrameBytes, core.realtime.roomListFrameBytes);
+  EXPECT_EQ(d.maxRoomsPerIp, core.realtime.maxRoomsPerAddress);
+  EXPECT_EQ(d.maxListedBytesPerIp, core.realtime.maxListedBytesPerAddress);
   EXPECT_EQ(d.recoveryCooldownS, core.accounts.recoveryCooldownSeconds);
   EXPECT_EQ(d.maxKeysPerPlayer, core.accounts.maxKeysPerPlayer);
   EXPECT_EQ(d.maxUserDataBytesPerPlayer, core.accounts.maxUserDataBytesPerPlayer);

@@ -39,6 +39,8 @@ TEST(ServerBasics, ChatDeliversStatusToWatchersAndPrivateMessagesToBoth) {
   auto a = loginPlayer(server.port(), "chat-a");
   auto b = loginPlayer(server.port(), "chat-b");
   ASSERT_TRUE(a && b);
+  HttpClient http(server.port());  // b lets a see its presence
+  ASSERT_EQ(http.post("/v1/friends/add", {{"playerId", a->playerId}}, b->ticket).status, 200);
   auto ca = connectChat(server.port(), *a);
   auto cb = connectChat(server.port(), *b);
   ASSERT_TRUE(ca && cb);

@@ -1,5 +1,7 @@
 #include "tests/server/core_fixture.h"
 
+#include <map>
+
 namespace zx::server::testing {
 namespace {
 
@@ -85,6 +87,190 @@ TEST_F(LobbyLimitsTest, OnlyChangesOfListedPropertiesReachTheLobby) {
   send(a, rm::SetProperties{{{"m", "k2"}, {"turn", "x"}}});
   ASSERT_EQ(lobby->all<rm::RoomListUpdate>().size(), 1u);
   EXPECT_EQ(lobby->last<rm::RoomListUpdate>().rooms.at(0).listed, (Props{{"m", "k2"}}));
+}
+
+TEST_F(LobbyLimitsTest, LeaveOutsideARoomLeavesTheLobby) {
+  RoomClient lobby = lobbyMember("L");
+  send(lobby, rm::Leave{});
+  EXPECT_TRUE(lobby->has<rm::Left>());
+  lobby->clear();
+  host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  EXPECT_FALSE(lobby->has<rm::RoomListUpdate>()) << "out of the lobby";
+  send(lobby, rm::Leave{});
+  EXPECT_EQ(lobby->last<rm::Error>().code, rm::Errc::NotInRoom) << "neither in a room nor in the lobby";
+  EXPECT_EQ(core.rooms().stats().lobbyMembers, 0u);
+}
+
+// A reader the test drives: frames count as waiting until it reads them.
+struct PacedReader : RoomConn {
+  std::size_t unread = 0;
+  void send(const protocol::SharedFrame& frame) override {
+    unread += frame->size();
+    RoomConn::send(frame);
+  }
+  std::size_t pendingBytes() override { return unread; }
+  void readAll() { unread = 0; }
+};
+
+class PacedLobbyTest : public ::testing::Test {
+ protected:
+  static CoreSettings settings() {
+    CoreSettings s = testSettings();
+    s.realtime.roomListFrameBytes = 8 * 1024;
+    s.realtime.lobbyPendingBytes = 16 * 1024;
+    s.realtime.lobbyBacklogRooms = 8;
+    return s;
+  }
+  std::int64_t clock = 1'700'000'000;
+  InMemoryAccountStore store;
+  RecordingMailer mailer;
+  ServerCore core{settings(), store, mailer, [this] { return clock; }};
+  std::vector<std::unique_ptr<RoomConn>> hosts;
+  std::map<std::string, ConnectionId> hostOf;
+
+  ConnectionId connect(RoomConn& c, const std::string& player) {
+    const ConnectionId id = core.rooms().open(c);
+    core.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, core.tokens().sign({player, kApp, clock + 600})});
+    return id;
+  }
+  void openRooms(int count, std::size_t valueBytes) {
+    for (int i = 0; i < count; ++i) {
+      hosts.push_back(std::make_unique<RoomConn>());
+      const std::string name = "room" + std::to_string(hostOf.size());
+      const ConnectionId id = connect(*hosts.back(), "H" + name);
+      core.rooms().receive(id, rm::Create{name, 4, {{"m", std::string(valueBytes, 'x')}}, {"m"}, true, true});
+      hostOf[name] = id;
+    }
+  }
+  // What the reader's list holds after applying every update in order, as a client does.
+  static std::map<std::string, rm::RoomInfo> view(const RoomConn& reader) {
+    std::map<std::string, rm::RoomInfo> list;
+    for (const auto& update : reader.all<rm::RoomListUpdate>()) {
+      if (update.reset) list.clear();
+      for (const auto& room : update.rooms) {
+        if (room.removed) list.erase(room.name);
+        else list[room.name] = room;
+      }
+    }
+    return list;
+  }
+};
+
+TEST_F(PacedLobbyTest, LongListGoesInPartsAsTheReaderTakesThem) {
+  openRooms(100, 900);  // about 90 KB of list, far more than may wait for one reader
+  PacedReader reader;
+  core.rooms().receive(connect(reader, "L"), rm::JoinLobby{});
+  const std::size_t firstGo = reader.unread;
+  EXPECT_LT(firstGo, 16u * 1024 + 8u * 1024 + 64) << "what waits stays within the budget and one part";
+  EXPECT_LT(view(reader).size(), 100u);
+  core.rooms().flushLobby();
+  EXPECT_EQ(reader.unread, firstGo) << "nothing more while the reader has not read";
+
+  // Changes meanwhile: a room already sent, one not yet sent, and one removed before it was sent.
+  core.rooms().receive(hostOf["room0"], rm::SetProperties{{{"m", "changed"}}});
+  core.rooms().receive(hostOf["room90"], rm::SetProperties{{{"m", "late"}}});
+  core.rooms().disconnect(hostOf["room95"]);
+  for (int round = 0; round < 50 && (round == 0 || reader.unread > 0); ++round) {
+    reader.readAll();
+    core.rooms().flushLobby();
+  }
+  const auto list = view(reader);
+  EXPECT_EQ(list.size(), 99u);
+  EXPECT_EQ(list.at("room0").listed.at("m"), "changed");
+  EXPECT_EQ(list.at("room90").listed.at("m"), "late");
+  EXPECT_FALSE(list.count("room95"));
+  const auto updates = reader.all<rm::RoomListUpdate>();
+  for (std::size_t i = 0; i < updates.size(); ++i) EXPECT_EQ(updates[i].reset, i == 0) << i;
+  for (const auto& frame : reader.frames) EXPECT_LE(frame->size(), 8u * 1024 + 4);
+}
+
+TEST_F(PacedLobbyTest, AReaderInStepGetsChangesAtOnceAndOneFarBehindStartsAfresh) {
+  openRooms(20, 10);
+  PacedReader steady, stalled;
+  core.rooms().receive(connect(steady, "S"), rm::JoinLobby{});
+  core.rooms().receive(connect(stalled, "T"), rm::JoinLobby{});
+  ASSERT_EQ(view(steady).size(), 20u);
+  ASSERT_EQ(view(stalled).size(), 20u);
+  stalled.unread = 1 << 20;  // stops reading
+  steady.clear();
+  for (int i = 0; i < 20; ++i)
+    core.rooms().receive(hostOf["room" + std::to_string(i)], rm::SetProperties{{{"m", "v" + std::to_string(i)}}});
+  EXPECT_EQ(steady.all<rm::RoomListUpdate>().size(), 20u) << "one update per change, none held back";
+  const std::size_t stalledFrames = stalled.frames.size();
+  core.rooms().flushLobby();
+  EXPECT_EQ(stalled.frames.size(), stalledFrames) << "a stalled reader's queue does not grow";
+
+  stalled.readAll();
+  core.rooms().flushLobby();
+  const auto updates = stalled.all<rm::RoomListUpdate>();
+  ASSERT_GT(updates.size(), 1u);
+  EXPECT_TRUE(updates[updates.size() - 1].reset || updates[updates.size() - 2].reset)
+      << "more changes than it remembers: the list comes again from the start";
+  const auto list = view(stalled);
+  ASSERT_EQ(list.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(list.at("room" + std::to_string(i)).listed.at("m"), "v" + std::to_string(i));
+}
+
+struct ShareCase {
+  const char* what;
+  std::size_t maxRooms;
+  std::size_t maxBytes;
+  std::vector<std::size_t> valueBytes;  // rooms created from one address, in order
+  std::size_t created;                  // how many of them succeed
+};
+
+TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
+  // Each room: 5-byte name ("rN" padded) + key "m" + value.
+  const std::vector<ShareCase> cases = {
+      {"room count", 2, 1 << 20, {10, 10, 10}, 2},
+      {"listed bytes", 100, 200, {90, 90, 90}, 2},
+      {"exactly at the byte cap", 100, 2 * (5 + 1 + 94), {94, 94}, 2},
+  };
+  for (const auto& c : cases) {
+    CoreSettings settings = testSettings();
+    settings.realtime.maxRoomsPerAddress = c.maxRooms;
+    settings.realtime.maxListedBytesPerAddress = c.maxBytes;
+    ServerCore shared(settings, store, mailer, [this] { return clock; });
+    std::vector<std::unique_ptr<RoomConn>> conns;
+    auto create = [&](const std::string& peer, const std::string& room, std::size_t bytes) {
+      conns.push_back(std::make_unique<RoomConn>());
+      const std::string player = peer + room;
+      const ConnectionId id = shared.rooms().open(*conns.back(), peer);
+      shared.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, token(player)});
+      shared.rooms().receive(id, rm::Create{room, 4, {{"m", std::string(bytes, 'v')}}, {"m"}, true, true});
+      return id;
+    };
+    std::size_t created = 0;
+    ConnectionId first = 0;
+    for (std::size_t i = 0; i < c.valueBytes.size(); ++i) {
+      const ConnectionId id = create("10.0.0.1", "r" + std::to_string(1000 + i), c.valueBytes[i]);
+      if (i == 0) first = id;
+      if (conns.back()->has<rm::Joined>()) ++created;
+      else EXPECT_EQ(conns.back()->last<rm::CreateFailed>().reason, rm::Errc::RateLimited) << c.what;
+    }
+    EXPECT_EQ(created, c.created) << c.what;
+    create("10.0.0.2", "r2000", c.valueBytes[0]);
+    EXPECT_TRUE(conns.back()->has<rm::Joined>()) << c.what << ": another address has its own share";
+    shared.rooms().disconnect(first);  // the room goes, and its share with it
+    create("10.0.0.1", "r3000", c.valueBytes[0]);
+    EXPECT_TRUE(conns.back()->has<rm::Joined>()) << c.what;
+  }
+}
+
+TEST_F(LobbyLimitsTest, GrowingListedPropertiesCountAgainstTheCreatorsAddress) {
+  CoreSettings settings = testSettings();
+  settings.realtime.maxListedBytesPerAddress = 100;
+  ServerCore shared(settings, store, mailer, [this] { return clock; });
+  RoomConn host, guest;
+  const ConnectionId h = shared.rooms().open(host, "10.0.0.1");
+  shared.rooms().receive(h, rm::Connect{kApp, "1.4", "H", "H", token("H")});
+  shared.rooms().receive(h, rm::Create{"room", 4, {{"m", "k"}}, {"m"}, true, true});
+  shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(96, 'v')}}});
+  EXPECT_EQ(host.last<rm::Error>().code, rm::Errc::RateLimited);
+  shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(90, 'v')}}});
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m").size(), 90u) << "4 + 1 + 90 bytes fit";
+  shared.rooms().receive(h, rm::SetProperties{{{"m", "k"}, {"unlisted", std::string(900, 'u')}}});
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m"), "k") << "shrinking and unlisted always pass";
 }
 
 }  // namespace

@@ -45,6 +45,34 @@ TEST_F(RealtimeAuthTest, BadTokensCloseRoomAndChatConnections) {
   EXPECT_EQ(core.chat().stats().connections, 0u);
 }
 
+struct BadNames {
+  const char* what;
+  std::string appId, appVersion, userId, username;
+};
+
+TEST_F(RealtimeAuthTest, ConnectNamesAreCheckedBeforeTheToken) {
+  const std::vector<BadNames> cases = {
+      {"empty app id", "", "1.4", "P1", "P1"},
+      {"empty app version", kApp, "", "P1", "P1"},
+      {"empty user id", kApp, "1.4", "", "P1"},
+      {"app version over 128 bytes", kApp, std::string(129, '1'), "P1", "P1"},
+      {"user name over 128 bytes", kApp, "1.4", "P1", std::string(129, 'n')},
+      {"control character in the user name", kApp, "1.4", "P1", "P\r\n1"},
+      {"user id not UTF-8", kApp, "1.4", "P\xFF", "P1"},
+  };
+  for (const auto& c : cases) {
+    const std::string token = this->token(c.userId, c.appId);
+    RoomConn room;
+    core.rooms().receive(core.rooms().open(room), rm::Connect{c.appId, c.appVersion, c.userId, c.username, token});
+    EXPECT_TRUE(room.closed) << c.what;
+    EXPECT_EQ(room.last<rm::Error>().code, rm::Errc::InvalidRequest) << c.what;
+    ChatConn chat;
+    core.chat().receive(core.chat().open(chat), ch::Connect{c.appId, c.appVersion, c.userId, c.username, token});
+    EXPECT_TRUE(chat.closed) << c.what;
+    EXPECT_EQ(chat.last<ch::Error>().code, ch::Errc::InvalidRequest) << c.what;
+  }
+}
+
 TEST_F(RealtimeAuthTest, RoomTokenMustBeForTheRoomApp) {
   RoomConn room;
   const ConnectionId id = core.rooms().open(room);

@@ -271,12 +271,82 @@ TEST_F(RoomServiceTest, PropertiesChangesReachAllMembers) {
   RoomClient a = host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
   RoomClient b = roomClient("B");
   send(b, rm::Join{"r"});
-  send(b, rm::SetProperties{{{"fp", "2"}}});
+  send(a, rm::SetProperties{{{"fp", "2"}}});
   EXPECT_EQ(a->last<rm::PropertiesChanged>().changes.at("fp"), "2");
   EXPECT_EQ(b->last<rm::PropertiesChanged>().changes.at("fp"), "2");
   RoomClient c = roomClient("C");
   send(c, rm::Join{"r"});
   EXPECT_EQ(c->last<rm::Joined>().room.properties.at("fp"), "2");
+}
+
+TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
+  const std::vector<std::pair<const char*, rm::ClientMessage>> changes = {
+      {"matchmaking key", rm::SetProperties{{{"m", "hijacked"}}}},
+      {"bot script", rm::SetProperties{{{"bt", "6,6;0.1"}}}},
+      {"close", rm::SetFlags{false, std::nullopt}},
+      {"hide", rm::SetFlags{std::nullopt, false}},
+  };
+  int round = 0;
+  for (const auto& [what, change] : changes) {
+    const std::string n = std::to_string(round++);  // players of earlier rounds stay connected
+    RoomClient a = host("A" + n, publicRoom("key" + n, 4));
+    const std::string name = a->last<rm::Joined>().room.name;
+    RoomClient b = roomClient("B" + n);
+    send(b, rm::Join{name});
+    a->clear();
+    send(b, change);
+    EXPECT_EQ(b->last<rm::Error>().code, rm::Errc::InvalidRequest) << what;
+    EXPECT_FALSE(b->last<rm::Error>().closing) << what;
+    EXPECT_FALSE(a->has<rm::PropertiesChanged>() || a->has<rm::FlagsChanged>()) << what << ": nothing changed";
+    RoomClient seeker = roomClient("S" + n);
+    send(seeker, rm::JoinRandom{{{"m", "key" + n}}});
+    EXPECT_TRUE(seeker->has<rm::Joined>()) << what << ": the room is still found";
+
+    send(a, rm::Leave{});
+    b->clear();
+    send(b, change);
+    EXPECT_FALSE(b->has<rm::Error>()) << what << ": the new host may";
+  }
+}
+
+struct BadText {
+  const char* what;
+  rm::ClientMessage message;
+};
+
+TEST_F(RoomServiceTest, NamesMustBeCleanTextAndOtherTextsUtf8) {
+  const std::string badUtf8 = "a\xC3(b";  // a lead byte without its continuation
+  const std::string overlong = "\xC0\xAF";
+  const std::vector<BadText> creates = {
+      {"room name with a newline", rm::Create{"room\nname", 4, {}, {}, true, true}},
+      {"room name with a C1 control", rm::Create{"room\xC2\x85", 4, {}, {}, true, true}},
+      {"room name not UTF-8", rm::Create{badUtf8, 4, {}, {}, true, true}},
+      {"property name with an escape", rm::Create{"", 4, {{"\x1B[2J", "x"}}, {}, true, true}},
+      {"property value not UTF-8", rm::Create{"", 4, {{"m", overlong}}, {"m"}, true, true}},
+      {"listed name with DEL", rm::Create{"", 4, {}, {"m\x7F"}, true, true}},
+  };
+  for (const auto& c : creates) {
+    RoomClient a = roomClient(c.what);
+    send(a, c.message);
+    EXPECT_EQ(a->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest) << c.what;
+  }
+  RoomClient ok = roomClient("A");
+  send(ok, rm::Create{"Zimmer \xC3\xBC\xE2\x9C\x93", 4, {{"m", "tab\tand\nnewline"}}, {"m"}, true, true});
+  ASSERT_TRUE(ok->has<rm::Joined>()) << "UTF-8 names, and control characters inside values, are fine";
+
+  const std::vector<BadText> inRoom = {
+      {"changed value not UTF-8", rm::SetProperties{{{"m", badUtf8}}}},
+      {"new property name with NUL", rm::SetProperties{{{std::string("a\0b", 3), "x"}}}},
+      {"event text not UTF-8", rm::RaiseEvent{175, badUtf8}},
+  };
+  RoomClient other = roomClient("B");
+  send(other, rm::Join{ok->last<rm::Joined>().room.name});
+  for (const auto& c : inRoom) {
+    other->clear();
+    send(ok, c.message);
+    EXPECT_EQ(ok->last<rm::Error>().code, rm::Errc::InvalidRequest) << c.what;
+    EXPECT_FALSE(other->has<rm::PropertiesChanged>() || other->has<rm::Event>()) << c.what;
+  }
 }
 
 TEST_F(RoomServiceTest, DeadConnectionLeavesItsRoom) {

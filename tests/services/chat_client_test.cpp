@@ -11,6 +11,10 @@ TEST(ChatClient, WatchersSeeStatusChangesAndGoingOffline) {
   Phone& a = rig.add("a");
   Phone& b = rig.add("b");
   for (Phone* p : {&a, &b}) rig.connectChat(*p);
+  bool listed = false;  // b's presence is for the players on b's friends list
+  b.backend().addFriend(a.playerId, [&] { listed = true; },
+                        [&](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
+  ASSERT_TRUE(rig.runUntil([&] { return listed; }));
 
   b.call([&] { b.chat().subscribe({"invitationsChannel"}); });
   ASSERT_TRUE(rig.runUntil([&] { return !b.chatLog.subscribed.empty(); }));
