@@ -55,6 +55,8 @@ class BackendService {
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
   const AccountSettings& settings() const { return settings_; }
+  // Password hashes checked so far.
+  std::uint64_t passwordChecks() const { return hasher_.checks(); }
 
  private:
   Outcome<bk::LoginResponse> startSession(const std::string& playerId, bool newlyCreated);
@@ -62,6 +64,14 @@ class BackendService {
   std::optional<bk::Error> checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const;
   std::optional<bk::Error> checkEmailAndPassword(const std::string& email, const std::string& password) const;
   std::variant<SocialIdentity, bk::Error> socialIdentity(const std::string& accessToken);
+  // The credential of an e-mail as typed, and the spelling it is stored under.
+  struct EmailAccount {
+    StoreResult<EmailCredential> found;
+    std::string storedAs;
+  };
+  EmailAccount findEmail(const std::string& typed);
+  Outcome<bk::Empty> sendRecoveryMail(const std::string& email, bool accountExists);
+  std::optional<bk::Error> checkDisplayName(const std::string& self, const std::string& name);
 
   AccountStore& store_;
   SocialIdentityProvider* social_;
@@ -70,6 +80,7 @@ class BackendService {
   AccountSettings settings_;
   NowFn now_;
   PasswordHasher hasher_;
+  std::string dummyHash_;  // checked for unknown e-mails, so a login takes as long either way
   RecoveryCodes recovery_;
   std::uint64_t logins_ = 0;
 };

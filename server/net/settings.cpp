@@ -95,6 +95,8 @@ const std::vector<Option>& options() {
        number(&NetSettings::roomListFrameBytes)},
       {"recovery-cooldown-s", "one recovery e-mail per address per this many seconds (default 60)",
        number(&NetSettings::recoveryCooldownS)},
+      {"recovery-mails-per-ip-per-day", "recovery e-mails one client address may have sent a day (default 20, 0 for "
+       "no cap)", number(&NetSettings::recoveryMailsPerIpPerDay)},
       {"max-keys-per-player", "user-data keys one player may keep (default 300)", number(&NetSettings::maxKeysPerPlayer)},
       {"max-user-data-bytes-per-player", "user-data bytes, keys and values, one player may keep (default 262144)",
        number(&NetSettings::maxUserDataBytesPerPlayer)},

@@ -82,7 +82,6 @@ TEST_F(BackendTest, EmailPatternTable) {
 
 TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"nobody@example.com"})), bk::Errc::AccountNotFound);
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
   ASSERT_EQ(mailer.sent.size(), 1u);
   const std::string& body = mailer.sent[0].body;
