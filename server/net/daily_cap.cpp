@@ -10,7 +10,8 @@ std::int64_t DailyCap::waitFor(const std::string& key, Clock::time_point now) {
   if (perDay_ == 0) return 0;
   std::lock_guard lock(mutex_);
   auto it = windows_.find(key);
-  if (it == windows_.end() || now - it->second.start >= kWindow || it->second.used < perDay_) return 0;
+  if (it == windows_.end() || now - it->second.start >= kWindow || it->second.used < perDay_)
+    return 0;
   return std::chrono::ceil<std::chrono::seconds>(it->second.start + kWindow - now).count();
 }
 

@@ -13,13 +13,16 @@ std::int64_t wholeSeconds(LoginThrottle::Clock::duration wait) {
 }  // namespace
 
 LoginGuard::LoginGuard(std::uint32_t freeFailuresPerAccount, std::uint32_t freeFailuresPerAddress)
-    : accounts_(freeFailuresPerAccount), pairs_(freeFailuresPerAccount), addresses_(freeFailuresPerAddress) {}
+    : accounts_(freeFailuresPerAccount),
+      pairs_(freeFailuresPerAccount),
+      addresses_(freeFailuresPerAddress) {}
 
 std::string LoginGuard::pairKey(const std::string& address, const std::string& email) {
   return std::to_string(address.size()) + ":" + address + email;
 }
 
-std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admit(const std::string& address, const std::string& email,
+std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admit(const std::string& address,
+                                                               const std::string& email,
                                                                Clock::time_point now) {
   if (email.empty()) return admitAddress(address, now);
   Pass pass{address, foldEmail(email), true, false};
@@ -37,7 +40,8 @@ std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admit(const std::string
 std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admitAddress(const std::string& address,
                                                                       Clock::time_point now,
                                                                       const std::string& email) {
-  if (auto wait = addresses_.waitFor(address, now); wait > Clock::duration::zero()) return wholeSeconds(wait);
+  if (auto wait = addresses_.waitFor(address, now); wait > Clock::duration::zero())
+    return wholeSeconds(wait);
   addresses_.attempt(address, now);
   return Pass{address, email.empty() ? "" : foldEmail(email), false, false};
 }
@@ -48,21 +52,26 @@ void LoginGuard::finish(const Pass& pass, Verdict verdict, Clock::time_point now
   if (pass.countedForAccount) accounts_.refund(pass.email);
   const bool succeeded = verdict == Verdict::Succeeded;
   if (pass.countedForPair) {
-    if (succeeded) pairs_.succeeded(pairKey(pass.address, pass.email));
-    else pairs_.refund(pairKey(pass.address, pass.email));
+    if (succeeded)
+      pairs_.succeeded(pairKey(pass.address, pass.email));
+    else
+      pairs_.refund(pairKey(pass.address, pass.email));
   }
   if (succeeded && !pass.email.empty()) remember(pass.email, pass.address, now);
 }
 
-bool LoginGuard::isKnown(const std::string& email, const std::string& address, Clock::time_point now) {
+bool LoginGuard::isKnown(const std::string& email, const std::string& address,
+                         Clock::time_point now) {
   std::lock_guard lock(mutex_);
   auto it = known_.find(email);
   if (it == known_.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(),
-                     [&](const Known& k) { return k.address == address && now - k.at < kKnownFor; });
+  return std::any_of(it->second.begin(), it->second.end(), [&](const Known& k) {
+    return k.address == address && now - k.at < kKnownFor;
+  });
 }
 
-void LoginGuard::remember(const std::string& email, const std::string& address, Clock::time_point now) {
+void LoginGuard::remember(const std::string& email, const std::string& address,
+                          Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (known_.size() >= kMaxKnownAccounts && !known_.contains(email)) {
     std::erase_if(known_, [&](const auto& entry) {
@@ -73,7 +82,8 @@ void LoginGuard::remember(const std::string& email, const std::string& address, 
     if (known_.size() >= kMaxKnownAccounts) known_.erase(known_.begin());
   }
   auto& list = known_[email];
-  std::erase_if(list, [&](const Known& k) { return k.address == address || now - k.at >= kKnownFor; });
+  std::erase_if(list,
+                [&](const Known& k) { return k.address == address || now - k.at >= kKnownFor; });
   if (list.size() >= kKnownPerAccount) list.erase(list.begin());
   list.push_back(Known{address, now});
 }

@@ -26,7 +26,7 @@ class LoginGuard {
  public:
   using Clock = LoginThrottle::Clock;
   static constexpr std::chrono::hours kKnownFor{30 * 24};
-  static constexpr std::size_t kKnownPerAccount = 4;      // the most recent addresses
+  static constexpr std::size_t kKnownPerAccount = 4;  // the most recent addresses
   static constexpr std::size_t kMaxKnownAccounts = 200'000;
 
   // An admitted attempt; hand it back to finish().
@@ -43,7 +43,8 @@ class LoginGuard {
 
   // An attempt for `email` (any case; empty when the request names none) from `address`: a
   // pass, or the whole seconds to wait (at least 1).
-  std::variant<Pass, std::int64_t> admit(const std::string& address, const std::string& email, Clock::time_point now);
+  std::variant<Pass, std::int64_t> admit(const std::string& address, const std::string& email,
+                                         Clock::time_point now);
   // An attempt counted against the address only (it guesses no password); a success still
   // makes the address known for `email` when one is given (registering, resetting).
   std::variant<Pass, std::int64_t> admitAddress(const std::string& address, Clock::time_point now,

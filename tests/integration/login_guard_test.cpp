@@ -1,11 +1,12 @@
 // The throttles in front of password and code checks, on a virtual clock.
+#include "server/net/login_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
 #include "server/net/daily_cap.h"
-#include "server/net/login_guard.h"
 
 namespace zx::server::net {
 namespace {
@@ -19,7 +20,8 @@ class LoginGuardTest : public ::testing::Test {
   LoginGuard::Clock::time_point t = LoginGuard::Clock::time_point{} + 1000s;
 
   // One attempt that ends with `verdict` when admitted; false when refused.
-  bool attempt(const std::string& address, const std::string& email, Verdict verdict = Verdict::Failed) {
+  bool attempt(const std::string& address, const std::string& email,
+               Verdict verdict = Verdict::Failed) {
     auto admitted = guard.admit(address, email, t);
     if (std::holds_alternative<std::int64_t>(admitted)) return false;
     guard.finish(std::get<LoginGuard::Pass>(admitted), verdict, t);
@@ -29,7 +31,8 @@ class LoginGuardTest : public ::testing::Test {
   int guessesWithin(std::chrono::seconds span, int addresses, const std::string& email) {
     int admitted = 0;
     for (const auto end = t + span; t < end; t += 1s)
-      for (int a = 0; a < addresses; ++a) admitted += attempt("10.0." + std::to_string(a) + ".1", email);
+      for (int a = 0; a < addresses; ++a)
+        admitted += attempt("10.0." + std::to_string(a) + ".1", email);
     return admitted;
   }
 };
@@ -39,7 +42,8 @@ TEST_F(LoginGuardTest, StrangersFailuresDoNotLockTheOwnerOutOfTheirOwnAddress) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(attempt("10.0.0.1", "owner@x.org")) << i;
   EXPECT_FALSE(attempt("10.0.0.1", "owner@x.org")) << "the guesser waits";
   EXPECT_FALSE(attempt("10.0.0.2", "owner@x.org")) << "and so does every other stranger";
-  EXPECT_TRUE(attempt("10.9.9.9", "Owner@X.org", Verdict::Succeeded)) << "the owner's own address gets in";
+  EXPECT_TRUE(attempt("10.9.9.9", "Owner@X.org", Verdict::Succeeded))
+      << "the owner's own address gets in";
 }
 
 TEST_F(LoginGuardTest, GuessesAtOneAccountStayAsFewAnHourFromManyAddressesAsFromOne) {
@@ -57,7 +61,8 @@ TEST_F(LoginGuardTest, TheOwnerLoggingInGivesAGuesserNoFreshAttempts) {
   t += 1s;  // the first wait is over
   ASSERT_TRUE(attempt("10.9.9.9", "owner@x.org", Verdict::Succeeded));
   EXPECT_TRUE(attempt("10.0.0.2", "owner@x.org"));
-  EXPECT_FALSE(attempt("10.0.0.3", "owner@x.org")) << "the shared count was not cleared by the owner";
+  EXPECT_FALSE(attempt("10.0.0.3", "owner@x.org"))
+      << "the shared count was not cleared by the owner";
 }
 
 TEST_F(LoginGuardTest, AKnownAddressStillWaitsAfterItsOwnFailures) {
