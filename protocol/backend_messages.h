@@ -165,6 +165,12 @@ struct RemoveFriendRequest {
   using Response = Empty;
   std::string playerId;
 };
+// Ends the ticket it is sent with, and every realtime token of the player issued before.
+struct LogoutRequest {
+  static constexpr const char* kPath = "/v1/logout";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
+};
 struct GetRealtimeTokenRequest {
   static constexpr const char* kPath = "/v1/realtime-token";
   static constexpr bool kNeedsTicket = true;

@@ -50,6 +50,7 @@ constexpr std::array kRoutes{
     route<bk::LinkSocialRequest>(),        route<bk::UpdateDisplayNameRequest>(), route<bk::GetUserDataRequest>(),
     route<bk::UpdateUserDataRequest>(),    route<bk::GetFriendsRequest>(),     route<bk::AddFriendRequest>(),
     route<bk::RemoveFriendRequest>(),      route<bk::GetRealtimeTokenRequest>(), route<bk::DevSocialTokenRequest>(),
+    route<bk::LogoutRequest>(),
 };
 
 }  // namespace

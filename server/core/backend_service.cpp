@@ -34,16 +34,40 @@ constexpr std::uint64_t kSweepEveryLogins = 1024;
 }  // namespace
 
 BackendService::BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer,
-                               const TokenSigner& tokens, AccountSettings settings, NowFn now)
+                               const TokenSigner& tokens, AccountSettings settings, NowFn now, TokenEpochs* epochs)
     : store_(store),
       social_(social),
       mailer_(mailer),
       tokens_(tokens),
       settings_(std::move(settings)),
       now_(std::move(now)),
+      epochs_(epochs),
       hasher_(settings_.pwhashOpsLimit, settings_.pwhashMemLimit),
       dummyHash_(hasher_.hash(randomHex(16)).value_or("")),
-      recovery_(settings_.recoveryCooldownSeconds) {}
+      recovery_(settings_.recoveryCooldownSeconds) {
+  if (!epochs_) return;
+  // Tokens issued before a restart live on: their ends must too.
+  auto recent = store_.tokenEpochsChangedSince(now_() - settings_.realtimeTokenTtlSeconds);
+  if (!recent.ok()) spdlog::error("backend: token epochs could not be read: {}", describe(recent.status));
+  for (const auto& e : recent.value) epochs_->raise(e.playerId, e.epoch, e.changedAt);
+}
+
+void BackendService::raiseEpoch(const TokenEpoch& epoch) {
+  if (!epochs_) return;
+  epochs_->raise(epoch.playerId, epoch.epoch, epoch.changedAt);
+  constexpr std::uint64_t kForgetEvery = 256;
+  if (++epochsRaised_ % kForgetEvery == 0) epochs_->forgetBefore(now_() - settings_.realtimeTokenTtlSeconds);
+}
+
+Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::LogoutRequest&) {
+  auto who = authenticate(ticket);
+  if (auto* e = std::get_if<bk::Error>(&who)) return *e;
+  auto ended = store_.endSession(ticketDigest(ticket), now_());
+  if (ended.status == StoreStatus::NotFound) return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+  if (!ended.ok()) return storeError(ended.status, "logout");
+  raiseEpoch(ended.value);
+  return bk::Empty{};
+}
 
 Outcome<std::string> BackendService::authenticate(std::string_view ticket) {
   if (ticket.empty()) return err(bk::Errc::NotAuthenticated, "missing session ticket");
@@ -340,8 +364,11 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
   if (r.appId.empty() || r.appId.size() > 64 ||
       (!allowed.empty() && std::find(allowed.begin(), allowed.end(), r.appId) == allowed.end()))
     return err(bk::Errc::InvalidAppId, "unknown application id");
+  const std::string& player = std::get<std::string>(who);
+  auto account = store_.findAccount(player);
+  if (!account.ok()) return storeError(account.status, "token epoch");
   const std::int64_t expiresAt = now_() + settings_.realtimeTokenTtlSeconds;
-  return bk::RealtimeTokenResponse{tokens_.sign({std::get<std::string>(who), r.appId, expiresAt}), expiresAt};
+  return bk::RealtimeTokenResponse{tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
 }
 
 Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view, const bk::DevSocialTokenRequest& r) {
@@ -356,13 +383,17 @@ Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPassw
   if (auto e = checkEmailAndPassword(foldEmail(r.email), r.newPassword)) return *e;
   // An unknown e-mail has no code: it gets the wrong code's answer, which names no account.
   const auto wrongCode = err(bk::Errc::InvalidCredentials, "wrong or expired recovery code");
-  const std::string email = findEmail(r.email).storedAs;
-  if (r.code.size() > 64 || !recovery_.redeem(email, r.code, now_())) return wrongCode;
+  auto account = findEmail(r.email);
+  const std::int64_t now = now_();
+  if (r.code.size() > 64 || !recovery_.redeem(account.storedAs, r.code, now)) return wrongCode;
   auto hash = hasher_.hash(r.newPassword);
   if (!hash) return err(bk::Errc::ServiceUnavailable, "password hashing failed");
-  const StoreStatus s = store_.setPasswordHash(email, *hash);
+  const StoreStatus s = store_.setPasswordHash(account.storedAs, *hash, now);
   if (s == StoreStatus::NotFound) return wrongCode;
   if (s != StoreStatus::Ok) return storeError(s, "password reset");
+  if (auto changed = store_.findAccount(account.found.value.playerId); changed.ok())
+    raiseEpoch(TokenEpoch{changed.value.playerId, changed.value.tokenEpoch, now});
+  else spdlog::error("backend: token epoch after a password reset could not be read: {}", describe(changed.status));
   return bk::Empty{};
 }
 

@@ -22,6 +22,7 @@
 #include "server/core/recovery_codes.h"
 #include "server/core/settings.h"
 #include "server/core/social.h"
+#include "server/core/token_epochs.h"
 
 namespace zx::server {
 
@@ -32,9 +33,10 @@ using Outcome = std::variant<T, bk::Error>;
 
 class BackendService {
  public:
-  // `social` may be null: social login and link then answer InvalidSocialToken.
+  // `social` may be null: social login and link then answer InvalidSocialToken. `epochs`
+  // (may be null) is what `tokens` checks; logout and password resets raise it.
   BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer, const TokenSigner& tokens,
-                 AccountSettings settings, NowFn now);
+                 AccountSettings settings, NowFn now, TokenEpochs* epochs = nullptr);
 
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithCustomIdRequest& r);
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::RegisterRequest& r);
@@ -51,6 +53,7 @@ class BackendService {
   Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r);
   Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket, const bk::DevSocialTokenRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::ResetPasswordRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::LogoutRequest& r);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
@@ -72,6 +75,7 @@ class BackendService {
   EmailAccount findEmail(const std::string& typed);
   Outcome<bk::Empty> sendRecoveryMail(const std::string& email, bool accountExists);
   std::optional<bk::Error> checkDisplayName(const std::string& self, const std::string& name);
+  void raiseEpoch(const TokenEpoch& epoch);
 
   AccountStore& store_;
   SocialIdentityProvider* social_;
@@ -79,6 +83,8 @@ class BackendService {
   const TokenSigner& tokens_;
   AccountSettings settings_;
   NowFn now_;
+  TokenEpochs* epochs_;
+  std::uint64_t epochsRaised_ = 0;
   PasswordHasher hasher_;
   std::string dummyHash_;  // checked for unknown e-mails, so a login takes as long either way
   RecoveryCodes recovery_;

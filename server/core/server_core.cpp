@@ -22,10 +22,10 @@ std::optional<std::string> checkSettings(const CoreSettings& s) {
 
 ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& mailer, NowFn now,
                        std::unique_ptr<SocialIdentityProvider> social)
-    : tokens_(settings.realtime.tokenSecret),
+    : tokens_(settings.realtime.tokenSecret, &epochs_),
       social_(defaultSocial(settings, now, std::move(social))),
       rooms_(tokens_, settings.realtime, now),
       chat_(tokens_, settings.realtime, now),
-      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now) {}
+      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now, &epochs_) {}
 
 }  // namespace zx::server

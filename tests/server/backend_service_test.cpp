@@ -2,7 +2,9 @@
 
 #include "protocol/backend_json.h"
 #include "server/core/backend_router.h"
+#include "protocol/byte_io.h"
 #include "server/core/credentials.h"
+#include "server/core/crypto_util.h"
 #include "server/core/social.h"
 
 namespace zx::server::testing {
@@ -415,6 +417,62 @@ TEST_F(BackendTest, FriendshipGoesOneWay) {
   ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));
   EXPECT_EQ(ok(call(a.sessionTicket, bk::GetFriendsRequest{})).friends.size(), 1u);
   EXPECT_TRUE(ok(call(b.sessionTicket, bk::GetFriendsRequest{})).friends.empty());
+}
+
+// What a room and a chat Connect with `token` got back: Connected, or the closing reason.
+std::string connectWith(ServerCore& core, const std::string& player, const std::string& token) {
+  RoomConn room;
+  core.rooms().receive(core.rooms().open(room), rm::Connect{kApp, "1.4", player, player, token});
+  ChatConn chat;
+  core.chat().receive(core.chat().open(chat), ch::Connect{"chat-app", "1.4", player, player, token});
+  const std::string roomSaw = room.has<rm::Connected>() ? "connected" : room.last<rm::Error>().message;
+  const std::string chatSaw = chat.has<ch::Connected>() ? "connected" : chat.last<ch::Error>().message;
+  EXPECT_EQ(roomSaw, chatSaw);
+  return roomSaw;
+}
+
+TEST_F(BackendTest, LogoutEndsTheTicketAndTheRealtimeTokensIssuedBefore) {
+  const auto a = guest("A"), b = guest("B");
+  const auto secondDevice = ok(call("", bk::LoginWithCustomIdRequest{"A", true}));
+  const std::string before = ok(call(a.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  const std::string others = ok(call(b.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  ok(call(a.sessionTicket, bk::LogoutRequest{}));
+  EXPECT_EQ(code(call(a.sessionTicket, bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::LogoutRequest{})), bk::Errc::NotAuthenticated);
+  EXPECT_EQ(connectWith(core, a.playerId, before), "token ended by a logout or password change");
+  EXPECT_EQ(connectWith(core, b.playerId, others), "connected") << "other players keep theirs";
+  // The other device's ticket stays and gets tokens that work.
+  const std::string after = ok(call(secondDevice.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  EXPECT_EQ(connectWith(core, a.playerId, after), "connected");
+}
+
+TEST_F(BackendTest, APasswordResetEndsTheRealtimeTokensIssuedBeforeEvenAcrossARestart) {
+  const auto reg = ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  const std::string before = ok(call(reg.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  EXPECT_EQ(connectWith(core, reg.playerId, before), "token ended by a logout or password change");
+
+  ServerCore restarted{testSettings(), store, mailer, [this] { return clock; }};
+  EXPECT_EQ(connectWith(restarted, reg.playerId, before), "token ended by a logout or password change");
+  const auto login = ok(restarted.backend().handle("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+  const auto fresh = ok(restarted.backend().handle(login.sessionTicket, bk::GetRealtimeTokenRequest{kApp}));
+  EXPECT_EQ(connectWith(restarted, reg.playerId, fresh.token), "connected");
+}
+
+TEST_F(BackendTest, TokensFromBeforeEpochsStillConnect) {
+  const auto a = guest("A");
+  // The claims of the first token form: version 1 without an epoch.
+  std::vector<std::uint8_t> claims;
+  protocol::ByteWriter w(claims);
+  w.u8(1);
+  w.text(a.playerId);
+  w.text(kApp);
+  w.i64(clock + 600);
+  const std::string legacy = crypto::signedText(kSecret, claims);
+  EXPECT_EQ(connectWith(core, a.playerId, legacy), "connected");
+  ok(call(a.sessionTicket, bk::LogoutRequest{}));
+  EXPECT_EQ(connectWith(core, a.playerId, legacy), "token ended by a logout or password change");
 }
 
 }  // namespace
