@@ -138,6 +138,8 @@ class SqliteAccountStore final : public AccountStore {
     std::string error;
     if (db_.open(path, error) != SQLITE_OK) return "cannot open " + path + ": " + error;
     sqlite3_busy_timeout(db_.get(), o.busyTimeoutMs);
+    if (auto e = checkIntegrity()) return e;
+    if (auto e = checkSchemaPresent(o.expectSchema)) return e;
     if (auto e = enableWal()) return e;
     if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error) != SQLITE_OK)
       return "cannot set synchronous: " + error;
@@ -316,6 +318,44 @@ class SqliteAccountStore final : public AccountStore {
   }
 
  private:
+  // Serving from a damaged file would hand out wrong data; a restore from backup is the fix.
+  std::optional<std::string> checkIntegrity() {
+    sql::Stmt check;
+    if (check.prepare(db_, "PRAGMA quick_check") != SQLITE_OK)
+      return "the database cannot be checked (" + db_.lastError() + "); restore it from a backup";
+    const int rc = check.step();
+    const std::string verdict = rc == SQLITE_ROW ? check.text(0) : db_.lastError();
+    check.finish();
+    if (verdict != "ok") return "the database fails its integrity check (" + verdict + "); restore it from a backup";
+    return std::nullopt;
+  }
+
+  // Every table the schema version promises, and a schema at all where one was expected.
+  std::optional<std::string> checkSchemaPresent(bool expected) {
+    sql::Stmt version;
+    if (version.prepare(db_, "PRAGMA user_version") != SQLITE_OK || version.step() != SQLITE_ROW)
+      return "cannot read the schema version: " + db_.lastError();
+    const auto current = version.integer(0);
+    version.finish();
+    sql::Stmt tables;
+    if (tables.prepare(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                            "('accounts', 'custom_ids', 'email_credentials', 'social_links', 'sessions', "
+                            "'user_data', 'friends')") != SQLITE_OK ||
+        tables.step() != SQLITE_ROW)
+      return "cannot read the schema: " + db_.lastError();
+    const auto found = tables.integer(0);
+    tables.finish();
+    constexpr std::int64_t kTables = 7;
+    if (current == 0 && found == 0) {
+      if (expected) return "the database is empty although this data folder held one; restore it from a backup";
+      return std::nullopt;
+    }
+    if (current > 0 && found != kTables)
+      return "the database has schema version " + std::to_string(current) + " but only " + std::to_string(found) +
+             " of its " + std::to_string(kTables) + " tables; restore it from a backup";
+    return std::nullopt;
+  }
+
   std::optional<std::string> enableWal() {
     sql::Stmt wal;
     if (wal.prepare(db_, "PRAGMA journal_mode=WAL") != SQLITE_OK || wal.step() != SQLITE_ROW)

@@ -289,6 +289,58 @@ PRAGMA user_version=2;
   EXPECT_EQ(store->findAccount("P1").value.tokenEpoch, 0);
 }
 
+// Overwrites part of the file's second half, where the tables' pages are.
+void damage(const fs::path& file) {
+  const auto size = fs::file_size(file);
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (auto at = size / 2; at + 512 < size; at += 4096) {
+    f.seekp(static_cast<std::streamoff>(at));
+    f << std::string(512, '\x5a');
+  }
+}
+
+TEST(SqliteStore, ADamagedOrEmptiedDatabaseStopsTheOpenWithAClearReason) {
+  TempDir dir;
+  const fs::path file = dir.path / "zx.db";
+  {
+    auto store = openOrFail(file);
+    for (int i = 0; i < 400; ++i)
+      ASSERT_EQ(createEmailAccount(*store, "P" + std::to_string(i), "p" + std::to_string(i) + "@x.org",
+                                   std::string(200, 'h')),
+                StoreStatus::Ok);
+  }
+  {
+    // Checkpointed into the main file, so the damage below hits committed pages.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  damage(file);
+  auto damaged = openSqliteStore(file.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(damaged));
+  EXPECT_NE(std::get<std::string>(damaged).find("restore it from a backup"), std::string::npos)
+      << std::get<std::string>(damaged);
+
+  const fs::path emptied = dir.path / "emptied.db";
+  std::ofstream(emptied).close();
+  SqliteOptions expecting;
+  expecting.expectSchema = true;
+  auto empty = openSqliteStore(emptied.string(), expecting);
+  ASSERT_TRUE(std::holds_alternative<std::string>(empty));
+  EXPECT_NE(std::get<std::string>(empty).find("empty"), std::string::npos);
+
+  const fs::path dropped = dir.path / "dropped.db";
+  { ASSERT_NE(openOrFail(dropped), nullptr); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dropped.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE user_data", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto missing = openSqliteStore(dropped.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+  EXPECT_NE(std::get<std::string>(missing).find("tables"), std::string::npos);
+}
+
 TEST(SqliteStore, NotADatabaseIsAnErrorValue) {
   TempDir dir;
   const fs::path file = dir.path / "junk.db";
