@@ -30,12 +30,7 @@ TEST(ServerAccounts, StrangersWrongPasswordsDoNotLockTheOwnerOut) {
       429)
       << "the account is held for every stranger";
   HttpClient ownerAgain(server.port(), "127.0.0.2");
-  EXPECT_EQ(
-      ownerAgain
-          .post("/v1/login/email", {{"email", "Owner@Example.com"}, {"password", "right-password"}})
-          .status,
-      200)
-      << server.log();
+  EXPECT_EQ(ownerAgain.post("/v1/login/email", owner).status, 200) << server.log();
 }
 
 TEST(ServerAccounts, LogoutEndsTheTicketAndTheRealtimeTokensIssuedBefore) {

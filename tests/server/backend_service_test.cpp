@@ -1,11 +1,10 @@
-#include "tests/server/core_fixture.h"
-
 #include "protocol/backend_json.h"
-#include "server/core/backend_router.h"
 #include "protocol/byte_io.h"
+#include "server/core/backend_router.h"
 #include "server/core/credentials.h"
 #include "server/core/crypto_util.h"
 #include "server/core/social.h"
+#include "tests/server/core_fixture.h"
 
 namespace zx::server::testing {
 namespace {
@@ -20,23 +19,26 @@ class BackendTest : public CoreTest {
   }
   template <class T>
   static const T& ok(const Outcome<T>& o) {
-    EXPECT_TRUE(std::holds_alternative<T>(o)) << (std::holds_alternative<bk::Error>(o)
-                                                      ? std::string(bk::toString(std::get<bk::Error>(o).code)) + ": " +
-                                                            std::get<bk::Error>(o).message
-                                                      : "");
+    EXPECT_TRUE(std::holds_alternative<T>(o))
+        << (std::holds_alternative<bk::Error>(o)
+                ? std::string(bk::toString(std::get<bk::Error>(o).code)) + ": " +
+                      std::get<bk::Error>(o).message
+                : "");
     static const T empty{};
     return std::holds_alternative<T>(o) ? std::get<T>(o) : empty;
   }
   template <class T>
   static bk::Errc code(const Outcome<T>& o) {
     EXPECT_TRUE(std::holds_alternative<bk::Error>(o)) << "expected a failure";
-    return std::holds_alternative<bk::Error>(o) ? std::get<bk::Error>(o).code : bk::Errc::InvalidRequest;
+    return std::holds_alternative<bk::Error>(o) ? std::get<bk::Error>(o).code
+                                                : bk::Errc::InvalidRequest;
   }
   bk::LoginResponse guest(const std::string& device) {
     return ok(call("", bk::LoginWithCustomIdRequest{device, true}));
   }
   std::string devToken(const std::string& subject) {
-    return makeDevSocialToken(testSettings().accounts.devSocialSecret, subject, "Name", clock + 600);
+    return makeDevSocialToken(testSettings().accounts.devSocialSecret, subject, "Name",
+                              clock + 600);
   }
 };
 
@@ -48,7 +50,8 @@ TEST_F(BackendTest, CustomIdCreatesOnceThenFindsTheSameAccount) {
   EXPECT_FALSE(again.newlyCreated);
   EXPECT_EQ(again.playerId, first.playerId);
   EXPECT_NE(again.sessionTicket, first.sessionTicket);
-  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"device-2", false})), bk::Errc::AccountNotFound);
+  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"device-2", false})),
+            bk::Errc::AccountNotFound);
   EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"", true})), bk::Errc::InvalidRequest);
 }
 
@@ -58,11 +61,16 @@ TEST_F(BackendTest, EmailRegisterLoginAndBadPassword) {
   auto login = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret1"}));
   EXPECT_EQ(login.playerId, reg.playerId);
   EXPECT_FALSE(login.newlyCreated);
-  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret2"})), bk::Errc::InvalidCredentials);
-  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"bob@example.com", "secret1"})), bk::Errc::InvalidCredentials);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"ann@example.com", "secret9", "Ann2"})), bk::Errc::EmailTaken);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"new@example.com", "12345", "N"})), bk::Errc::InvalidPassword);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"not-an-email", "secret1", "N"})), bk::Errc::InvalidEmail);
+  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret2"})),
+            bk::Errc::InvalidCredentials);
+  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"bob@example.com", "secret1"})),
+            bk::Errc::InvalidCredentials);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"ann@example.com", "secret9", "Ann2"})),
+            bk::Errc::EmailTaken);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"new@example.com", "12345", "N"})),
+            bk::Errc::InvalidPassword);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"not-an-email", "secret1", "N"})),
+            bk::Errc::InvalidEmail);
   // The stored credential is an Argon2id hash, never the password.
   auto cred = store.findByEmail("ann@example.com");
   EXPECT_EQ(cred.value.passwordHash.rfind("$argon2id$", 0), 0u);
@@ -71,12 +79,24 @@ TEST_F(BackendTest, EmailRegisterLoginAndBadPassword) {
 
 TEST_F(BackendTest, EmailPatternTable) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"ann@example.com", true},         {"a.b-c+d@mail.example.co", true}, {"x@[192.168.0.1]", true},
-      {"\"quoted name\"@example.com", true}, {"1@a.io", true},              {"Ann@example.com", false},
-      {"ann@Example.com", false},        {"a..b@example.com", false},       {".ab@example.com", false},
-      {"ab.@example.com", false},        {"ann@example", false},            {"ann@example.c", false},
-      {"ann@-example.com", false},       {"ann@example.com-", false},       {"@example.com", false},
-      {"ann@", false},                   {"", false},                       {"ann@[1.2.3]", false},
+      {"ann@example.com", true},
+      {"a.b-c+d@mail.example.co", true},
+      {"x@[192.168.0.1]", true},
+      {"\"quoted name\"@example.com", true},
+      {"1@a.io", true},
+      {"Ann@example.com", false},
+      {"ann@Example.com", false},
+      {"a..b@example.com", false},
+      {".ab@example.com", false},
+      {"ab.@example.com", false},
+      {"ann@example", false},
+      {"ann@example.c", false},
+      {"ann@-example.com", false},
+      {"ann@example.com-", false},
+      {"@example.com", false},
+      {"ann@", false},
+      {"", false},
+      {"ann@[1.2.3]", false},
       {"ann@example.abcdefghijklmnopqrstuvwxy", false},
   };
   for (const auto& [email, valid] : cases) EXPECT_EQ(isValidEmail(email), valid) << email;
@@ -97,7 +117,8 @@ TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
             bk::Errc::InvalidCredentials)
       << "a code works once";
   mailer.failing = true;
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})),
+            bk::Errc::ServiceUnavailable);
 }
 
 std::string recoveryCodeIn(const MailMessage& mail) {
@@ -110,7 +131,8 @@ TEST_F(BackendTest, PasswordResetEndsTheOldSessions) {
   const auto again = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret1"}));
   const std::string other = guest("someone-else").sessionTicket;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
   for (const auto& ticket : {before.sessionTicket, again.sessionTicket})
     EXPECT_EQ(code(call(ticket, bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
   ok(call(other, bk::GetUserDataRequest{}));
@@ -147,8 +169,10 @@ TEST_F(BackendTest, ANewRecoveryMailDoesNotVoidTheCodeAlreadySent) {
   clock += testSettings().accounts.recoveryCooldownSeconds;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
   ASSERT_EQ(mailer.sent.size(), 2u);
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"}));
-  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass2"})),
+  ok(call("",
+          bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"}));
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com",
+                                                   recoveryCodeIn(mailer.sent[1]), "newpass2"})),
             bk::Errc::InvalidCredentials)
       << "a used code voids the others";
 }
@@ -156,13 +180,16 @@ TEST_F(BackendTest, ANewRecoveryMailDoesNotVoidTheCodeAlreadySent) {
 TEST_F(BackendTest, AFailedRecoveryMailStartsNoCooldown) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   mailer.failing = true;
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})),
+            bk::Errc::ServiceUnavailable);
   mailer.failing = false;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
-  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"})),
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com",
+                                                   recoveryCodeIn(mailer.sent[0]), "newpass1"})),
             bk::Errc::InvalidCredentials)
       << "the code of the failed mail was taken back";
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
+  ok(call("",
+          bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
 }
 
 TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
@@ -174,8 +201,10 @@ TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
     if (batch.data.size() < limits.maxKeysPerUpdate) continue;
     const bool fits = i < limits.maxKeysPerPlayer;
     const auto out = call(keys, batch);
-    if (fits) ok(out);
-    else EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
+    if (fits)
+      ok(out);
+    else
+      EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
     batch.data.clear();
   }
   EXPECT_EQ(ok(call(keys, bk::GetUserDataRequest{})).data.size(), limits.maxKeysPerPlayer);
@@ -194,15 +223,19 @@ TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
     stored += key.size() + value.size();
   }
   EXPECT_EQ(ok(call(bytes, bk::GetUserDataRequest{})).data.size(), i);
-  ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}}, true}));  // replacing within the cap still works
+  ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}},
+                                           true}));  // replacing within the cap still works
 }
 
 TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   auto viaSocial = ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true}));
   EXPECT_TRUE(viaSocial.newlyCreated);
-  EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId, viaSocial.playerId);
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1") + "x", true})), bk::Errc::InvalidSocialToken);
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{makeDevSocialToken("other-secret-xxxxxxx", "fb-1", "", clock + 60),
+  EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId,
+            viaSocial.playerId);
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1") + "x", true})),
+            bk::Errc::InvalidSocialToken);
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{makeDevSocialToken("other-secret-xxxxxxx",
+                                                                        "fb-1", "", clock + 60),
                                                      true})),
             bk::Errc::InvalidSocialToken);
 
@@ -213,13 +246,15 @@ TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId, g.playerId)
       << "the forced link moved the identity";
   ok(call(g.sessionTicket, bk::LinkSocialRequest{devToken("fb-2"), false}));
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1"), false})), bk::Errc::AccountNotFound)
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1"), false})),
+            bk::Errc::AccountNotFound)
       << "one identity per provider: the new link replaced the old";
 }
 
 TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto a = guest("A"), b = guest("B");
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "500"}, {"PlayerName", "Ann"}}, true}));
+  ok(call(a.sessionTicket,
+          bk::UpdateUserDataRequest{{{"Coins", "500"}, {"PlayerName", "Ann"}}, true}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Hidden", "x"}}, false}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "400"}}, true}));
 
@@ -231,21 +266,27 @@ TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto seen = ok(call(b.sessionTicket, bk::GetUserDataRequest{a.playerId}));
   EXPECT_EQ(seen.data.at("Coins").value, "400");
   EXPECT_FALSE(seen.data.count("Hidden")) << "private records stay private";
-  EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
+  EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})),
+            bk::Errc::PlayerNotFound);
 
   // b's update lands in b's data only: the request has no target to abuse.
   ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "999999"}}, true}));
   EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("Coins").value, "400");
 
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(65, 'k'), "v"}}, true})),
-            bk::Errc::KeyTooLong);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"k", std::string(16 * 1024 + 1, 'v')}}, true})),
+  EXPECT_EQ(
+      code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(65, 'k'), "v"}}, true})),
+      bk::Errc::KeyTooLong);
+  EXPECT_EQ(code(call(a.sessionTicket,
+                      bk::UpdateUserDataRequest{{{"k", std::string(16 * 1024 + 1, 'v')}}, true})),
             bk::Errc::ValueTooLong);
   std::map<std::string, std::string> many;
   for (int i = 0; i < 101; ++i) many["k" + std::to_string(i)] = "v";
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{many, true})), bk::Errc::TooManyKeys);
-  EXPECT_FALSE(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.count("k0")) << "refused updates write nothing";
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(64, 'k'), std::string(16 * 1024, 'v')}}, true}));
+  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{many, true})),
+            bk::Errc::TooManyKeys);
+  EXPECT_FALSE(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.count("k0"))
+      << "refused updates write nothing";
+  ok(call(a.sessionTicket,
+          bk::UpdateUserDataRequest{{{std::string(64, 'k'), std::string(16 * 1024, 'v')}}, true}));
 }
 
 TEST_F(BackendTest, TicketsAreCheckedOnEveryRequest) {
@@ -253,20 +294,25 @@ TEST_F(BackendTest, TicketsAreCheckedOnEveryRequest) {
   EXPECT_EQ(code(call("", bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
   EXPECT_EQ(code(call("forged", bk::GetFriendsRequest{})), bk::Errc::NotAuthenticated);
   clock += testSettings().accounts.sessionTtlSeconds + 1;
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "1"}}, true})), bk::Errc::SessionExpired);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{"app"})), bk::Errc::SessionExpired);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "1"}}, true})),
+            bk::Errc::SessionExpired);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{"app"})),
+            bk::Errc::SessionExpired);
   EXPECT_FALSE(store.findSession(a.sessionTicket).ok()) << "the store keeps digests, not tickets";
 }
 
 TEST_F(BackendTest, FriendsAndDisplayNames) {
   auto a = guest("A"), b = guest("B"), c = guest("C");
   ok(call(b.sessionTicket, bk::UpdateDisplayNameRequest{b.playerId}));
-  EXPECT_EQ(code(call(b.sessionTicket, bk::UpdateDisplayNameRequest{""})), bk::Errc::InvalidDisplayName);
+  EXPECT_EQ(code(call(b.sessionTicket, bk::UpdateDisplayNameRequest{""})),
+            bk::Errc::InvalidDisplayName);
   ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));
   ok(call(a.sessionTicket, bk::AddFriendRequest{c.playerId}));
   ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));  // twice is once
-  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{a.playerId})), bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{"NOSUCHPLAYER"})),
+            bk::Errc::PlayerNotFound);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{a.playerId})),
+            bk::Errc::InvalidRequest);
   auto list = ok(call(a.sessionTicket, bk::GetFriendsRequest{})).friends;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].playerId, b.playerId);
@@ -282,9 +328,11 @@ TEST_F(BackendTest, RealtimeTokenOpensTheRoomServiceForItsPlayerOnly) {
   EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{""})), bk::Errc::InvalidAppId);
 
   RoomConn mine, stolen;
-  core.rooms().receive(core.rooms().open(mine), rm::Connect{kApp, "1.4", a.playerId, a.playerId, t.token});
+  core.rooms().receive(core.rooms().open(mine),
+                       rm::Connect{kApp, "1.4", a.playerId, a.playerId, t.token});
   EXPECT_TRUE(mine.has<rm::Connected>());
-  core.rooms().receive(core.rooms().open(stolen), rm::Connect{kApp, "1.4", "SOMEONEELSE", "x", t.token});
+  core.rooms().receive(core.rooms().open(stolen),
+                       rm::Connect{kApp, "1.4", "SOMEONEELSE", "x", t.token});
   EXPECT_TRUE(stolen.closed);
 }
 
@@ -299,13 +347,17 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_EQ(noTicket.status, 401);
   EXPECT_EQ(bk::parseErrorBody(noTicket.body).code, bk::Errc::NotAuthenticated);
 
-  auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath, "Bearer " + login.sessionTicket,
-                             R"({"data": {"Coins": "5"}})");
+  auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
+                             "Bearer " + login.sessionTicket, R"({"data": {"Coins": "5"}})");
   EXPECT_EQ(update.status, 200) << update.body;
-  auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath, "bearer " + login.sessionTicket, "{oops");
+  auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
+                          "bearer " + login.sessionTicket, "{oops");
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(routeBackend(core.backend(), "/v1/nothing", "", "{}").status, 404);
-  EXPECT_EQ(routeBackend(core.backend(), bk::DevSocialTokenRequest::kPath, "", R"({"subject": "s"})").status, 200);
+  EXPECT_EQ(
+      routeBackend(core.backend(), bk::DevSocialTokenRequest::kPath, "", R"({"subject": "s"})")
+          .status,
+      200);
   EXPECT_TRUE(isBackendRoute(bk::RegisterRequest::kPath));
 }
 
@@ -314,8 +366,10 @@ TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
   for (const char* email : {"ann@example.com", "nobody@example.com"}) {
     SCOPED_TRACE(email);
     const auto checks = core.backend().passwordChecks();
-    EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{email, "wrong-1"})), bk::Errc::InvalidCredentials);
-    EXPECT_EQ(core.backend().passwordChecks(), checks + 1) << "one password hash either way, so the same time";
+    EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{email, "wrong-1"})),
+              bk::Errc::InvalidCredentials);
+    EXPECT_EQ(core.backend().passwordChecks(), checks + 1)
+        << "one password hash either way, so the same time";
 
     mailer.failing = true;
     EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{email})), bk::Errc::ServiceUnavailable);
@@ -329,7 +383,8 @@ TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
               bk::Errc::InvalidCredentials);
   }
   // Only the mailbox learns the difference.
-  EXPECT_NE(mailer.sent[0].body.find("no account uses it"), std::string::npos) << mailer.sent[0].body;
+  EXPECT_NE(mailer.sent[0].body.find("no account uses it"), std::string::npos)
+      << mailer.sent[0].body;
   EXPECT_EQ(mailer.sent[0].body.find("code is"), std::string::npos);
 }
 
@@ -337,32 +392,41 @@ TEST_F(BackendTest, StrangersWrongRecoveryCodesDoNotVoidTheOwnersCode) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
   for (int i = 0; i < 50; ++i)
-    ASSERT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", "guess" + std::to_string(i), "stolen1"})),
+    ASSERT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", "guess" + std::to_string(i),
+                                                     "stolen1"})),
               bk::Errc::InvalidCredentials);
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
   ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
 }
 
 TEST_F(BackendTest, AnEMailAddressIsOneAccountWhateverTheCaseOfItsLetters) {
   const auto reg = ok(call("", bk::RegisterRequest{"Mixed.x@Example.com", "secret1", "M"}));
   EXPECT_TRUE(store.findByEmail("mixed.x@example.com").ok()) << "stored folded";
-  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"MIXED.X@example.COM", "secret1"})).playerId, reg.playerId);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"mixed.X@example.com", "secret2", "M"})), bk::Errc::EmailTaken);
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"MIXED.X@example.COM", "secret1"})).playerId,
+            reg.playerId);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"mixed.X@example.com", "secret2", "M"})),
+            bk::Errc::EmailTaken);
   ok(call("", bk::SendRecoveryEmailRequest{"MIXED.x@EXAMPLE.com"}));
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"mixed.x@example.com"})), bk::Errc::RateLimited)
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"mixed.x@example.com"})),
+            bk::Errc::RateLimited)
       << "one cool-down for every spelling";
-  ok(call("", bk::ResetPasswordRequest{"Mixed.X@Example.Com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  ok(call("", bk::ResetPasswordRequest{"Mixed.X@Example.Com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
   ok(call("", bk::LoginWithEmailRequest{"mixed.x@example.com", "newpass1"}));
 }
 
 TEST_F(BackendTest, AnAddressStoredUnfoldedBesideItsFoldedTwinKeepsItsOwnAccount) {
   // Both could be registered before addresses were folded.
   const std::string hash = PasswordHasher(1, 8192).hash("legacy1").value();
-  ASSERT_EQ(store.createAccount(NewAccount{"LEGACYUPPER00001", 0, "", "aBc@example.com", hash, "", "", ""}),
+  ASSERT_EQ(store.createAccount(
+                NewAccount{"LEGACYUPPER00001", 0, "", "aBc@example.com", hash, "", "", ""}),
             StoreStatus::Ok);
   const auto folded = ok(call("", bk::RegisterRequest{"abc@example.com", "folded1", "F"}));
-  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"aBc@example.com", "legacy1"})).playerId, "LEGACYUPPER00001");
-  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"ABC@example.com", "folded1"})).playerId, folded.playerId);
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"aBc@example.com", "legacy1"})).playerId,
+            "LEGACYUPPER00001");
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"ABC@example.com", "folded1"})).playerId,
+            folded.playerId);
 }
 
 TEST_F(BackendTest, DisplayNamesCannotPassForAnotherPlayerOrHideText) {
@@ -375,32 +439,48 @@ TEST_F(BackendTest, DisplayNamesCannotPassForAnotherPlayerOrHideText) {
       {"0123456789ABCDEF", false},  // the shape of a player id
       {"An\nn", false},
       {"An\x7fn", false},
-      {"An\u0085n", false},       // C1 control
-      {"\u202Enna", false},       // right-to-left override
-      {"An\u2066n", false},       // isolate
-      {"An\u200Bn", false},       // zero-width space
-      {"An\uFEFFn", false},       // byte order mark
-      {"An\xC3", false},          // cut UTF-8
+      {"An\u0085n", false},  // C1 control
+      {"\u202Enna", false},  // right-to-left override
+      {"An\u2066n", false},  // isolate
+      {"An\u200Bn", false},  // zero-width space
+      {"An\uFEFFn", false},  // byte order mark
+      {"An\xC3", false},     // cut UTF-8
       {"", false},
       {std::string(65, 'x'), false},
   };
   for (const auto& [name, allowed] : cases) {
     auto out = call(a.sessionTicket, bk::UpdateDisplayNameRequest{name});
-    if (allowed) ok(out);
-    else EXPECT_EQ(code(out), bk::Errc::InvalidDisplayName) << name;
+    if (allowed)
+      ok(out);
+    else
+      EXPECT_EQ(code(out), bk::Errc::InvalidDisplayName) << name;
   }
 }
 
 TEST_F(BackendTest, RequestsOutsideTheDocumentedRangesAreRefused) {
   const auto a = guest("A");
   const std::string t = a.sessionTicket;
-  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{}, true})), bk::Errc::InvalidRequest) << "zero keys";
-  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{{"Co\tins", "1"}}, true})), bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{}, true})), bk::Errc::InvalidRequest)
+      << "zero keys";
+  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{{"Co\tins", "1"}}, true})),
+            bk::Errc::InvalidRequest);
   EXPECT_EQ(code(call(t, bk::RemoveFriendRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
   EXPECT_EQ(code(call(t, bk::RemoveFriendRequest{a.playerId})), bk::Errc::InvalidRequest);
-  ok(call(t, bk::RemoveFriendRequest{guest("B").playerId}));  // an existing player who is no friend: nothing to do
-  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"dev\nice", true})), bk::Errc::InvalidRequest);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"u@example.com", "secret1", "U\u202E"})), bk::Errc::InvalidUsername);
+  ok(call(t, bk::RemoveFriendRequest{
+                 guest("B").playerId}));  // an existing player who is no friend: nothing to do
+  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"dev\nice", true})),
+            bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"u@example.com", "secret1", "U\u202E"})),
+            bk::Errc::InvalidUsername);
+}
+
+TEST_F(BackendTest, TextThatIsNotUtf8IsRefusedAsNotJson) {
+  for (const std::string body : {"{\"customId\": \"dev\xC3\"}", "{\"customId\": \"\xED\xA0\x80\"}",
+                                 "{\"customId\": \"\\ud800\"}"}) {
+    auto r = routeBackend(core.backend(), bk::LoginWithCustomIdRequest::kPath, "", body);
+    EXPECT_EQ(r.status, 400) << body;
+    EXPECT_EQ(bk::parseErrorBody(r.body).code, bk::Errc::InvalidRequest) << body;
+  }
 }
 
 TEST_F(BackendTest, AnEmptyUserDataValueIsKeptAsAnEmptyValue) {
@@ -424,9 +504,12 @@ std::string connectWith(ServerCore& core, const std::string& player, const std::
   RoomConn room;
   core.rooms().receive(core.rooms().open(room), rm::Connect{kApp, "1.4", player, player, token});
   ChatConn chat;
-  core.chat().receive(core.chat().open(chat), ch::Connect{"chat-app", "1.4", player, player, token});
-  const std::string roomSaw = room.has<rm::Connected>() ? "connected" : room.last<rm::Error>().message;
-  const std::string chatSaw = chat.has<ch::Connected>() ? "connected" : chat.last<ch::Error>().message;
+  core.chat().receive(core.chat().open(chat),
+                      ch::Connect{"chat-app", "1.4", player, player, token});
+  const std::string roomSaw =
+      room.has<rm::Connected>() ? "connected" : room.last<rm::Error>().message;
+  const std::string chatSaw =
+      chat.has<ch::Connected>() ? "connected" : chat.last<ch::Error>().message;
   EXPECT_EQ(roomSaw, chatSaw);
   return roomSaw;
 }
@@ -442,7 +525,8 @@ TEST_F(BackendTest, LogoutEndsTheTicketAndTheRealtimeTokensIssuedBefore) {
   EXPECT_EQ(connectWith(core, a.playerId, before), "token ended by a logout or password change");
   EXPECT_EQ(connectWith(core, b.playerId, others), "connected") << "other players keep theirs";
   // The other device's ticket stays and gets tokens that work.
-  const std::string after = ok(call(secondDevice.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  const std::string after =
+      ok(call(secondDevice.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
   EXPECT_EQ(connectWith(core, a.playerId, after), "connected");
 }
 
@@ -450,13 +534,17 @@ TEST_F(BackendTest, APasswordResetEndsTheRealtimeTokensIssuedBeforeEvenAcrossARe
   const auto reg = ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   const std::string before = ok(call(reg.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
   EXPECT_EQ(connectWith(core, reg.playerId, before), "token ended by a logout or password change");
 
   ServerCore restarted{testSettings(), store, mailer, [this] { return clock; }};
-  EXPECT_EQ(connectWith(restarted, reg.playerId, before), "token ended by a logout or password change");
-  const auto login = ok(restarted.backend().handle("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
-  const auto fresh = ok(restarted.backend().handle(login.sessionTicket, bk::GetRealtimeTokenRequest{kApp}));
+  EXPECT_EQ(connectWith(restarted, reg.playerId, before),
+            "token ended by a logout or password change");
+  const auto login =
+      ok(restarted.backend().handle("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+  const auto fresh =
+      ok(restarted.backend().handle(login.sessionTicket, bk::GetRealtimeTokenRequest{kApp}));
   EXPECT_EQ(connectWith(restarted, reg.playerId, fresh.token), "connected");
 }
 
