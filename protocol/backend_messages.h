@@ -22,7 +22,7 @@ enum class Errc : std::uint8_t {
   InvalidUsername,        // 400
   InvalidDisplayName,     // 400
   EmailTaken,             // 409
-  AccountNotFound,        // 404 custom id without create, unknown e-mail for recovery
+  AccountNotFound,        // 404 custom id or social login without create
   PlayerNotFound,         // 404
   InvalidSocialToken,     // 401
   SocialLinkedElsewhere,  // 409 link without force to an identity another player holds

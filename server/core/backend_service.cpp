@@ -34,7 +34,8 @@ constexpr std::uint64_t kSweepEveryLogins = 1024;
 }  // namespace
 
 BackendService::BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer,
-                               const TokenSigner& tokens, AccountSettings settings, NowFn now, TokenEpochs* epochs)
+                               const TokenSigner& tokens, AccountSettings settings, NowFn now,
+                               TokenEpochs* epochs)
     : store_(store),
       social_(social),
       mailer_(mailer),
@@ -48,7 +49,8 @@ BackendService::BackendService(AccountStore& store, SocialIdentityProvider* soci
   if (!epochs_) return;
   // Tokens issued before a restart live on: their ends must too.
   auto recent = store_.tokenEpochsChangedSince(now_() - settings_.realtimeTokenTtlSeconds);
-  if (!recent.ok()) spdlog::error("backend: token epochs could not be read: {}", describe(recent.status));
+  if (!recent.ok())
+    spdlog::error("backend: token epochs could not be read: {}", describe(recent.status));
   for (const auto& e : recent.value) epochs_->raise(e.playerId, e.epoch, e.changedAt);
 }
 
@@ -56,14 +58,16 @@ void BackendService::raiseEpoch(const TokenEpoch& epoch) {
   if (!epochs_) return;
   epochs_->raise(epoch.playerId, epoch.epoch, epoch.changedAt);
   constexpr std::uint64_t kForgetEvery = 256;
-  if (++epochsRaised_ % kForgetEvery == 0) epochs_->forgetBefore(now_() - settings_.realtimeTokenTtlSeconds);
+  if (++epochsRaised_ % kForgetEvery == 0)
+    epochs_->forgetBefore(now_() - settings_.realtimeTokenTtlSeconds);
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::LogoutRequest&) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   auto ended = store_.endSession(ticketDigest(ticket), now_());
-  if (ended.status == StoreStatus::NotFound) return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+  if (ended.status == StoreStatus::NotFound)
+    return err(bk::Errc::NotAuthenticated, "unknown session ticket");
   if (!ended.ok()) return storeError(ended.status, "logout");
   raiseEpoch(ended.value);
   return bk::Empty{};
@@ -165,7 +169,8 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Lo
   if (r.email.size() > settings_.maxEmailLength || r.password.size() > settings_.maxPasswordLength)
     return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
   auto found = findEmail(r.email).found;
-  if (!found.ok() && found.status != StoreStatus::NotFound) return storeError(found.status, "e-mail lookup");
+  if (!found.ok() && found.status != StoreStatus::NotFound)
+    return storeError(found.status, "e-mail lookup");
   // An unknown e-mail costs the same hash as a known one: the time taken tells nothing.
   const bool match = hasher_.verify(found.ok() ? found.value.passwordHash : dummyHash_, r.password);
   if (!found.ok() || !match) return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
@@ -216,18 +221,25 @@ Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bo
   const bool issued = accountExists ? (code = recovery_.issue(email, now)).has_value()
                                     : recovery_.issueNothing(email, now);
   if (!issued)
-    return err(bk::Errc::RateLimited, "a recovery e-mail was sent to this address recently; try again in " +
-                                          std::to_string(recovery_.retryAfter(email, now)) + " s");
-  MailMessage mail{email, "Zandorix account recovery",
-                   code ? "Someone asked to reset the password of your Zandorix account.\n"
-                          "Your recovery code is " + *code + " (valid for one hour).\n"
-                          "If it was not you, ignore this message.\n"
-                        : std::string("Someone asked to reset the password of a Zandorix account with this address,\n"
-                                      "but no account uses it. If it was you, register instead or try the\n"
-                                      "address you signed up with. If it was not you, ignore this message.\n")};
+    return err(bk::Errc::RateLimited,
+               "a recovery e-mail was sent to this address recently; try again in " +
+                   std::to_string(recovery_.retryAfter(email, now)) + " s");
+  MailMessage mail{
+      email, "Zandorix account recovery",
+      code ? "Someone asked to reset the password of your Zandorix account.\n"
+             "Your recovery code is " +
+                 *code +
+                 " (valid for one hour).\n"
+                 "If it was not you, ignore this message.\n"
+           : std::string(
+                 "Someone asked to reset the password of a Zandorix account with this address,\n"
+                 "but no account uses it. If it was you, register instead or try the\n"
+                 "address you signed up with. If it was not you, ignore this message.\n")};
   if (!mailer_.send(mail)) {
-    if (code) recovery_.withdraw(email, *code);
-    else recovery_.withdrawCooldown(email);
+    if (code)
+      recovery_.withdraw(email, *code);
+    else
+      recovery_.withdrawCooldown(email);
     spdlog::error("backend: recovery mail could not be handed over");
     return err(bk::Errc::ServiceUnavailable, "could not send the e-mail");
   }
@@ -258,12 +270,15 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Upd
 
 // Friends lists show display names, and clients look a friend's profile up by it: a name must
 // not pass for another player's id, nor hide or reorder what others see.
-std::optional<bk::Error> BackendService::checkDisplayName(const std::string& self, const std::string& name) {
+std::optional<bk::Error> BackendService::checkDisplayName(const std::string& self,
+                                                          const std::string& name) {
   if (name.empty() || name.size() > settings_.maxDisplayNameLength || !isPrintableName(name))
-    return err(bk::Errc::InvalidDisplayName,
-               "display name must be 1 to " + std::to_string(settings_.maxDisplayNameLength) + " printable bytes");
+    return err(bk::Errc::InvalidDisplayName, "display name must be 1 to " +
+                                                 std::to_string(settings_.maxDisplayNameLength) +
+                                                 " printable bytes");
   if (name == self) return std::nullopt;
-  if (looksLikePlayerId(name)) return err(bk::Errc::InvalidDisplayName, "display name looks like a player id");
+  if (looksLikePlayerId(name))
+    return err(bk::Errc::InvalidDisplayName, "display name looks like a player id");
   auto other = store_.findAccount(name);
   if (other.ok()) return err(bk::Errc::InvalidDisplayName, "display name is another player's id");
   if (other.status != StoreStatus::NotFound) return storeError(other.status, "display name check");
@@ -349,7 +364,8 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Rem
   const std::string& self = std::get<std::string>(who);
   if (r.playerId == self) return err(bk::Errc::InvalidRequest, "cannot unfriend oneself");
   if (auto other = store_.findAccount(r.playerId); !other.ok()) {
-    if (other.status == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
+    if (other.status == StoreStatus::NotFound)
+      return err(bk::Errc::PlayerNotFound, "no such player");
     return storeError(other.status, "friend lookup");
   }
   if (auto s = store_.removeFriend(self, r.playerId); s != StoreStatus::Ok)
@@ -368,7 +384,8 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
   auto account = store_.findAccount(player);
   if (!account.ok()) return storeError(account.status, "token epoch");
   const std::int64_t expiresAt = now_() + settings_.realtimeTokenTtlSeconds;
-  return bk::RealtimeTokenResponse{tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
+  return bk::RealtimeTokenResponse{
+      tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
 }
 
 Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view, const bk::DevSocialTokenRequest& r) {
@@ -393,7 +410,9 @@ Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPassw
   if (s != StoreStatus::Ok) return storeError(s, "password reset");
   if (auto changed = store_.findAccount(account.found.value.playerId); changed.ok())
     raiseEpoch(TokenEpoch{changed.value.playerId, changed.value.tokenEpoch, now});
-  else spdlog::error("backend: token epoch after a password reset could not be read: {}", describe(changed.status));
+  else
+    spdlog::error("backend: token epoch after a password reset could not be read: {}",
+                  describe(changed.status));
   return bk::Empty{};
 }
 

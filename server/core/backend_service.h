@@ -35,8 +35,9 @@ class BackendService {
  public:
   // `social` may be null: social login and link then answer InvalidSocialToken. `epochs`
   // (may be null) is what `tokens` checks; logout and password resets raise it.
-  BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer, const TokenSigner& tokens,
-                 AccountSettings settings, NowFn now, TokenEpochs* epochs = nullptr);
+  BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer,
+                 const TokenSigner& tokens, AccountSettings settings, NowFn now,
+                 TokenEpochs* epochs = nullptr);
 
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithCustomIdRequest& r);
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::RegisterRequest& r);

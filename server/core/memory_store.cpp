@@ -55,7 +55,8 @@ TokenEpoch InMemoryAccountStore::bumpEpoch(Player& player, std::int64_t now) {
   return TokenEpoch{player.account.playerId, player.account.tokenEpoch, now};
 }
 
-StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email, const std::string& passwordHash,
+StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email,
+                                                  const std::string& passwordHash,
                                                   std::int64_t now) {
   auto it = byEmail_.find(email);
   if (it == byEmail_.end()) return StoreStatus::NotFound;
@@ -66,7 +67,8 @@ StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email, cons
   return StoreStatus::Ok;
 }
 
-StoreResult<TokenEpoch> InMemoryAccountStore::endSession(const std::string& ticketDigest, std::int64_t now) {
+StoreResult<TokenEpoch> InMemoryAccountStore::endSession(const std::string& ticketDigest,
+                                                         std::int64_t now) {
   auto it = sessions_.find(ticketDigest);
   if (it == sessions_.end()) return {StoreStatus::NotFound, {}};
   auto player = players_.find(it->second.playerId);
@@ -75,7 +77,8 @@ StoreResult<TokenEpoch> InMemoryAccountStore::endSession(const std::string& tick
   return {StoreStatus::Ok, bumpEpoch(player->second, now)};
 }
 
-StoreResult<std::vector<TokenEpoch>> InMemoryAccountStore::tokenEpochsChangedSince(std::int64_t since) {
+StoreResult<std::vector<TokenEpoch>> InMemoryAccountStore::tokenEpochsChangedSince(
+    std::int64_t since) {
   StoreResult<std::vector<TokenEpoch>> out;
   for (const auto& [id, p] : players_)
     if (p.account.tokenEpoch > 0 && p.epochChangedAt >= since)

@@ -15,7 +15,8 @@ class InMemoryAccountStore final : public AccountStore {
   StoreResult<Account> findAccount(const std::string& playerId) override;
   StoreResult<std::string> findByCustomId(const std::string& customId) override;
   StoreResult<EmailCredential> findByEmail(const std::string& email) override;
-  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash, std::int64_t now) override;
+  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
+                              std::int64_t now) override;
   StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override;
   StoreStatus linkSocial(const std::string& playerId, const std::string& provider, const std::string& subject,
                          bool force) override;

@@ -15,12 +15,14 @@ const char* describe(TokenError error) {
     case TokenError::Malformed: return "malformed token";
     case TokenError::BadSignature: return "token signature does not match";
     case TokenError::Expired: return "token expired";
-    case TokenError::Ended: return "token ended by a logout or password change";
+    case TokenError::Ended:
+      return "token ended by a logout or password change";
   }
   return "bad token";
 }
 
-TokenSigner::TokenSigner(std::string secret, const TokenEpochs* epochs) : secret_(std::move(secret)), epochs_(epochs) {
+TokenSigner::TokenSigner(std::string secret, const TokenEpochs* epochs)
+    : secret_(std::move(secret)), epochs_(epochs) {
   crypto::ensureInitialised();
 }
 
@@ -42,7 +44,8 @@ std::variant<RealtimeClaims, TokenError> TokenSigner::verify(std::string_view to
   protocol::ByteReader r(*payload);
   RealtimeClaims claims;
   const std::uint8_t version = r.u8();
-  if (version != kClaimsVersion && version != kClaimsVersionWithoutEpoch) return TokenError::Malformed;
+  if (version != kClaimsVersion && version != kClaimsVersionWithoutEpoch)
+    return TokenError::Malformed;
   claims.playerId = r.text();
   claims.appId = r.text();
   claims.expiresAt = r.i64();

@@ -1,15 +1,14 @@
-#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
-
 #include "server/net/http_session.h"
 
-#include <algorithm>
-#include <chrono>
+#include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <chrono>
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
 
 #include "server/core/backend_router.h"
 #include "server/net/guarded_routes.h"
@@ -120,10 +119,12 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
   if (auto* wait = std::get_if<std::int64_t>(&admitted)) {
     ++context_.stats.loginsThrottled;
     spdlog::debug("event=login_throttled peer={} retry_after_s={}", slot_.address(), *wait);
-    const std::string what = guarded == GuardedRoute::EmailLogin     ? "too many failed logins"
-                             : guarded == GuardedRoute::RecoveryMail ? "too many recovery e-mails from this address"
-                                                                     : "too many failed attempts from this address";
-    return reply(429, errorBody("RateLimited", what + ": retry in " + std::to_string(*wait) + " s"), false, *wait);
+    const std::string what = guarded == GuardedRoute::EmailLogin ? "too many failed logins"
+                             : guarded == GuardedRoute::RecoveryMail
+                                 ? "too many recovery e-mails from this address"
+                                 : "too many failed attempts from this address";
+    return reply(429, errorBody("RateLimited", what + ": retry in " + std::to_string(*wait) + " s"),
+                 false, *wait);
   }
   auto pass = std::get<std::optional<LoginGuard::Pass>>(std::move(admitted));
 
@@ -131,7 +132,8 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
   auto executor = stream_.get_executor();
   context_.backend.submit(
       std::move(path), std::string(request[http::field::authorization]), std::move(request.body()),
-      [self = shared_from_this(), executor, keepAlive, guarded, pass = std::move(pass)](HttpReply result) mutable {
+      [self = shared_from_this(), executor, keepAlive, guarded,
+       pass = std::move(pass)](HttpReply result) mutable {
         self->settleGuarded(guarded, pass, result.status);
         boost::asio::post(executor, [self = std::move(self), keepAlive, result = std::move(result)]() mutable {
           self->reply(result.status, std::move(result.body), keepAlive);
@@ -139,27 +141,34 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
       });
 }
 
-std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGuarded(GuardedRoute route,
-                                                                                      const std::string& body) {
+std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGuarded(
+    GuardedRoute route, const std::string& body) {
   const auto now = std::chrono::steady_clock::now();
   const std::string& address = slot_.address();
   std::variant<LoginGuard::Pass, std::int64_t> admitted;
   switch (route) {
-    case GuardedRoute::None: return std::nullopt;
+    case GuardedRoute::None:
+      return std::nullopt;
     case GuardedRoute::RecoveryMail:
       if (const auto wait = context_.recoveryMails.waitFor(address, now); wait > 0) return wait;
       return std::nullopt;
-    case GuardedRoute::EmailLogin: admitted = context_.logins.admit(address, emailField(body), now); break;
+    case GuardedRoute::EmailLogin:
+      admitted = context_.logins.admit(address, emailField(body), now);
+      break;
     case GuardedRoute::Register:
-    case GuardedRoute::ResetPassword: admitted = context_.logins.admitAddress(address, now, emailField(body)); break;
+    case GuardedRoute::ResetPassword:
+      admitted = context_.logins.admitAddress(address, now, emailField(body));
+      break;
   }
   if (auto* wait = std::get_if<std::int64_t>(&admitted)) return *wait;
   return std::optional<LoginGuard::Pass>(std::move(std::get<LoginGuard::Pass>(admitted)));
 }
 
-void HttpSession::settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass, int status) {
+void HttpSession::settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass,
+                                int status) {
   const auto now = std::chrono::steady_clock::now();
-  if (route == GuardedRoute::RecoveryMail && status == 200) context_.recoveryMails.count(slot_.address(), now);
+  if (route == GuardedRoute::RecoveryMail && status == 200)
+    context_.recoveryMails.count(slot_.address(), now);
   if (pass) context_.logins.finish(*pass, verdictOf(route, status), now);
 }
 

@@ -6,17 +6,16 @@
 // Before a backend request is queued: the per-address request rate, the throttle of failed
 // e-mail logins, and the size of the backend queue (requests and bytes).
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <variant>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "server/net/connection_limiter.h"
 #include "server/net/guarded_routes.h"
@@ -42,7 +41,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   // For a guarded route (guarded_routes.h): the pass to settle once answered (none for
   // routes without one), or the seconds to wait when this address or the account must wait.
   std::variant<std::optional<LoginGuard::Pass>, std::int64_t> admitGuarded(GuardedRoute route,
-                                                                          const std::string& body);
+                                                                           const std::string& body);
   // Runs on the backend thread with the reply's status.
   void settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass, int status);
   void upgrade(Request request);

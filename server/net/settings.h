@@ -43,7 +43,8 @@ struct NetSettings {
   std::uint32_t maxListedPropertyBytes = 1024;   // a room's lobby-listed property keys and values together
   std::uint32_t roomListFrameBytes = 256 * 1024;  // bytes per room list frame
   std::uint32_t recoveryCooldownS = 60;          // one recovery mail per address per this long
-  std::uint32_t recoveryMailsPerIpPerDay = 20;   // recovery mails one client address may have sent a day, 0 for no cap
+  std::uint32_t recoveryMailsPerIpPerDay =
+      20;  // recovery mails one client address may have sent a day, 0 for no cap
   std::uint32_t maxKeysPerPlayer = 300;          // user-data keys one player keeps
   std::uint32_t maxUserDataBytesPerPlayer = 256 * 1024;  // user-data bytes (keys and values) one player keeps
   bool fullSync = false;                // fsync every commit (survives power loss, slower)

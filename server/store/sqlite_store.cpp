@@ -95,18 +95,21 @@ enum Q {
 constexpr std::array<const char*, kQueryCount> kQueries{
     "INSERT INTO accounts(player_id, display_name, created_at) VALUES(?1, ?1, ?2)",
     "INSERT INTO custom_ids(custom_id, player_id) VALUES(?1, ?2)",
-    "INSERT INTO email_credentials(email, player_id, password_hash, username) VALUES(?1, ?2, ?3, ?4)",
+    "INSERT INTO email_credentials(email, player_id, password_hash, username) VALUES(?1, ?2, ?3, "
+    "?4)",
     "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3)",
     "SELECT player_id, display_name, created_at, token_epoch FROM accounts WHERE player_id = ?1",
     "SELECT player_id FROM custom_ids WHERE custom_id = ?1",
     "SELECT player_id, password_hash FROM email_credentials WHERE email = ?1",
     "UPDATE email_credentials SET password_hash = ?2 WHERE email = ?1",
-    "DELETE FROM sessions WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = ?1)",
+    "DELETE FROM sessions WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = "
+    "?1)",
     "UPDATE accounts SET token_epoch = token_epoch + 1, epoch_changed_at = ?2 "
     "WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = ?1)",
     "UPDATE accounts SET token_epoch = token_epoch + 1, epoch_changed_at = ?2 WHERE player_id = ?1",
     "DELETE FROM sessions WHERE ticket_digest = ?1",
-    "SELECT player_id, token_epoch, epoch_changed_at FROM accounts WHERE token_epoch > 0 AND epoch_changed_at >= ?1",
+    "SELECT player_id, token_epoch, epoch_changed_at FROM accounts WHERE token_epoch > 0 AND "
+    "epoch_changed_at >= ?1",
     "SELECT player_id FROM social_links WHERE provider = ?1 AND subject = ?2",
     "DELETE FROM social_links WHERE player_id = ?1 AND provider = ?2",
     "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3) "
@@ -115,8 +118,10 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "INSERT OR REPLACE INTO sessions(ticket_digest, player_id, expires_at) VALUES(?1, ?2, ?3)",
     "SELECT player_id, expires_at FROM sessions WHERE ticket_digest = ?1",
     "DELETE FROM sessions WHERE expires_at <= ?1",
-    "INSERT INTO user_data(player_id, key, value, last_updated, is_public) VALUES(?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = excluded.last_updated, "
+    "INSERT INTO user_data(player_id, key, value, last_updated, is_public) VALUES(?1, ?2, ?3, ?4, "
+    "?5) "
+    "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = "
+    "excluded.last_updated, "
     "is_public = excluded.is_public",
     "SELECT key, value, last_updated, is_public FROM user_data WHERE player_id = ?1",
     "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB))), 0) "
@@ -189,7 +194,8 @@ class SqliteAccountStore final : public AccountStore {
     return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find e-mail"), {}};
   }
 
-  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash, std::int64_t now) override {
+  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
+                              std::int64_t now) override {
     sql::Transaction tx(db_);
     if (!tx.begun()) return io("begin");
     StoreStatus s = run(q(kSetPassword).bind(1, email).bind(2, passwordHash));
@@ -260,7 +266,8 @@ class SqliteAccountStore final : public AccountStore {
     StoreResult<std::vector<TokenEpoch>> out;
     sql::Stmt& st = q(kEpochsSince).bind(1, since);
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) out.value.push_back(TokenEpoch{st.text(0), st.integer(1), st.integer(2)});
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.value.push_back(TokenEpoch{st.text(0), st.integer(1), st.integer(2)});
     if (rc != SQLITE_DONE) return {io("read token epochs"), {}};
     return out;
   }
@@ -326,7 +333,8 @@ class SqliteAccountStore final : public AccountStore {
     const int rc = check.step();
     const std::string verdict = rc == SQLITE_ROW ? check.text(0) : db_.lastError();
     check.finish();
-    if (verdict != "ok") return "the database fails its integrity check (" + verdict + "); restore it from a backup";
+    if (verdict != "ok")
+      return "the database fails its integrity check (" + verdict + "); restore it from a backup";
     return std::nullopt;
   }
 
@@ -338,21 +346,25 @@ class SqliteAccountStore final : public AccountStore {
     const auto current = version.integer(0);
     version.finish();
     sql::Stmt tables;
-    if (tables.prepare(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                            "('accounts', 'custom_ids', 'email_credentials', 'social_links', 'sessions', "
-                            "'user_data', 'friends')") != SQLITE_OK ||
+    if (tables.prepare(
+            db_,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+            "('accounts', 'custom_ids', 'email_credentials', 'social_links', 'sessions', "
+            "'user_data', 'friends')") != SQLITE_OK ||
         tables.step() != SQLITE_ROW)
       return "cannot read the schema: " + db_.lastError();
     const auto found = tables.integer(0);
     tables.finish();
     constexpr std::int64_t kTables = 7;
     if (current == 0 && found == 0) {
-      if (expected) return "the database is empty although this data folder held one; restore it from a backup";
+      if (expected)
+        return "the database is empty although this data folder held one; restore it from a backup";
       return std::nullopt;
     }
     if (current > 0 && found != kTables)
-      return "the database has schema version " + std::to_string(current) + " but only " + std::to_string(found) +
-             " of its " + std::to_string(kTables) + " tables; restore it from a backup";
+      return "the database has schema version " + std::to_string(current) + " but only " +
+             std::to_string(found) + " of its " + std::to_string(kTables) +
+             " tables; restore it from a backup";
     return std::nullopt;
   }
 
