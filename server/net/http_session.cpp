@@ -1,14 +1,15 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
 #include "server/net/http_session.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
+#include <chrono>
+
 #include <boost/asio/post.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <chrono>
 #include <nlohmann/json.hpp>
-#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+#include <spdlog/spdlog.h>
 
 #include "server/core/backend_router.h"
 #include "server/net/guarded_routes.h"

@@ -6,16 +6,17 @@
 // Before a backend request is queued: the per-address request rate, the throttle of failed
 // e-mail logins, and the size of the backend queue (requests and bytes).
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <memory>
-#include <optional>
-#include <string>
-#include <variant>
 
 #include "server/net/connection_limiter.h"
 #include "server/net/guarded_routes.h"

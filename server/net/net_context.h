@@ -2,7 +2,6 @@
 // State shared by the listener and the sessions across the network threads.
 
 #include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,11 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+
 #include "server/net/address_rate_limiter.h"
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
-#include "server/net/daily_cap.h"
 #include "server/net/flush_list.h"
+#include "server/net/daily_cap.h"
 #include "server/net/login_guard.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"

@@ -1,18 +1,21 @@
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
+
 #include "server/net/server.h"
 
-#include <spdlog/spdlog.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
-#include <thread>
-#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
-#include <vector>
+#include <spdlog/spdlog.h>
 
 #include "server/core/server_core.h"
+#include "server/store/sqlite_store.h"
 #include "server/net/backend_worker.h"
 #include "server/net/data_dir.h"
 #include "server/net/health.h"
@@ -20,7 +23,6 @@
 #include "server/net/net_context.h"
 #include "server/net/outbox_mailer.h"
 #include "server/net/smtp_mailer.h"
-#include "server/store/sqlite_store.h"
 
 namespace zx::server::net {
 

@@ -1,12 +1,11 @@
 // The throttles in front of password and code checks, on a virtual clock.
-#include "server/net/login_guard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
 #include "server/net/daily_cap.h"
+#include "server/net/login_guard.h"
 
 namespace zx::server::net {
 namespace {

@@ -1,10 +1,11 @@
+#include "tests/server/core_fixture.h"
+
 #include "protocol/backend_json.h"
-#include "protocol/byte_io.h"
 #include "server/core/backend_router.h"
+#include "protocol/byte_io.h"
 #include "server/core/credentials.h"
 #include "server/core/crypto_util.h"
 #include "server/core/social.h"
-#include "tests/server/core_fixture.h"
 
 namespace zx::server::testing {
 namespace {
