@@ -318,6 +318,12 @@ std::optional<Error> fromJson(const json& j, GetFriendsRequest&) {
   return f.error();
 }
 
+json toJson(const LogoutRequest&) { return json::object(); }
+std::optional<Error> fromJson(const json& j, LogoutRequest&) {
+  Fields f(j);
+  return f.error();
+}
+
 json toJson(const AddFriendRequest& r) { return {{"playerId", r.playerId}}; }
 std::optional<Error> fromJson(const json& j, AddFriendRequest& r) {
   Fields f(j);

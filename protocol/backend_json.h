@@ -38,6 +38,7 @@ nlohmann::json toJson(const UpdateUserDataRequest&);
 nlohmann::json toJson(const GetFriendsRequest&);
 nlohmann::json toJson(const AddFriendRequest&);
 nlohmann::json toJson(const RemoveFriendRequest&);
+nlohmann::json toJson(const LogoutRequest&);
 nlohmann::json toJson(const GetRealtimeTokenRequest&);
 nlohmann::json toJson(const DevSocialTokenRequest&);
 
@@ -62,6 +63,7 @@ std::optional<Error> fromJson(const nlohmann::json& j, UpdateUserDataRequest& ou
 std::optional<Error> fromJson(const nlohmann::json& j, GetFriendsRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, AddFriendRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, RemoveFriendRequest& out);
+std::optional<Error> fromJson(const nlohmann::json& j, LogoutRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, GetRealtimeTokenRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, DevSocialTokenRequest& out);
 

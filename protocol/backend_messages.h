@@ -22,7 +22,7 @@ enum class Errc : std::uint8_t {
   InvalidUsername,        // 400
   InvalidDisplayName,     // 400
   EmailTaken,             // 409
-  AccountNotFound,        // 404 custom id without create, unknown e-mail for recovery
+  AccountNotFound,        // 404 custom id or social login without create
   PlayerNotFound,         // 404
   InvalidSocialToken,     // 401
   SocialLinkedElsewhere,  // 409 link without force to an identity another player holds
@@ -164,6 +164,12 @@ struct RemoveFriendRequest {
   static constexpr bool kNeedsTicket = true;
   using Response = Empty;
   std::string playerId;
+};
+// Ends the ticket it is sent with, and every realtime token of the player issued before.
+struct LogoutRequest {
+  static constexpr const char* kPath = "/v1/logout";
+  static constexpr bool kNeedsTicket = true;
+  using Response = Empty;
 };
 struct GetRealtimeTokenRequest {
   static constexpr const char* kPath = "/v1/realtime-token";

@@ -33,6 +33,15 @@ struct Account {
   std::string playerId;
   std::string displayName;
   std::int64_t createdAt = 0;
+  // Realtime tokens carry the epoch they were issued in; logging out and changing the
+  // password raise it, which ends the tokens issued before.
+  std::int64_t tokenEpoch = 0;
+};
+
+struct TokenEpoch {
+  std::string playerId;
+  std::int64_t epoch = 0;
+  std::int64_t changedAt = 0;  // Unix seconds
 };
 
 struct NewAccount {
@@ -79,9 +88,10 @@ class AccountStore {
   virtual StoreResult<Account> findAccount(const std::string& playerId) = 0;
   virtual StoreResult<std::string> findByCustomId(const std::string& customId) = 0;
   virtual StoreResult<EmailCredential> findByEmail(const std::string& email) = 0;
-  // Also ends every session of the account, in the same transaction: whoever held a ticket
-  // from before the change must log in with the new password.
-  virtual StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) = 0;
+  // Also ends every session of the account and raises its token epoch, in the same
+  // transaction: whoever held a ticket or token from before must log in with the new password.
+  virtual StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
+                                      std::int64_t now) = 0;
   virtual StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) = 0;
   // Links the identity to `playerId`. Conflict when another player holds it and !force;
   // with force it moves to `playerId`.
@@ -92,6 +102,11 @@ class AccountStore {
   virtual StoreStatus putSession(const std::string& ticketDigest, const Session& session) = 0;
   virtual StoreResult<Session> findSession(const std::string& ticketDigest) = 0;
   virtual StoreStatus removeExpiredSessions(std::int64_t now) = 0;
+  // Logout: ends one session and raises its player's token epoch in one transaction; the
+  // player and the new epoch. NotFound when there is no such session.
+  virtual StoreResult<TokenEpoch> endSession(const std::string& ticketDigest, std::int64_t now) = 0;
+  // Every player whose token epoch changed at or after `since`.
+  virtual StoreResult<std::vector<TokenEpoch>> tokenEpochsChangedSince(std::int64_t since) = 0;
 
   // Merges `changes` into the player's data in one transaction. LimitExceeded, with nothing
   // written, when the result would exceed `limits` in keys or bytes and grow that count (so a

@@ -45,11 +45,14 @@ constexpr Route route() {
 }
 
 constexpr std::array kRoutes{
-    route<bk::LoginWithCustomIdRequest>(), route<bk::RegisterRequest>(),       route<bk::LoginWithEmailRequest>(),
-    route<bk::LoginWithSocialRequest>(),   route<bk::SendRecoveryEmailRequest>(), route<bk::ResetPasswordRequest>(),
-    route<bk::LinkSocialRequest>(),        route<bk::UpdateDisplayNameRequest>(), route<bk::GetUserDataRequest>(),
-    route<bk::UpdateUserDataRequest>(),    route<bk::GetFriendsRequest>(),     route<bk::AddFriendRequest>(),
-    route<bk::RemoveFriendRequest>(),      route<bk::GetRealtimeTokenRequest>(), route<bk::DevSocialTokenRequest>(),
+    route<bk::LoginWithCustomIdRequest>(), route<bk::RegisterRequest>(),
+    route<bk::LoginWithEmailRequest>(),    route<bk::LoginWithSocialRequest>(),
+    route<bk::SendRecoveryEmailRequest>(), route<bk::ResetPasswordRequest>(),
+    route<bk::LinkSocialRequest>(),        route<bk::UpdateDisplayNameRequest>(),
+    route<bk::GetUserDataRequest>(),       route<bk::UpdateUserDataRequest>(),
+    route<bk::GetFriendsRequest>(),        route<bk::AddFriendRequest>(),
+    route<bk::RemoveFriendRequest>(),      route<bk::GetRealtimeTokenRequest>(),
+    route<bk::DevSocialTokenRequest>(),    route<bk::LogoutRequest>(),
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "server/core/text_rules.h"
+
 namespace zx::server {
 
 namespace {
@@ -19,8 +21,11 @@ std::size_t codePoints(std::string_view s) {
   return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-bool hasControlChars(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+// The shape of the ids newPlayerId() makes: 16 upper-case hex digits.
+bool looksLikePlayerId(std::string_view s) {
+  return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+         });
 }
 
 constexpr int kCreateAttempts = 4;
@@ -29,15 +34,44 @@ constexpr std::uint64_t kSweepEveryLogins = 1024;
 }  // namespace
 
 BackendService::BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer,
-                               const TokenSigner& tokens, AccountSettings settings, NowFn now)
+                               const TokenSigner& tokens, AccountSettings settings, NowFn now,
+                               TokenEpochs* epochs)
     : store_(store),
       social_(social),
       mailer_(mailer),
       tokens_(tokens),
       settings_(std::move(settings)),
       now_(std::move(now)),
+      epochs_(epochs),
       hasher_(settings_.pwhashOpsLimit, settings_.pwhashMemLimit),
-      recovery_(settings_.recoveryCooldownSeconds) {}
+      dummyHash_(hasher_.hash(randomHex(16)).value_or("")),
+      recovery_(settings_.recoveryCooldownSeconds) {
+  if (!epochs_) return;
+  // Tokens issued before a restart live on: their ends must too.
+  auto recent = store_.tokenEpochsChangedSince(now_() - settings_.realtimeTokenTtlSeconds);
+  if (!recent.ok())
+    spdlog::error("backend: token epochs could not be read: {}", describe(recent.status));
+  for (const auto& e : recent.value) epochs_->raise(e.playerId, e.epoch, e.changedAt);
+}
+
+void BackendService::raiseEpoch(const TokenEpoch& epoch) {
+  if (!epochs_) return;
+  epochs_->raise(epoch.playerId, epoch.epoch, epoch.changedAt);
+  constexpr std::uint64_t kForgetEvery = 256;
+  if (++epochsRaised_ % kForgetEvery == 0)
+    epochs_->forgetBefore(now_() - settings_.realtimeTokenTtlSeconds);
+}
+
+Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::LogoutRequest&) {
+  auto who = authenticate(ticket);
+  if (auto* e = std::get_if<bk::Error>(&who)) return *e;
+  auto ended = store_.endSession(ticketDigest(ticket), now_());
+  if (ended.status == StoreStatus::NotFound)
+    return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+  if (!ended.ok()) return storeError(ended.status, "logout");
+  raiseEpoch(ended.value);
+  return bk::Empty{};
+}
 
 Outcome<std::string> BackendService::authenticate(std::string_view ticket) {
   if (ticket.empty()) return err(bk::Errc::NotAuthenticated, "missing session ticket");
@@ -80,6 +114,8 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Lo
   auto found = store_.findByCustomId(r.customId);
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "custom id lookup");
+  if (hasControlChars(r.customId))
+    return err(bk::Errc::InvalidRequest, "customId must not hold control characters");
   if (!r.createAccount) return err(bk::Errc::AccountNotFound, "no account for this custom id");
   NewAccount a;
   a.customId = r.customId;
@@ -98,17 +134,30 @@ std::optional<bk::Error> BackendService::checkEmailAndPassword(const std::string
   return std::nullopt;
 }
 
+BackendService::EmailAccount BackendService::findEmail(const std::string& typed) {
+  std::string folded = foldEmail(typed);
+  if (folded != typed) {
+    // Kept as typed: stored before addresses were folded, while its folded form was taken.
+    auto exact = store_.findByEmail(typed);
+    if (exact.status != StoreStatus::NotFound) return {std::move(exact), typed};
+  }
+  return {store_.findByEmail(folded), std::move(folded)};
+}
+
 Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::RegisterRequest& r) {
-  if (auto e = checkEmailAndPassword(r.email, r.password)) return *e;
-  if (r.username.size() > settings_.maxUsernameLength || hasControlChars(r.username))
+  const std::string email = foldEmail(r.email);
+  if (auto e = checkEmailAndPassword(email, r.password)) return *e;
+  if (r.username.size() > settings_.maxUsernameLength || !isPrintableName(r.username))
     return err(bk::Errc::InvalidUsername, "username too long or not printable");
-  auto found = store_.findByEmail(r.email);
+  // Registering cannot hide that an address is taken; the net layer counts these answers
+  // against the asking address like failed logins, so probing stays slow.
+  auto found = findEmail(email).found;
   if (found.ok()) return err(bk::Errc::EmailTaken, "an account with this e-mail exists");
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "e-mail lookup");
   auto hash = hasher_.hash(r.password);
   if (!hash) return err(bk::Errc::ServiceUnavailable, "password hashing failed");
   NewAccount a;
-  a.email = r.email;
+  a.email = email;
   a.passwordHash = *hash;
   a.username = r.username;
   auto created = createAccount(std::move(a));
@@ -119,10 +168,12 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Re
 Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::LoginWithEmailRequest& r) {
   if (r.email.size() > settings_.maxEmailLength || r.password.size() > settings_.maxPasswordLength)
     return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
-  auto found = store_.findByEmail(r.email);
-  if (found.status == StoreStatus::NotFound || (found.ok() && !hasher_.verify(found.value.passwordHash, r.password)))
-    return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
-  if (!found.ok()) return storeError(found.status, "e-mail lookup");
+  auto found = findEmail(r.email).found;
+  if (!found.ok() && found.status != StoreStatus::NotFound)
+    return storeError(found.status, "e-mail lookup");
+  // An unknown e-mail costs the same hash as a known one: the time taken tells nothing.
+  const bool match = hasher_.verify(found.ok() ? found.value.passwordHash : dummyHash_, r.password);
+  if (!found.ok() || !match) return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
   return startSession(found.value.playerId, false);
 }
 
@@ -154,23 +205,41 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Lo
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::SendRecoveryEmailRequest& r) {
-  if (r.email.size() > settings_.maxEmailLength || !isValidEmail(r.email))
+  if (r.email.size() > settings_.maxEmailLength || !isValidEmail(foldEmail(r.email)))
     return err(bk::Errc::InvalidEmail, "invalid e-mail address");
-  auto found = store_.findByEmail(r.email);
-  if (found.status == StoreStatus::NotFound) return err(bk::Errc::AccountNotFound, "no account with this e-mail");
-  if (!found.ok()) return storeError(found.status, "e-mail lookup");
+  auto account = findEmail(r.email);
+  if (!account.found.ok() && account.found.status != StoreStatus::NotFound)
+    return storeError(account.found.status, "e-mail lookup");
+  return sendRecoveryMail(account.storedAs, account.found.ok());
+}
+
+// Known and unknown addresses get the same answer, cool-down and mail failures; only the
+// mailbox learns whether an account uses it.
+Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bool accountExists) {
   const std::int64_t now = now_();
-  const auto issued = recovery_.issue(r.email, now);
+  std::optional<std::string> code;
+  const bool issued = accountExists ? (code = recovery_.issue(email, now)).has_value()
+                                    : recovery_.issueNothing(email, now);
   if (!issued)
-    return err(bk::Errc::RateLimited, "a recovery e-mail was sent to this address recently; try again in " +
-                                          std::to_string(recovery_.retryAfter(r.email, now)) + " s");
-  const std::string& code = *issued;
-  MailMessage mail{r.email, "Zandorix account recovery",
-                   "Someone asked to reset the password of your Zandorix account.\n"
-                   "Your recovery code is " + code + " (valid for one hour).\n"
-                   "If it was not you, ignore this message.\n"};
+    return err(bk::Errc::RateLimited,
+               "a recovery e-mail was sent to this address recently; try again in " +
+                   std::to_string(recovery_.retryAfter(email, now)) + " s");
+  MailMessage mail{
+      email, "Zandorix account recovery",
+      code ? "Someone asked to reset the password of your Zandorix account.\n"
+             "Your recovery code is " +
+                 *code +
+                 " (valid for one hour).\n"
+                 "If it was not you, ignore this message.\n"
+           : std::string(
+                 "Someone asked to reset the password of a Zandorix account with this address,\n"
+                 "but no account uses it. If it was you, register instead or try the\n"
+                 "address you signed up with. If it was not you, ignore this message.\n")};
   if (!mailer_.send(mail)) {
-    recovery_.withdraw(r.email, code);
+    if (code)
+      recovery_.withdraw(email, *code);
+    else
+      recovery_.withdrawCooldown(email);
     spdlog::error("backend: recovery mail could not be handed over");
     return err(bk::Errc::ServiceUnavailable, "could not send the e-mail");
   }
@@ -193,12 +262,27 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Lin
 Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::UpdateDisplayNameRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
-  if (r.displayName.empty() || r.displayName.size() > settings_.maxDisplayNameLength || hasControlChars(r.displayName))
-    return err(bk::Errc::InvalidDisplayName,
-               "display name must be 1 to " + std::to_string(settings_.maxDisplayNameLength) + " printable bytes");
+  if (auto e = checkDisplayName(std::get<std::string>(who), r.displayName)) return *e;
   if (auto s = store_.setDisplayName(std::get<std::string>(who), r.displayName); s != StoreStatus::Ok)
     return storeError(s, "display name");
   return bk::Empty{};
+}
+
+// Friends lists show display names, and clients look a friend's profile up by it: a name must
+// not pass for another player's id, nor hide or reorder what others see.
+std::optional<bk::Error> BackendService::checkDisplayName(const std::string& self,
+                                                          const std::string& name) {
+  if (name.empty() || name.size() > settings_.maxDisplayNameLength || !isPrintableName(name))
+    return err(bk::Errc::InvalidDisplayName, "display name must be 1 to " +
+                                                 std::to_string(settings_.maxDisplayNameLength) +
+                                                 " printable bytes");
+  if (name == self) return std::nullopt;
+  if (looksLikePlayerId(name))
+    return err(bk::Errc::InvalidDisplayName, "display name looks like a player id");
+  auto other = store_.findAccount(name);
+  if (other.ok()) return err(bk::Errc::InvalidDisplayName, "display name is another player's id");
+  if (other.status != StoreStatus::NotFound) return storeError(other.status, "display name check");
+  return std::nullopt;
 }
 
 Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket, const bk::GetUserDataRequest& r) {
@@ -216,10 +300,12 @@ Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket, co
 }
 
 std::optional<bk::Error> BackendService::checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const {
+  if (r.data.empty()) return err(bk::Errc::InvalidRequest, "data must hold at least one key");
   if (r.data.size() > settings_.maxKeysPerUpdate)
     return err(bk::Errc::TooManyKeys, "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
   for (const auto& [k, v] : r.data) {
     if (k.empty()) return err(bk::Errc::InvalidRequest, "empty key");
+    if (hasControlChars(k)) return err(bk::Errc::InvalidRequest, "key with control characters");
     if (k.size() > settings_.maxKeyBytes)
       return err(bk::Errc::KeyTooLong, "key longer than " + std::to_string(settings_.maxKeyBytes) + " bytes");
     if (v.size() > settings_.maxValueBytes)
@@ -233,7 +319,6 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Upd
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   if (auto e = checkUserDataUpdate(r)) return *e;
-  if (r.data.empty()) return bk::Empty{};
   // Only the ticket's own player is ever written: there is no target field to abuse.
   const UserDataLimits limits{settings_.maxKeysPerPlayer, settings_.maxUserDataBytesPerPlayer};
   const StoreStatus s = store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_(), limits);
@@ -277,7 +362,14 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Add
 Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::RemoveFriendRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
-  if (auto s = store_.removeFriend(std::get<std::string>(who), r.playerId); s != StoreStatus::Ok)
+  const std::string& self = std::get<std::string>(who);
+  if (r.playerId == self) return err(bk::Errc::InvalidRequest, "cannot unfriend oneself");
+  if (auto other = store_.findAccount(r.playerId); !other.ok()) {
+    if (other.status == StoreStatus::NotFound)
+      return err(bk::Errc::PlayerNotFound, "no such player");
+    return storeError(other.status, "friend lookup");
+  }
+  if (auto s = store_.removeFriend(self, r.playerId); s != StoreStatus::Ok)
     return storeError(s, "remove friend");
   friendsChanged(std::get<std::string>(who));
   return bk::Empty{};
@@ -305,8 +397,12 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
   if (r.appId.empty() || r.appId.size() > 64 ||
       (!allowed.empty() && std::find(allowed.begin(), allowed.end(), r.appId) == allowed.end()))
     return err(bk::Errc::InvalidAppId, "unknown application id");
+  const std::string& player = std::get<std::string>(who);
+  auto account = store_.findAccount(player);
+  if (!account.ok()) return storeError(account.status, "token epoch");
   const std::int64_t expiresAt = now_() + settings_.realtimeTokenTtlSeconds;
-  return bk::RealtimeTokenResponse{tokens_.sign({std::get<std::string>(who), r.appId, expiresAt}), expiresAt};
+  return bk::RealtimeTokenResponse{
+      tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
 }
 
 Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view, const bk::DevSocialTokenRequest& r) {
@@ -318,14 +414,22 @@ Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view, con
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPasswordRequest& r) {
-  if (auto e = checkEmailAndPassword(r.email, r.newPassword)) return *e;
-  if (r.code.size() > 64 || !recovery_.redeem(r.email, r.code, now_()))
-    return err(bk::Errc::InvalidCredentials, "wrong or expired recovery code");
+  if (auto e = checkEmailAndPassword(foldEmail(r.email), r.newPassword)) return *e;
+  // An unknown e-mail has no code: it gets the wrong code's answer, which names no account.
+  const auto wrongCode = err(bk::Errc::InvalidCredentials, "wrong or expired recovery code");
+  auto account = findEmail(r.email);
+  const std::int64_t now = now_();
+  if (r.code.size() > 64 || !recovery_.redeem(account.storedAs, r.code, now)) return wrongCode;
   auto hash = hasher_.hash(r.newPassword);
   if (!hash) return err(bk::Errc::ServiceUnavailable, "password hashing failed");
-  const StoreStatus s = store_.setPasswordHash(r.email, *hash);
-  if (s == StoreStatus::NotFound) return err(bk::Errc::AccountNotFound, "no account with this e-mail");
+  const StoreStatus s = store_.setPasswordHash(account.storedAs, *hash, now);
+  if (s == StoreStatus::NotFound) return wrongCode;
   if (s != StoreStatus::Ok) return storeError(s, "password reset");
+  if (auto changed = store_.findAccount(account.found.value.playerId); changed.ok())
+    raiseEpoch(TokenEpoch{changed.value.playerId, changed.value.tokenEpoch, now});
+  else
+    spdlog::error("backend: token epoch after a password reset could not be read: {}",
+                  describe(changed.status));
   return bk::Empty{};
 }
 

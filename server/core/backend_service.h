@@ -24,6 +24,7 @@
 #include "server/core/recovery_codes.h"
 #include "server/core/settings.h"
 #include "server/core/social.h"
+#include "server/core/token_epochs.h"
 
 namespace zx::server {
 
@@ -34,9 +35,11 @@ using Outcome = std::variant<T, bk::Error>;
 
 class BackendService {
  public:
-  // `social` may be null: social login and link then answer InvalidSocialToken.
-  BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer, const TokenSigner& tokens,
-                 AccountSettings settings, NowFn now);
+  // `social` may be null: social login and link then answer InvalidSocialToken. `epochs`
+  // (may be null) is what `tokens` checks; logout and password resets raise it.
+  BackendService(AccountStore& store, SocialIdentityProvider* social, Mailer& mailer,
+                 const TokenSigner& tokens, AccountSettings settings, NowFn now,
+                 TokenEpochs* epochs = nullptr);
 
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithCustomIdRequest& r);
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::RegisterRequest& r);
@@ -53,6 +56,7 @@ class BackendService {
   Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r);
   Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket, const bk::DevSocialTokenRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::ResetPasswordRequest& r);
+  Outcome<bk::Empty> handle(std::string_view ticket, const bk::LogoutRequest& r);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
@@ -63,6 +67,8 @@ class BackendService {
       std::function<void(const std::string& playerId, std::vector<std::string> friends)>;
   void onFriendsChanged(FriendsObserver observer);
   const AccountSettings& settings() const { return settings_; }
+  // Password hashes checked so far.
+  std::uint64_t passwordChecks() const { return hasher_.checks(); }
 
  private:
   Outcome<bk::LoginResponse> startSession(const std::string& playerId, bool newlyCreated);
@@ -71,6 +77,15 @@ class BackendService {
   std::optional<bk::Error> checkEmailAndPassword(const std::string& email, const std::string& password) const;
   std::variant<SocialIdentity, bk::Error> socialIdentity(const std::string& accessToken);
   void friendsChanged(const std::string& playerId);
+  // The credential of an e-mail as typed, and the spelling it is stored under.
+  struct EmailAccount {
+    StoreResult<EmailCredential> found;
+    std::string storedAs;
+  };
+  EmailAccount findEmail(const std::string& typed);
+  Outcome<bk::Empty> sendRecoveryMail(const std::string& email, bool accountExists);
+  std::optional<bk::Error> checkDisplayName(const std::string& self, const std::string& name);
+  void raiseEpoch(const TokenEpoch& epoch);
 
   AccountStore& store_;
   SocialIdentityProvider* social_;
@@ -78,7 +93,10 @@ class BackendService {
   const TokenSigner& tokens_;
   AccountSettings settings_;
   NowFn now_;
+  TokenEpochs* epochs_;
+  std::uint64_t epochsRaised_ = 0;
   PasswordHasher hasher_;
+  std::string dummyHash_;  // checked for unknown e-mails, so a login takes as long either way
   RecoveryCodes recovery_;
   std::uint64_t logins_ = 0;
   FriendsObserver friendsObserver_;

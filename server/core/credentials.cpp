@@ -22,6 +22,7 @@ std::optional<std::string> PasswordHasher::hash(std::string_view password) const
 }
 
 bool PasswordHasher::verify(const std::string& storedHash, std::string_view password) const {
+  checks_.fetch_add(1, std::memory_order_relaxed);
   if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES) return false;
   return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
@@ -48,6 +49,13 @@ std::string newPlayerId() {
   std::string id = randomHex(8);
   for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return id;
+}
+
+std::string foldEmail(std::string_view email) {
+  std::string out(email);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Password hashing (libsodium Argon2id), random session tickets and the server-side checks of
 // e-mail and password inputs.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,10 +17,13 @@ class PasswordHasher {
   // crypto_pwhash_str text (salt and cost included); nullopt when out of memory.
   std::optional<std::string> hash(std::string_view password) const;
   bool verify(const std::string& storedHash, std::string_view password) const;
+  // How many hashes were checked so far (every login costs one, whether the account exists or not).
+  std::uint64_t checks() const { return checks_.load(std::memory_order_relaxed); }
 
  private:
   std::uint64_t opsLimit_;
   std::size_t memLimit_;
+  mutable std::atomic<std::uint64_t> checks_{0};
 };
 
 // 32 random bytes as 64 hex characters.
@@ -31,6 +35,10 @@ std::string ticketDigest(std::string_view ticket);
 std::string newPlayerId();
 // n random bytes as lower-case hex.
 std::string randomHex(std::size_t bytes);
+
+// E-mail addresses are one account whatever the case of their ASCII letters: every lookup and
+// every stored address uses this folded form.
+std::string foldEmail(std::string_view email);
 
 // The e-mail pattern of the login screen (case-sensitive, lower-case letters only), applied
 // here again because the server cannot trust the client's check.

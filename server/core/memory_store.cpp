@@ -49,13 +49,41 @@ StoreResult<EmailCredential> InMemoryAccountStore::findByEmail(const std::string
   return {StoreStatus::Ok, it->second};
 }
 
-StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email, const std::string& passwordHash) {
+TokenEpoch InMemoryAccountStore::bumpEpoch(Player& player, std::int64_t now) {
+  player.epochChangedAt = now;
+  ++player.account.tokenEpoch;
+  return TokenEpoch{player.account.playerId, player.account.tokenEpoch, now};
+}
+
+StoreStatus InMemoryAccountStore::setPasswordHash(const std::string& email,
+                                                  const std::string& passwordHash,
+                                                  std::int64_t now) {
   auto it = byEmail_.find(email);
   if (it == byEmail_.end()) return StoreStatus::NotFound;
   it->second.passwordHash = passwordHash;
   const std::string& player = it->second.playerId;
   std::erase_if(sessions_, [&](const auto& kv) { return kv.second.playerId == player; });
+  if (auto p = players_.find(player); p != players_.end()) bumpEpoch(p->second, now);
   return StoreStatus::Ok;
+}
+
+StoreResult<TokenEpoch> InMemoryAccountStore::endSession(const std::string& ticketDigest,
+                                                         std::int64_t now) {
+  auto it = sessions_.find(ticketDigest);
+  if (it == sessions_.end()) return {StoreStatus::NotFound, {}};
+  auto player = players_.find(it->second.playerId);
+  sessions_.erase(it);
+  if (player == players_.end()) return {StoreStatus::NotFound, {}};
+  return {StoreStatus::Ok, bumpEpoch(player->second, now)};
+}
+
+StoreResult<std::vector<TokenEpoch>> InMemoryAccountStore::tokenEpochsChangedSince(
+    std::int64_t since) {
+  StoreResult<std::vector<TokenEpoch>> out;
+  for (const auto& [id, p] : players_)
+    if (p.account.tokenEpoch > 0 && p.epochChangedAt >= since)
+      out.value.push_back(TokenEpoch{id, p.account.tokenEpoch, p.epochChangedAt});
+  return out;
 }
 
 StoreResult<std::string> InMemoryAccountStore::findBySocial(const std::string& provider, const std::string& subject) {

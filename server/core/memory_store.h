@@ -15,7 +15,8 @@ class InMemoryAccountStore final : public AccountStore {
   StoreResult<Account> findAccount(const std::string& playerId) override;
   StoreResult<std::string> findByCustomId(const std::string& customId) override;
   StoreResult<EmailCredential> findByEmail(const std::string& email) override;
-  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) override;
+  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
+                              std::int64_t now) override;
   StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override;
   StoreStatus linkSocial(const std::string& playerId, const std::string& provider, const std::string& subject,
                          bool force) override;
@@ -23,6 +24,8 @@ class InMemoryAccountStore final : public AccountStore {
   StoreStatus putSession(const std::string& ticketDigest, const Session& session) override;
   StoreResult<Session> findSession(const std::string& ticketDigest) override;
   StoreStatus removeExpiredSessions(std::int64_t now) override;
+  StoreResult<TokenEpoch> endSession(const std::string& ticketDigest, std::int64_t now) override;
+  StoreResult<std::vector<TokenEpoch>> tokenEpochsChangedSince(std::int64_t since) override;
   StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
                              bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override;
   StoreResult<StoredUserData> getUserData(const std::string& playerId) override;
@@ -35,7 +38,9 @@ class InMemoryAccountStore final : public AccountStore {
     Account account;
     StoredUserData data;
     std::vector<std::string> friends;
+    std::int64_t epochChangedAt = 0;
   };
+  TokenEpoch bumpEpoch(Player& player, std::int64_t now);
   std::map<std::string, Player> players_;
   std::map<std::string, std::string> byCustomId_;
   std::map<std::string, EmailCredential> byEmail_;

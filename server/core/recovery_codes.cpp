@@ -22,16 +22,28 @@ void RecoveryCodes::sweep(std::int64_t now) {
   }
 }
 
+RecoveryCodes::Entry& RecoveryCodes::startCooldown(const std::string& email, std::int64_t now) {
+  Entry& e = entries_[email];
+  e.previousIssuedAt = e.issuedAt;
+  e.issuedAt = now;
+  return e;
+}
+
 std::optional<std::string> RecoveryCodes::issue(const std::string& email, std::int64_t now) {
   sweep(now);
   if (retryAfter(email, now) > 0) return std::nullopt;
-  Entry& e = entries_[email];
+  Entry& e = startCooldown(email, now);
   const std::string code = randomHex(6);
   if (e.codes.size() >= kMaxOutstanding) e.codes.erase(e.codes.begin());
-  e.codes.push_back(Code{ticketDigest(code), now + kTtlSeconds, kMaxAttempts});
-  e.previousIssuedAt = e.issuedAt;
-  e.issuedAt = now;
+  e.codes.push_back(Code{ticketDigest(code), now + kTtlSeconds});
   return code;
+}
+
+bool RecoveryCodes::issueNothing(const std::string& email, std::int64_t now) {
+  sweep(now);
+  if (retryAfter(email, now) > 0) return false;
+  startCooldown(email, now);
+  return true;
 }
 
 void RecoveryCodes::withdraw(const std::string& email, const std::string& code) {
@@ -40,6 +52,11 @@ void RecoveryCodes::withdraw(const std::string& email, const std::string& code) 
   const std::string digest = ticketDigest(code);
   std::erase_if(it->second.codes, [&](const Code& c) { return sameDigest(c.digest, digest); });
   it->second.issuedAt = it->second.previousIssuedAt;
+}
+
+void RecoveryCodes::withdrawCooldown(const std::string& email) {
+  auto it = entries_.find(email);
+  if (it != entries_.end()) it->second.issuedAt = it->second.previousIssuedAt;
 }
 
 std::int64_t RecoveryCodes::retryAfter(const std::string& email, std::int64_t now) const {
@@ -62,8 +79,6 @@ bool RecoveryCodes::redeem(const std::string& email, const std::string& code, st
     entries_.erase(it);
     return true;
   }
-  for (auto& c : codes) --c.attemptsLeft;
-  std::erase_if(codes, [now](const Code& c) { return c.attemptsLeft <= 0 || c.expiresAt <= now; });
   return false;
 }
 

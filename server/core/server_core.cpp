@@ -22,11 +22,11 @@ std::optional<std::string> checkSettings(const CoreSettings& s) {
 
 ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& mailer, NowFn now,
                        std::unique_ptr<SocialIdentityProvider> social)
-    : tokens_(settings.realtime.tokenSecret),
+    : tokens_(settings.realtime.tokenSecret, &epochs_),
       social_(defaultSocial(settings, now, std::move(social))),
       rooms_(tokens_, settings.realtime, now),
       chat_(tokens_, settings.realtime, now),
-      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now) {
+      backend_(store, social_.get(), mailer, tokens_, settings.accounts, now, &epochs_) {
   // Everything on one thread by default; server/net replaces both with hand-overs between
   // the chat's thread and the backend's.
   chat_.onFriendsNeeded(

@@ -36,6 +36,7 @@ class ServerCore {
   const TokenSigner& tokens() const { return tokens_; }
 
  private:
+  TokenEpochs epochs_;  // before the signer that reads it
   TokenSigner tokens_;
   std::unique_ptr<SocialIdentityProvider> social_;
   RoomService rooms_;

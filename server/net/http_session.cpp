@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/core/backend_router.h"
+#include "server/net/guarded_routes.h"
 #include "server/net/ws_session.h"
 
 namespace zx::server::net {
@@ -21,7 +22,6 @@ namespace http = beast::http;
 
 namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
-constexpr std::string_view kEmailLoginPath = "/v1/login/email";
 
 std::string errorBody(const char* code, const std::string& message) {
   return nlohmann::json{{"error", code}, {"message", message}}.dump();
@@ -115,50 +115,62 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
     return replyError(503, "ServiceUnavailable", "backend busy, retry later", keepAlive);
   }
   std::string path(request.target());
-  std::string email;
-  if (path == kEmailLoginPath) {
-    auto admitted = admitEmailLogin(request.body());
-    if (auto* wait = std::get_if<std::int64_t>(&admitted)) {
-      ++context_.stats.loginsThrottled;
-      spdlog::debug("event=login_throttled peer={} retry_after_s={}", slot_.address(), *wait);
-      return reply(429,
-                   errorBody("RateLimited", "too many failed logins: retry in " + std::to_string(*wait) + " s"),
-                   false, *wait);
-    }
-    email = std::move(std::get<std::string>(admitted));
+  const GuardedRoute guarded = guardedRoute(path);
+  auto admitted = admitGuarded(guarded, request.body());
+  if (auto* wait = std::get_if<std::int64_t>(&admitted)) {
+    ++context_.stats.loginsThrottled;
+    spdlog::debug("event=login_throttled peer={} retry_after_s={}", slot_.address(), *wait);
+    const std::string what = guarded == GuardedRoute::EmailLogin ? "too many failed logins"
+                             : guarded == GuardedRoute::RecoveryMail
+                                 ? "too many recovery e-mails from this address"
+                                 : "too many failed attempts from this address";
+    return reply(429, errorBody("RateLimited", what + ": retry in " + std::to_string(*wait) + " s"),
+                 false, *wait);
   }
+  auto pass = std::get<std::optional<LoginGuard::Pass>>(std::move(admitted));
 
   stream_.expires_never();  // the backend may take a while (password hashing); the reply bounds it
   auto executor = stream_.get_executor();
-  const bool login = path == kEmailLoginPath;
   context_.backend.submit(
       std::move(path), std::string(request[http::field::authorization]), std::move(request.body()),
-      [self = shared_from_this(), executor, keepAlive, login, email = std::move(email)](HttpReply result) mutable {
-        if (login) {
-          // 401 is the wrong password (or unknown e-mail): the counted attempt stands.
-          const std::string& address = self->slot_.address();
-          if (result.status != 401) self->context_.addressLogins.refund(address);
-          if (!email.empty() && result.status == 200) self->context_.accountLogins.succeeded(email);
-          else if (!email.empty() && result.status != 401) self->context_.accountLogins.refund(email);
-        }
+      [self = shared_from_this(), executor, keepAlive, guarded,
+       pass = std::move(pass)](HttpReply result) mutable {
+        self->settleGuarded(guarded, pass, result.status);
         boost::asio::post(executor, [self = std::move(self), keepAlive, result = std::move(result)]() mutable {
           self->reply(result.status, std::move(result.body), keepAlive);
         });
       });
 }
 
-std::variant<std::string, std::int64_t> HttpSession::admitEmailLogin(const std::string& body) {
+std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGuarded(
+    GuardedRoute route, const std::string& body) {
   const auto now = std::chrono::steady_clock::now();
-  std::string email;
-  const auto json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_object() && json.contains("email") && json["email"].is_string()) email = json["email"];
-  auto wait = context_.addressLogins.waitFor(slot_.address(), now);
-  if (!email.empty()) wait = std::max(wait, context_.accountLogins.waitFor(email, now));
-  if (wait > std::chrono::steady_clock::duration::zero())
-    return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(wait).count());
-  context_.addressLogins.attempt(slot_.address(), now);
-  if (!email.empty()) context_.accountLogins.attempt(email, now);
-  return email;
+  const std::string& address = slot_.address();
+  std::variant<LoginGuard::Pass, std::int64_t> admitted;
+  switch (route) {
+    case GuardedRoute::None:
+      return std::nullopt;
+    case GuardedRoute::RecoveryMail:
+      if (const auto wait = context_.recoveryMails.waitFor(address, now); wait > 0) return wait;
+      return std::nullopt;
+    case GuardedRoute::EmailLogin:
+      admitted = context_.logins.admit(address, emailField(body), now);
+      break;
+    case GuardedRoute::Register:
+    case GuardedRoute::ResetPassword:
+      admitted = context_.logins.admitAddress(address, now, emailField(body));
+      break;
+  }
+  if (auto* wait = std::get_if<std::int64_t>(&admitted)) return *wait;
+  return std::optional<LoginGuard::Pass>(std::move(std::get<LoginGuard::Pass>(admitted)));
+}
+
+void HttpSession::settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass,
+                                int status) {
+  const auto now = std::chrono::steady_clock::now();
+  if (route == GuardedRoute::RecoveryMail && status == 200)
+    context_.recoveryMails.count(slot_.address(), now);
+  if (pass) context_.logins.finish(*pass, verdictOf(route, status), now);
 }
 
 void HttpSession::upgrade(Request request) {

@@ -19,6 +19,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "server/net/connection_limiter.h"
+#include "server/net/guarded_routes.h"
 #include "server/net/net_context.h"
 
 namespace zx::server::net {
@@ -38,9 +39,12 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
   void submitBackend(Request request, bool keepAlive);
-  // For an e-mail login: the e-mail to throttle (empty when the body names none), or the
-  // seconds to wait when the account or this address must wait.
-  std::variant<std::string, std::int64_t> admitEmailLogin(const std::string& body);
+  // For a guarded route (guarded_routes.h): the pass to settle once answered (none for
+  // routes without one), or the seconds to wait when this address or the account must wait.
+  std::variant<std::optional<LoginGuard::Pass>, std::int64_t> admitGuarded(GuardedRoute route,
+                                                                           const std::string& body);
+  // Runs on the backend thread with the reply's status.
+  void settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass, int status);
   void upgrade(Request request);
   void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0);
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);

@@ -16,7 +16,8 @@
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
-#include "server/net/login_throttle.h"
+#include "server/net/daily_cap.h"
+#include "server/net/login_guard.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"
 
@@ -57,16 +58,18 @@ struct NetContext {
       : settings(s),
         limiter(s.maxConnPerIp),
         httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
-        accountLogins(s.loginFailuresPerAccount),
-        addressLogins(s.loginFailuresPerIp),
-        roomEndpoint(rooms), chatEndpoint(chat), backend(worker) {}
+        logins(s.loginFailuresPerAccount, s.loginFailuresPerIp),
+        recoveryMails(s.recoveryMailsPerIpPerDay),
+        roomEndpoint(rooms),
+        chatEndpoint(chat),
+        backend(worker) {}
 
   const NetSettings& settings;
   std::vector<std::unique_ptr<NetThread>> threads;
   ConnectionLimiter limiter;  // locks itself, as do the three below
   AddressRateLimiter httpLimiter;
-  LoginThrottle accountLogins;  // by e-mail
-  LoginThrottle addressLogins;
+  LoginGuard logins;
+  DailyCap recoveryMails;  // by client address
   NetStats stats;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;

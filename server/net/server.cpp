@@ -3,6 +3,7 @@
 #include "server/net/server.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -173,6 +174,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   const unsigned long files = raiseOpenFileLimit();
 
   if (auto err = ensureDataDir(s.dataDir); !err.empty()) return err;
+  // Every start leaves server.port behind: a folder with one has served from a database.
+  const bool servedBefore = ::access(joinPath(s.dataDir, "server.port").c_str(), F_OK) == 0;
   std::string secret = s.tokenSecret;
   if (secret.empty()) {
     auto loaded = loadOrCreateSecret(s.dataDir, "realtime-token.secret", kSecretBytes);
@@ -203,6 +206,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
 
   SqliteOptions options;
   options.fullSync = s.fullSync;
+  options.expectSchema = servedBefore;
   auto opened = openSqliteStore(joinPath(s.dataDir, "zandorix.sqlite3"), options);
   if (auto* e = std::get_if<std::string>(&opened)) return "cannot open the database: " + *e;
   impl->store = std::move(std::get<0>(opened));

@@ -46,6 +46,8 @@ struct NetSettings {
   std::uint32_t maxListedBytesPerIp =
       64 * 1024;                         // their names and lobby-listed properties in bytes
   std::uint32_t recoveryCooldownS = 60;  // one recovery mail per address per this long
+  std::uint32_t recoveryMailsPerIpPerDay =
+      20;  // recovery mails one client address may have sent a day, 0 for no cap
   std::uint32_t maxKeysPerPlayer = 300;  // user-data keys one player keeps
   std::uint32_t maxUserDataBytesPerPlayer =
       256 * 1024;            // user-data bytes (keys and values) one player keeps

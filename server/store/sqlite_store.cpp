@@ -11,7 +11,7 @@ namespace zx::server {
 namespace {
 
 // Migration i takes the schema from version i to i + 1. Append only; never edit a shipped one.
-constexpr std::array<const char*, 2> kMigrations{
+constexpr std::array<const char*, 3> kMigrations{
     R"sql(
 CREATE TABLE accounts(
   player_id TEXT PRIMARY KEY,
@@ -52,6 +52,14 @@ CREATE TABLE friends(
     R"sql(
 CREATE INDEX sessions_by_player ON sessions(player_id);
 )sql",
+    // Realtime tokens end with logout and password changes; e-mail addresses are kept folded
+    // to lower case (an address whose folded form is taken stays as it was).
+    R"sql(
+ALTER TABLE accounts ADD COLUMN token_epoch INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN epoch_changed_at INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX accounts_by_epoch_change ON accounts(epoch_changed_at) WHERE token_epoch > 0;
+UPDATE OR IGNORE email_credentials SET email = lower(email) WHERE email <> lower(email);
+)sql",
 };
 
 enum Q {
@@ -64,6 +72,10 @@ enum Q {
   kFindEmail,
   kSetPassword,
   kDeleteSessionsOfEmail,
+  kBumpEpochOfEmail,
+  kBumpEpoch,
+  kDeleteSession,
+  kEpochsSince,
   kFindSocial,
   kDeleteSocialOfPlayer,
   kUpsertSocial,
@@ -83,13 +95,21 @@ enum Q {
 constexpr std::array<const char*, kQueryCount> kQueries{
     "INSERT INTO accounts(player_id, display_name, created_at) VALUES(?1, ?1, ?2)",
     "INSERT INTO custom_ids(custom_id, player_id) VALUES(?1, ?2)",
-    "INSERT INTO email_credentials(email, player_id, password_hash, username) VALUES(?1, ?2, ?3, ?4)",
+    "INSERT INTO email_credentials(email, player_id, password_hash, username) VALUES(?1, ?2, ?3, "
+    "?4)",
     "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3)",
-    "SELECT player_id, display_name, created_at FROM accounts WHERE player_id = ?1",
+    "SELECT player_id, display_name, created_at, token_epoch FROM accounts WHERE player_id = ?1",
     "SELECT player_id FROM custom_ids WHERE custom_id = ?1",
     "SELECT player_id, password_hash FROM email_credentials WHERE email = ?1",
     "UPDATE email_credentials SET password_hash = ?2 WHERE email = ?1",
-    "DELETE FROM sessions WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = ?1)",
+    "DELETE FROM sessions WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = "
+    "?1)",
+    "UPDATE accounts SET token_epoch = token_epoch + 1, epoch_changed_at = ?2 "
+    "WHERE player_id = (SELECT player_id FROM email_credentials WHERE email = ?1)",
+    "UPDATE accounts SET token_epoch = token_epoch + 1, epoch_changed_at = ?2 WHERE player_id = ?1",
+    "DELETE FROM sessions WHERE ticket_digest = ?1",
+    "SELECT player_id, token_epoch, epoch_changed_at FROM accounts WHERE token_epoch > 0 AND "
+    "epoch_changed_at >= ?1",
     "SELECT player_id FROM social_links WHERE provider = ?1 AND subject = ?2",
     "DELETE FROM social_links WHERE player_id = ?1 AND provider = ?2",
     "INSERT INTO social_links(provider, subject, player_id) VALUES(?1, ?2, ?3) "
@@ -98,8 +118,10 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "INSERT OR REPLACE INTO sessions(ticket_digest, player_id, expires_at) VALUES(?1, ?2, ?3)",
     "SELECT player_id, expires_at FROM sessions WHERE ticket_digest = ?1",
     "DELETE FROM sessions WHERE expires_at <= ?1",
-    "INSERT INTO user_data(player_id, key, value, last_updated, is_public) VALUES(?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = excluded.last_updated, "
+    "INSERT INTO user_data(player_id, key, value, last_updated, is_public) VALUES(?1, ?2, ?3, ?4, "
+    "?5) "
+    "ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, last_updated = "
+    "excluded.last_updated, "
     "is_public = excluded.is_public",
     "SELECT key, value, last_updated, is_public FROM user_data WHERE player_id = ?1",
     "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB))), 0) "
@@ -121,6 +143,8 @@ class SqliteAccountStore final : public AccountStore {
     std::string error;
     if (db_.open(path, error) != SQLITE_OK) return "cannot open " + path + ": " + error;
     sqlite3_busy_timeout(db_.get(), o.busyTimeoutMs);
+    if (auto e = checkIntegrity()) return e;
+    if (auto e = checkSchemaPresent(o.expectSchema)) return e;
     if (auto e = enableWal()) return e;
     if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error) != SQLITE_OK)
       return "cannot set synchronous: " + error;
@@ -148,7 +172,7 @@ class SqliteAccountStore final : public AccountStore {
     sql::Stmt& st = q(kFindAccount).bind(1, playerId);
     const int rc = st.step();
     if (rc == SQLITE_ROW) {
-      Account a{st.text(0), st.text(1), st.integer(2)};
+      Account a{st.text(0), st.text(1), st.integer(2), st.integer(3)};
       st.finish();
       return {StoreStatus::Ok, std::move(a)};
     }
@@ -170,13 +194,15 @@ class SqliteAccountStore final : public AccountStore {
     return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find e-mail"), {}};
   }
 
-  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash) override {
+  StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
+                              std::int64_t now) override {
     sql::Transaction tx(db_);
     if (!tx.begun()) return io("begin");
     StoreStatus s = run(q(kSetPassword).bind(1, email).bind(2, passwordHash));
     if (s != StoreStatus::Ok) return s;
     if (sqlite3_changes(db_.get()) == 0) return StoreStatus::NotFound;
     s = run(q(kDeleteSessionsOfEmail).bind(1, email));
+    if (s == StoreStatus::Ok) s = run(q(kBumpEpochOfEmail).bind(1, email).bind(2, now));
     if (s != StoreStatus::Ok) return s;
     return tx.commit() ? StoreStatus::Ok : io("commit");
   }
@@ -221,6 +247,30 @@ class SqliteAccountStore final : public AccountStore {
   }
 
   StoreStatus removeExpiredSessions(std::int64_t now) override { return run(q(kDeleteExpired).bind(1, now)); }
+
+  StoreResult<TokenEpoch> endSession(const std::string& digest, std::int64_t now) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return {io("begin"), {}};
+    auto session = findSession(digest);
+    if (!session.ok()) return {session.status, {}};
+    StoreStatus s = run(q(kDeleteSession).bind(1, digest));
+    if (s == StoreStatus::Ok) s = run(q(kBumpEpoch).bind(1, session.value.playerId).bind(2, now));
+    if (s != StoreStatus::Ok) return {s, {}};
+    auto account = findAccount(session.value.playerId);
+    if (!account.ok()) return {account.status, {}};
+    if (!tx.commit()) return {io("commit"), {}};
+    return {StoreStatus::Ok, TokenEpoch{account.value.playerId, account.value.tokenEpoch, now}};
+  }
+
+  StoreResult<std::vector<TokenEpoch>> tokenEpochsChangedSince(std::int64_t since) override {
+    StoreResult<std::vector<TokenEpoch>> out;
+    sql::Stmt& st = q(kEpochsSince).bind(1, since);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.value.push_back(TokenEpoch{st.text(0), st.integer(1), st.integer(2)});
+    if (rc != SQLITE_DONE) return {io("read token epochs"), {}};
+    return out;
+  }
 
   StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
                              bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override {
@@ -275,6 +325,49 @@ class SqliteAccountStore final : public AccountStore {
   }
 
  private:
+  // Serving from a damaged file would hand out wrong data; a restore from backup is the fix.
+  std::optional<std::string> checkIntegrity() {
+    sql::Stmt check;
+    if (check.prepare(db_, "PRAGMA quick_check") != SQLITE_OK)
+      return "the database cannot be checked (" + db_.lastError() + "); restore it from a backup";
+    const int rc = check.step();
+    const std::string verdict = rc == SQLITE_ROW ? check.text(0) : db_.lastError();
+    check.finish();
+    if (verdict != "ok")
+      return "the database fails its integrity check (" + verdict + "); restore it from a backup";
+    return std::nullopt;
+  }
+
+  // Every table the schema version promises, and a schema at all where one was expected.
+  std::optional<std::string> checkSchemaPresent(bool expected) {
+    sql::Stmt version;
+    if (version.prepare(db_, "PRAGMA user_version") != SQLITE_OK || version.step() != SQLITE_ROW)
+      return "cannot read the schema version: " + db_.lastError();
+    const auto current = version.integer(0);
+    version.finish();
+    sql::Stmt tables;
+    if (tables.prepare(
+            db_,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+            "('accounts', 'custom_ids', 'email_credentials', 'social_links', 'sessions', "
+            "'user_data', 'friends')") != SQLITE_OK ||
+        tables.step() != SQLITE_ROW)
+      return "cannot read the schema: " + db_.lastError();
+    const auto found = tables.integer(0);
+    tables.finish();
+    constexpr std::int64_t kTables = 7;
+    if (current == 0 && found == 0) {
+      if (expected)
+        return "the database is empty although this data folder held one; restore it from a backup";
+      return std::nullopt;
+    }
+    if (current > 0 && found != kTables)
+      return "the database has schema version " + std::to_string(current) + " but only " +
+             std::to_string(found) + " of its " + std::to_string(kTables) +
+             " tables; restore it from a backup";
+    return std::nullopt;
+  }
+
   std::optional<std::string> enableWal() {
     sql::Stmt wal;
     if (wal.prepare(db_, "PRAGMA journal_mode=WAL") != SQLITE_OK || wal.step() != SQLITE_ROW)

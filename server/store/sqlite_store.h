@@ -19,10 +19,14 @@ namespace zx::server {
 struct SqliteOptions {
   int busyTimeoutMs = 5000;
   bool fullSync = false;
+  // The caller knows a database was here before: an empty one is then an error, not a start
+  // from nothing.
+  bool expectSchema = false;
 };
 
-// Opens (creating and migrating when needed) the database file at `path`.
-// On failure: the reason, e.g. a newer schema than this program knows.
+// Opens (creating and migrating when needed) the database file at `path`, after SQLite's
+// quick integrity check passed. On failure: the reason, e.g. a damaged file, a newer schema
+// than this program knows, or missing tables.
 std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(const std::string& path,
                                                                          const SqliteOptions& options = {});
 

@@ -50,6 +50,7 @@ error_code runFor(asio::io_context& ioc, std::chrono::milliseconds limit, Start 
 
 struct HttpClient::Impl {
   std::uint16_t port;
+  std::string localAddress;
   asio::io_context ioc;
   std::optional<tcp::socket> socket;
   beast::flat_buffer buffer;
@@ -58,6 +59,15 @@ struct HttpClient::Impl {
     if (socket && socket->is_open()) return true;
     socket.emplace(ioc);
     buffer.clear();
+    if (!localAddress.empty()) {
+      boost::system::error_code ec;
+      socket->open(tcp::v4(), ec);
+      if (!ec) socket->bind(tcp::endpoint(asio::ip::make_address(localAddress), 0), ec);
+      if (ec) {
+        socket.reset();
+        return false;
+      }
+    }
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     auto ec = runFor(
         ioc, kIoTimeout, [&](auto h) { socket->async_connect(endpoint, h); }, [&] { socket->close(); });
@@ -67,6 +77,9 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) { impl_->port = port; }
+HttpClient::HttpClient(std::uint16_t port, const std::string& localAddress) : HttpClient(port) {
+  impl_->localAddress = localAddress;
+}
 HttpClient::~HttpClient() = default;
 
 HttpResult HttpClient::post(const std::string& path, const nlohmann::json& body, const std::string& ticket) {

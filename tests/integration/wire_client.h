@@ -31,6 +31,8 @@ struct HttpResult {
 class HttpClient {
  public:
   explicit HttpClient(std::uint16_t port);
+  // Connects from `localAddress` (any 127.x address stands for another client address).
+  HttpClient(std::uint16_t port, const std::string& localAddress);
   ~HttpClient();
   HttpResult post(const std::string& path, const nlohmann::json& body, const std::string& ticket = "");
   HttpResult request(const std::string& method, const std::string& path, const std::string& body,

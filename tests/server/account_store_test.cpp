@@ -168,13 +168,40 @@ TEST_P(StoreContract, PasswordChangeEndsEverySessionOfThatPlayerOnly) {
   ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
   ASSERT_EQ(store->putSession("d2", {"P1", 300}), StoreStatus::Ok);
   ASSERT_EQ(store->putSession("d3", {"P2", 300}), StoreStatus::Ok);
-  EXPECT_EQ(store->setPasswordHash("nobody@b.cd", "new"), StoreStatus::NotFound);
+  EXPECT_EQ(store->setPasswordHash("nobody@b.cd", "new", 10), StoreStatus::NotFound);
   EXPECT_EQ(store->findSession("d1").status, StoreStatus::Ok) << "an unknown e-mail ends nothing";
-  ASSERT_EQ(store->setPasswordHash("a@b.cd", "new"), StoreStatus::Ok);
+  ASSERT_EQ(store->setPasswordHash("a@b.cd", "new", 10), StoreStatus::Ok);
   EXPECT_EQ(store->findByEmail("a@b.cd").value.passwordHash, "new");
   EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
   EXPECT_EQ(store->findSession("d2").status, StoreStatus::NotFound);
   EXPECT_EQ(store->findSession("d3").value.playerId, "P2");
+}
+
+TEST_P(StoreContract, LogoutAndPasswordChangeRaiseTheTokenEpoch) {
+  ASSERT_EQ(createEmailAccount(*store, "P1", "a@b.cd", "old"), StoreStatus::Ok);
+  account("P2");
+  ASSERT_EQ(store->putSession("d1", {"P1", 100}), StoreStatus::Ok);
+  ASSERT_EQ(store->putSession("d2", {"P1", 100}), StoreStatus::Ok);
+  ASSERT_EQ(store->putSession("d3", {"P2", 100}), StoreStatus::Ok);
+  EXPECT_EQ(store->findAccount("P1").value.tokenEpoch, 0);
+
+  auto ended = store->endSession("d1", 50);
+  ASSERT_TRUE(ended.ok());
+  EXPECT_EQ(ended.value.playerId, "P1");
+  EXPECT_EQ(ended.value.epoch, 1);
+  EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
+  EXPECT_TRUE(store->findSession("d2").ok()) << "logout ends the one ticket";
+  EXPECT_EQ(store->endSession("d1", 51).status, StoreStatus::NotFound);
+
+  ASSERT_EQ(store->setPasswordHash("a@b.cd", "new", 60), StoreStatus::Ok);
+  EXPECT_EQ(store->findAccount("P1").value.tokenEpoch, 2);
+  EXPECT_EQ(store->findAccount("P2").value.tokenEpoch, 0);
+  auto since = store->tokenEpochsChangedSince(60);
+  ASSERT_TRUE(since.ok());
+  ASSERT_EQ(since.value.size(), 1u);
+  EXPECT_EQ(since.value[0].playerId, "P1");
+  EXPECT_EQ(since.value[0].epoch, 2);
+  EXPECT_TRUE(store->tokenEpochsChangedSince(61).value.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("memory", "sqlite"));
@@ -203,7 +230,8 @@ TEST(SqliteStore, MigratesAnEmptyFileAndRefusesANewerSchema) {
   EXPECT_NE(std::get<std::string>(reopened).find("newer"), std::string::npos);
 }
 
-// A database of the first schema (before the session index) opens, migrates and keeps its data.
+// A database of the first schema (before the session index and token epochs) opens, migrates and
+// keeps its data.
 TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   TempDir dir;
   const fs::path file = dir.path / "old.db";
@@ -214,14 +242,17 @@ TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX sessions_by_player; PRAGMA user_version=1", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  const char* downgrade =
+      "DROP INDEX sessions_by_player; DROP INDEX accounts_by_epoch_change; ALTER TABLE accounts "
+      "DROP COLUMN "
+      "token_epoch; ALTER TABLE accounts DROP COLUMN epoch_changed_at; PRAGMA user_version=1";
+  ASSERT_EQ(sqlite3_exec(db, downgrade, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
   auto store = openOrFail(file);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->findSession("d1").value.playerId, "P1");
-  ASSERT_EQ(store->setPasswordHash("a@b.cd", "h2"), StoreStatus::Ok);
+  ASSERT_EQ(store->setPasswordHash("a@b.cd", "h2", 10), StoreStatus::Ok);
   EXPECT_EQ(store->findSession("d1").status, StoreStatus::NotFound);
   store.reset();
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -231,6 +262,86 @@ TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 1);
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// Addresses stored before they were folded are folded, unless the folded one is taken.
+TEST(SqliteStore, TheMigrationFoldsStoredEMailsAndStartsEveryEpochAtZero) {
+  TempDir dir;
+  const fs::path file = dir.path / "v2.db";
+  { ASSERT_NE(openOrFail(file), nullptr); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const char* downgrade = R"sql(
+DROP INDEX accounts_by_epoch_change;
+ALTER TABLE accounts DROP COLUMN token_epoch;
+ALTER TABLE accounts DROP COLUMN epoch_changed_at;
+INSERT INTO accounts VALUES('P1', 'P1', 0), ('P2', 'P2', 0), ('P3', 'P3', 0);
+INSERT INTO email_credentials VALUES('aBc@x.org', 'P1', 'h1', ''), ('abc@x.org', 'P2', 'h2', ''),
+  ('Solo@x.org', 'P3', 'h3', '');
+PRAGMA user_version=2;
+)sql";
+  ASSERT_EQ(sqlite3_exec(db, downgrade, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  auto store = openOrFail(file);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->findByEmail("solo@x.org").value.playerId, "P3");
+  EXPECT_EQ(store->findByEmail("abc@x.org").value.playerId, "P2");
+  EXPECT_EQ(store->findByEmail("aBc@x.org").value.playerId, "P1") << "its folded form was taken";
+  EXPECT_EQ(store->findAccount("P1").value.tokenEpoch, 0);
+}
+
+// Overwrites part of the file's second half, where the tables' pages are.
+void damage(const fs::path& file) {
+  const auto size = fs::file_size(file);
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (auto at = size / 2; at + 512 < size; at += 4096) {
+    f.seekp(static_cast<std::streamoff>(at));
+    f << std::string(512, '\x5a');
+  }
+}
+
+TEST(SqliteStore, ADamagedOrEmptiedDatabaseStopsTheOpenWithAClearReason) {
+  TempDir dir;
+  const fs::path file = dir.path / "zx.db";
+  {
+    auto store = openOrFail(file);
+    for (int i = 0; i < 400; ++i)
+      ASSERT_EQ(createEmailAccount(*store, "P" + std::to_string(i),
+                                   "p" + std::to_string(i) + "@x.org", std::string(200, 'h')),
+                StoreStatus::Ok);
+  }
+  {
+    // Checkpointed into the main file, so the damage below hits committed pages.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  damage(file);
+  auto damaged = openSqliteStore(file.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(damaged));
+  EXPECT_NE(std::get<std::string>(damaged).find("restore it from a backup"), std::string::npos)
+      << std::get<std::string>(damaged);
+
+  const fs::path emptied = dir.path / "emptied.db";
+  std::ofstream(emptied).close();
+  SqliteOptions expecting;
+  expecting.expectSchema = true;
+  auto empty = openSqliteStore(emptied.string(), expecting);
+  ASSERT_TRUE(std::holds_alternative<std::string>(empty));
+  EXPECT_NE(std::get<std::string>(empty).find("empty"), std::string::npos);
+
+  const fs::path dropped = dir.path / "dropped.db";
+  { ASSERT_NE(openOrFail(dropped), nullptr); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dropped.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE user_data", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto missing = openSqliteStore(dropped.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+  EXPECT_NE(std::get<std::string>(missing).find("tables"), std::string::npos);
 }
 
 TEST(SqliteStore, NotADatabaseIsAnErrorValue) {

@@ -2,7 +2,9 @@
 
 #include "protocol/backend_json.h"
 #include "server/core/backend_router.h"
+#include "protocol/byte_io.h"
 #include "server/core/credentials.h"
+#include "server/core/crypto_util.h"
 #include "server/core/social.h"
 
 namespace zx::server::testing {
@@ -82,7 +84,6 @@ TEST_F(BackendTest, EmailPatternTable) {
 
 TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"nobody@example.com"})), bk::Errc::AccountNotFound);
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
   ASSERT_EQ(mailer.sent.size(), 1u);
   const std::string& body = mailer.sent[0].body;
@@ -306,6 +307,208 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_EQ(routeBackend(core.backend(), "/v1/nothing", "", "{}").status, 404);
   EXPECT_EQ(routeBackend(core.backend(), bk::DevSocialTokenRequest::kPath, "", R"({"subject": "s"})").status, 200);
   EXPECT_TRUE(isBackendRoute(bk::RegisterRequest::kPath));
+}
+
+TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
+  ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  for (const char* email : {"ann@example.com", "nobody@example.com"}) {
+    SCOPED_TRACE(email);
+    const auto checks = core.backend().passwordChecks();
+    EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{email, "wrong-1"})),
+              bk::Errc::InvalidCredentials);
+    EXPECT_EQ(core.backend().passwordChecks(), checks + 1)
+        << "one password hash either way, so the same time";
+
+    mailer.failing = true;
+    EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{email})), bk::Errc::ServiceUnavailable);
+    mailer.failing = false;
+    mailer.sent.clear();
+    ok(call("", bk::SendRecoveryEmailRequest{email}));
+    EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{email})), bk::Errc::RateLimited);
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    EXPECT_EQ(mailer.sent[0].to, email);
+    EXPECT_EQ(code(call("", bk::ResetPasswordRequest{email, "000000000000", "newpass1"})),
+              bk::Errc::InvalidCredentials);
+  }
+  // Only the mailbox learns the difference.
+  EXPECT_NE(mailer.sent[0].body.find("no account uses it"), std::string::npos)
+      << mailer.sent[0].body;
+  EXPECT_EQ(mailer.sent[0].body.find("code is"), std::string::npos);
+}
+
+TEST_F(BackendTest, StrangersWrongRecoveryCodesDoNotVoidTheOwnersCode) {
+  ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", "guess" + std::to_string(i),
+                                                     "stolen1"})),
+              bk::Errc::InvalidCredentials);
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
+  ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+}
+
+TEST_F(BackendTest, AnEMailAddressIsOneAccountWhateverTheCaseOfItsLetters) {
+  const auto reg = ok(call("", bk::RegisterRequest{"Mixed.x@Example.com", "secret1", "M"}));
+  EXPECT_TRUE(store.findByEmail("mixed.x@example.com").ok()) << "stored folded";
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"MIXED.X@example.COM", "secret1"})).playerId,
+            reg.playerId);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"mixed.X@example.com", "secret2", "M"})),
+            bk::Errc::EmailTaken);
+  ok(call("", bk::SendRecoveryEmailRequest{"MIXED.x@EXAMPLE.com"}));
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"mixed.x@example.com"})),
+            bk::Errc::RateLimited)
+      << "one cool-down for every spelling";
+  ok(call("", bk::ResetPasswordRequest{"Mixed.X@Example.Com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
+  ok(call("", bk::LoginWithEmailRequest{"mixed.x@example.com", "newpass1"}));
+}
+
+TEST_F(BackendTest, AnAddressStoredUnfoldedBesideItsFoldedTwinKeepsItsOwnAccount) {
+  // Both could be registered before addresses were folded.
+  const std::string hash = PasswordHasher(1, 8192).hash("legacy1").value();
+  ASSERT_EQ(store.createAccount(
+                NewAccount{"LEGACYUPPER00001", 0, "", "aBc@example.com", hash, "", "", ""}),
+            StoreStatus::Ok);
+  const auto folded = ok(call("", bk::RegisterRequest{"abc@example.com", "folded1", "F"}));
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"aBc@example.com", "legacy1"})).playerId,
+            "LEGACYUPPER00001");
+  EXPECT_EQ(ok(call("", bk::LoginWithEmailRequest{"ABC@example.com", "folded1"})).playerId,
+            folded.playerId);
+}
+
+TEST_F(BackendTest, DisplayNamesCannotPassForAnotherPlayerOrHideText) {
+  const auto a = guest("A"), b = guest("B");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {a.playerId, true},
+      {"Ann the Bold", true},
+      {"Åsa 😀", true},
+      {b.playerId, false},
+      {"0123456789ABCDEF", false},  // the shape of a player id
+      {"An\nn", false},
+      {"An\x7fn", false},
+      {"An\u0085n", false},  // C1 control
+      {"\u202Enna", false},  // right-to-left override
+      {"An\u2066n", false},  // isolate
+      {"An\u200Bn", false},  // zero-width space
+      {"An\uFEFFn", false},  // byte order mark
+      {"An\xC3", false},     // cut UTF-8
+      {"", false},
+      {std::string(65, 'x'), false},
+  };
+  for (const auto& [name, allowed] : cases) {
+    auto out = call(a.sessionTicket, bk::UpdateDisplayNameRequest{name});
+    if (allowed)
+      ok(out);
+    else
+      EXPECT_EQ(code(out), bk::Errc::InvalidDisplayName) << name;
+  }
+}
+
+TEST_F(BackendTest, RequestsOutsideTheDocumentedRangesAreRefused) {
+  const auto a = guest("A");
+  const std::string t = a.sessionTicket;
+  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{}, true})), bk::Errc::InvalidRequest)
+      << "zero keys";
+  EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{{"Co\tins", "1"}}, true})),
+            bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call(t, bk::RemoveFriendRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
+  EXPECT_EQ(code(call(t, bk::RemoveFriendRequest{a.playerId})), bk::Errc::InvalidRequest);
+  ok(call(t, bk::RemoveFriendRequest{
+                 guest("B").playerId}));  // an existing player who is no friend: nothing to do
+  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"dev\nice", true})),
+            bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"u@example.com", "secret1", "U\u202E"})),
+            bk::Errc::InvalidUsername);
+}
+
+TEST_F(BackendTest, TextThatIsNotUtf8IsRefusedAsNotJson) {
+  for (const std::string body : {"{\"customId\": \"dev\xC3\"}", "{\"customId\": \"\xED\xA0\x80\"}",
+                                 "{\"customId\": \"\\ud800\"}"}) {
+    auto r = routeBackend(core.backend(), bk::LoginWithCustomIdRequest::kPath, "", body);
+    EXPECT_EQ(r.status, 400) << body;
+    EXPECT_EQ(bk::parseErrorBody(r.body).code, bk::Errc::InvalidRequest) << body;
+  }
+}
+
+TEST_F(BackendTest, AnEmptyUserDataValueIsKeptAsAnEmptyValue) {
+  const std::string t = guest("A").sessionTicket;
+  ok(call(t, bk::UpdateUserDataRequest{{{"Coins", "5"}}, true}));
+  ok(call(t, bk::UpdateUserDataRequest{{{"Coins", ""}}, true}));
+  const auto data = ok(call(t, bk::GetUserDataRequest{})).data;
+  ASSERT_EQ(data.count("Coins"), 1u);
+  EXPECT_EQ(data.at("Coins").value, "");
+}
+
+TEST_F(BackendTest, FriendshipGoesOneWay) {
+  const auto a = guest("A"), b = guest("B");
+  ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));
+  EXPECT_EQ(ok(call(a.sessionTicket, bk::GetFriendsRequest{})).friends.size(), 1u);
+  EXPECT_TRUE(ok(call(b.sessionTicket, bk::GetFriendsRequest{})).friends.empty());
+}
+
+// What a room and a chat Connect with `token` got back: Connected, or the closing reason.
+std::string connectWith(ServerCore& core, const std::string& player, const std::string& token) {
+  RoomConn room;
+  core.rooms().receive(core.rooms().open(room), rm::Connect{kApp, "1.4", player, player, token});
+  ChatConn chat;
+  core.chat().receive(core.chat().open(chat),
+                      ch::Connect{"chat-app", "1.4", player, player, token});
+  const std::string roomSaw =
+      room.has<rm::Connected>() ? "connected" : room.last<rm::Error>().message;
+  const std::string chatSaw =
+      chat.has<ch::Connected>() ? "connected" : chat.last<ch::Error>().message;
+  EXPECT_EQ(roomSaw, chatSaw);
+  return roomSaw;
+}
+
+TEST_F(BackendTest, LogoutEndsTheTicketAndTheRealtimeTokensIssuedBefore) {
+  const auto a = guest("A"), b = guest("B");
+  const auto secondDevice = ok(call("", bk::LoginWithCustomIdRequest{"A", true}));
+  const std::string before = ok(call(a.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  const std::string others = ok(call(b.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  ok(call(a.sessionTicket, bk::LogoutRequest{}));
+  EXPECT_EQ(code(call(a.sessionTicket, bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::LogoutRequest{})), bk::Errc::NotAuthenticated);
+  EXPECT_EQ(connectWith(core, a.playerId, before), "token ended by a logout or password change");
+  EXPECT_EQ(connectWith(core, b.playerId, others), "connected") << "other players keep theirs";
+  // The other device's ticket stays and gets tokens that work.
+  const std::string after =
+      ok(call(secondDevice.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  EXPECT_EQ(connectWith(core, a.playerId, after), "connected");
+}
+
+TEST_F(BackendTest, APasswordResetEndsTheRealtimeTokensIssuedBeforeEvenAcrossARestart) {
+  const auto reg = ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
+  const std::string before = ok(call(reg.sessionTicket, bk::GetRealtimeTokenRequest{kApp})).token;
+  ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
+  EXPECT_EQ(connectWith(core, reg.playerId, before), "token ended by a logout or password change");
+
+  ServerCore restarted{testSettings(), store, mailer, [this] { return clock; }};
+  EXPECT_EQ(connectWith(restarted, reg.playerId, before),
+            "token ended by a logout or password change");
+  const auto login =
+      ok(restarted.backend().handle("", bk::LoginWithEmailRequest{"ann@example.com", "newpass1"}));
+  const auto fresh =
+      ok(restarted.backend().handle(login.sessionTicket, bk::GetRealtimeTokenRequest{kApp}));
+  EXPECT_EQ(connectWith(restarted, reg.playerId, fresh.token), "connected");
+}
+
+TEST_F(BackendTest, TokensFromBeforeEpochsStillConnect) {
+  const auto a = guest("A");
+  // The claims of the first token form: version 1 without an epoch.
+  std::vector<std::uint8_t> claims;
+  protocol::ByteWriter w(claims);
+  w.u8(1);
+  w.text(a.playerId);
+  w.text(kApp);
+  w.i64(clock + 600);
+  const std::string legacy = crypto::signedText(kSecret, claims);
+  EXPECT_EQ(connectWith(core, a.playerId, legacy), "connected");
+  ok(call(a.sessionTicket, bk::LogoutRequest{}));
+  EXPECT_EQ(connectWith(core, a.playerId, legacy), "token ended by a logout or password change");
 }
 
 }  // namespace

@@ -201,10 +201,13 @@ TEST(Backend, SocialLoginLinkAndRecoveryMail) {
       "nobody@example.com", [&] { unknown.done = true; }, into(unknown, other.frame));
   ASSERT_TRUE(rig.runUntil([&] { return sent.finished() && unknown.finished(); }));
   EXPECT_TRUE(sent.done);
-  ASSERT_EQ(rig.net.mailer().sent.size(), 1u);
+  // An address without an account is answered alike; only its mailbox hears there is none.
+  EXPECT_TRUE(unknown.done);
+  ASSERT_EQ(rig.net.mailer().sent.size(), 2u);
   EXPECT_EQ(rig.net.mailer().sent[0].to, "ada@example.com");
-  ASSERT_TRUE(unknown.error);
-  EXPECT_EQ(unknown.error->code, "AccountNotFound");
+  EXPECT_NE(rig.net.mailer().sent[0].body.find("code is"), std::string::npos);
+  EXPECT_EQ(rig.net.mailer().sent[1].to, "nobody@example.com");
+  EXPECT_EQ(rig.net.mailer().sent[1].body.find("code is"), std::string::npos);
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 
