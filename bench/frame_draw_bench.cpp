@@ -104,7 +104,7 @@ BENCHMARK(BM_MatchUpdate4p)->Unit(benchmark::kMicrosecond);
 // Reading the scene into the draw list, the part of drawing that is ours alone.
 void BM_BuildDrawList4p(benchmark::State& state) {
   RunningMatch match(12);
-  zx::sdl::DrawList list;
+  zx::view::DrawList list;
   for (auto _ : state) {
     list.build(match.device.scene());
     benchmark::DoNotOptimize(list.items().data());

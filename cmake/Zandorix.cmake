@@ -3,19 +3,23 @@
 
 set(ZX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# zx_library(<target> [DEPS <targets...>] [GAME])
+# zx_library(<target> [DEPS <targets...>] [GAME | NO_SDL])
 # Builds the .cpp files of the calling folder into <target>.
-# GAME marks a game layer target: the poisoned include folder comes first, so
-# an SDL, asio or sqlite include there stops the build.
+# GAME marks a game layer target (and the pure rules): the poisoned include folders come first, so
+# an SDL, asio or sqlite include there stops the build. NO_SDL (the engine
+# core) poisons only the SDL headers.
 function(zx_library target)
-  cmake_parse_arguments(ZX "GAME" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ZX "GAME;NO_SDL" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${ZX_ROOT})
     target_link_libraries(${target} PUBLIC ${ZX_DEPS})
     if(ZX_GAME)
-      target_include_directories(${target} BEFORE PRIVATE ${ZX_ROOT}/cmake/poison)
+      target_include_directories(${target} BEFORE PRIVATE ${ZX_ROOT}/cmake/poison/sdl
+                                                          ${ZX_ROOT}/cmake/poison/outside)
+    elseif(ZX_NO_SDL)
+      target_include_directories(${target} BEFORE PRIVATE ${ZX_ROOT}/cmake/poison/sdl)
     endif()
   else()
     add_library(${target} INTERFACE)

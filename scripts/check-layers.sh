@@ -13,7 +13,8 @@ check "game" '#include\s*[<"](SDL|SDL2/|boost/asio|boost/beast|sqlite3)' "game s
 check "game" '#include\s*"(engine|services|server|protocol|apps)/' "game sees only platform/ and game/"
 check "rules" '#include\s*"(platform|engine|game|services|server|protocol|apps)/' "rules see nothing of ours"
 check "platform" '#include\s*"(engine|game|services|server|protocol|apps)/' "platform is interfaces only"
-check "engine/headless engine/*.h engine/*.cpp" '#include\s*[<"](SDL|SDL2/)' "engine core stays free of SDL"
+check "engine/headless engine/view engine/*.h engine/*.cpp" '#include\s*[<"](SDL|SDL2/)' "engine core stays free of SDL"
+check "engine/headless engine/view engine/*.h engine/*.cpp" '#include\s*"engine/sdl/' "engine core does not see the SDL backend"
 check "engine protocol" '#include\s*"(game|server|apps)/' "engine does not see game or server"
 # services may reach server/core for the in-memory network of the harness, nothing else of it
 check "services" '#include\s*"(game|apps|server/(net|store))/' "services do not see game, apps or server/net, server/store"

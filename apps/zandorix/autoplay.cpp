@@ -48,15 +48,13 @@ SceneObject* nextTapTarget(Device& device) {
   return nullptr;
 }
 
-bool Autopilot::step(const sdl::DrawList& list, const sdl::ViewMapping& mapping,
-                     sdl::InputRouter& input) {
+bool Autopilot::step(const view::DrawList& list, view::GestureRouter& input) {
   const double now = device_.time().time();
   if (now < next_) return false;
   SceneObject* t = nextTapTarget(device_);
   if (!t) return false;
   next_ = now + interval_;
-  const Vec2 at = mapping.toPixels(t->worldPosition());
-  if (input.tap(at, list, mapping)) {
+  if (input.tap(t->worldPosition(), list)) {
     ++taps_;
     return true;
   }

@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "engine/sdl/draw_list.h"
-#include "engine/sdl/input_router.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/gesture_router.h"
 #include "platform/engine.h"
 
 namespace zx::app {
@@ -16,7 +15,7 @@ class Autopilot {
   explicit Autopilot(Device& device, float interval = 0.35f)
       : device_(device), interval_(interval) {}
   // Call after each frame with the frame's draw list; taps at most once per interval.
-  bool step(const sdl::DrawList& list, const sdl::ViewMapping& mapping, sdl::InputRouter& input);
+  bool step(const view::DrawList& list, view::GestureRouter& input);
   int taps() const { return taps_; }
   int misses() const { return misses_; }  // targets the tap did not reach (something covered them)
 

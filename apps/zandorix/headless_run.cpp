@@ -3,13 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
-#include <exception>
 
 #include "apps/zandorix/autoplay.h"
+#include "apps/zandorix/screen_capture.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
-#include "engine/sdl/input_router.h"
-#include "engine/sdl/offscreen.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/gesture_router.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -25,19 +25,24 @@ uint64_t seedOf(const Options& o) {
 int runHeadless(const Options& o) {
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
-  std::unique_ptr<sdl::OffscreenRenderer> offscreen;
-  try {
-    offscreen = std::make_unique<sdl::OffscreenRenderer>();
-  } catch (const std::exception& e) {
-    spdlog::error("{}", e.what());
+  std::string error;
+  const ScreenCapture capture = makeScreenCapture(error);
+  if (!error.empty()) {
+    spdlog::error("{}", error);
     return 1;
   }
-  headless::systemOf(device).screenshotWriter = [&](const std::string& path) {
-    offscreen->capture(device.scene(), path);
-  };
+  if (!capture && !o.screenshot.empty()) {
+    spdlog::error("this build draws no screenshots (built without SDL)");
+    return 1;
+  }
+  if (capture)
+    headless::systemOf(device).screenshotWriter = [&](const std::string& path) {
+      capture(device.scene(), path);
+    };
   if (o.serverGiven && !services::provideNetworkServices(device, o.serverUrl))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
-  sdl::InputRouter input(device);
+  view::DrawList list;
+  view::GestureRouter input(device);
   Autopilot pilot(device);
   {
     DeviceScope scope(device);
@@ -50,15 +55,14 @@ int runHeadless(const Options& o) {
   const double end = runtime.now() + o.after;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     runtime.step();
-    auto& list = offscreen->drawList();
     list.build(device.scene());
     DeviceScope scope(device);
-    pilot.step(list, offscreen->mapping(), input);
+    pilot.step(list, input);
   }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
                device.screens().current(), pilot.taps(), pilot.misses());
   if (!o.screenshot.empty()) {
-    if (!offscreen->capture(device.scene(), o.screenshot)) return 1;
+    if (!capture(device.scene(), o.screenshot)) return 1;
     spdlog::info("screenshot {}", o.screenshot);
   }
   return 0;

@@ -1,56 +1,51 @@
 #pragma once
-// Pointer, keyboard and text input for one device. A tap (press and release on the same widget)
-// reaches the topmost widget under the pointer, in reference coordinates, as the draw list
-// decides; a drag over a scroll list scrolls it instead. Tapping a text field starts editing
-// with SDL's text input (the on-screen keyboard on phones). The back key and Escape end an edit,
-// or otherwise quit.
+// SDL's pointer, keyboard and text events for one device, turned into the reference-space
+// gestures of view::GestureRouter: mouse and first-finger positions go through the view mapping,
+// the back key and Escape reach backKey(), typed text and Backspace feed the field being edited.
+// An edit opens SDL's text input (the on-screen keyboard on phones) over the field.
 
 #include <SDL.h>
 
-#include "engine/sdl/draw_list.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/gesture_router.h"
+#include "engine/view/view_mapping.h"
 #include "platform/engine.h"
 
 namespace zx::sdl {
 
-class InputRouter {
+class InputRouter : private view::Keyboard {
  public:
-  explicit InputRouter(Device& device) : device_(device) {}
+  explicit InputRouter(Device& device) : gestures_(device) { gestures_.setKeyboard(this); }
+  InputRouter(const InputRouter&) = delete;
+  InputRouter& operator=(const InputRouter&) = delete;
 
   // `pixelRatio`: renderer pixels per window coordinate (above 1 on high-density screens).
   // Runs game handlers, so call it inside the device's scope. Returns whether it pressed,
   // typed or scrolled anything.
-  bool handle(const SDL_Event& event, const DrawList& list, const ViewMapping& mapping,
+  bool handle(const SDL_Event& event, const view::DrawList& list, const view::ViewMapping& mapping,
               Vec2 pixelRatio = {1, 1});
 
   // The gestures, in renderer pixels; tests drive these directly.
-  void pointerDown(Vec2 pixel, const DrawList& list, const ViewMapping& mapping);
-  void pointerMove(Vec2 pixel, const DrawList& list, const ViewMapping& mapping);
-  bool pointerUp(Vec2 pixel, const DrawList& list, const ViewMapping& mapping);
-  bool tap(Vec2 pixel, const DrawList& list, const ViewMapping& mapping);
-  void wheel(Vec2 pixel, float steps, const DrawList& list, const ViewMapping& mapping);
-  void backKey();
+  void pointerDown(Vec2 pixel, const view::DrawList& list, const view::ViewMapping& mapping);
+  void pointerMove(Vec2 pixel, const view::ViewMapping& mapping);
+  bool pointerUp(Vec2 pixel, const view::DrawList& list, const view::ViewMapping& mapping);
+  bool tap(Vec2 pixel, const view::DrawList& list, const view::ViewMapping& mapping);
+  void wheel(Vec2 pixel, float steps, const view::DrawList& list, const view::ViewMapping& mapping);
+  void backKey() { gestures_.backKey(); }
 
-  TextInput* editing() const { return editing_.get(); }
-  void endEditing();
-  uint64_t presses() const { return presses_; }
+  TextInput* editing() const { return gestures_.editing(); }
+  void endEditing() { gestures_.endEditing(); }
+  uint64_t presses() const { return gestures_.presses(); }
+  view::GestureRouter& gestures() { return gestures_; }
 
  private:
-  bool activate(Component* widget, const ViewMapping& mapping);
-  void beginEditing(TextInput& input, const ViewMapping& mapping);
-  void typeText(const char* utf8);
-  void eraseLast();
+  void open(const TextInput& field) override;
+  void close() override;
+  Vec2 fingerPixel(const SDL_TouchFingerEvent& finger) const;
 
-  Device& device_;
-  Ref<Component> pressed_;
-  Ref<TextInput> editing_;
-  ScrollList* dragList_ = nullptr;  // valid only while the drag's list is drawn
-  Ref<SceneObject> dragOwner_;
-  float dragMax_ = 0;
-  Vec2 downAt_{};
-  bool dragging_ = false;
+  view::GestureRouter gestures_;
+  view::ViewMapping mapping_;  // of the latest event, to place the keyboard
   SDL_FingerID finger_ = -1;
-  uint64_t presses_ = 0;
 };
 
 }  // namespace zx::sdl

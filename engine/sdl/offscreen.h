@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/sdl/draw_list.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/scene_renderer.h"
 #include "engine/sdl/sdl_libraries.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/view_mapping.h"
 
 struct SDL_Surface;
 
@@ -18,8 +18,8 @@ namespace zx::sdl {
 class OffscreenRenderer {
  public:
   // Throws std::runtime_error when SDL or the font cannot be had.
-  explicit OffscreenRenderer(int width = static_cast<int>(kReferenceWidth),
-                             int height = static_cast<int>(kReferenceHeight));
+  explicit OffscreenRenderer(int width = static_cast<int>(view::kReferenceWidth),
+                             int height = static_cast<int>(view::kReferenceHeight));
   ~OffscreenRenderer();
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
@@ -33,9 +33,9 @@ class OffscreenRenderer {
   // render() then savePng().
   bool capture(const Scene& scene, const std::string& path);
 
-  const DrawList& drawList() const { return list_; }
-  DrawList& drawList() { return list_; }
-  const ViewMapping& mapping() const { return mapping_; }
+  const view::DrawList& drawList() const { return list_; }
+  view::DrawList& drawList() { return list_; }
+  const view::ViewMapping& mapping() const { return mapping_; }
   SceneRenderer& renderer() { return *renderer_; }
   SDL_Surface* surface() const { return surface_; }
   uint32_t pixelAt(int x, int y) const;  // 0xRRGGBB of the last frame
@@ -43,11 +43,11 @@ class OffscreenRenderer {
  private:
   std::shared_ptr<SdlLibraries> libs_;
   FontLibrary fonts_;
-  ViewMapping mapping_;
+  view::ViewMapping mapping_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<SceneRenderer> renderer_;
-  DrawList list_;
+  view::DrawList list_;
 };
 
 }  // namespace zx::sdl

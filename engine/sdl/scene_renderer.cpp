@@ -5,6 +5,13 @@
 
 namespace zx::sdl {
 
+using view::Affine;
+using view::ClipRect;
+using view::DrawItem;
+using view::DrawList;
+using view::PixelRect;
+using view::ViewMapping;
+
 namespace {
 
 SDL_Color toSdl(Color c) {

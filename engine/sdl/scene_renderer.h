@@ -1,15 +1,15 @@
 #pragma once
-// Draws a DrawList with an SDL renderer (a window's or an off-screen software one): pictures
+// Draws a view::DrawList with an SDL renderer (a window's or an off-screen software one): pictures
 // with tint, opacity, rotation and radial fill, plain rectangles, and texts.
 
 #include <SDL.h>
 
 #include <memory>
 
-#include "engine/sdl/draw_list.h"
 #include "engine/sdl/text_cache.h"
 #include "engine/sdl/texture_cache.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/view_mapping.h"
 
 namespace zx::sdl {
 
@@ -27,7 +27,7 @@ class SceneRenderer {
  public:
   SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts);
   // Clears the target to the letterbox colour and draws the list into the canvas.
-  void draw(const DrawList& list, const ViewMapping& mapping);
+  void draw(const view::DrawList& list, const view::ViewMapping& mapping);
   const DrawStats& stats() const { return stats_; }
   TextureCache& textures() { return textures_; }
   TextCache& texts() { return texts_; }
@@ -35,14 +35,15 @@ class SceneRenderer {
   static constexpr Color kLetterbox = Color::rgb(0x101522);
 
  private:
-  void drawPicture(const DrawItem& item, const Affine& px);
-  void drawRect(const DrawItem& item, const Affine& px);
+  void drawPicture(const view::DrawItem& item, const view::Affine& px);
+  void drawRect(const view::DrawItem& item, const view::Affine& px);
   void copyBanded(const Sprite& sprite, const SDL_FRect& dst);
-  void drawText(const DrawItem& item, const Affine& px, float scale);
-  void drawQuad(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float u0 = 0,
-                float v0 = 0, float u1 = 1, float v1 = 1);
-  void drawFan(SDL_Texture* texture, const Affine& px, Vec2 half, SDL_Color color, float fill);
-  void applyClip(int clip, const DrawList& list, const ViewMapping& mapping);
+  void drawText(const view::DrawItem& item, const view::Affine& px, float scale);
+  void drawQuad(SDL_Texture* texture, const view::Affine& px, Vec2 half, SDL_Color color,
+                float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  void drawFan(SDL_Texture* texture, const view::Affine& px, Vec2 half, SDL_Color color,
+               float fill);
+  void applyClip(int clip, const view::DrawList& list, const view::ViewMapping& mapping);
 
   SDL_Renderer* renderer_;
   TextureCache textures_;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "engine/guard.h"
-#include "engine/sdl/draw_list.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/input_router.h"
 #include "engine/sdl/offscreen.h"
@@ -15,7 +14,8 @@
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_libraries.h"
 #include "engine/sdl/sdl_system.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/view_mapping.h"
 
 namespace zx::sdl {
 
@@ -37,8 +37,8 @@ struct WindowApp::Impl {
   FontLibrary fonts;
   std::unique_ptr<SceneRenderer> renderer;
   std::unique_ptr<OffscreenRenderer> offscreen;  // for screenshots, made on first use
-  DrawList list;
-  ViewMapping mapping;
+  view::DrawList list;
+  view::ViewMapping mapping;
   InputRouter input{device};
   LifecycleTracker lifecycle{roomPauseHook(device)};
   SdlSystem* system = nullptr;
@@ -119,7 +119,7 @@ struct WindowApp::Impl {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(sdlRenderer, &pw, &ph);
     if (pw != mapping.pixelWidth() || ph != mapping.pixelHeight()) {
-      mapping = ViewMapping(pw, ph);
+      mapping = view::ViewMapping(pw, ph);
       mustDraw = true;
     }
   }

@@ -1,1 +1,1 @@
-set(ZX_AREA_DEPS zx_engine_headless)
+set(ZX_AREA_DEPS zx_engine_headless zx_engine_view)

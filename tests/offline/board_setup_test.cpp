@@ -1,7 +1,7 @@
 // The board's layout and its set-up for two, three and four players; the offline menu.
 #include <set>
 
-#include "engine/sdl/draw_list.h"
+#include "engine/view/draw_list.h"
 #include "game/config/prefs_keys.h"
 #include "game/offline/online_login_link.h"
 #include "game/scenes/offline_board_geometry.h"
@@ -112,7 +112,7 @@ TEST_F(Board, TheFirstFrameDrawnIsAlreadySetUp) {
   ASSERT_TRUE(press("ThreePlayerButton"));
   runtime().step();  // builds the board, which is drawn next
   attachBoard();
-  sdl::DrawList list;
+  view::DrawList list;
   list.build(device().scene());
   auto drawn = [&](const SceneObject* object) {
     for (const auto& item : list.items())

@@ -3,9 +3,8 @@
 // chosen must be drawn above every pawn standing on its square.
 #include <random>
 
-#include "engine/sdl/draw_list.h"
-#include "engine/sdl/input_router.h"
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/draw_list.h"
+#include "engine/view/gesture_router.h"
 #include "tests/offline/board_fixture.h"
 
 namespace zx::offline::testing {
@@ -13,7 +12,7 @@ namespace {
 
 class PawnTaps : public BoardTest {
  protected:
-  const sdl::DrawList& drawn() {
+  const view::DrawList& drawn() {
     list_.build(device().scene());
     return list_;
   }
@@ -29,9 +28,9 @@ class PawnTaps : public BoardTest {
   }
   bool tapCentre(int pawn) {
     const auto& list = drawn();
-    sdl::InputRouter input(device());
+    view::GestureRouter input(device());
     DeviceScope scope(device());
-    return input.tap(mapping_.toPixels(game().players[pawn]->worldPosition()), list, mapping_);
+    return input.tap(game().players[pawn]->worldPosition(), list);
   }
   bool offered(int pawn) { return game().playerButtons[pawn]->canBePressed(); }
 
@@ -47,8 +46,7 @@ class PawnTaps : public BoardTest {
     }
   }
 
-  sdl::DrawList list_;
-  sdl::ViewMapping mapping_;  // a 1080 x 1920 screen
+  view::DrawList list_;
 };
 
 // Yellow I stops on red's entry Star; red I, created before it and so drawn under it, comes out

@@ -20,10 +20,10 @@ float luminance(float r, float g, float b) {
 // The contrast of the text colour with the average of what is under the middle of its box.
 void expectLegible(UiDevice& ui, const std::string& where) {
   ui.refresh();
-  const std::vector<sdl::DrawItem> texts = [&] {
-    std::vector<sdl::DrawItem> t;
+  const std::vector<view::DrawItem> texts = [&] {
+    std::vector<view::DrawItem> t;
     for (const auto& it : ui.list().items())
-      if (it.kind == sdl::DrawItem::Kind::Text) t.push_back(it);
+      if (it.kind == view::DrawItem::Kind::Text) t.push_back(it);
     return t;
   }();
   ui.offscreen().drawList().dropTexts();

@@ -12,7 +12,7 @@
 namespace zx::uitest {
 namespace {
 
-float yOf(const sdl::DrawItem* it) { return it ? it->center().y : -1e9f; }
+float yOf(const view::DrawItem* it) { return it ? it->center().y : -1e9f; }
 
 TEST(OfflineMenuScreen, ShowsTheModeButtonsInOrderAndEachTapReachesItsOwnButton) {
   UiDevice ui;
@@ -21,7 +21,7 @@ TEST(OfflineMenuScreen, ShowsTheModeButtonsInOrderAndEachTapReachesItsOwnButton)
   const char* labels[] = {"2 PLAYERS", "3 PLAYERS", "4 PLAYERS", "PLAY ONLINE"};
   float above = 1e9f;
   for (const char* label : labels) {
-    const sdl::DrawItem* t = ui.text(label);
+    const view::DrawItem* t = ui.text(label);
     ASSERT_NE(t, nullptr) << label;
     EXPECT_NEAR(t->center().x, 0, 1) << label;
     EXPECT_LT(yOf(t), above) << label << " is below the one before it";
@@ -90,7 +90,7 @@ void expectSeats(UiDevice& ui, const std::set<int>& used) {
       EXPECT_EQ(at.y < 0, s == 0 || s == 3) << s;
     }
   }
-  const sdl::DrawItem* me = ui.text("You");
+  const view::DrawItem* me = ui.text("You");
   ASSERT_NE(me, nullptr) << "the local player's name";
   EXPECT_LT(me->center().x, 0);
   EXPECT_LT(me->center().y, 0);

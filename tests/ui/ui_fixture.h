@@ -12,8 +12,8 @@
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
-#include "engine/sdl/input_router.h"
 #include "engine/sdl/offscreen.h"
+#include "engine/view/gesture_router.h"
 
 namespace zx::uitest {
 
@@ -27,7 +27,7 @@ class UiDevice {
     headless::systemOf(device_).screenshotWriter = [this](const std::string& path) {
       offscreen_->capture(device_.scene(), path);
     };
-    input_ = std::make_unique<sdl::InputRouter>(device_);
+    input_ = std::make_unique<view::GestureRouter>(device_);
     pilot_ = std::make_unique<app::Autopilot>(device_);
     DeviceScope scope(device_);
     app::prepareDevice(device_);
@@ -62,12 +62,11 @@ class UiDevice {
   }
 
   void refresh() { offscreen_->drawList().build(device_.scene()); }
-  // Taps the object's centre on a 1080 x 1920 screen; whether a widget took it.
+  // Taps the object's centre; whether a widget took it.
   bool tap(const SceneObject& object) {
     refresh();
     DeviceScope scope(device_);
-    const bool used = input_->tap(mapping().toPixels(object.worldPosition()), list(), mapping());
-    return used;
+    return input_->tap(object.worldPosition(), list());
   }
   // Renders and keeps the PNG with the CI artifacts.
   void screenshot(const std::string& name) {
@@ -77,16 +76,16 @@ class UiDevice {
 
   SceneObject* find(std::string_view name) { return device_.scene().find(name); }
   // Draw items of objects whose name starts with `prefix` (and whose source is an image).
-  std::vector<const sdl::DrawItem*> images(std::string_view prefix) const {
-    std::vector<const sdl::DrawItem*> out;
+  std::vector<const view::DrawItem*> images(std::string_view prefix) const {
+    std::vector<const view::DrawItem*> out;
     for (const auto& it : list().items())
-      if (it.kind != sdl::DrawItem::Kind::Text && it.object->name().rfind(prefix, 0) == 0)
+      if (it.kind != view::DrawItem::Kind::Text && it.object->name().rfind(prefix, 0) == 0)
         out.push_back(&it);
     return out;
   }
-  const sdl::DrawItem* text(std::string_view value) const {
+  const view::DrawItem* text(std::string_view value) const {
     for (const auto& it : list().items())
-      if (it.kind == sdl::DrawItem::Kind::Text && *it.text == value) return &it;
+      if (it.kind == view::DrawItem::Kind::Text && *it.text == value) return &it;
     return nullptr;
   }
   bool drawn(const SceneObject* o) const {
@@ -98,9 +97,9 @@ class UiDevice {
 
   EngineDevice& device() { return device_; }
   headless::Runtime& runtime() { return runtime_; }
-  const sdl::DrawList& list() const { return offscreen_->drawList(); }
-  const sdl::ViewMapping& mapping() const { return offscreen_->mapping(); }
-  sdl::InputRouter& input() { return *input_; }
+  const view::DrawList& list() const { return offscreen_->drawList(); }
+  const view::ViewMapping& mapping() const { return offscreen_->mapping(); }
+  view::GestureRouter& input() { return *input_; }
   sdl::OffscreenRenderer& offscreen() { return *offscreen_; }
   const app::Autopilot& pilot() const { return *pilot_; }
 
@@ -109,13 +108,13 @@ class UiDevice {
     runtime_.step();
     refresh();
     DeviceScope scope(device_);
-    pilot_->step(list(), mapping(), *input_);
+    pilot_->step(list(), *input_);
   }
 
   headless::Runtime runtime_;
   EngineDevice& device_;
   std::unique_ptr<sdl::OffscreenRenderer> offscreen_;
-  std::unique_ptr<sdl::InputRouter> input_;
+  std::unique_ptr<view::GestureRouter> input_;
   std::unique_ptr<app::Autopilot> pilot_;
 };
 

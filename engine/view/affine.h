@@ -6,7 +6,7 @@
 
 #include "platform/engine.h"
 
-namespace zx::sdl {
+namespace zx::view {
 
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -34,4 +34,4 @@ struct Affine {
   float degrees() const { return std::atan2(b, a) * 180.f / 3.14159265f; }
 };
 
-}  // namespace zx::sdl
+}  // namespace zx::view

@@ -4,9 +4,9 @@
 
 #include "platform/engine.h"
 
-namespace zx::sdl {
+namespace zx::view {
 
 // `local`: the point in the drawn rectangle's own space (centre origin, y up); 0..1.
 float pictureAlphaAt(const Picture& picture, Vec2 local, Vec2 drawnSize);
 
-}  // namespace zx::sdl
+}  // namespace zx::view

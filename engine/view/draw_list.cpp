@@ -1,12 +1,12 @@
-#include "engine/sdl/draw_list.h"
+#include "engine/view/draw_list.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/sdl/hit_alpha.h"
+#include "engine/view/hit_alpha.h"
 
-namespace zx::sdl {
+namespace zx::view {
 
 namespace {
 
@@ -257,4 +257,4 @@ const DrawItem* DrawList::findText(std::string_view objectName) const {
   return nullptr;
 }
 
-}  // namespace zx::sdl
+}  // namespace zx::view

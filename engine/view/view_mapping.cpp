@@ -1,8 +1,8 @@
-#include "engine/sdl/view_mapping.h"
+#include "engine/view/view_mapping.h"
 
 #include <algorithm>
 
-namespace zx::sdl {
+namespace zx::view {
 
 ViewMapping::ViewMapping(int pixelWidth, int pixelHeight, Vec2 reference)
     : pixelW_(std::max(pixelWidth, 1)),
@@ -19,4 +19,4 @@ bool ViewMapping::contains(Vec2 px) const {
   return px.x >= c.x && px.y >= c.y && px.x < c.x + c.w && px.y < c.y + c.h;
 }
 
-}  // namespace zx::sdl
+}  // namespace zx::view

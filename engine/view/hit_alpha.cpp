@@ -1,8 +1,8 @@
-#include "engine/sdl/hit_alpha.h"
+#include "engine/view/hit_alpha.h"
 
 #include <algorithm>
 
-namespace zx::sdl {
+namespace zx::view {
 
 float pictureAlphaAt(const Picture& picture, Vec2 local, Vec2 drawnSize) {
   const int w = picture.width(), h = picture.height();
@@ -16,4 +16,4 @@ float pictureAlphaAt(const Picture& picture, Vec2 local, Vec2 drawnSize) {
   return (px[static_cast<size_t>(y) * w + x] & 0xffu) / 255.f;
 }
 
-}  // namespace zx::sdl
+}  // namespace zx::view

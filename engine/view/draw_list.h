@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sdl/affine.h"
+#include "engine/view/affine.h"
 #include "platform/engine.h"
 
-namespace zx::sdl {
+namespace zx::view {
 
 struct ClipRect {  // axis-aligned, reference space
   float left, bottom, right, top;
@@ -107,4 +107,4 @@ class DrawList {
 
 bool clipContains(const ClipRect& clip, Vec2 ref);
 
-}  // namespace zx::sdl
+}  // namespace zx::view

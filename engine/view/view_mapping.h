@@ -5,7 +5,7 @@
 
 #include "platform/engine.h"
 
-namespace zx::sdl {
+namespace zx::view {
 
 inline constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
 
@@ -38,4 +38,4 @@ class ViewMapping {
   float scale_, offsetX_, offsetY_;
 };
 
-}  // namespace zx::sdl
+}  // namespace zx::view

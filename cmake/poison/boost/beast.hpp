@@ -1,1 +1,0 @@
-#error "game code must reach the outside only through platform/ interfaces"

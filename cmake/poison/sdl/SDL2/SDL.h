@@ -1,0 +1,1 @@
+#error "SDL belongs to engine/sdl alone: game code and the engine core stay free of it"
