@@ -2,9 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/headless/headless.h"
@@ -17,6 +21,7 @@
 #include "game/session/game_manager.h"
 #include "platform/backend.h"
 #include "platform/room.h"
+#include "real_time_pace.h"
 #include "services/local_network.h"
 #include "services/services.h"
 
@@ -70,15 +75,24 @@ services::LocalNetworkConfig networkConfig(const MatchRoomConfig& c) {
 
 class Room {
  public:
-  explicit Room(const MatchRoomConfig& c)
-      : config_(c), net_(networkConfig(c)) {
-    runtime_.addStepHook(net_.stepHook());
+  explicit Room(const MatchRoomConfig& c) : config_(c) {
+    if (c.serverUrl.empty()) {
+      net_ = std::make_unique<services::LocalNetwork>(networkConfig(c));
+      runtime_.addStepHook(net_->stepHook());
+    } else {
+      runtime_.addStepHook([this](double now) { pace_(now); });
+    }
     phones_.resize(static_cast<size_t>(c.humans));
     for (int i = 0; i < c.humans; ++i) {
       Phone& p = phones_[i];
       p.device = &runtime_.add(DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
       p.rng.seed(c.seed * 104729 + static_cast<uint64_t>(i));
-      services::provideLocalServices(*p.device, net_);
+      if (net_) {
+        services::provideLocalServices(*p.device, *net_);
+      } else if (!services::provideNetworkServices(*p.device, c.serverUrl)) {
+        failure_ = "cannot read the server address";
+        return;
+      }
       DeviceScope scope(*p.device);
       scenes::registerAllScreens(*p.device);
     }
@@ -86,12 +100,22 @@ class Room {
   }
 
   MatchRoomResult play() {
+    const auto wallStart = std::chrono::steady_clock::now();
+    MatchRoomResult r = playOnce();
+    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return r;
+  }
+
+ private:
+  MatchRoomResult playOnce() {
     MatchRoomResult r;
-    if (!connect() || !meet()) {
+    if (!failure_.empty() || !connect() || !meet()) {
       r.failure = "set-up: " + failure_;
       r.virtualSeconds = runtime_.now();
       return r;
     }
+    // Set-up waits for real answers in real time; the match itself runs on the faster clock.
+    if (!net_) pace_.setScale(config_.timeScale, runtime_.now());
     startMatch();
     r.started = true;
     r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
@@ -100,7 +124,6 @@ class Room {
     return r;
   }
 
- private:
   bool connect() {
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
@@ -272,7 +295,11 @@ class Room {
       }
     }
     size_t longest = 0;
-    for (auto* l : lists) longest = std::max(longest, l->size());
+    for (auto* l : lists)
+      if (l->size() > longest) {
+        longest = l->size();
+        r.turnHashes = *l;
+      }
     r.turns = static_cast<int>(longest);
     for (size_t t = 0; t < longest; ++t) {
       const uint64_t* first = nullptr;
@@ -288,7 +315,8 @@ class Room {
   }
 
   MatchRoomConfig config_;
-  services::LocalNetwork net_;
+  std::unique_ptr<services::LocalNetwork> net_;  // null over a server; outlives the devices
+  RealTimePace pace_;
   headless::Runtime runtime_;
   std::vector<Phone> phones_;
   std::string failure_;
@@ -298,6 +326,23 @@ class Room {
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config) {
   Room room(config);
   return room.play();
+}
+
+std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs, int concurrently) {
+  std::vector<MatchRoomResult> results(configs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < configs.size();) results[i] = playMatchRoom(configs[i]);
+  };
+  const size_t threads = std::min(configs.size(), static_cast<size_t>(std::max(concurrently, 1)));
+  if (threads <= 1) {
+    work();
+    return results;
+  }
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  return results;
 }
 
 }  // namespace zx::sim
