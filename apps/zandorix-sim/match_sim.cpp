@@ -7,6 +7,7 @@
 #include <string>
 
 #include "match_batch.h"
+#include "services/url.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ int runMatchSim(int argc, char** argv) {
   if (base.humans < 1 || base.humans > base.players) return usage("--humans is 1 .. players");
   if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs) return usage("bad value");
   if (!(base.timeScale > 0) || rooms < 0) return usage("--time-scale and --rooms are positive");
+  if (!base.serverUrl.empty() && !zx::services::parseServerUrl(base.serverUrl))
+    return usage("--server is ws://HOST:PORT");
   if (rooms == 0) rooms = base.serverUrl.empty() ? 1 : kServerRooms;
   spdlog::set_level(verbose ? spdlog::level::info : spdlog::level::err);
 
