@@ -6,9 +6,12 @@
 
 namespace zx::sim {
 
-uint64_t matchSeed(uint64_t runSeed, int match) { return runSeed * 1000003ull + static_cast<uint64_t>(match); }
+uint64_t matchSeed(uint64_t runSeed, int match) {
+  return runSeed * 1000003ull + static_cast<uint64_t>(match);
+}
 
-MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches, int concurrently) {
+MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches,
+                         int concurrently) {
   std::vector<MatchRoomConfig> configs;
   for (int m = 0; m < matches; ++m) {
     configs.push_back(base);
@@ -17,7 +20,8 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
   const auto start = std::chrono::steady_clock::now();
   MatchBatch batch;
   batch.results = playMatchRooms(configs, concurrently);
-  batch.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  batch.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   BenchSignature signature;
   for (const MatchRoomResult& r : batch.results) {
     batch.finished += r.finished;

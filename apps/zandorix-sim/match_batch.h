@@ -22,6 +22,7 @@ struct MatchBatch {
 uint64_t matchSeed(uint64_t runSeed, int match);
 
 // Up to `concurrently` rooms at a time; the signature does not depend on it.
-MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches, int concurrently = 1);
+MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches,
+                         int concurrently = 1);
 
 }  // namespace zx::sim

@@ -62,7 +62,9 @@ struct Phone {
     }
     return guiObject->get<GameGUIController>();
   }
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+  double uniform(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  }
 };
 
 services::LocalNetworkConfig networkConfig(const MatchRoomConfig& c) {
@@ -85,7 +87,8 @@ class Room {
     phones_.resize(static_cast<size_t>(c.humans));
     for (int i = 0; i < c.humans; ++i) {
       Phone& p = phones_[i];
-      p.device = &runtime_.add(DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
+      p.device = &runtime_.add(
+          DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
       p.rng.seed(c.seed * 104729 + static_cast<uint64_t>(i));
       if (net_) {
         services::provideLocalServices(*p.device, *net_);
@@ -102,7 +105,8 @@ class Room {
   MatchRoomResult play() {
     const auto wallStart = std::chrono::steady_clock::now();
     MatchRoomResult r = playOnce();
-    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    r.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return r;
   }
 
@@ -137,18 +141,21 @@ class Room {
             backend->getRealtimeToken(
                 kAppId,
                 [&p, id = login.playerId](const std::string& token) {
-                  p.room().connect(kAppId, "1.4", AuthValues{id, {{"username", id}, {"Token", token}}});
+                  p.room().connect(kAppId, "1.4",
+                                   AuthValues{id, {{"username", id}, {"Token", token}}});
                   p.room().setMemberName(id);
                 },
                 [](const BackendError& e) { spdlog::error("sim: realtime token: {}", e.message); });
           },
           [](const BackendError& e) { spdlog::error("sim: login: {}", e.message); });
     }
-    if (!runtime_.runUntil([this] {
-          for (auto& p : phones_)
-            if (!p.room().isConnectedAndReady()) return false;
-          return true;
-        }, 60)) {
+    if (!runtime_.runUntil(
+            [this] {
+              for (auto& p : phones_)
+                if (!p.room().isConnectedAndReady()) return false;
+              return true;
+            },
+            60)) {
       failure_ = "phones did not connect";
       return false;
     }
@@ -162,8 +169,9 @@ class Room {
       match::BotScript script = match::makeBotScript(host.device->random(), 20);
       RoomOptions options;
       options.maxMembers = config_.players;
-      options.properties = {{"bt", match::formatBotScript(script)},
-                            {"fp", std::to_string(host.device->random().range(0, config_.players))}};
+      options.properties = {
+          {"bt", match::formatBotScript(script)},
+          {"fp", std::to_string(host.device->random().range(0, config_.players))}};
       host.room().createRoom("", options);
     }
     if (!runtime_.runUntil([&] { return host.room().inRoom(); }, 30)) {
@@ -174,11 +182,13 @@ class Room {
       DeviceScope scope(*phones_[i].device);
       phones_[i].room().joinRoom(host.room().roomName());
     }
-    if (!runtime_.runUntil([&] {
-          for (auto& p : phones_)
-            if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
-          return true;
-        }, 30)) {
+    if (!runtime_.runUntil(
+            [&] {
+              for (auto& p : phones_)
+                if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
+              return true;
+            },
+            30)) {
       failure_ = "phones did not meet";
       return false;
     }
@@ -201,11 +211,13 @@ class Room {
       gm.roomOwner = i == 0;
       const auto& props = p.room().roomProperties();
       match::BotScript script;
-      if (auto bt = props.find("bt"); bt != props.end() && match::parseBotScript(bt->second, script)) {
+      if (auto bt = props.find("bt");
+          bt != props.end() && match::parseBotScript(bt->second, script)) {
         gm.botDiceValues = script.dice;
         gm.botDelays = script.delays;
       }
-      if (auto fp = props.find("fp"); fp != props.end()) gm.firstPlayerInGame = std::atoi(fp->second.c_str());
+      if (auto fp = props.find("fp"); fp != props.end())
+        gm.firstPlayerInGame = std::atoi(fp->second.c_str());
       int slot = 0;
       for (auto& m : p.room().otherMembers()) {
         gm.opponentsIDs[slot] = m.name;
@@ -214,7 +226,8 @@ class Room {
       }
       for (; slot < config_.players - 1; ++slot) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
-        gm.opponentsNames[slot] = "Guest" + std::to_string(p.device->random().range(100000, 999999));
+        gm.opponentsNames[slot] =
+            "Guest" + std::to_string(p.device->random().range(100000, 999999));
       }
       p.room().addListener(p.ears);
       if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.uniform(20, 900);
@@ -223,7 +236,8 @@ class Room {
         p.leaveAt = runtime_.now() + 1;
         continue;
       }
-      if (i == 1 && config_.secondLeavesAfter >= 0) p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
+      if (i == 1 && config_.secondLeavesAfter >= 0)
+        p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
       p.device->screens().load("GameScene");
     }
   }
@@ -249,7 +263,8 @@ class Room {
         if (!gui->iFinished) p.gone = true;
         continue;
       }
-      if (&p == &phones_[1 % phones_.size()] && static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
+      if (&p == &phones_[1 % phones_.size()] &&
+          static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
         config_.tamperAtTurn = -1;
         gui->ludo->board().place(match::pawnCode(0, 0), 5);
       }
@@ -269,8 +284,10 @@ class Room {
       if (p.want == Phone::Want::None || now < p.actAt) continue;
       p.want = Phone::Want::None;
       p.actAt = kNever;
-      if (want == Phone::Want::Throw) dice.button->press();
-      else lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
+      if (want == Phone::Want::Throw)
+        dice.button->press();
+      else
+        lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
     }
   }
 
@@ -306,8 +323,10 @@ class Room {
       bool differ = false;
       for (auto* l : lists) {
         if (t >= l->size()) continue;
-        if (!first) first = &(*l)[t];
-        else if (*first != (*l)[t]) differ = true;
+        if (!first)
+          first = &(*l)[t];
+        else if (*first != (*l)[t])
+          differ = true;
       }
       r.desyncs += differ;
     }
@@ -328,7 +347,8 @@ MatchRoomResult playMatchRoom(const MatchRoomConfig& config) {
   return room.play();
 }
 
-std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs, int concurrently) {
+std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs,
+                                            int concurrently) {
   std::vector<MatchRoomResult> results(configs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {

@@ -19,8 +19,8 @@
 namespace zx::sim {
 
 struct MatchRoomConfig {
-  int players = 4;                      // seats: 2 to 4 (3: a private room)
-  int humans = 2;                       // phones; the other seats are bots
+  int players = 4;  // seats: 2 to 4 (3: a private room)
+  int humans = 2;   // phones; the other seats are bots
   MyGameMode mode = MyGameMode::Classic;
   double minLatencyMs = 20, maxLatencyMs = 150;
   double leaveRate = 0;                 // chance that a human leaves during the match
@@ -28,7 +28,7 @@ struct MatchRoomConfig {
   double minThink = 0.3, maxThink = 3;  // seconds before a human acts
   uint64_t seed = 1;
   int stake = 500;
-  double maxSeconds = 4 * 3600;         // virtual time allowed for one match
+  double maxSeconds = 4 * 3600;  // virtual time allowed for one match
   // For the start: this phone (by index) stops while loading the match, so its ReadyToPlay
   // never goes out, and leaves the room a second later.
   int lostWhileLoading = -1;
@@ -62,6 +62,7 @@ MatchRoomResult playMatchRoom(const MatchRoomConfig& config);
 
 // Plays every config, up to `concurrently` rooms at a time (each on its own thread); results
 // in the order of `configs`.
-std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs, int concurrently);
+std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs,
+                                            int concurrently);
 
 }  // namespace zx::sim

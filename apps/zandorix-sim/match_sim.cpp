@@ -14,16 +14,22 @@ namespace {
 constexpr int kServerRooms = 16;  // rooms played at once over a server unless --rooms says
 
 bool parseMode(const char* text, zx::MyGameMode& mode) {
-  if (!std::strcmp(text, "Classic")) mode = zx::MyGameMode::Classic;
-  else if (!std::strcmp(text, "Master")) mode = zx::MyGameMode::Master;
-  else if (!std::strcmp(text, "Quick")) mode = zx::MyGameMode::Quick;
-  else return false;
+  if (!std::strcmp(text, "Classic"))
+    mode = zx::MyGameMode::Classic;
+  else if (!std::strcmp(text, "Master"))
+    mode = zx::MyGameMode::Master;
+  else if (!std::strcmp(text, "Quick"))
+    mode = zx::MyGameMode::Quick;
+  else
+    return false;
   return true;
 }
 
 constexpr const char* kUsage =
-    "usage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] [--mode Classic|Master|Quick]\n"
-    "                    [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] [--seed S] [--verbose]\n"
+    "usage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] [--mode "
+    "Classic|Master|Quick]\n"
+    "                    [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] [--seed S] "
+    "[--verbose]\n"
     "                    [--server ws://HOST:PORT [--time-scale X] [--rooms N]]\n"
     "  Plays N online matches (match m seeded with S * 1000003 + m) and prints one JSON line:\n"
     "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s\n"
@@ -57,27 +63,45 @@ int runMatchSim(int argc, char** argv) {
     const char* flag = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (!std::strcmp(flag, "--help") || !std::strcmp(flag, "-h")) { std::fputs(kUsage, stdout); return 0; }
-    if (!std::strcmp(flag, "--verbose")) { verbose = true; continue; }
-    if (!(v = value())) return usage("a flag lacks its value");
-    if (!std::strcmp(flag, "--matches")) matches = std::atoi(v);
-    else if (!std::strcmp(flag, "--players")) base.players = std::atoi(v);
-    else if (!std::strcmp(flag, "--humans")) base.humans = std::atoi(v);
-    else if (!std::strcmp(flag, "--mode")) { if (!parseMode(v, base.mode)) return usage("unknown mode"); }
-    else if (!std::strcmp(flag, "--latency")) {
-      if (std::sscanf(v, "%lf-%lf", &base.minLatencyMs, &base.maxLatencyMs) != 2) return usage("latency is MIN-MAX");
+    if (!std::strcmp(flag, "--help") || !std::strcmp(flag, "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
-    else if (!std::strcmp(flag, "--leave-rate")) base.leaveRate = std::atof(v);
-    else if (!std::strcmp(flag, "--timeout-rate")) base.timeoutRate = std::atof(v);
-    else if (!std::strcmp(flag, "--seed")) seed = std::strtoull(v, nullptr, 10);
-    else if (!std::strcmp(flag, "--server")) base.serverUrl = v;
-    else if (!std::strcmp(flag, "--time-scale")) base.timeScale = std::atof(v);
-    else if (!std::strcmp(flag, "--rooms")) rooms = std::atoi(v);
-    else return usage("unknown flag");
+    if (!std::strcmp(flag, "--verbose")) {
+      verbose = true;
+      continue;
+    }
+    if (!(v = value())) return usage("a flag lacks its value");
+    if (!std::strcmp(flag, "--matches"))
+      matches = std::atoi(v);
+    else if (!std::strcmp(flag, "--players"))
+      base.players = std::atoi(v);
+    else if (!std::strcmp(flag, "--humans"))
+      base.humans = std::atoi(v);
+    else if (!std::strcmp(flag, "--mode")) {
+      if (!parseMode(v, base.mode)) return usage("unknown mode");
+    } else if (!std::strcmp(flag, "--latency")) {
+      if (std::sscanf(v, "%lf-%lf", &base.minLatencyMs, &base.maxLatencyMs) != 2)
+        return usage("latency is MIN-MAX");
+    } else if (!std::strcmp(flag, "--leave-rate"))
+      base.leaveRate = std::atof(v);
+    else if (!std::strcmp(flag, "--timeout-rate"))
+      base.timeoutRate = std::atof(v);
+    else if (!std::strcmp(flag, "--seed"))
+      seed = std::strtoull(v, nullptr, 10);
+    else if (!std::strcmp(flag, "--server"))
+      base.serverUrl = v;
+    else if (!std::strcmp(flag, "--time-scale"))
+      base.timeScale = std::atof(v);
+    else if (!std::strcmp(flag, "--rooms"))
+      rooms = std::atoi(v);
+    else
+      return usage("unknown flag");
   }
   if (base.players < 2 || base.players > 4) return usage("--players is 2, 3 or 4");
   if (base.humans < 1 || base.humans > base.players) return usage("--humans is 1 .. players");
-  if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs) return usage("bad value");
+  if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs)
+    return usage("bad value");
   if (!(base.timeScale > 0) || rooms < 0) return usage("--time-scale and --rooms are positive");
   if (!base.serverUrl.empty() && !zx::services::parseServerUrl(base.serverUrl))
     return usage("--server is ws://HOST:PORT");
@@ -88,13 +112,16 @@ int runMatchSim(int argc, char** argv) {
   for (size_t m = 0; m < batch.results.size(); ++m) {
     const zx::sim::MatchRoomResult& r = batch.results[m];
     if (verbose || !r.finished || r.desyncs)
-      std::fprintf(stderr, "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs wall=%.2fs %s\n", m,
-                   r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers, r.virtualSeconds,
-                   r.wallSeconds, r.failure.c_str());
+      std::fprintf(
+          stderr,
+          "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs wall=%.2fs %s\n", m,
+          r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers,
+          r.virtualSeconds, r.wallSeconds, r.failure.c_str());
   }
   const double wall = batch.wallSeconds;
   std::printf(
-      "{\"matches\":%d,\"finished\":%d,\"desyncs\":%d,\"turns\":%ld,\"events\":%ld,\"virtual_s\":%.1f,"
+      "{\"matches\":%d,\"finished\":%d,\"desyncs\":%d,\"turns\":%ld,\"events\":%ld,\"virtual_s\":%."
+      "1f,"
       "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\"}\n",
       matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
       wall > 0 ? matches / wall : 0.0, batch.signature.c_str());

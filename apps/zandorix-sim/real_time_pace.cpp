@@ -11,8 +11,9 @@ void RealTimePace::setScale(double scale, double virtualNow) {
 }
 
 void RealTimePace::operator()(double virtualNow) {
-  const auto due = realStart_ + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>((virtualNow - virtualStart_) / scale_));
+  const auto due =
+      realStart_ + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>((virtualNow - virtualStart_) / scale_));
   const auto now = Clock::now();
   if (now - due > kMaxLag) {
     virtualStart_ = virtualNow;

@@ -1,10 +1,11 @@
 // The bench signature: pinned for fixed seeds so that any change of play is a deliberate one.
+#include "bench_signature.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "bench_signature.h"
 #include "match_batch.h"
 
 using namespace zx;

@@ -22,7 +22,8 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
   // Every phone shares the loopback address, and the devices' fast clock makes each phone
   // send far more per real second than a player does: the per-address and per-connection
   // limits are off.
-  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0", "--max-conn-per-ip", "0"}))
+  ASSERT_TRUE(server.start(
+      {"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0", "--max-conn-per-ip", "0"}))
       << server.log();
 
   const std::vector<RoomKind> kinds = {{2, 0.1, 7}, {3, 0.6, 7}, {4, 0.2, 7}};
@@ -43,7 +44,8 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
   int leavers = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
-    SCOPED_TRACE("room " + std::to_string(i) + " with " + std::to_string(configs[i].humans) + " phones");
+    SCOPED_TRACE("room " + std::to_string(i) + " with " + std::to_string(configs[i].humans) +
+                 " phones");
     ASSERT_TRUE(r.started) << r.failure << "\n" << server.log();
     EXPECT_TRUE(r.finished) << r.failure;
     EXPECT_EQ(r.desyncs, 0);
