@@ -123,7 +123,7 @@ class Room {
     startMatch();
     r.started = true;
     r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
-    if (!r.finished) r.failure = "timed out";
+    if (!r.finished) r.failure = "timed out: " + describePhones();
     collect(r);
     return r;
   }
@@ -300,15 +300,56 @@ class Room {
     return true;
   }
 
+  // Where each phone stands, for the report of a match that did not finish.
+  std::string describePhones() {
+    std::string text;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
+      text += "phone" + std::to_string(i) + ": ";
+      GameGUIController* gui = p.gone ? nullptr : p.gui();
+      if (p.gone) {
+        text += "left after " + std::to_string(p.hashes.size()) + " turns";
+      } else if (!gui) {
+        text += "no match screen";
+      } else {
+        text += std::to_string(gui->turnHashes.size()) + " turns, " +
+                (gui->FinishWindowActive ? "results" : "playing");
+        if (p.want != Phone::Want::None)
+          text += p.want == Phone::Want::Throw ? ", may throw" : ", may move";
+      }
+      if (!p.gone)
+        text += std::string(p.room().isConnectedAndReady() ? ", connected" : ", disconnected") +
+                ", " + std::to_string(p.room().inRoom() ? p.room().memberCount() : 0) +
+                " in the room";
+      text += "; ";
+    }
+    return text;
+  }
+
+  static std::string describeTurn(size_t turn,
+                                  const std::vector<const std::vector<uint64_t>*>& lists,
+                                  const std::vector<std::string>& owners) {
+    std::string text = "turn " + std::to_string(turn) + ":";
+    for (size_t i = 0; i < lists.size(); ++i) {
+      text += " " + owners[i] + " of " + std::to_string(lists[i]->size()) + " turns ";
+      text += turn < lists[i]->size() ? std::to_string((*lists[i])[turn]) : std::string("-");
+    }
+    return text;
+  }
+
   void collect(MatchRoomResult& r) {
     std::vector<const std::vector<uint64_t>*> lists;
-    for (auto& p : phones_) {
+    std::vector<std::string> owners;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
       r.events += p.ears.events;
       if (p.gone) {
         ++r.leavers;
         lists.push_back(&p.hashes);
+        owners.push_back("phone" + std::to_string(i) + " (left)");
       } else if (GameGUIController* gui = p.gui()) {
         lists.push_back(&gui->turnHashes);
+        owners.push_back("phone" + std::to_string(i));
       }
     }
     size_t longest = 0;
@@ -328,6 +369,7 @@ class Room {
         else if (*first != (*l)[t])
           differ = true;
       }
+      if (differ && !r.desyncs) r.firstDesync = describeTurn(t, lists, owners);
       r.desyncs += differ;
     }
     r.virtualSeconds = runtime_.now();

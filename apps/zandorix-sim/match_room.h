@@ -56,6 +56,7 @@ struct MatchRoomResult {
   double wallSeconds = 0;
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
   std::string failure;               // why it did not start or finish
+  std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
 };
 
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config);

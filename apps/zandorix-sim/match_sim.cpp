@@ -116,7 +116,7 @@ int runMatchSim(int argc, char** argv) {
           stderr,
           "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs wall=%.2fs %s\n", m,
           r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers,
-          r.virtualSeconds, r.wallSeconds, r.failure.c_str());
+          r.virtualSeconds, r.wallSeconds, (r.failure + r.firstDesync).c_str());
   }
   const double wall = batch.wallSeconds;
   std::printf(

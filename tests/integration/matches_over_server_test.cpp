@@ -48,7 +48,7 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
                  " phones");
     ASSERT_TRUE(r.started) << r.failure << "\n" << server.log();
     EXPECT_TRUE(r.finished) << r.failure;
-    EXPECT_EQ(r.desyncs, 0);
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
     EXPECT_GT(r.turns, 10);
     leavers += r.leavers;
   }
