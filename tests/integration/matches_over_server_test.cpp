@@ -37,6 +37,10 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
       c.mode = MyGameMode::Quick;  // the shortest matches: the network path is what is tested
       c.seed = 9000 + configs.size();
       c.serverUrl = "ws://127.0.0.1:" + std::to_string(server.port());
+      // Slower than the simulator's default: a 2-core machine running the rest of the suite
+      // (or a sanitizer build) can hold a frame back for tens of milliseconds, which must stay
+      // far shorter than a turn's timer in virtual time.
+      c.timeScale = 60;
       configs.push_back(c);
     }
 
