@@ -2,9 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/headless/headless.h"
@@ -17,6 +21,7 @@
 #include "game/session/game_manager.h"
 #include "platform/backend.h"
 #include "platform/room.h"
+#include "real_time_pace.h"
 #include "services/local_network.h"
 #include "services/services.h"
 
@@ -57,7 +62,9 @@ struct Phone {
     }
     return guiObject->get<GameGUIController>();
   }
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+  double uniform(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  }
 };
 
 services::LocalNetworkConfig networkConfig(const MatchRoomConfig& c) {
@@ -70,15 +77,25 @@ services::LocalNetworkConfig networkConfig(const MatchRoomConfig& c) {
 
 class Room {
  public:
-  explicit Room(const MatchRoomConfig& c)
-      : config_(c), net_(networkConfig(c)) {
-    runtime_.addStepHook(net_.stepHook());
+  explicit Room(const MatchRoomConfig& c) : config_(c) {
+    if (c.serverUrl.empty()) {
+      net_ = std::make_unique<services::LocalNetwork>(networkConfig(c));
+      runtime_.addStepHook(net_->stepHook());
+    } else {
+      runtime_.addStepHook([this](double now) { pace_(now); });
+    }
     phones_.resize(static_cast<size_t>(c.humans));
     for (int i = 0; i < c.humans; ++i) {
       Phone& p = phones_[i];
-      p.device = &runtime_.add(DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
+      p.device = &runtime_.add(
+          DeviceConfig{"phone" + std::to_string(i), "", c.seed * 7919 + static_cast<uint64_t>(i)});
       p.rng.seed(c.seed * 104729 + static_cast<uint64_t>(i));
-      services::provideLocalServices(*p.device, net_);
+      if (net_) {
+        services::provideLocalServices(*p.device, *net_);
+      } else if (!services::provideNetworkServices(*p.device, c.serverUrl)) {
+        failure_ = "cannot read the server address";
+        return;
+      }
       DeviceScope scope(*p.device);
       scenes::registerAllScreens(*p.device);
     }
@@ -86,21 +103,31 @@ class Room {
   }
 
   MatchRoomResult play() {
-    MatchRoomResult r;
-    if (!connect() || !meet()) {
-      r.failure = "set-up: " + failure_;
-      r.virtualSeconds = runtime_.now();
-      return r;
-    }
-    startMatch();
-    r.started = true;
-    r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
-    if (!r.finished) r.failure = "timed out";
-    collect(r);
+    const auto wallStart = std::chrono::steady_clock::now();
+    MatchRoomResult r = playOnce();
+    r.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return r;
   }
 
  private:
+  MatchRoomResult playOnce() {
+    MatchRoomResult r;
+    if (!failure_.empty() || !connect() || !meet()) {
+      r.failure = "set-up: " + failure_;
+      r.virtualSeconds = runtime_.now();
+      return r;
+    }
+    // Set-up waits for real answers in real time; the match itself runs on the faster clock.
+    if (!net_) pace_.setScale(config_.timeScale, runtime_.now());
+    startMatch();
+    r.started = true;
+    r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
+    if (!r.finished) r.failure = "timed out: " + describePhones();
+    collect(r);
+    return r;
+  }
+
   bool connect() {
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
@@ -114,18 +141,21 @@ class Room {
             backend->getRealtimeToken(
                 kAppId,
                 [&p, id = login.playerId](const std::string& token) {
-                  p.room().connect(kAppId, "1.4", AuthValues{id, {{"username", id}, {"Token", token}}});
+                  p.room().connect(kAppId, "1.4",
+                                   AuthValues{id, {{"username", id}, {"Token", token}}});
                   p.room().setMemberName(id);
                 },
                 [](const BackendError& e) { spdlog::error("sim: realtime token: {}", e.message); });
           },
           [](const BackendError& e) { spdlog::error("sim: login: {}", e.message); });
     }
-    if (!runtime_.runUntil([this] {
-          for (auto& p : phones_)
-            if (!p.room().isConnectedAndReady()) return false;
-          return true;
-        }, 60)) {
+    if (!runtime_.runUntil(
+            [this] {
+              for (auto& p : phones_)
+                if (!p.room().isConnectedAndReady()) return false;
+              return true;
+            },
+            60)) {
       failure_ = "phones did not connect";
       return false;
     }
@@ -139,8 +169,9 @@ class Room {
       rules::BotScript script = match::makeBotScript(host.device->random(), 20);
       RoomOptions options;
       options.maxMembers = config_.players;
-      options.properties = {{"bt", rules::formatBotScript(script)},
-                            {"fp", std::to_string(host.device->random().range(0, config_.players))}};
+      options.properties = {
+          {"bt", rules::formatBotScript(script)},
+          {"fp", std::to_string(host.device->random().range(0, config_.players))}};
       host.room().createRoom("", options);
     }
     if (!runtime_.runUntil([&] { return host.room().inRoom(); }, 30)) {
@@ -151,11 +182,13 @@ class Room {
       DeviceScope scope(*phones_[i].device);
       phones_[i].room().joinRoom(host.room().roomName());
     }
-    if (!runtime_.runUntil([&] {
-          for (auto& p : phones_)
-            if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
-          return true;
-        }, 30)) {
+    if (!runtime_.runUntil(
+            [&] {
+              for (auto& p : phones_)
+                if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
+              return true;
+            },
+            30)) {
       failure_ = "phones did not meet";
       return false;
     }
@@ -178,11 +211,13 @@ class Room {
       gm.roomOwner = i == 0;
       const auto& props = p.room().roomProperties();
       rules::BotScript script;
-      if (auto bt = props.find("bt"); bt != props.end() && rules::parseBotScript(bt->second, script)) {
+      if (auto bt = props.find("bt");
+          bt != props.end() && rules::parseBotScript(bt->second, script)) {
         gm.botDiceValues = script.dice;
         gm.botDelays = script.delays;
       }
-      if (auto fp = props.find("fp"); fp != props.end()) gm.firstPlayerInGame = std::atoi(fp->second.c_str());
+      if (auto fp = props.find("fp"); fp != props.end())
+        gm.firstPlayerInGame = std::atoi(fp->second.c_str());
       int slot = 0;
       for (auto& m : p.room().otherMembers()) {
         gm.opponentsIDs[slot] = m.name;
@@ -191,7 +226,8 @@ class Room {
       }
       for (; slot < config_.players - 1; ++slot) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
-        gm.opponentsNames[slot] = "Guest" + std::to_string(p.device->random().range(100000, 999999));
+        gm.opponentsNames[slot] =
+            "Guest" + std::to_string(p.device->random().range(100000, 999999));
       }
       p.room().addListener(p.ears);
       if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.uniform(20, 900);
@@ -200,7 +236,8 @@ class Room {
         p.leaveAt = runtime_.now() + 1;
         continue;
       }
-      if (i == 1 && config_.secondLeavesAfter >= 0) p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
+      if (i == 1 && config_.secondLeavesAfter >= 0)
+        p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
       p.device->screens().load("GameScene");
     }
   }
@@ -226,7 +263,8 @@ class Room {
         if (!gui->iFinished) p.gone = true;
         continue;
       }
-      if (&p == &phones_[1 % phones_.size()] && static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
+      if (&p == &phones_[1 % phones_.size()] &&
+          static_cast<int>(gui->turnHashes.size()) == config_.tamperAtTurn) {
         config_.tamperAtTurn = -1;
         gui->ludo->board().place(rules::pawnCode(0, 0), 5);
       }
@@ -246,8 +284,10 @@ class Room {
       if (p.want == Phone::Want::None || now < p.actAt) continue;
       p.want = Phone::Want::None;
       p.actAt = kNever;
-      if (want == Phone::Want::Throw) dice.button->press();
-      else lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
+      if (want == Phone::Want::Throw)
+        dice.button->press();
+      else
+        lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
     }
   }
 
@@ -260,35 +300,84 @@ class Room {
     return true;
   }
 
+  // Where each phone stands, for the report of a match that did not finish.
+  std::string describePhones() {
+    std::string text;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
+      text += "phone" + std::to_string(i) + ": ";
+      GameGUIController* gui = p.gone ? nullptr : p.gui();
+      if (p.gone) {
+        text += "left after " + std::to_string(p.hashes.size()) + " turns";
+      } else if (!gui) {
+        text += "no match screen";
+      } else {
+        text += std::to_string(gui->turnHashes.size()) + " turns, " +
+                (gui->FinishWindowActive ? "results" : "playing");
+        if (p.want != Phone::Want::None)
+          text += p.want == Phone::Want::Throw ? ", may throw" : ", may move";
+      }
+      if (!p.gone)
+        text += std::string(p.room().isConnectedAndReady() ? ", connected" : ", disconnected") +
+                ", " + std::to_string(p.room().inRoom() ? p.room().memberCount() : 0) +
+                " in the room";
+      text += "; ";
+    }
+    return text;
+  }
+
+  static std::string describeTurn(size_t turn,
+                                  const std::vector<const std::vector<uint64_t>*>& lists,
+                                  const std::vector<std::string>& owners) {
+    std::string text = "turn " + std::to_string(turn) + ":";
+    for (size_t i = 0; i < lists.size(); ++i) {
+      text += " " + owners[i] + " of " + std::to_string(lists[i]->size()) + " turns ";
+      text += turn < lists[i]->size() ? std::to_string((*lists[i])[turn]) : std::string("-");
+    }
+    return text;
+  }
+
   void collect(MatchRoomResult& r) {
     std::vector<const std::vector<uint64_t>*> lists;
-    for (auto& p : phones_) {
+    std::vector<std::string> owners;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
       r.events += p.ears.events;
       if (p.gone) {
         ++r.leavers;
         lists.push_back(&p.hashes);
+        owners.push_back("phone" + std::to_string(i) + " (left)");
       } else if (GameGUIController* gui = p.gui()) {
         lists.push_back(&gui->turnHashes);
+        owners.push_back("phone" + std::to_string(i));
       }
     }
     size_t longest = 0;
-    for (auto* l : lists) longest = std::max(longest, l->size());
+    for (auto* l : lists)
+      if (l->size() > longest) {
+        longest = l->size();
+        r.turnHashes = *l;
+      }
     r.turns = static_cast<int>(longest);
     for (size_t t = 0; t < longest; ++t) {
       const uint64_t* first = nullptr;
       bool differ = false;
       for (auto* l : lists) {
         if (t >= l->size()) continue;
-        if (!first) first = &(*l)[t];
-        else if (*first != (*l)[t]) differ = true;
+        if (!first)
+          first = &(*l)[t];
+        else if (*first != (*l)[t])
+          differ = true;
       }
+      if (differ && !r.desyncs) r.firstDesync = describeTurn(t, lists, owners);
       r.desyncs += differ;
     }
     r.virtualSeconds = runtime_.now();
   }
 
   MatchRoomConfig config_;
-  services::LocalNetwork net_;
+  std::unique_ptr<services::LocalNetwork> net_;  // null over a server; outlives the devices
+  RealTimePace pace_;
   headless::Runtime runtime_;
   std::vector<Phone> phones_;
   std::string failure_;
@@ -298,6 +387,24 @@ class Room {
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config) {
   Room room(config);
   return room.play();
+}
+
+std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs,
+                                            int concurrently) {
+  std::vector<MatchRoomResult> results(configs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < configs.size();) results[i] = playMatchRoom(configs[i]);
+  };
+  const size_t threads = std::min(configs.size(), static_cast<size_t>(std::max(concurrently, 1)));
+  if (threads <= 1) {
+    work();
+    return results;
+  }
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  return results;
 }
 
 }  // namespace zx::sim

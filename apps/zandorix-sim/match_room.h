@@ -1,6 +1,9 @@
 #pragma once
-// One room of the online match on the in-memory network: N phones log in, meet in a room
-// (bots in the empty seats), load the match screen and play it through to the results.
+// One room of the online match: N phones log in, meet in a room (bots in the empty seats),
+// load the match screen and play it through to the results. The phones talk over the
+// in-memory network on virtual time, or through the WebSocket and HTTP clients to a running
+// zandorix-server (serverUrl); then the devices' clock runs `timeScale` times faster than
+// real time during the match (set-up runs in real time).
 // Humans are seeded automated players: they throw and tap a highlighted pawn after a think
 // time, sometimes let the turn timer run out, and some leave the match. Every device's board
 // hash after every turn is compared.
@@ -9,14 +12,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/config/enums.h"
 
 namespace zx::sim {
 
 struct MatchRoomConfig {
-  int players = 4;                      // seats: 2 to 4 (3: a private room)
-  int humans = 2;                       // phones; the other seats are bots
+  int players = 4;  // seats: 2 to 4 (3: a private room)
+  int humans = 2;   // phones; the other seats are bots
   MyGameMode mode = MyGameMode::Classic;
   double minLatencyMs = 20, maxLatencyMs = 150;
   double leaveRate = 0;                 // chance that a human leaves during the match
@@ -24,7 +28,7 @@ struct MatchRoomConfig {
   double minThink = 0.3, maxThink = 3;  // seconds before a human acts
   uint64_t seed = 1;
   int stake = 500;
-  double maxSeconds = 4 * 3600;         // virtual time allowed for one match
+  double maxSeconds = 4 * 3600;  // virtual time allowed for one match
   // For the start: this phone (by index) stops while loading the match, so its ReadyToPlay
   // never goes out, and leaves the room a second later.
   int lostWhileLoading = -1;
@@ -33,6 +37,12 @@ struct MatchRoomConfig {
   double secondLeavesAfter = -1;
   // For checking the checker: at this turn the second phone's board is tampered with.
   int tamperAtTurn = -1;
+  // "ws://HOST:PORT" of a zandorix-server; empty for the in-memory network. The server must
+  // not rate-limit the phones: every phone of every room shares the loopback address.
+  std::string serverUrl;
+  // Over a server: virtual seconds per real second while the match runs. At 100 a 20 s turn
+  // timer lasts 0.2 s and the shortest think time 3 ms, both far longer than a loopback trip.
+  double timeScale = 100;
 };
 
 struct MatchRoomResult {
@@ -43,9 +53,17 @@ struct MatchRoomResult {
   int events = 0;         // room events received by all phones
   int leavers = 0;
   double virtualSeconds = 0;
-  std::string failure;    // why it did not start or finish
+  double wallSeconds = 0;
+  std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
+  std::string failure;               // why it did not start or finish
+  std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
 };
 
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config);
+
+// Plays every config, up to `concurrently` rooms at a time (each on its own thread); results
+// in the order of `configs`.
+std::vector<MatchRoomResult> playMatchRooms(const std::vector<MatchRoomConfig>& configs,
+                                            int concurrently);
 
 }  // namespace zx::sim

@@ -1,33 +1,53 @@
-// zandorix-sim for online matches: rooms of phones and bots on the in-memory network, one
-// JSON line of results.
-//   --matches N  --players 2|3|4  --humans H  --mode Classic|Master|Quick
-//   --latency MIN-MAX (ms)  --leave-rate R  --timeout-rate R  --seed S  [--verbose]
+// zandorix-sim for online matches: rooms of phones and bots, one JSON line of results.
 #include <spdlog/spdlog.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "match_room.h"
+#include "match_batch.h"
+#include "services/url.h"
 
 namespace {
 
+constexpr int kServerRooms = 16;  // rooms played at once over a server unless --rooms says
+
 bool parseMode(const char* text, zx::MyGameMode& mode) {
-  if (!std::strcmp(text, "Classic")) mode = zx::MyGameMode::Classic;
-  else if (!std::strcmp(text, "Master")) mode = zx::MyGameMode::Master;
-  else if (!std::strcmp(text, "Quick")) mode = zx::MyGameMode::Quick;
-  else return false;
+  if (!std::strcmp(text, "Classic"))
+    mode = zx::MyGameMode::Classic;
+  else if (!std::strcmp(text, "Master"))
+    mode = zx::MyGameMode::Master;
+  else if (!std::strcmp(text, "Quick"))
+    mode = zx::MyGameMode::Quick;
+  else
+    return false;
   return true;
 }
 
+constexpr const char* kUsage =
+    "usage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] [--mode "
+    "Classic|Master|Quick]\n"
+    "                    [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] [--seed S] "
+    "[--verbose]\n"
+    "                    [--server ws://HOST:PORT [--time-scale X] [--rooms N]]\n"
+    "  Plays N online matches (match m seeded with S * 1000003 + m) and prints one JSON line:\n"
+    "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s\n"
+    "  and signature: FNV-1a 64 over each match in order, its turn count then the board hash\n"
+    "  after every turn (8 bytes each, least significant first) of the phone that saw the\n"
+    "  most turns. On the in-memory network a seed and configuration always give the same\n"
+    "  signature, so a change of play shows.\n"
+    "  --latency      in-memory network delay per message, ms (default 20-150)\n"
+    "  --server       phones use the WebSocket and HTTP clients against that zandorix-server\n"
+    "                 (start it with --max-http-per-s-per-ip 0 --max-events-per-s 0: all\n"
+    "                 phones share one address and the devices' clock runs fast); log-in and\n"
+    "                 meeting run in real time, matches at --time-scale virtual seconds per\n"
+    "                 real second (default 100). Seating follows the server's player ids, so\n"
+    "                 the signature is not repeatable there.\n"
+    "  --rooms        rooms played at once (default 1; 16 with --server)\n";
+
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "zandorix-sim: %s\nusage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] "
-               "[--mode Classic|Master|Quick] [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] "
-               "[--seed S] [--verbose]\n",
-               why);
+  std::fprintf(stderr, "zandorix-sim: %s\n%s", why, kUsage);
   return 2;
 }
 
@@ -36,53 +56,74 @@ int usage(const char* why) {
 int runMatchSim(int argc, char** argv) {
   zx::sim::MatchRoomConfig base;
   int matches = 10;
+  int rooms = 0;
   uint64_t seed = 1;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const char* flag = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (!std::strcmp(flag, "--verbose")) { verbose = true; continue; }
-    if (!(v = value())) return usage("a flag lacks its value");
-    if (!std::strcmp(flag, "--matches")) matches = std::atoi(v);
-    else if (!std::strcmp(flag, "--players")) base.players = std::atoi(v);
-    else if (!std::strcmp(flag, "--humans")) base.humans = std::atoi(v);
-    else if (!std::strcmp(flag, "--mode")) { if (!parseMode(v, base.mode)) return usage("unknown mode"); }
-    else if (!std::strcmp(flag, "--latency")) {
-      if (std::sscanf(v, "%lf-%lf", &base.minLatencyMs, &base.maxLatencyMs) != 2) return usage("latency is MIN-MAX");
+    if (!std::strcmp(flag, "--help") || !std::strcmp(flag, "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
-    else if (!std::strcmp(flag, "--leave-rate")) base.leaveRate = std::atof(v);
-    else if (!std::strcmp(flag, "--timeout-rate")) base.timeoutRate = std::atof(v);
-    else if (!std::strcmp(flag, "--seed")) seed = std::strtoull(v, nullptr, 10);
-    else return usage("unknown flag");
+    if (!std::strcmp(flag, "--verbose")) {
+      verbose = true;
+      continue;
+    }
+    if (!(v = value())) return usage("a flag lacks its value");
+    if (!std::strcmp(flag, "--matches"))
+      matches = std::atoi(v);
+    else if (!std::strcmp(flag, "--players"))
+      base.players = std::atoi(v);
+    else if (!std::strcmp(flag, "--humans"))
+      base.humans = std::atoi(v);
+    else if (!std::strcmp(flag, "--mode")) {
+      if (!parseMode(v, base.mode)) return usage("unknown mode");
+    } else if (!std::strcmp(flag, "--latency")) {
+      if (std::sscanf(v, "%lf-%lf", &base.minLatencyMs, &base.maxLatencyMs) != 2)
+        return usage("latency is MIN-MAX");
+    } else if (!std::strcmp(flag, "--leave-rate"))
+      base.leaveRate = std::atof(v);
+    else if (!std::strcmp(flag, "--timeout-rate"))
+      base.timeoutRate = std::atof(v);
+    else if (!std::strcmp(flag, "--seed"))
+      seed = std::strtoull(v, nullptr, 10);
+    else if (!std::strcmp(flag, "--server"))
+      base.serverUrl = v;
+    else if (!std::strcmp(flag, "--time-scale"))
+      base.timeScale = std::atof(v);
+    else if (!std::strcmp(flag, "--rooms"))
+      rooms = std::atoi(v);
+    else
+      return usage("unknown flag");
   }
   if (base.players < 2 || base.players > 4) return usage("--players is 2, 3 or 4");
   if (base.humans < 1 || base.humans > base.players) return usage("--humans is 1 .. players");
-  if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs) return usage("bad value");
+  if (matches < 0 || base.minLatencyMs < 0 || base.maxLatencyMs < base.minLatencyMs)
+    return usage("bad value");
+  if (!(base.timeScale > 0) || rooms < 0) return usage("--time-scale and --rooms are positive");
+  if (!base.serverUrl.empty() && !zx::services::parseServerUrl(base.serverUrl))
+    return usage("--server is ws://HOST:PORT");
+  if (rooms == 0) rooms = base.serverUrl.empty() ? 1 : kServerRooms;
   spdlog::set_level(verbose ? spdlog::level::info : spdlog::level::err);
 
-  int finished = 0, desyncs = 0;
-  long turns = 0, events = 0;
-  double virtualSeconds = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int m = 0; m < matches; ++m) {
-    zx::sim::MatchRoomConfig config = base;
-    config.seed = seed * 1000003ull + static_cast<uint64_t>(m);
-    zx::sim::MatchRoomResult r = zx::sim::playMatchRoom(config);
-    finished += r.finished;
-    desyncs += r.desyncs;
-    turns += r.turns;
-    events += r.events;
-    virtualSeconds += r.virtualSeconds;
+  const zx::sim::MatchBatch batch = zx::sim::runMatchBatch(base, seed, matches, rooms);
+  for (size_t m = 0; m < batch.results.size(); ++m) {
+    const zx::sim::MatchRoomResult& r = batch.results[m];
     if (verbose || !r.finished || r.desyncs)
-      std::fprintf(stderr, "match %d: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs %s\n", m,
-                   r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers, r.virtualSeconds,
-                   r.failure.c_str());
+      std::fprintf(
+          stderr,
+          "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs wall=%.2fs %s\n", m,
+          r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers,
+          r.virtualSeconds, r.wallSeconds, (r.failure + r.firstDesync).c_str());
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall = batch.wallSeconds;
   std::printf(
-      "{\"matches\":%d,\"finished\":%d,\"desyncs\":%d,\"turns\":%ld,\"events\":%ld,\"virtual_s\":%.1f,"
-      "\"wall_s\":%.3f,\"matches_per_s\":%.2f}\n",
-      matches, finished, desyncs, turns, events, virtualSeconds, wall, wall > 0 ? matches / wall : 0.0);
-  return finished == matches && desyncs == 0 ? 0 : 1;
+      "{\"matches\":%d,\"finished\":%d,\"desyncs\":%d,\"turns\":%ld,\"events\":%ld,\"virtual_s\":%."
+      "1f,"
+      "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\"}\n",
+      matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
+      wall > 0 ? matches / wall : 0.0, batch.signature.c_str());
+  return batch.finished == matches && batch.desyncs == 0 ? 0 : 1;
 }
