@@ -137,6 +137,7 @@ void GameGUIController::buildSeats() {
   ActivePlayersInRoom = static_cast<int>(n);
   playerIds_.clear();
   for (auto& p : playerObjects) playerIds_.push_back(p->id);
+  notAwaited_.assign(n, false);
 }
 
 void GameGUIController::seatPlayers() {

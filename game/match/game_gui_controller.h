@@ -118,7 +118,8 @@ class GameGUIController : public Component, public RoomListener {
  private:
   struct HeldEvent {
     rules::TurnCommand command;
-    int player;  // the sender's player index
+    int player;           // the sender's player index
+    bool leaves = false;  // not a command: the player left the room (command unused)
   };
   void buildSeats();
   void seatPlayers();
@@ -143,6 +144,8 @@ class GameGUIController : public Component, public RoomListener {
   void receiveAddFriend(const EventContent& content, int sender);
   bool canStillReach(int player) const;
   void drainHeld();
+  void playerLeft(int player);
+  void stopAwaiting(int player);
   void applyDueDepartures();
   // The room's actors by player index, built when the players are seated.
   void mapActors();
@@ -153,6 +156,7 @@ class GameGUIController : public Component, public RoomListener {
   rules::PlayerIds playerIds_;          // by player index
   std::vector<std::pair<int, int>> playerOfActor_;  // (actor, player index)
   std::deque<HeldEvent> held_;
+  std::vector<bool> notAwaited_;  // by player index: the start no longer waits for them
   bool draining_ = false;
   CallHandle readyPoll_;
   bool listening_ = false;

@@ -149,6 +149,11 @@ void GameGUIController::drainHeld() {
   draining_ = true;
   while (!held_.empty()) {
     HeldEvent e = held_.front();
+    if (e.leaves) {
+      held_.pop_front();
+      playerLeft(e.player);
+      continue;
+    }
     const bool finishOfAnother = std::holds_alternative<rules::FinishedGame>(e.command) && e.player != currentPlayerIndex;
     const bool ready = AllPlayersReady && ludo->settled() && (e.player == currentPlayerIndex || finishOfAnother);
     if (ready) {
@@ -191,22 +196,31 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
 void GameGUIController::onMemberLeft(const RoomMember& member) {
   const int i = GetPlayerPosition(member.name);
   if (i < 0 || i == myIndex) return;
-  if (!matchState.active[i]) {
-    if (!matchState.finished[i]) return;  // their departure was applied already
-    setPlayerDisconnected(i);   // finished already: nothing on the board changes
-    CheckPlayersIfShouldFinishGame();
-    return;
-  }
-  // The board changes when their turn comes, after all they sent before leaving, so that every
-  // device removes their pawns at the same point of the match.
-  auto& departing = matchState.departing;
-  if (departing[i]) return;
-  departing[i] = true;
-  drainHeld();
   // Before the first turn their ReadyToPlay may never come: the start stops waiting for them
   // now. Their turn is still skipped only when it comes, as on a device that has already
   // started, so that every device records the same turns.
-  if (departing[i] && !AllPlayersReady) --requiredToStart;
+  if (!AllPlayersReady) stopAwaiting(i);
+  // The departure waits behind everything that arrived before it, so that every device takes
+  // it at the same point of the match whatever its own pace.
+  held_.push_back({NextPlayerTurn{i}, i, true});
+  drainHeld();
+}
+
+void GameGUIController::playerLeft(int i) {
+  if (!matchState.active[i]) {
+    if (!matchState.finished[i]) return;  // their departure was applied already
+    setPlayerDisconnected(i);             // finished already: nothing on the board changes
+    CheckPlayersIfShouldFinishGame();
+    return;
+  }
+  // The board changes when their turn comes, after all they sent before leaving.
+  matchState.departing[i] = true;
+}
+
+void GameGUIController::stopAwaiting(int i) {
+  if (notAwaited_[i]) return;
+  notAwaited_[i] = true;
+  --requiredToStart;
 }
 
 void GameGUIController::applyDueDepartures() {
@@ -219,7 +233,7 @@ void GameGUIController::applyDueDepartures() {
     if (!matchState.active[k]) continue;
     (departing[k] ? leaving : staying) += 1;
   }
-  if (leaving > 0 && staying <= 1) {
+  if (leaving > 0 && staying <= 1 && ludo->settled()) {
     for (size_t k = 0; k < playerObjects.size() && !FinishWindowActive; ++k)
       if (departing[k]) {
         departing[k] = false;
@@ -239,7 +253,7 @@ void GameGUIController::applyDueDepartures() {
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {
-  --requiredToStart;
+  stopAwaiting(i);
   if (FinishWindowActive) return;
   auto* av = avatarOf(i);
   const bool wasFinished = av->finished;

@@ -365,3 +365,25 @@ TEST(Events, AForcedThrowInAnotherPlayersTurnRaisesNothing) {
   EXPECT_EQ(m.state().phase, TurnPhase::Throw);
   EXPECT_EQ(m.gui().currentPlayerIndex, 1);
 }
+
+// The last other player ends their turn and leaves while their move still runs here: the turn end
+// arrived first, so it is applied first, as on every other device, and only then the departure.
+TEST(Events, ADepartureWaitsBehindWhatArrivedBeforeIt) {
+  MatchDevice m(1, "ME");
+  m.start({"A"}, 0, MyGameMode::Classic);  // A (index 0) moves first
+  auto& gui = m.gui();
+  m.board().place(pawnCode(2, 0), 10);
+  m.deliver(kDiceRoll, std::string("3;0"), "A");
+  m.runtime.advance(0.7);
+  m.deliver(kPawnMove, std::string("0;0;3"), "A");
+  m.deliver(kNextTurn, int32_t{0}, "A");
+  const size_t turns = gui.turnHashes.size();
+  {
+    DeviceScope scope(m.device);
+    m.room->memberLeaves("A");
+  }
+  EXPECT_TRUE(m.board().pawn(pawnCode(2, 0)).isOnBoard) << "nothing changes while the move runs";
+  ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 10));
+  ASSERT_EQ(gui.turnHashes.size(), turns + 1) << "the turn passed before A was removed";
+  EXPECT_FALSE(m.board().pawn(pawnCode(2, 0)).isOnBoard);
+}
