@@ -38,11 +38,13 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
   void submitBackend(Request request, bool keepAlive);
+  void serveDevGraph(const Request& request, bool keepAlive);
   // For an e-mail login: the e-mail to throttle (empty when the body names none), or the
   // seconds to wait when the account or this address must wait.
   std::variant<std::string, std::int64_t> admitEmailLogin(const std::string& body);
   void upgrade(Request request);
-  void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0);
+  void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0,
+             std::string_view contentType = "application/json");
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);
   void onWrite(boost::beast::error_code ec, bool close);
   void closeSocket();
