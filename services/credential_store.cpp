@@ -1,9 +1,9 @@
 #include "services/credential_store.h"
 
-#include <filesystem>
-
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "services/keyring_store.h"
 #include "services/private_file.h"
@@ -32,7 +32,8 @@ std::map<std::string, std::string> FileCredentialStore::read() const {
   auto text = readPrivateFile(path_);
   if (!text) return out;
   const auto doc = nlohmann::json::parse(*text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("secrets") || !doc["secrets"].is_object()) {
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("secrets") ||
+      !doc["secrets"].is_object()) {
     spdlog::warn("credentials: {} is not a credentials file; read as empty", path_);
     return out;
   }

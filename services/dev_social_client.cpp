@@ -1,10 +1,10 @@
 #include "services/dev_social_client.h"
 
-#include <filesystem>
-#include <random>
-
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
 
 #include "services/private_file.h"
 
@@ -71,7 +71,8 @@ void DevSocialClient::loadIdentity() {
     return;
   }
   identity_.subject = doc["subject"].get<std::string>();
-  if (doc.contains("name") && doc["name"].is_string()) identity_.name = doc["name"].get<std::string>();
+  if (doc.contains("name") && doc["name"].is_string())
+    identity_.name = doc["name"].get<std::string>();
 }
 
 void DevSocialClient::saveIdentity() {
@@ -80,7 +81,8 @@ void DevSocialClient::saveIdentity() {
                    json{{"subject", identity_.subject}, {"name", identity_.name}}.dump());
 }
 
-void DevSocialClient::initialise(std::function<void()> initialised, std::function<void(bool)> /*gameShown*/) {
+void DevSocialClient::initialise(std::function<void()> initialised,
+                                 std::function<void(bool)> /*gameShown*/) {
   auto finished = [link = link_, initialised = std::move(initialised)] {
     link->post([initialised] {
       if (initialised) initialised();
@@ -108,39 +110,44 @@ void DevSocialClient::restore(std::function<void()> finished) {
     finished();
   };
   if (accessToken_.empty()) return done(*this);
-  setup_.graph(std::string(kGraphPrefix) + "me?fields=id", accessToken_,
-               onFrame([done](DevSocialClient& self, const BackendReply& reply) {
-                 if (reply.status != 401) return done(self);
-                 spdlog::info("social: the kept session ended; renewing it");
-                 self.issueToken([done, weak = self.weak_from_this()](bool ok, const std::string& error) {
-                   if (!ok) spdlog::warn("social: session not renewed: {}", error);
-                   if (auto alive = weak.lock()) done(*alive);
-                 });
-               }));
+  setup_.graph(
+      std::string(kGraphPrefix) + "me?fields=id", accessToken_,
+      onFrame([done](DevSocialClient& self, const BackendReply& reply) {
+        if (reply.status != 401) return done(self);
+        spdlog::info("social: the kept session ended; renewing it");
+        self.issueToken([done, weak = self.weak_from_this()](bool ok, const std::string& error) {
+          if (!ok) spdlog::warn("social: session not renewed: {}", error);
+          if (auto alive = weak.lock()) done(*alive);
+        });
+      }));
 }
 
 void DevSocialClient::issueToken(std::function<void(bool, const std::string&)> done) {
-  const std::string body =
-      json{{"subject", identity_.subject}, {"name", identity_.name}, {"appId", setup_.appId}}.dump();
-  setup_.tokens->post("/v1/dev/social-token", "", body,
-                      onFrame([done = std::move(done)](DevSocialClient& self, const BackendReply& reply) {
-                        self.loggingIn_ = false;
-                        const auto doc = json::parse(reply.body, nullptr, false);
-                        const bool ok = reply.status == 200 && doc.is_object() && doc.contains("accessToken") &&
-                                        doc["accessToken"].is_string() &&
-                                        !doc["accessToken"].get<std::string>().empty();
-                        if (!ok) {
-                          self.accessToken_.clear();
-                          if (self.setup_.credentials) self.setup_.credentials->remove(kTokenKey);
-                          return done(false, reply.status == 200 ? "answer without an access token"
-                                                                 : describeFailure(reply));
-                        }
-                        self.accessToken_ = doc["accessToken"].get<std::string>();
-                        if (self.setup_.credentials && !self.setup_.credentials->store(kTokenKey, self.accessToken_))
-                          spdlog::warn("social: the session is not kept for the next start");
-                        self.saveIdentity();
-                        done(true, {});
-                      }));
+  const std::string body = json{
+      {"subject", identity_.subject},
+      {"name", identity_.name},
+      {"appId", setup_.appId}}.dump();
+  setup_.tokens->post(
+      "/v1/dev/social-token", "", body,
+      onFrame([done = std::move(done)](DevSocialClient& self, const BackendReply& reply) {
+        self.loggingIn_ = false;
+        const auto doc = json::parse(reply.body, nullptr, false);
+        const bool ok = reply.status == 200 && doc.is_object() && doc.contains("accessToken") &&
+                        doc["accessToken"].is_string() &&
+                        !doc["accessToken"].get<std::string>().empty();
+        if (!ok) {
+          self.accessToken_.clear();
+          if (self.setup_.credentials) self.setup_.credentials->remove(kTokenKey);
+          return done(false, reply.status == 200 ? "answer without an access token"
+                                                 : describeFailure(reply));
+        }
+        self.accessToken_ = doc["accessToken"].get<std::string>();
+        if (self.setup_.credentials &&
+            !self.setup_.credentials->store(kTokenKey, self.accessToken_))
+          spdlog::warn("social: the session is not kept for the next start");
+        self.saveIdentity();
+        done(true, {});
+      }));
 }
 
 void DevSocialClient::logIn(const std::vector<std::string>& /*permissions*/,
@@ -153,7 +160,8 @@ void DevSocialClient::logIn(const std::vector<std::string>& /*permissions*/,
   if (!initialised_) return answer(false, "the social client is not initialised");
   if (loggingIn_) return answer(false, "a login is already under way");
   const std::string name = loginName_.empty() ? identity_.name : loginName_;
-  if (name.empty() || name.size() > kMaxNameBytes) return answer(false, "a name of 1 to 128 bytes is needed");
+  if (name.empty() || name.size() > kMaxNameBytes)
+    return answer(false, "a name of 1 to 128 bytes is needed");
   if (identity_.subject.empty()) identity_.subject = randomSubject();
   identity_.name = name;
   loggingIn_ = true;
@@ -165,7 +173,8 @@ std::optional<SocialAccessToken> DevSocialClient::currentToken() const {
   return SocialAccessToken{identity_.subject, accessToken_};
 }
 
-void DevSocialClient::graphQuery(const std::string& path, std::function<void(const GraphResult&)> done) {
+void DevSocialClient::graphQuery(const std::string& path,
+                                 std::function<void(const GraphResult&)> done) {
   auto answer = [link = link_, done = std::move(done)](GraphResult result) {
     link->post([done, result = std::move(result)] {
       if (done) done(result);
@@ -174,12 +183,12 @@ void DevSocialClient::graphQuery(const std::string& path, std::function<void(con
   if (accessToken_.empty()) return answer(GraphResult{"not logged in", {}, nullptr});
   std::string relative = path;
   while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
-  if (!isPlainPath(relative)) return answer(GraphResult{"graph path not sent: " + relative.substr(0, 80), {}, nullptr});
-  setup_.graph(kGraphPrefix + relative, accessToken_,
-               [answer, relative](BackendReply reply) {
-                 if (reply.status == 200) return answer(GraphResult{{}, std::move(reply.body), nullptr});
-                 answer(GraphResult{"graph " + relative + ": " + describeFailure(reply), {}, nullptr});
-               });
+  if (!isPlainPath(relative))
+    return answer(GraphResult{"graph path not sent: " + relative.substr(0, 80), {}, nullptr});
+  setup_.graph(kGraphPrefix + relative, accessToken_, [answer, relative](BackendReply reply) {
+    if (reply.status == 200) return answer(GraphResult{{}, std::move(reply.body), nullptr});
+    answer(GraphResult{"graph " + relative + ": " + describeFailure(reply), {}, nullptr});
+  });
 }
 
 void DevSocialClient::logOut() {

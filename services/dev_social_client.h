@@ -22,8 +22,8 @@
 namespace zx::services {
 
 // One GET of `target` (path and query) with `bearer`; `done` once, on any thread.
-using GraphGet =
-    std::function<void(const std::string& target, const std::string& bearer, std::function<void(BackendReply)> done)>;
+using GraphGet = std::function<void(const std::string& target, const std::string& bearer,
+                                    std::function<void(BackendReply)> done)>;
 
 struct DevSocialSetup {
   std::string appId;    // the application's id at the network; empty: the client never initialises
@@ -33,16 +33,19 @@ struct DevSocialSetup {
   GraphGet graph;
 };
 
-class DevSocialClient final : public SocialClient, public std::enable_shared_from_this<DevSocialClient> {
+class DevSocialClient final : public SocialClient,
+                              public std::enable_shared_from_this<DevSocialClient> {
  public:
   DevSocialClient(Device& device, DevSocialSetup setup);
   ~DevSocialClient() override;
 
-  void initialise(std::function<void()> initialised, std::function<void(bool shown)> gameShown) override;
+  void initialise(std::function<void()> initialised,
+                  std::function<void(bool shown)> gameShown) override;
   bool isInitialised() const override { return initialised_; }
   bool isLoggedIn() const override { return !accessToken_.empty(); }
   void activateApp() override {}
-  void logIn(const std::vector<std::string>& permissions, std::function<void(const SocialLoginResult&)> done) override;
+  void logIn(const std::vector<std::string>& permissions,
+             std::function<void(const SocialLoginResult&)> done) override;
   std::optional<SocialAccessToken> currentToken() const override;
   void graphQuery(const std::string& path, std::function<void(const GraphResult&)> done) override;
   void logOut() override;
@@ -62,7 +65,8 @@ class DevSocialClient final : public SocialClient, public std::enable_shared_fro
   void issueToken(std::function<void(bool ok, const std::string& error)> done);
   void restore(std::function<void()> finished);
   // Runs `fn(reply)` on the device frame while this client lives.
-  std::function<void(BackendReply)> onFrame(std::function<void(DevSocialClient&, const BackendReply&)> fn);
+  std::function<void(BackendReply)> onFrame(
+      std::function<void(DevSocialClient&, const BackendReply&)> fn);
 
   std::shared_ptr<DeviceLink> link_;
   DevSocialSetup setup_;

@@ -148,15 +148,17 @@ HttpBackendTransport::~HttpBackendTransport() {
 
 void HttpBackendTransport::post(const std::string& path, const std::string& ticket,
                                 std::string body, std::function<void(BackendReply)> done) {
-  asio::post(client_->strand,
-             [c = client_, job = Client::Job{http::verb::post, path, ticket, std::move(body),
-                                             std::move(done)}]() mutable { c->enqueue(std::move(job)); });
+  asio::post(
+      client_->strand,
+      [c = client_, job = Client::Job{http::verb::post, path, ticket, std::move(body),
+                                      std::move(done)}]() mutable { c->enqueue(std::move(job)); });
 }
 
 void HttpBackendTransport::get(const std::string& target, const std::string& bearer,
                                std::function<void(BackendReply)> done) {
   asio::post(client_->strand,
-             [c = client_, job = Client::Job{http::verb::get, target, bearer, {}, std::move(done)}]() mutable {
+             [c = client_,
+              job = Client::Job{http::verb::get, target, bearer, {}, std::move(done)}]() mutable {
                c->enqueue(std::move(job));
              });
 }

@@ -21,7 +21,8 @@ class HttpBackendTransport final : public BackendTransport {
   void post(const std::string& path, const std::string& ticket, std::string body,
             std::function<void(BackendReply)> done) override;
   // `target` is path and query; `bearer` empty: no Authorization header.
-  void get(const std::string& target, const std::string& bearer, std::function<void(BackendReply)> done);
+  void get(const std::string& target, const std::string& bearer,
+           std::function<void(BackendReply)> done);
 
   struct Client;  // lives on the network thread
  private:

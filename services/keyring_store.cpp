@@ -1,9 +1,9 @@
 #include "services/keyring_store.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cstdlib>
 #include <string_view>
-
-#include <spdlog/spdlog.h>
 
 #include "services/credential_store.h"
 
@@ -30,7 +30,14 @@ const SecretSchema* schema() {
                                  {{"device", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -65,15 +72,16 @@ void logError(const char* what, GError* error) {
 
 class KeyringCredentialStore final : public CredentialStore {
  public:
-  explicit KeyringCredentialStore(std::string dataDir) : device_(dataDir), fallback_(std::move(dataDir)) {}
+  explicit KeyringCredentialStore(std::string dataDir)
+      : device_(dataDir), fallback_(std::move(dataDir)) {}
 
   bool store(const std::string& key, const std::string& secret) override {
     const std::string label = "Zandorix " + key;
     const bool stored = withDeadline(kCallDeadline, [&](GCancellable* c) {
       GError* error = nullptr;
-      const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     secret.c_str(), c, &error, "device", device_.c_str(), "key",
-                                                     key.c_str(), nullptr);
+      const gboolean ok = secret_password_store_sync(
+          schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), c, &error, "device",
+          device_.c_str(), "key", key.c_str(), nullptr);
       logError("store", error);
       return ok == TRUE;
     });
@@ -85,8 +93,8 @@ class KeyringCredentialStore final : public CredentialStore {
   std::optional<std::string> load(const std::string& key) const override {
     auto found = withDeadline(kCallDeadline, [&](GCancellable* c) -> std::optional<std::string> {
       GError* error = nullptr;
-      gchar* secret = secret_password_lookup_sync(schema(), c, &error, "device", device_.c_str(), "key",
-                                                  key.c_str(), nullptr);
+      gchar* secret = secret_password_lookup_sync(schema(), c, &error, "device", device_.c_str(),
+                                                  "key", key.c_str(), nullptr);
       logError("lookup", error);
       if (!secret) return std::nullopt;
       std::string out(secret);
@@ -99,7 +107,8 @@ class KeyringCredentialStore final : public CredentialStore {
   void remove(const std::string& key) override {
     withDeadline(kCallDeadline, [&](GCancellable* c) {
       GError* error = nullptr;
-      secret_password_clear_sync(schema(), c, &error, "device", device_.c_str(), "key", key.c_str(), nullptr);
+      secret_password_clear_sync(schema(), c, &error, "device", device_.c_str(), "key", key.c_str(),
+                                 nullptr);
       logError("clear", error);
       return 0;
     });

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "server/core/backend_router.h"
-#include "server/core/dev_graph.h"
 #include "server/core/credentials.h"
+#include "server/core/dev_graph.h"
 
 namespace zx::services {
 
@@ -349,11 +349,13 @@ server::RecordingMailer& LocalNetwork::mailer() { return impl_->mailer; }
 
 LocalNetwork::GraphGet LocalNetwork::devGraph() const {
   std::weak_ptr<Impl> weak = impl_;
-  auto graph = std::make_shared<server::DevGraph>(impl_->config.settings.accounts.devSocialSecret, [weak] {
-    auto impl = weak.lock();
-    return impl ? impl->config.epochAtZero + static_cast<std::int64_t>(impl->now) : 0;
-  });
-  return [weak, graph](const std::string& target, const std::string& bearer, std::function<void(BackendReply)> done) {
+  auto graph =
+      std::make_shared<server::DevGraph>(impl_->config.settings.accounts.devSocialSecret, [weak] {
+        auto impl = weak.lock();
+        return impl ? impl->config.epochAtZero + static_cast<std::int64_t>(impl->now) : 0;
+      });
+  return [weak, graph](const std::string& target, const std::string& bearer,
+                       std::function<void(BackendReply)> done) {
     if (weak.expired()) return;
     auto reply = graph->get(target, bearer.empty() ? "" : "Bearer " + bearer, "127.0.0.1");
     if (done) done(BackendReply{reply.status, std::move(reply.body), {}});

@@ -1,14 +1,13 @@
 #include "services/private_file.h"
 
 #include <fcntl.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-
-#include <spdlog/spdlog.h>
 
 namespace zx::services {
 
@@ -40,7 +39,8 @@ void syncFolder(const std::string& path) {
 bool writePrivateFile(const std::string& path, const std::string& content) {
   const std::string temp = path + ".tmp";
   ::unlink(temp.c_str());  // a leftover of a crash, possibly with other permissions
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     spdlog::error("private file {}: cannot create: {}", temp, std::strerror(errno));
     return false;
@@ -60,11 +60,13 @@ bool writePrivateFile(const std::string& path, const std::string& content) {
 std::optional<std::string> readPrivateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno != ENOENT) spdlog::warn("private file {}: cannot open: {}", path, std::strerror(errno));
+    if (errno != ENOENT)
+      spdlog::warn("private file {}: cannot open: {}", path, std::strerror(errno));
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxPrivateFileBytes) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > kMaxPrivateFileBytes) {
     spdlog::warn("private file {}: not a small regular file; ignored", path);
     ::close(fd);
     return std::nullopt;

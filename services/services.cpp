@@ -65,8 +65,8 @@ bool provideNetworkServices(Device& device, const std::string& serverUrl,
                        std::function<void(BackendReply)> done) {
       provider->get(target, bearer, std::move(done));
     };
-  provideSocial(device, {options.socialAppId, options.dataDir,
-                         makeCredentialStore(options.dataDir), provider, std::move(graph)});
+  provideSocial(device, {options.socialAppId, options.dataDir, makeCredentialStore(options.dataDir),
+                         provider, std::move(graph)});
   return true;
 }
 

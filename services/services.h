@@ -46,6 +46,7 @@ bool provideNetworkServices(Device& device, const std::string& serverUrl,
 
 // Clients over `network`, which must be pumped (its step hook) for anything to arrive. The
 // social client answers at once (no latency); its app id defaults to "local".
-void provideLocalServices(Device& device, LocalNetwork& network, const NetworkOptions& options = {});
+void provideLocalServices(Device& device, LocalNetwork& network,
+                          const NetworkOptions& options = {});
 
 }  // namespace zx::services
