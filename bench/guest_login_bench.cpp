@@ -9,8 +9,6 @@
 //
 // Without ZANDORIX_BENCH_SERVER a server is started in this process (unpinned; for a quick look).
 
-#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
-
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
 
 #include "server/net/server.h"
 
@@ -56,7 +55,8 @@ struct Target {
       t.port = text.substr(colon + 1);
       return t;
     }
-    t.dir = std::filesystem::temp_directory_path() / ("zx-bench-login-" + std::to_string(::getpid()));
+    t.dir =
+        std::filesystem::temp_directory_path() / ("zx-bench-login-" + std::to_string(::getpid()));
     zx::server::net::NetSettings s;
     s.port = 0;
     s.dataDir = t.dir.string();
@@ -85,7 +85,8 @@ class Connection {
     host_ = host + ":" + port;
   }
   // The answer's body; empty on a failure status.
-  std::string post(const char* path, const std::string& ticket, const std::string& body, int& status) {
+  std::string post(const char* path, const std::string& ticket, const std::string& body,
+                   int& status) {
     http::request<http::string_body> req{http::verb::post, path, 11};
     req.set(http::field::host, host_);
     req.set(http::field::content_type, "application/json");
@@ -113,14 +114,17 @@ void BM_GuestLogin(benchmark::State& state) {
   Target& target = Target::get();
   Connection c(target.host, target.port);
   const std::string run = std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
-  const std::string profile =
-      json{{"data", {{"LoggedType", "Guest"}, {"PlayerName", "Guest12345678"}, {"Coins", "5000"}, {"Avatar", "0"}}}}
-          .dump();
+  const std::string profile = json{
+      {"data",
+       {{"LoggedType", "Guest"},
+        {"PlayerName", "Guest12345678"},
+        {"Coins", "5000"},
+        {"Avatar", "0"}}}}.dump();
   int status = 0;
   for (auto _ : state) {
     const std::string id = "bench-" + run + "-" + std::to_string(nextGuest++);
-    const auto login = json::parse(c.post("/v1/login/custom-id", "", json{{"customId", id}}.dump(), status), nullptr,
-                                   false);
+    const auto login = json::parse(
+        c.post("/v1/login/custom-id", "", json{{"customId", id}}.dump(), status), nullptr, false);
     if (status != 200) {
       state.SkipWithError(("login status " + std::to_string(status)).c_str());
       break;
@@ -130,7 +134,8 @@ void BM_GuestLogin(benchmark::State& state) {
     if (status != 200) state.SkipWithError("display name refused");
     c.post("/v1/user-data/update", ticket, profile, status);
     if (status != 200) state.SkipWithError("user data refused");
-    c.post("/v1/realtime-token", ticket, R"({"appId":"6b1f3c2e-9a47-4d5b-8e21-0c7f5a9d3b64"})", status);
+    c.post("/v1/realtime-token", ticket, R"({"appId":"6b1f3c2e-9a47-4d5b-8e21-0c7f5a9d3b64"})",
+           status);
     if (status != 200) state.SkipWithError("realtime token refused");
   }
   state.SetItemsProcessed(state.iterations());

@@ -8,6 +8,7 @@
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
+#include "game/config/service_settings.h"
 #include "engine/sdl/input_router.h"
 #include "engine/sdl/offscreen.h"
 #include "services/services.h"
@@ -35,7 +36,11 @@ int runHeadless(const Options& o) {
   headless::systemOf(device).screenshotWriter = [&](const std::string& path) {
     offscreen->capture(device.scene(), path);
   };
-  if (o.serverGiven && !services::provideNetworkServices(device, o.serverUrl))
+  const ServiceSettings settings = loadServiceSettingsFromProcess();
+  if (o.serverGiven && !services::provideNetworkServices(device, o.serverUrl,
+                                                         {.dataDir = o.dataDir,
+                                                          .socialUrl = settings.SocialUrl,
+                                                          .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
   sdl::InputRouter input(device);
   Autopilot pilot(device);
