@@ -21,6 +21,7 @@ constexpr std::size_t kMaxResponseBytes = 8u << 20;
 
 struct HttpBackendTransport::Client : std::enable_shared_from_this<Client> {
   struct Job {
+    http::verb verb = http::verb::post;
     std::string path, ticket, body;
     std::function<void(BackendReply)> done;
   };
@@ -58,9 +59,9 @@ struct HttpBackendTransport::Client : std::enable_shared_from_this<Client> {
 
   void start() {
     const Job& job = jobs.front();
-    request = {http::verb::post, address.pathPrefix + job.path, 11};
+    request = {job.verb, address.pathPrefix + job.path, 11};
     request.set(http::field::host, address.host + ":" + address.port);
-    request.set(http::field::content_type, "application/json");
+    if (job.verb == http::verb::post) request.set(http::field::content_type, "application/json");
     if (!job.ticket.empty()) request.set(http::field::authorization, "Bearer " + job.ticket);
     request.keep_alive(true);
     request.body() = job.body;
@@ -147,10 +148,19 @@ HttpBackendTransport::~HttpBackendTransport() {
 
 void HttpBackendTransport::post(const std::string& path, const std::string& ticket,
                                 std::string body, std::function<void(BackendReply)> done) {
-  asio::post(client_->strand, [c = client_, job = Client::Job{path, ticket, std::move(body),
-                                                              std::move(done)}]() mutable {
-    c->enqueue(std::move(job));
-  });
+  asio::post(
+      client_->strand,
+      [c = client_, job = Client::Job{http::verb::post, path, ticket, std::move(body),
+                                      std::move(done)}]() mutable { c->enqueue(std::move(job)); });
+}
+
+void HttpBackendTransport::get(const std::string& target, const std::string& bearer,
+                               std::function<void(BackendReply)> done) {
+  asio::post(client_->strand,
+             [c = client_,
+              job = Client::Job{http::verb::get, target, bearer, {}, std::move(done)}]() mutable {
+               c->enqueue(std::move(job));
+             });
 }
 
 }  // namespace zx::services

@@ -10,6 +10,7 @@
 
 #include "server/core/backend_router.h"
 #include "server/core/credentials.h"
+#include "server/core/dev_graph.h"
 
 namespace zx::services {
 
@@ -345,6 +346,21 @@ std::size_t LocalNetwork::inFlight() const { return impl_->queue.size(); }
 server::ServerCore& LocalNetwork::core() { return *impl_->core; }
 server::InMemoryAccountStore& LocalNetwork::store() { return impl_->store; }
 server::RecordingMailer& LocalNetwork::mailer() { return impl_->mailer; }
+
+LocalNetwork::GraphGet LocalNetwork::devGraph() const {
+  std::weak_ptr<Impl> weak = impl_;
+  auto graph =
+      std::make_shared<server::DevGraph>(impl_->config.settings.accounts.devSocialSecret, [weak] {
+        auto impl = weak.lock();
+        return impl ? impl->config.epochAtZero + static_cast<std::int64_t>(impl->now) : 0;
+      });
+  return [weak, graph](const std::string& target, const std::string& bearer,
+                       std::function<void(BackendReply)> done) {
+    if (weak.expired()) return;
+    auto reply = graph->get(target, bearer.empty() ? "" : "Bearer " + bearer, "127.0.0.1");
+    if (done) done(BackendReply{reply.status, std::move(reply.body), {}});
+  };
+}
 
 std::string LocalNetwork::devSocialToken(const std::string& subject,
                                          const std::string& name) const {

@@ -62,6 +62,12 @@ class LocalNetwork {
   server::ServerCore& core();
   server::InMemoryAccountStore& store();
   server::RecordingMailer& mailer();
+  // GETs of the development social provider's graph and pictures ("/v1/dev/graph/...",
+  // "/v1/dev/picture/..."), answered at once rather than after a latency; quiet once the
+  // network is gone. `done` runs on the calling thread.
+  using GraphGet = std::function<void(const std::string& target, const std::string& bearer,
+                                      std::function<void(BackendReply)> done)>;
+  GraphGet devGraph() const;
   // An access token of the development social provider, for social login in tests.
   std::string devSocialToken(const std::string& subject, const std::string& name) const;
 

@@ -16,6 +16,9 @@
 //     services::provideLocalServices(runtime.add(device), net);
 //   }
 // Each device's connections carry its name as tag (net.cut("phone2") drops its network).
+//
+// Besides the three clients a device gets a SocialClient (the development identity provider)
+// and a CredentialStore (the user's keyring or an owner-only file in the data folder).
 
 #include <string>
 
@@ -29,12 +32,21 @@ class LocalNetwork;
 inline constexpr const char* kRoomPath = "/v1/room";
 inline constexpr const char* kChatPath = "/v1/chat";
 
+struct NetworkOptions {
+  std::string dataDir;      // the device's data folder; empty: identity and secrets in memory only
+  std::string socialUrl;    // the social provider's base address; empty: the game server's own
+  std::string socialAppId;  // the game's id at the social network; empty: social login off
+};
+
 // Clients of the server at `serverUrl` ("ws://127.0.0.1:7350" or "http://..."; rooms and chat
 // over WebSocket, the backend over HTTP, all on the shared network thread). False, with
 // nothing provided, when the address cannot be read.
-bool provideNetworkServices(Device& device, const std::string& serverUrl);
+bool provideNetworkServices(Device& device, const std::string& serverUrl,
+                            const NetworkOptions& options = {});
 
-// Clients over `network`, which must be pumped (its step hook) for anything to arrive.
-void provideLocalServices(Device& device, LocalNetwork& network);
+// Clients over `network`, which must be pumped (its step hook) for anything to arrive. The
+// social client answers at once (no latency); its app id defaults to "local".
+void provideLocalServices(Device& device, LocalNetwork& network,
+                          const NetworkOptions& options = {});
 
 }  // namespace zx::services

@@ -10,6 +10,7 @@
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
+#include "game/config/service_settings.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -39,7 +40,11 @@ int runHeadless(const Options& o) {
     headless::systemOf(device).screenshotWriter = [&](const std::string& path) {
       capture(device.scene(), path);
     };
-  if (o.serverGiven && !services::provideNetworkServices(device, o.serverUrl))
+  const ServiceSettings settings = loadServiceSettingsFromProcess();
+  if (o.serverGiven && !services::provideNetworkServices(device, o.serverUrl,
+                                                         {.dataDir = o.dataDir,
+                                                          .socialUrl = settings.SocialUrl,
+                                                          .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
   view::DrawList list;
   view::GestureRouter input(device);

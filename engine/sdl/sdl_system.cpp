@@ -4,7 +4,11 @@
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
 #include <memory>
+
+#include "engine/engine_device.h"
+#include "engine/sdl/picture_download.h"
 
 namespace zx::sdl {
 
@@ -23,13 +27,24 @@ void SdlSystem::captureScreenshot(std::string_view path) {
   if (!screenshotWriter || !screenshotWriter(p)) spdlog::warn("screenshot {} not written", p);
 }
 
-// Addresses come from other players' profiles, so they are never read as local files; with no
-// web client in the engine the answer is always "no picture", on the next frame as promised.
+namespace {
+std::string dataDirOf(Device& device) {
+  auto* engineDevice = dynamic_cast<EngineDevice*>(&device);
+  return engineDevice ? engineDevice->config().dataDir : std::string();
+}
+}  // namespace
+
+SdlSystem::SdlSystem(Device& device) : SdlSystem(device, dataDirOf(device), FetchLimits{}) {}
+SdlSystem::~SdlSystem() = default;
+
 void SdlSystem::downloadPicture(std::string_view url, std::function<void(PictureRef)> done) {
-  spdlog::info("picture {} not downloaded: no web client on this device", url);
-  device_.post([done = std::move(done)] {
-    if (done) done(nullptr);
-  });
+  if (!downloads_)
+    downloads_ = std::make_shared<PictureDownloads>(
+        device_,
+        dataDir_.empty() ? std::string()
+                         : (std::filesystem::path(dataDir_) / "picture-cache").string(),
+        limits_);
+  downloads_->download(url, std::move(done));
 }
 
 PictureRef loadPictureFile(const std::string& path) {

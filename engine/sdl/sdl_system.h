@@ -1,18 +1,28 @@
 #pragma once
 // The device's system calls on a desktop or phone with SDL: links open in the browser, quit ends
 // the loop, screenshots go through the off-screen renderer, vibration is logged (desktops have
-// none), and picture downloads answer "none" (there is no web client in the engine).
+// none), and pictures come over HTTP(S) into a cache in the device's data folder
+// (picture_download.h).
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/sdl/http_fetch.h"
 #include "platform/engine.h"
 
 namespace zx::sdl {
 
+class PictureDownloads;
+
 class SdlSystem : public System {
  public:
-  explicit SdlSystem(Device& device) : device_(device) {}
+  // Downloaded pictures are cached in the data folder of an EngineDevice.
+  explicit SdlSystem(Device& device);
+  // `dataDir` empty: downloaded pictures are not cached.
+  SdlSystem(Device& device, std::string dataDir, FetchLimits limits)
+      : device_(device), dataDir_(std::move(dataDir)), limits_(limits) {}
+  ~SdlSystem() override;
   // Set by whoever can draw the scene (the window app).
   std::function<bool(const std::string& path)> screenshotWriter;
 
@@ -27,6 +37,9 @@ class SdlSystem : public System {
 
  private:
   Device& device_;
+  std::string dataDir_;
+  FetchLimits limits_;
+  std::shared_ptr<PictureDownloads> downloads_;  // made at the first download
   bool quitRequested_ = false;
   int vibrations_ = 0;
 };

@@ -41,6 +41,8 @@ const Field kFields[] = {
     {"ZANDORIX_ITUNES_APP_ID", &ServiceSettings::ITunesAppID, isStoreAppId},
     {"ZANDORIX_ANDROID_PACKAGE", &ServiceSettings::AndroidPackageName, isPackageName},
     {"ZANDORIX_ADD_COINS_PHRASE", &ServiceSettings::addCoinsHackString, isCoinsPhrase},
+    {"ZANDORIX_SOCIAL_URL", &ServiceSettings::SocialUrl, isSocialUrl},
+    {"ZANDORIX_SOCIAL_APP_ID", &ServiceSettings::SocialAppID, isSocialAppId},
 };
 
 std::map<std::string, std::string> fileValues(const EnvLookup& env) {
@@ -113,6 +115,25 @@ bool isPackageName(std::string_view s) {
 
 bool isCoinsPhrase(std::string_view s) { return utf8Length(s) == 14 && trim(s).size() == s.size(); }
 
+bool isSocialUrl(std::string_view s) {
+  if (s.empty()) return true;
+  const std::string_view rest = s.starts_with("https://")  ? s.substr(8)
+                                : s.starts_with("http://") ? s.substr(7)
+                                                           : "";
+  if (rest.empty() || rest.front() == '/' || rest.find('@') != std::string_view::npos) return false;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+      return false;
+  return true;
+}
+
+bool isSocialAppId(std::string_view s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (char c : s)
+    if (!isAlnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
 ServiceSettings defaultServiceSettings() {
   ServiceSettings s;
   s.BackendTitleID = "5E7A2";
@@ -121,6 +142,7 @@ ServiceSettings defaultServiceSettings() {
   s.ITunesAppID = "10452783619";
   s.AndroidPackageName = "com.morvane.zandorixgame";
   s.addCoinsHackString = "zandorix-coins";
+  s.SocialAppID = "zandorix-dev";
   return s;
 }
 

@@ -8,6 +8,9 @@
 //   ZANDORIX_ITUNES_APP_ID      11 digits                       the other platform's store
 //   ZANDORIX_ANDROID_PACKAGE    dotted package name             store links
 //   ZANDORIX_ADD_COINS_PHRASE   14 characters                   nickname cheat phrase
+//   ZANDORIX_SOCIAL_URL         http(s)://host[:port], or empty  social provider; empty: the game
+//   server ZANDORIX_SOCIAL_APP_ID      1-64 letters, digits, '-', '_'   the game's id at the social
+//   network
 //
 // ZANDORIX_CONFIG names an optional file with the same keys ("KEY=value" lines, '#' comments).
 // The environment wins over the file; a value of the wrong form is ignored with a log line.
@@ -27,6 +30,8 @@ struct ServiceSettings {
   std::string ITunesAppID;
   std::string AndroidPackageName;
   std::string addCoinsHackString;
+  std::string SocialUrl;
+  std::string SocialAppID;
 };
 
 // Reads one environment variable; nullopt when unset.
@@ -48,5 +53,7 @@ bool isGuid(std::string_view s);
 bool isStoreAppId(std::string_view s);
 bool isPackageName(std::string_view s);
 bool isCoinsPhrase(std::string_view s);
+bool isSocialUrl(std::string_view s);
+bool isSocialAppId(std::string_view s);
 
 }  // namespace zx

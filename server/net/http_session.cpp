@@ -93,6 +93,7 @@ void HttpSession::handle(Request request) {
   }
   if (path == "/v1/room" || path == "/v1/chat")
     return replyError(426, "UpgradeRequired", "this endpoint speaks WebSocket", false);
+  if (context_.devGraph && DevGraph::handles(path)) return serveDevGraph(request, keepAlive);
   if (!isBackendRoute(path)) return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (request.method() != http::verb::post) return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
   if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
@@ -140,6 +141,19 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
           self->reply(result.status, std::move(result.body), keepAlive);
         });
       });
+}
+
+// Answered here: checking a dev token is one HMAC, and the pictures are generated in microseconds.
+void HttpSession::serveDevGraph(const Request& request, bool keepAlive) {
+  if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
+  if (!context_.httpLimiter.admit(slot_.address(), std::chrono::steady_clock::now())) {
+    ++context_.stats.httpRateLimited;
+    return reply(429, errorBody("RateLimited", "too many requests from this address"), false, 1);
+  }
+  auto view = [](beast::string_view v) { return std::string_view(v.data(), v.size()); };
+  auto out = context_.devGraph->get(view(request.target()), view(request[http::field::authorization]),
+                                    view(request[http::field::host]));
+  reply(out.status, std::move(out.body), keepAlive, 0, out.contentType);
 }
 
 std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGuarded(
@@ -191,10 +205,11 @@ void HttpSession::replyError(int status, const char* code, const std::string& me
   reply(status, errorBody(code, message), keepAlive);
 }
 
-void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS) {
+void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS,
+                        std::string_view contentType) {
   response_ = std::make_shared<Response>(static_cast<http::status>(status), 11);
   response_->set(http::field::server, "zandorix-server");
-  response_->set(http::field::content_type, "application/json");
+  response_->set(http::field::content_type, beast::string_view(contentType.data(), contentType.size()));
   if (status == 405) response_->set(http::field::allow, "POST, GET");
   if (retryAfterS > 0) response_->set(http::field::retry_after, std::to_string(retryAfterS));
   response_->keep_alive(keepAlive);

@@ -39,6 +39,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
   void submitBackend(Request request, bool keepAlive);
+  void serveDevGraph(const Request& request, bool keepAlive);
   // For a guarded route (guarded_routes.h): the pass to settle once answered (none for
   // routes without one), or the seconds to wait when this address or the account must wait.
   std::variant<std::optional<LoginGuard::Pass>, std::int64_t> admitGuarded(GuardedRoute route,
@@ -46,7 +47,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   // Runs on the backend thread with the reply's status.
   void settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass, int status);
   void upgrade(Request request);
-  void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0);
+  void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0,
+             std::string_view contentType = "application/json");
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);
   void onWrite(boost::beast::error_code ec, bool close);
   void closeSocket();

@@ -12,6 +12,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "server/core/dev_graph.h"
 #include "server/net/address_rate_limiter.h"
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
@@ -76,6 +77,7 @@ struct NetContext {
   BackendWorker& backend;
   std::atomic<bool> stopping{false};
   std::function<std::string()> healthJson;
+  std::unique_ptr<DevGraph> devGraph;  // only with the development social provider
 
   // Live sessions by a private number, for shutdown.
   std::uint64_t track(std::weak_ptr<Closable> session) {

@@ -224,6 +224,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
     impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));
   }
   impl->context->healthJson = [raw = impl.get()] { return raw->healthJson(); };
+  if (!s.devSocialSecret.empty()) impl->context->devGraph = std::make_unique<DevGraph>(s.devSocialSecret, systemNow());
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 

@@ -94,6 +94,14 @@ TEST(ServiceSettings, FormChecks) {
   EXPECT_FALSE(isPackageName("com.9game"));
   EXPECT_TRUE(isPackageName("com.game_9.x"));
   EXPECT_FALSE(isTitleId("AB-12"));
+  for (const char* url : {"", "http://127.0.0.1:7350", "https://graph.test/v2"})
+    EXPECT_TRUE(isSocialUrl(url)) << url;
+  for (const char* url : {"ftp://h", "http://", "http:///x", "http://u@h", "http://h/a b", "h:80"})
+    EXPECT_FALSE(isSocialUrl(url)) << url;
+  EXPECT_TRUE(isSocialAppId("zandorix-dev_2"));
+  EXPECT_FALSE(isSocialAppId(""));
+  EXPECT_FALSE(isSocialAppId("has space"));
+  EXPECT_FALSE(isSocialAppId(std::string(65, 'a')));
 }
 
 TEST(ServiceSettings, FileIsReadAndEnvironmentWins) {

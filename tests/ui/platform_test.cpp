@@ -94,13 +94,13 @@ TEST(WindowApp, AClickInTheWindowPressesTheButtonThereAndQuitEndsTheLoop) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(SdlSystem, DownloadsNeverReadLocalFilesAndAnswerOnTheNextFrame) {
+TEST(SdlSystem, DownloadsNeverReadLocalFilesAndRefuseOnTheNextFrame) {
   EngineDevice device({.name = "sys", .dataDir = "", .seed = 1});
   SdlSystem system(device);
   int answers = 0;
   PictureRef got = std::make_shared<const Picture>("x", 1, 1, std::vector<uint32_t>{0});
   for (const char* url :
-       {"/usr/share/pixmaps/debian-logo.png", "file:///etc/hostname", "https://example.test/a.png"})
+       {"/usr/share/pixmaps/debian-logo.png", "file:///etc/hostname", "ftp://example.test/a.png"})
     system.downloadPicture(url, [&](PictureRef p) {
       ++answers;
       got = p;

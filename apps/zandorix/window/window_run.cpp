@@ -8,6 +8,7 @@
 #include "apps/zandorix/headless_run.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/sdl/window_app.h"
+#include "game/config/service_settings.h"
 #include "game/scenes/art/art.h"
 #include "services/services.h"
 
@@ -35,6 +36,7 @@ int runWindow(const Options& o) {
              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   EngineDevice device(
       {.name = "zandorix", .dataDir = o.dataDir.empty() ? userDataDir() : o.dataDir, .seed = seed});
+  const ServiceSettings settings = loadServiceSettingsFromProcess();
   std::unique_ptr<sdl::WindowApp> app;
   try {
     app = std::make_unique<sdl::WindowApp>(device,
@@ -46,7 +48,10 @@ int runWindow(const Options& o) {
     spdlog::error("{} (try --headless, or set SDL_VIDEODRIVER)", e.what());
     return 1;
   }
-  if (!services::provideNetworkServices(device, o.serverUrl))
+  if (!services::provideNetworkServices(device, o.serverUrl,
+                                        {.dataDir = device.config().dataDir,
+                                         .socialUrl = settings.SocialUrl,
+                                         .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
   {
     DeviceScope scope(device);
