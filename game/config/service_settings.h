@@ -8,6 +8,7 @@
 //   ZANDORIX_ITUNES_APP_ID      11 digits                       the other platform's store
 //   ZANDORIX_ANDROID_PACKAGE    dotted package name             store links
 //   ZANDORIX_ADD_COINS_PHRASE   14 characters                   nickname cheat phrase
+//   ZANDORIX_LOGIN_TIMEOUT_S    seconds, 1 to 600, default 20   a login's limit until the menu
 //
 // ZANDORIX_CONFIG names an optional file with the same keys ("KEY=value" lines, '#' comments).
 // The environment wins over the file; a value of the wrong form is ignored with a log line.
@@ -27,6 +28,7 @@ struct ServiceSettings {
   std::string ITunesAppID;
   std::string AndroidPackageName;
   std::string addCoinsHackString;
+  float LoginTimeoutSeconds = 20.0f;
 };
 
 // Reads one environment variable; nullopt when unset.
@@ -48,5 +50,7 @@ bool isGuid(std::string_view s);
 bool isStoreAppId(std::string_view s);
 bool isPackageName(std::string_view s);
 bool isCoinsPhrase(std::string_view s);
+// Seconds of a login's limit: a decimal number from 1 to 600; nullopt otherwise.
+std::optional<float> parseLoginTimeout(std::string_view s);
 
 }  // namespace zx
