@@ -1,4 +1,5 @@
 # Integration tests drive the real zandorix-server binary over loopback; the net layer's own
 # pieces (settings, limits, data folder, mail) are tested here too.
-set(ZX_AREA_DEPS zx_server_net zx_protocol Boost::boost nlohmann_json::nlohmann_json Threads::Threads)
+set(ZX_AREA_DEPS zx_server_net zx_protocol Boost::boost nlohmann_json::nlohmann_json Threads::Threads
+    zx_services zx_game_scenes zx_engine_headless)
 include(${CMAKE_CURRENT_LIST_DIR}/server_binary.cmake)
