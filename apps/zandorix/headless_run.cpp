@@ -1,8 +1,7 @@
 #include "apps/zandorix/headless_run.h"
 
-#include <spdlog/spdlog.h>
-
 #include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,8 +63,8 @@ int runHeadless(const Options& o) {
   const double end = runtime.now() + o.after;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
-      std::this_thread::sleep_until(
-          wallStart + std::chrono::duration<double>(runtime.now() - virtualStart));
+      std::this_thread::sleep_until(wallStart +
+                                    std::chrono::duration<double>(runtime.now() - virtualStart));
     runtime.step();
     auto& list = offscreen->drawList();
     list.build(device.scene());

@@ -1,7 +1,8 @@
 #include "apps/zandorix/login_automation.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/zandorix/options.h"
 #include "game/config/prefs_keys.h"
@@ -56,7 +57,8 @@ void LoginAutomation::press() {
   }
   auto email = parseEmailLogin(how_);
   if (!email) return;
-  if (!visible(refs.idLoginDialog)) pressButton(device_, "LoginSplashCanvas/LoginCanvas/EmailLoginButton");
+  if (!visible(refs.idLoginDialog))
+    pressButton(device_, "LoginSplashCanvas/LoginCanvas/EmailLoginButton");
   if (refs.loginEmail) refs.loginEmail->type(email->address);
   if (refs.loginPassword) refs.loginPassword->type(email->password);
   if (!pressButton(device_, "LoginSplashCanvas/IdLoginDialog/Panel/LoginButton"))

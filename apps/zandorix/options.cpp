@@ -21,8 +21,10 @@ const char* usage() {
          "[--login guest|email:ADDRESS:PASSWORD]]\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
          "--login (headless): logs in as a guest (the device identity is kept in --data DIR) or\n"
-         "  with an e-mail account, waits for the menu (at most --after seconds, paced on the real\n"
-         "  clock when a server is given) and prints one JSON line: screen, player_id, name, coins,\n"
+         "  with an e-mail account, waits for the menu (at most --after seconds, paced on the "
+         "real\n"
+         "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
+         "coins,\n"
          "  avatar, logged_type, connection_lost.\n";
 }
 

@@ -1,7 +1,8 @@
 #include "game/menu/facebook_manager.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <nlohmann/json.hpp>
 
 #include "game/config/prefs_keys.h"
 #include "game/online/login_screen_refs.h"

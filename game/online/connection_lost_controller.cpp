@@ -11,9 +11,7 @@ ConnectionLostController* ConnectionLostController::Instance(Device& device) {
   return controllerOf<ConnectionLostController>(GameManager::Instance().connectionLost);
 }
 
-void ConnectionLostController::onCreate() {
-  GameManager::Instance().connectionLost = &object();
-}
+void ConnectionLostController::onCreate() { GameManager::Instance().connectionLost = &object(); }
 
 void ConnectionLostController::showDialog() {
   spdlog::info("{}: connection-lost dialog shown", device().name());

@@ -8,7 +8,9 @@ namespace {
 
 bool lowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool word(char c) { return lowerOrDigit(c) || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool localSymbol(char c) { return std::string_view("-!#$%&'*+/=?^`{}|~").find(c) != std::string_view::npos; }
+bool localSymbol(char c) {
+  return std::string_view("-!#$%&'*+/=?^`{}|~").find(c) != std::string_view::npos;
+}
 
 // A quoted local part: '"', at least one character, then the first unescaped '"' right before '@'.
 size_t quotedLocalEnd(std::string_view s) {

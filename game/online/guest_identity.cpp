@@ -9,8 +9,8 @@ std::string newDeviceIdentifier(Random& random) {
   for (int i = 0; i < 32; ++i) {
     if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
     int nibble = random.range(0, 16);
-    if (i == 12) nibble = 4;                      // version 4: random
-    if (i == 16) nibble = 8 | (nibble & 3);       // the RFC 4122 variant
+    if (i == 12) nibble = 4;                 // version 4: random
+    if (i == 16) nibble = 8 | (nibble & 3);  // the RFC 4122 variant
     id += kHex[nibble];
   }
   return id;

@@ -21,7 +21,8 @@ inline constexpr const char* kInvalidInputText = "Invalid input specified";
 inline constexpr const char* kRecoveryMailSentText = "Email sent to your address. Check your inbox";
 inline constexpr const char* kNoSuchAccountText = "Account with specified email doesn't exist";
 inline constexpr const char* kInvalidCredentialsText = "Invalid e-mail or password";
-inline constexpr const char* kTryLaterText = "Too many attempts. Please wait a moment and try again";
+inline constexpr const char* kTryLaterText =
+    "Too many attempts. Please wait a moment and try again";
 inline constexpr const char* kUnreachableText = "Cannot reach the server. Please try again";
 inline constexpr const char* kPasswordChangedText = "Password changed. You can log in now";
 inline constexpr const char* kWrongCodeText = "The code is wrong or has expired";

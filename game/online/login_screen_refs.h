@@ -39,7 +39,9 @@ inline void showText(const Ref<Text>& text, const std::string& value) {
 inline void hideText(const Ref<Text>& text) {
   if (text) text->object().setActive(false);
 }
-inline std::string textOf(const Ref<TextInput>& input) { return input ? input->text : std::string(); }
+inline std::string textOf(const Ref<TextInput>& input) {
+  return input ? input->text : std::string();
+}
 inline void clear(const Ref<TextInput>& input) {
   if (input) input->text.clear();
 }

@@ -93,7 +93,8 @@ void OnlineManager::LoginWithFacebook() {
                     [&gm, isNew = r.newlyCreated](const UserData* existing) {
                       Changes c{{"LoggedType", LoggedTypes::Facebook},
                                 {"PlayerAvatarUrl", gm.avatarMyUrl}};
-                      auto name = existing ? existing->find(MyPlayerData::PlayerName) : UserData::const_iterator{};
+                      auto name = existing ? existing->find(MyPlayerData::PlayerName)
+                                           : UserData::const_iterator{};
                       if (!isNew && existing && name != existing->end()) {
                         gm.nameMy = name->second.value;
                       } else {
@@ -133,8 +134,8 @@ void OnlineManager::LinkFacebookAccount(bool force) {
         // The backend pays the reward once per social identity, never again after a
         // switch of user or a takeover.
         if (result.firstLink)
-          c[MyPlayerData::CoinsKey] =
-              std::to_string(addCoinsClamped(data.GetCoins(), StaticStrings::CoinsForLinkToFacebook));
+          c[MyPlayerData::CoinsKey] = std::to_string(
+              addCoinsClamped(data.GetCoins(), StaticStrings::CoinsForLinkToFacebook));
         data.UpdateUserData(c);
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->device().prefs().setString(PrefsKeys::LoggedType, LoggedTypes::Facebook);
@@ -177,34 +178,36 @@ void OnlineManager::LoginWithEmailAccount() {
   const int id = beginAttempt({});
   Backend* b = backend();
   if (!b) return finishAttempt(id, false, true);
-  b->loginWithEmail(
-      email, password,
-      guarded(id,
-              [this, id, email, password](const LoginResult& r) {
-                storeLogin(r);
-                auto& refs = LoginScreenRefs::of(device());
-                show(refs.idLoginDialog, false);
-                Preferences& prefs = device().prefs();
-                prefs.setString(PrefsKeys::email_account, email);
-                prefs.setString(PrefsKeys::LoggedType, LoggedTypes::EmailAccount);
-                prefs.save();
-                keepPassword(password);
-                showLoadingCanvas(device());
-                writeProfile(
-                    id, r.newlyCreated, false,
-                    [](const UserData* existing) {
-                      auto& gm = GameManager::Instance();
-                      Changes c{{"LoggedType", LoggedTypes::EmailAccount}};
-                      auto name = existing ? existing->find(MyPlayerData::PlayerName) : UserData::const_iterator{};
-                      if (existing && name != existing->end())
-                        gm.nameMy = name->second.value;
-                      else
-                        c[MyPlayerData::PlayerName] = gm.nameMy;
-                      return c;
-                    },
-                    [this, id] { startRealtime(id); });
-              }),
-      guarded(id, [this, id, automatic](const BackendError& e) { emailLoginFailed(id, e, automatic); }));
+  b->loginWithEmail(email, password,
+                    guarded(id,
+                            [this, id, email, password](const LoginResult& r) {
+                              storeLogin(r);
+                              auto& refs = LoginScreenRefs::of(device());
+                              show(refs.idLoginDialog, false);
+                              Preferences& prefs = device().prefs();
+                              prefs.setString(PrefsKeys::email_account, email);
+                              prefs.setString(PrefsKeys::LoggedType, LoggedTypes::EmailAccount);
+                              prefs.save();
+                              keepPassword(password);
+                              showLoadingCanvas(device());
+                              writeProfile(
+                                  id, r.newlyCreated, false,
+                                  [](const UserData* existing) {
+                                    auto& gm = GameManager::Instance();
+                                    Changes c{{"LoggedType", LoggedTypes::EmailAccount}};
+                                    auto name = existing ? existing->find(MyPlayerData::PlayerName)
+                                                         : UserData::const_iterator{};
+                                    if (existing && name != existing->end())
+                                      gm.nameMy = name->second.value;
+                                    else
+                                      c[MyPlayerData::PlayerName] = gm.nameMy;
+                                    return c;
+                                  },
+                                  [this, id] { startRealtime(id); });
+                            }),
+                    guarded(id, [this, id, automatic](const BackendError& e) {
+                      emailLoginFailed(id, e, automatic);
+                    }));
 }
 
 void OnlineManager::emailLoginFailed(int id, const BackendError& error, bool automatic) {
@@ -213,7 +216,8 @@ void OnlineManager::emailLoginFailed(int id, const BackendError& error, bool aut
     case FailureKind::Refused:
       if (automatic) {
         // The stored secret no longer opens the account: forget it and ask the player.
-        spdlog::info("{}: the stored e-mail login was refused; asking for it again", device().name());
+        spdlog::info("{}: the stored e-mail login was refused; asking for it again",
+                     device().name());
         forgetPassword();
         device().prefs().deleteKey(PrefsKeys::email_account);
         device().prefs().save();
@@ -248,34 +252,34 @@ void OnlineManager::RegisterNewAccountWithID() {
   const int id = beginAttempt({});
   Backend* b = backend();
   if (!b) return finishAttempt(id, false, true);
-  b->registerWithEmail(
-      email, password, "",
-      guarded(id,
-              [this, id, email, password, nickname](const LoginResult& r) {
-                storeLogin(r);
-                auto& refs = LoginScreenRefs::of(device());
-                show(refs.idRegisterDialog, false);
-                Preferences& prefs = device().prefs();
-                prefs.setString(PrefsKeys::email_account, email);
-                prefs.setString(PrefsKeys::LoggedType, LoggedTypes::EmailAccount);
-                prefs.save();
-                keepPassword(password);
-                GameManager::Instance().nameMy = nickname;
-                showLoadingCanvas(device());
-                writeProfile(
-                    id, true, false,
-                    [nickname](const UserData*) {
-                      return Changes{{"LoggedType", LoggedTypes::EmailAccount},
-                                     {MyPlayerData::PlayerName, nickname}};
-                    },
-                    [this, id] { startRealtime(id); });
-              }),
-      guarded(id, [this, id](const BackendError& e) {
-        auto& refs = LoginScreenRefs::of(device());
-        const bool unreachable = classify(e) == FailureKind::Unreachable;
-        showText(refs.registerInvalidInput, unreachable ? kUnreachableText : e.message);
-        finishAttempt(id, false, false);
-      }));
+  b->registerWithEmail(email, password, "",
+                       guarded(id,
+                               [this, id, email, password, nickname](const LoginResult& r) {
+                                 storeLogin(r);
+                                 auto& refs = LoginScreenRefs::of(device());
+                                 show(refs.idRegisterDialog, false);
+                                 Preferences& prefs = device().prefs();
+                                 prefs.setString(PrefsKeys::email_account, email);
+                                 prefs.setString(PrefsKeys::LoggedType, LoggedTypes::EmailAccount);
+                                 prefs.save();
+                                 keepPassword(password);
+                                 GameManager::Instance().nameMy = nickname;
+                                 showLoadingCanvas(device());
+                                 writeProfile(
+                                     id, true, false,
+                                     [nickname](const UserData*) {
+                                       return Changes{{"LoggedType", LoggedTypes::EmailAccount},
+                                                      {MyPlayerData::PlayerName, nickname}};
+                                     },
+                                     [this, id] { startRealtime(id); });
+                               }),
+                       guarded(id, [this, id](const BackendError& e) {
+                         auto& refs = LoginScreenRefs::of(device());
+                         const bool unreachable = classify(e) == FailureKind::Unreachable;
+                         showText(refs.registerInvalidInput,
+                                  unreachable ? kUnreachableText : e.message);
+                         finishAttempt(id, false, false);
+                       }));
 }
 
 // --- Recovery ------------------------------------------------------------------------------

@@ -25,8 +25,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   using LoginDone = std::function<void(bool success)>;
   using Changes = std::map<std::string, std::string>;
   // Names and ids of the player's friends, in the backend's order.
-  using FriendsReady =
-      std::function<void(const std::vector<std::string>& names, const std::vector<std::string>& ids)>;
+  using FriendsReady = std::function<void(const std::vector<std::string>& names,
+                                          const std::vector<std::string>& ids)>;
 
   static constexpr const char* ObjectName = "OnlineManager";
   static constexpr const char* AppVersion = "1.4";
@@ -83,7 +83,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onJoinedLobby() override;
   void onDisconnected(DisconnectCause cause) override;
   void onChatConnected() override;
-  void onSubscribed(const std::vector<std::string>& channels, const std::vector<bool>& results) override;
+  void onSubscribed(const std::vector<std::string>& channels,
+                    const std::vector<bool>& results) override;
   void onChatDisconnected(DisconnectCause cause) override;
 
   // Whether a login is under way (for the screens' buttons and tests).
@@ -133,10 +134,12 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   std::vector<std::string> watchedFriends_;
 };
 
-// Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is current.
+// Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is
+// current.
 template <class Fn>
 inline auto OnlineManager::guarded(int id, Fn fn) {
-  return [alive = std::weak_ptr<char>(lifeToken()), this, id, fn = std::move(fn)](const auto&... args) {
+  return [alive = std::weak_ptr<char>(lifeToken()), this, id,
+          fn = std::move(fn)](const auto&... args) {
     if (alive.expired() || !current(id)) return;
     fn(args...);
   };

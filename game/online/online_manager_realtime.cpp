@@ -139,13 +139,12 @@ void OnlineManager::writeProfile(int id, bool isNew, bool fb,
                       });
   };
   if (isNew) return send(true, nullptr);
-  b->getUserData(
-      "",
-      guarded(id,
-              [send](const UserData& data) {
-                send(data.count(MyPlayerData::TitleFirstLoginKey) == 0, &data);
-              }),
-      guarded(id, [this, id](const BackendError&) { finishAttempt(id, false, true); }));
+  b->getUserData("",
+                 guarded(id,
+                         [send](const UserData& data) {
+                           send(data.count(MyPlayerData::TitleFirstLoginKey) == 0, &data);
+                         }),
+                 guarded(id, [this, id](const BackendError&) { finishAttempt(id, false, true); }));
 }
 
 // --- Realtime ------------------------------------------------------------------------------
@@ -167,12 +166,12 @@ void OnlineManager::connectRealtime(int id, const std::string& token) {
   }
   authToken = token;
   isInMaster = isInLobby = profileLoaded_ = false;
-  r->connect(trimmed(StaticStrings::RealtimeAppID()), AppVersion, customAuth(backendPlayerId, token));
+  r->connect(trimmed(StaticStrings::RealtimeAppID()), AppVersion,
+             customAuth(backendPlayerId, token));
   r->setMemberName(backendPlayerId);
-  profile::getPlayerDataRequest(guarded(id, [this] { profileLoaded_ = true; }),
-                                guarded(id, [this, id](const BackendError&) {
-                                  finishAttempt(id, false, true);
-                                }));
+  profile::getPlayerDataRequest(
+      guarded(id, [this] { profileLoaded_ = true; }),
+      guarded(id, [this, id](const BackendError&) { finishAttempt(id, false, true); }));
   connectToChat();
   pollReady(id);
 }
@@ -212,7 +211,8 @@ void OnlineManager::connectToChat() {
     return;
   }
   chatWanted_ = true;
-  c->connect(trimmed(StaticStrings::ChatAppID()), AppVersion, customAuth(backendPlayerId, authToken));
+  c->connect(trimmed(StaticStrings::ChatAppID()), AppVersion,
+             customAuth(backendPlayerId, authToken));
 }
 
 void OnlineManager::onChatConnected() {
@@ -225,7 +225,8 @@ void OnlineManager::onSubscribed(const std::vector<std::string>&, const std::vec
 
 void OnlineManager::onChatDisconnected(DisconnectCause cause) {
   if (cause == DisconnectCause::ClientRequest || !chatWanted_) return;
-  spdlog::info("{}: chat connection ended ({}); connecting again", device().name(), toString(cause));
+  spdlog::info("{}: chat connection ended ({}); connecting again", device().name(),
+               toString(cause));
   // A short pause keeps a server that refuses every connection from being asked every frame.
   after(1.0f, [this] {
     if (chatWanted_ && chat() && !chat()->isConnected()) connectToChat();
@@ -281,7 +282,8 @@ void OnlineManager::GetBackendFriends(FriendsReady ready) {
               friends[k].displayName,
               [pending, k, arrived](const UserData& data) {
                 auto it = data.find(MyPlayerData::PlayerName);
-                if (it != data.end() && !it->second.value.empty()) pending->names[k] = it->second.value;
+                if (it != data.end() && !it->second.value.empty())
+                  pending->names[k] = it->second.value;
                 arrived();
               },
               [arrived](const BackendError&) { arrived(); });

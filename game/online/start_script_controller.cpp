@@ -10,8 +10,10 @@ namespace zx::online {
 
 void StartScriptController::onStart() {
   auto& refs = LoginScreenRefs::of(device());
-  if (refs.facebookCoinsText) refs.facebookCoinsText->text = std::to_string(StaticStrings::initCoinsCountFacebook);
-  if (refs.guestCoinsText) refs.guestCoinsText->text = std::to_string(StaticStrings::initCoinsCountGuest);
+  if (refs.facebookCoinsText)
+    refs.facebookCoinsText->text = std::to_string(StaticStrings::initCoinsCountFacebook);
+  if (refs.guestCoinsText)
+    refs.guestCoinsText->text = std::to_string(StaticStrings::initCoinsCountGuest);
   const bool restoring = device().prefs().hasKey(PrefsKeys::LoggedType);
   show(refs.splashCanvas, restoring);
   show(refs.loginCanvas, !restoring);

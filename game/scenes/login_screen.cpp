@@ -6,9 +6,9 @@
 // button_menu, button_back, coin, loading_spinner, dialog_dim, dialog_panel, text_field
 #include "game/menu/facebook_manager.h"
 #include "game/online/login_screen_refs.h"
-#include "game/scenes/art/art.h"
 #include "game/online/online_manager.h"
 #include "game/online/start_script_controller.h"
+#include "game/scenes/art/art.h"
 #include "game/scenes/online_widgets.h"
 #include "game/scenes/screens.h"
 
@@ -54,11 +54,11 @@ void buildSplash(SceneObject& canvas, LoginScreenRefs& refs) {
 void buildLoginCanvas(SceneObject& canvas, LoginScreenRefs& refs) {
   auto& login = canvas.createChild("LoginCanvas");
   login.setSize(kCanvas);
-  refs.facebookCoinsText = &coinButton(login, "FacebookLoginButton", "button_social", "FACEBOOK",
-                                       {0, 150}, social(&FacebookManager::FBLoginWithoutLink), refs,
-                                       false);
-  refs.guestCoinsText = &coinButton(login, "GuestLoginButton", "button_guest", "GUEST",
-                                    {0, -60}, social(&FacebookManager::GuestLogin), refs, true);
+  refs.facebookCoinsText =
+      &coinButton(login, "FacebookLoginButton", "button_social", "FACEBOOK", {0, 150},
+                  social(&FacebookManager::FBLoginWithoutLink), refs, false);
+  refs.guestCoinsText = &coinButton(login, "GuestLoginButton", "button_guest", "GUEST", {0, -60},
+                                    social(&FacebookManager::GuestLogin), refs, true);
   button(login, "EmailLoginButton", "button_menu", "E-MAIL LOGIN", {0, -270}, kButton,
          social(&FacebookManager::IDLoginButtonPressed));
   button(login, "PassAndPlayButton", "button_menu", "PASS & PLAY", {0, -520}, kButton,
@@ -70,7 +70,8 @@ void buildEmailLogin(SceneObject& canvas, LoginScreenRefs& refs) {
   auto& panel = dialog(canvas, "IdLoginDialog", "E-mail login", 1200);
   refs.loginEmail = &field(panel, "loginEmail", "E-mail", {0, 280});
   refs.loginPassword = &field(panel, "loginPassword", "Password", {0, 130}, true);
-  refs.loginInvalidEmailorPassword = &message(panel, "loginInvalidEmailorPassword", {0, 10}, kWarning);
+  refs.loginInvalidEmailorPassword =
+      &message(panel, "loginInvalidEmailorPassword", {0, 10}, kWarning);
   button(panel, "LoginButton", "button_guest", "LOG IN", {0, -120}, {600, 140},
          online(&OnlineManager::LoginWithEmailAccount));
   button(panel, "RegisterButton", "button_menu", "REGISTER", {-190, -290}, {360, 120},

@@ -25,9 +25,10 @@ void buildMenuScreen(Device& device) {
   picture(canvas, "CoinIcon", "coin", {-60, 640}, {80, 80});
   view.coinsText = &label(canvas, "CoinsText", "", {150, 640}, {360, 90}, 52);
 
-  auto& link = button(canvas, "FacebookLinkButton", "button_social", "LINK ACCOUNT", {0, 0},
-                      {700, 170}, callOn<menu::FacebookManager>(&menu::FacebookManager::Instance,
-                                                                &menu::FacebookManager::FBLinkAccount));
+  auto& link =
+      button(canvas, "FacebookLinkButton", "button_social", "LINK ACCOUNT", {0, 0}, {700, 170},
+             callOn<menu::FacebookManager>(&menu::FacebookManager::Instance,
+                                           &menu::FacebookManager::FBLinkAccount));
   view.linkButton = &link.object();
   button(canvas, "PassAndPlayButton", "button_menu", "PASS & PLAY", {0, -250}, {700, 170},
          [] { currentDevice().screens().load("Offline_Menu"); });

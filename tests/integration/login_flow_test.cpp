@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 class LoginFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.start({"--dev-social-secret", "dev-social-secret-for-tests"})) << server.log();
+    ASSERT_TRUE(server.start({"--dev-social-secret", "dev-social-secret-for-tests"}))
+        << server.log();
   }
   std::string dataDir(const std::string& name) {
     const fs::path dir = fs::path(server.dir()) / ("client-" + name);
@@ -116,7 +117,8 @@ TEST_F(LoginFlow, RegisterQuitStartAgainThenRecoverThePasswordAndLogInWithIt) {
   ASSERT_TRUE(client.runUntil([&] {
     return client.refs().resetCodeDialog && client.refs().resetCodeDialog->activeSelf();
   })) << server.log();
-  EXPECT_EQ(client.refs().resetPasswordInformationText->text, "Email sent to your address. Check your inbox");
+  EXPECT_EQ(client.refs().resetPasswordInformationText->text,
+            "Email sent to your address. Check your inbox");
   const std::string code = mailedCode("ada@example.com");
   ASSERT_FALSE(code.empty());
   typeInto(client.refs().resetCode, code);
@@ -133,7 +135,8 @@ TEST_F(LoginFlow, AShortPasswordAndAnUpperCaseLastLabelAreRefusedWithoutARequest
   client.run(0.1);
   client.press("LoginSplashCanvas/LoginCanvas/EmailLoginButton");
   client.press("LoginSplashCanvas/IdLoginDialog/Panel/RegisterButton");
-  for (auto [email, password] : {std::pair{"ada@example.com", "12345"}, {"ada@example.COM", "123456"}}) {
+  for (auto [email, password] :
+       {std::pair{"ada@example.com", "12345"}, {"ada@example.COM", "123456"}}) {
     typeInto(client.refs().regiterEmail, email);
     typeInto(client.refs().registerPassword, password);
     typeInto(client.refs().registerNickname, "Ada");
@@ -195,9 +198,10 @@ TEST_F(LoginFlow, TheServerStoppedMidLoginShowsTheConnectionLostDialog) {
 #ifdef ZX_CLIENT_BINARY
 // The client program's own automation: one JSON line on standard output.
 TEST_F(LoginFlow, TheHeadlessClientLogsInAsAGuestAndReportsWhereItIs) {
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
-                              " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) +
-                              " --data " + dataDir("cli") + " --login guest --after 20 2>/dev/null";
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
+      " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " +
+      dataDir("cli") + " --login guest --after 20 2>/dev/null";
   FILE* out = ::popen(command.c_str(), "r");
   ASSERT_TRUE(out);
   std::string text;

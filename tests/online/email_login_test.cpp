@@ -80,7 +80,8 @@ TEST_F(EmailLogin, RegistrationInputIsRefusedBeforeAnyRequest) {
   EXPECT_EQ(backend->count("registerWithEmail"), 0);
 }
 
-TEST_F(EmailLogin, RegistrationKeepsThePasswordOnlyInTheProtectedStoreAndTheRefusalShowsItsMessage) {
+TEST_F(EmailLogin,
+       RegistrationKeepsThePasswordOnlyInTheProtectedStoreAndTheRefusalShowsItsMessage) {
   device.provide<CredentialStore>(credentials);
   openRegisterForm();
   type(refs().regiterEmail, "ada@example.com");
@@ -113,7 +114,8 @@ TEST_F(EmailLogin, LoginFailuresAreToldApart) {
   openLoginForm();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    if (auto* dialog = online::ConnectionLostController::Instance(device)) dialog->canvas->setActive(false);
+    if (auto* dialog = online::ConnectionLostController::Instance(device))
+      dialog->canvas->setActive(false);
     backend->failOperation("loginWithEmail", c.code);
     type(refs().loginEmail, "ada@example.com");
     type(refs().loginPassword, "secret12");
@@ -138,7 +140,8 @@ TEST_F(EmailLogin, RecoveryMailThenCodeAndNewPasswordThenLoginWithIt) {
   type(refs().resetPasswordEmail, "ada@example.com");
   press("LoginSplashCanvas/ForgetPasswordDialog/Panel/SendButton");
   frames(2);
-  EXPECT_TRUE(shownText(refs().resetPasswordInformationText, "Email sent to your address. Check your inbox"));
+  EXPECT_TRUE(shownText(refs().resetPasswordInformationText,
+                        "Email sent to your address. Check your inbox"));
   ASSERT_TRUE(shown(refs().resetCodeDialog));
 
   type(refs().resetCode, "000000");
@@ -164,7 +167,8 @@ TEST_F(EmailLogin, AnUnknownAddressGetsTheNoAccountText) {
   type(refs().resetPasswordEmail, "nobody@example.com");
   press("LoginSplashCanvas/ForgetPasswordDialog/Panel/SendButton");
   frames(2);
-  EXPECT_TRUE(shownText(refs().resetPasswordInformationText, "Account with specified email doesn't exist"));
+  EXPECT_TRUE(
+      shownText(refs().resetPasswordInformationText, "Account with specified email doesn't exist"));
   EXPECT_FALSE(shown(refs().resetCodeDialog));
 }
 

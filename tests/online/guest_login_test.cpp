@@ -49,7 +49,8 @@ TEST_F(GuestLogin, ANewGuestReachesTheMenuOnlyOnceTheProfileAndBothReadinessRepo
   EXPECT_EQ(pref(PrefsKeys::unique_identifier).size(), 36u);
 
   // Both realtime connections carry the custom authentication values.
-  for (auto [version, auth] : {std::pair{room->appVersion, room->auth}, {chat->appVersion, chat->auth}}) {
+  for (auto [version, auth] :
+       {std::pair{room->appVersion, room->auth}, {chat->appVersion, chat->auth}}) {
     EXPECT_EQ(version, "1.4");
     EXPECT_EQ(auth.userId, id);
     EXPECT_EQ(auth.parameters.at("username"), id);
@@ -58,7 +59,13 @@ TEST_F(GuestLogin, ANewGuestReachesTheMenuOnlyOnceTheProfileAndBothReadinessRepo
   EXPECT_FALSE(online()->authToken.empty());
 }
 
-enum class Fault { LoginRefused, TokenRefused, RoomLostWhileWaiting, RoomNeverReady, ProfileRefused };
+enum class Fault {
+  LoginRefused,
+  TokenRefused,
+  RoomLostWhileWaiting,
+  RoomNeverReady,
+  ProfileRefused
+};
 
 TEST_F(GuestLogin, EveryFailureOnTheWayEndsInTheDialogAndOneFailedCompletion) {
   for (Fault fault : {Fault::LoginRefused, Fault::TokenRefused, Fault::RoomLostWhileWaiting,
