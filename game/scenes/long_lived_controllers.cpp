@@ -27,11 +27,11 @@ void makeConnectionLost(Device& device) {
   auto call = [](void (ConnectionLostController::*op)()) {
     return callOn<ConnectionLostController>(&ConnectionLostController::Instance, op);
   };
-  button(panel, "RetryButton", "button_menu", "TRY AGAIN", {0, -50}, {600, 140},
+  button(panel, "ConnectionLostRetry", "button_menu", "TRY AGAIN", {0, -50}, {600, 140},
          call(&ConnectionLostController::Retry));
-  button(panel, "OfflineButton", "button_guest", "PLAY OFFLINE", {0, -210}, {600, 140},
+  button(panel, "ConnectionLostOffline", "button_guest", "PLAY OFFLINE", {0, -210}, {600, 140},
          call(&ConnectionLostController::OfflineMode));
-  button(panel, "QuitButton", "button_no", "QUIT", {0, -360}, {320, 120},
+  button(panel, "ConnectionLostQuit", "button_no", "QUIT", {0, -360}, {320, 120},
          call(&ConnectionLostController::closeApp));
   SceneObject* canvas = panel.parent();
   canvas->setActive(false);

@@ -161,13 +161,13 @@ TEST_F(GuestLogin, TheConnectionLostDialogComesBackFiveSecondsAfterRetryAndOffer
   press(refs().guestLoginButton);
   settle();
   ASSERT_TRUE(connectionLostShown());
-  press("ConnectionLost/ConnectionLostDialog/Panel/RetryButton");
+  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostRetry");
   EXPECT_FALSE(connectionLostShown());
   runtime.advance(4.8);
   EXPECT_FALSE(connectionLostShown());
   runtime.advance(0.3);
   EXPECT_TRUE(connectionLostShown());
-  press("ConnectionLost/ConnectionLostDialog/Panel/OfflineButton");
+  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostOffline");
   frames(2);
   EXPECT_EQ(device.screens().current(), "Offline_Menu");
   EXPECT_FALSE(connectionLostShown());

@@ -78,7 +78,7 @@ TEST(LoginScreen, ALoginThatCannotReachTheServerShowsTheConnectionLostDialogOver
   ui.frames(3);
   ASSERT_NE(ui.text("Connection lost"), nullptr);
   ui.screenshot("connection_lost_dialog");
-  SceneObject* retry = ui.find("RetryButton");
+  SceneObject* retry = ui.find("ConnectionLostRetry");
   EXPECT_EQ(ui.list().widgetAt(retry->worldPosition()), retry->get<Button>());
 }
 
