@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "game/config/prefs_keys.h"
@@ -18,6 +17,12 @@ namespace zx::itest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "Guest" and eight digits from 0 to 8 (std::regex trips g++ 12's warnings in sanitizer builds).
+bool isGuestName(const std::string& name) {
+  return name.size() == 13 && name.rfind("Guest", 0) == 0 &&
+         name.find_first_not_of("012345678", 5) == std::string::npos;
+}
 
 class LoginFlow : public ::testing::Test {
  protected:
@@ -49,11 +54,12 @@ class LoginFlow : public ::testing::Test {
       std::ifstream in(entry.path());
       std::stringstream text;
       text << in.rdbuf();
-      std::smatch m;
       const std::string mail = text.str();
-      if (mail.find(email) != std::string::npos &&
-          std::regex_search(mail, m, std::regex("recovery code is ([^ \\r\\n]+)")))
-        code = m[1];
+      const std::string marker = "recovery code is ";
+      const size_t at = mail.find(marker);
+      if (mail.find(email) == std::string::npos || at == std::string::npos) continue;
+      const size_t from = at + marker.size();
+      code = mail.substr(from, mail.find_first_of(" \r\n", from) - from);
     }
     return code;
   }
@@ -74,7 +80,7 @@ TEST_F(LoginFlow, ANewGuestIsKeptByTheDeviceAndDeletingThePreferencesMakesANewOn
     auto& gm = client.gm();
     EXPECT_EQ(gm.myPlayerData.GetCoins(), 5000);
     EXPECT_EQ(gm.myPlayerData.GetAvatarIndex(), "0");
-    EXPECT_TRUE(std::regex_match(gm.nameMy, std::regex("Guest[0-8]{8}"))) << gm.nameMy;
+    EXPECT_TRUE(isGuestName(gm.nameMy)) << gm.nameMy;
   }
   // The next start logs in again by the stored type, to the same account.
   EXPECT_EQ(guestLogin(dir), first);
@@ -214,7 +220,7 @@ TEST_F(LoginFlow, TheHeadlessClientLogsInAsAGuestAndReportsWhereItIs) {
   EXPECT_EQ(j["coins"], 5000);
   EXPECT_EQ(j["avatar"], "0");
   EXPECT_FALSE(j["player_id"].get<std::string>().empty());
-  EXPECT_TRUE(std::regex_match(j["name"].get<std::string>(), std::regex("Guest[0-8]{8}")));
+  EXPECT_TRUE(isGuestName(j["name"].get<std::string>()));
 }
 #endif
 
