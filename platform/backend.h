@@ -30,6 +30,12 @@ struct UserDataRecord {
 };
 using UserData = std::map<std::string, UserDataRecord>;
 
+struct LinkResult {
+  // No player held the social identity before this link: it earns the link reward. Decided by
+  // the backend, so it is true at most once per identity.
+  bool firstLink = false;
+};
+
 struct FriendInfo {
   std::string playerId;
   std::string displayName;
@@ -57,8 +63,9 @@ class Backend {
   // Sets a new password with the one-time code of the recovery e-mail; ends the account's other sessions.
   virtual void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
                              std::function<void()> done, BackendFailed failed) = 0;
-  virtual void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
-                                 BackendFailed failed) = 0;
+  // Without forceLink an identity another player holds fails with "SocialLinkedElsewhere".
+  virtual void linkSocialAccount(const std::string& accessToken, bool forceLink,
+                                 std::function<void(const LinkResult&)> done, BackendFailed failed) = 0;
   virtual void updateDisplayName(const std::string& displayName, std::function<void()> done,
                                  BackendFailed failed) = 0;
 

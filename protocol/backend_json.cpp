@@ -148,6 +148,13 @@ std::optional<Error> fromJson(const json& j, LoginResponse& r) {
   return f.error();
 }
 
+json toJson(const LinkSocialResponse& r) { return {{"firstLink", r.firstLink}}; }
+std::optional<Error> fromJson(const json& j, LinkSocialResponse& r) {
+  Fields f(j);
+  f.flag("firstLink", r.firstLink);
+  return f.error();
+}
+
 json toJson(const UserDataResponse& r) {
   json data = json::object();
   for (const auto& [k, rec] : r.data)

@@ -20,6 +20,7 @@ using Parsed = std::variant<T, Error>;
 
 nlohmann::json toJson(const Empty&);
 nlohmann::json toJson(const LoginResponse&);
+nlohmann::json toJson(const LinkSocialResponse&);
 nlohmann::json toJson(const UserDataResponse&);
 nlohmann::json toJson(const FriendsResponse&);
 nlohmann::json toJson(const RealtimeTokenResponse&);
@@ -45,6 +46,7 @@ nlohmann::json toJson(const DevSocialTokenRequest&);
 // fromJson(j, out): nullopt on success, else the reason. One overload per type above.
 std::optional<Error> fromJson(const nlohmann::json& j, Empty& out);
 std::optional<Error> fromJson(const nlohmann::json& j, LoginResponse& out);
+std::optional<Error> fromJson(const nlohmann::json& j, LinkSocialResponse& out);
 std::optional<Error> fromJson(const nlohmann::json& j, UserDataResponse& out);
 std::optional<Error> fromJson(const nlohmann::json& j, FriendsResponse& out);
 std::optional<Error> fromJson(const nlohmann::json& j, RealtimeTokenResponse& out);

@@ -122,10 +122,15 @@ struct ResetPasswordRequest {
   std::string code;
   std::string newPassword;
 };
+// firstLink: no player held this identity before, so it has never earned a link reward. Identities
+// are never unlinked, only taken over, so this is true at most once per identity.
+struct LinkSocialResponse {
+  bool firstLink = false;
+};
 struct LinkSocialRequest {
   static constexpr const char* kPath = "/v1/account/link-social";
   static constexpr bool kNeedsTicket = true;
-  using Response = Empty;
+  using Response = LinkSocialResponse;
   std::string accessToken;
   bool forceLink = false;  // take the identity over from another player
 };

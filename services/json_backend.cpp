@@ -118,9 +118,14 @@ void JsonBackend::resetPassword(const std::string& email, const std::string& cod
 }
 
 void JsonBackend::linkSocialAccount(const std::string& accessToken, bool forceLink,
-                                    std::function<void()> done, BackendFailed failed) {
-  call(bk::LinkSocialRequest{accessToken, forceLink}, ignoreResponse(std::move(done)),
-       std::move(failed));
+                                    std::function<void(const LinkResult&)> done,
+                                    BackendFailed failed) {
+  call(
+      bk::LinkSocialRequest{accessToken, forceLink},
+      [done = std::move(done)](JsonBackend&, const bk::LinkSocialResponse& r) {
+        if (done) done(LinkResult{r.firstLink});
+      },
+      std::move(failed));
 }
 
 void JsonBackend::updateDisplayName(const std::string& displayName, std::function<void()> done,

@@ -1,10 +1,17 @@
 #include "apps/zandorix/headless_run.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
 
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <thread>
+
 #include "apps/zandorix/autoplay.h"
+#include "apps/zandorix/login_automation.h"
 #include "apps/zandorix/screen_capture.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
@@ -24,6 +31,8 @@ uint64_t seedOf(const Options& o) {
 }  // namespace
 
 int runHeadless(const Options& o) {
+  // The JSON report is the only thing on standard output.
+  if (!o.login.empty()) spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
   std::string error;
@@ -57,12 +66,25 @@ int runHeadless(const Options& o) {
   // The load happens in the first frame and the screen's components start in the next.
   runtime.step();
   runtime.step();
+  std::optional<LoginAutomation> login;
+  if (!o.login.empty()) login.emplace(device, o.login);
+  // A real server answers on the real clock: virtual time must not run ahead of it, or every
+  // time limit would pass before the first answer.
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double virtualStart = runtime.now();
   const double end = runtime.now() + o.after;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
+    if (o.serverGiven)
+      std::this_thread::sleep_until(wallStart +
+                                    std::chrono::duration<double>(runtime.now() - virtualStart));
     runtime.step();
     list.build(device.scene());
     DeviceScope scope(device);
     pilot.step(list, input);
+    if (login) {
+      login->step();
+      if (login->finished()) break;
+    }
   }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
                device.screens().current(), pilot.taps(), pilot.misses());
@@ -70,6 +92,7 @@ int runHeadless(const Options& o) {
     if (!capture(device.scene(), o.screenshot)) return 1;
     spdlog::info("screenshot {}", o.screenshot);
   }
+  if (login) std::printf("%s\n", loginReport(device).c_str());
   return 0;
 }
 

@@ -17,8 +17,23 @@ bool number(std::string_view s, T& out) {
 const char* usage() {
   return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
          "[--size WxH] [--software]\n"
-         "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png]]\n"
-         "screens: Offline_Menu (default), Ludo, GameScene, LoginSplash, MenuScene\n";
+         "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png] "
+         "[--login guest|email:ADDRESS:PASSWORD]]\n"
+         "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
+         "--login (headless): logs in as a guest (the device identity is kept in --data DIR) or\n"
+         "  with an e-mail account, waits for the menu (at most --after seconds, paced on the "
+         "real\n"
+         "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
+         "coins,\n"
+         "  avatar, logged_type, connection_lost.\n";
+}
+
+std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
+  constexpr std::string_view prefix = "email:";
+  if (login.rfind(prefix, 0) != 0) return std::nullopt;
+  const auto colon = login.find(':', prefix.size());
+  if (colon == std::string::npos || colon == prefix.size()) return std::nullopt;
+  return EmailLogin{login.substr(prefix.size(), colon - prefix.size()), login.substr(colon + 1)};
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -65,6 +80,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--screenshot") {
       if (!value(v)) return std::nullopt;
       o.screenshot = v;
+    } else if (a == "--login") {
+      if (!value(v)) return std::nullopt;
+      o.login = v;
+      if (o.login != "guest" && !parseEmailLogin(o.login))
+        return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -85,6 +105,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   }
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
+  if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

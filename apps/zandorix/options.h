@@ -2,7 +2,7 @@
 // The client's command line.
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
-//            [--data DIR] [--headless [--after S] [--screenshot FILE]]
+//            [--data DIR] [--headless [--after S] [--screenshot FILE] [--login HOW]]
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 namespace zx::app {
 
 struct Options {
-  std::string screen = "Offline_Menu";
+  std::string screen = "LoginSplash";
   int bots = 3;           // GameScene: opponents played by this device (1 or 3)
   int players = 4;        // Ludo opened directly: people at the pass-and-play board (2 to 4)
   std::string serverUrl;  // empty: ZANDORIX_SERVER, else ws://127.0.0.1:7350 (window only)
@@ -22,7 +22,15 @@ struct Options {
   bool headless = false;
   double after = 0;        // headless: virtual seconds to play before the screenshot
   std::string screenshot;  // headless: where to save the PNG
+  // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
+  std::string login;
 };
+
+// The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
+struct EmailLogin {
+  std::string address, password;
+};
+std::optional<EmailLogin> parseEmailLogin(const std::string& login);
 
 // Options, or nothing with `error` set (the message to print with the usage).
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);

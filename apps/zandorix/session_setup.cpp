@@ -17,6 +17,7 @@ bool isKnownScreen(const std::string& s) {
 
 void prepareDevice(Device& device) {
   scenes::registerAllScreens(device);
+  scenes::ensureOnlineControllers(device);
   if (device.scene().find(StaticGameVariablesController::ObjectName)) return;
   auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
   holder.keepAcrossScreens();

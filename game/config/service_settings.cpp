@@ -10,6 +10,7 @@ namespace zx {
 namespace {
 
 constexpr std::string_view kConfigFileVar = "ZANDORIX_CONFIG";
+constexpr std::string_view kLoginTimeoutVar = "ZANDORIX_LOGIN_TIMEOUT_S";
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -57,6 +58,7 @@ std::map<std::string, std::string> fileValues(const EnvLookup& env) {
   for (const auto& [key, value] : *values) {
     bool known = false;
     for (const auto& f : kFields) known = known || f.var == key;
+    known = known || key == kLoginTimeoutVar;
     if (!known) spdlog::warn("settings: unknown key {} in {}", key, *path);
   }
   return *values;
@@ -111,6 +113,15 @@ bool isPackageName(std::string_view s) {
     prev = c;
   }
   return true;
+}
+
+std::optional<float> parseLoginTimeout(std::string_view s) {
+  const std::string text(trim(s));
+  if (text.empty() || text.size() != s.size()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(v >= 1 && v <= 600)) return std::nullopt;
+  return static_cast<float>(v);
 }
 
 bool isCoinsPhrase(std::string_view s) { return utf8Length(s) == 14 && trim(s).size() == s.size(); }
@@ -180,6 +191,12 @@ ServiceSettings loadServiceSettings(const EnvLookup& env) {
     if (f.member == &ServiceSettings::ChatAppID) chatSet = set;
   }
   if (!chatSet) s.ChatAppID = s.RealtimeAppID;
+  if (auto text = lookup(kLoginTimeoutVar)) {
+    if (auto seconds = parseLoginTimeout(*text))
+      s.LoginTimeoutSeconds = *seconds;
+    else
+      spdlog::warn("settings: {} has the wrong form; keeping the default", kLoginTimeoutVar);
+  }
   return s;
 }
 

@@ -11,6 +11,7 @@
 //   ZANDORIX_SOCIAL_URL         http(s)://host[:port], or empty  social provider; empty: the game
 //   server ZANDORIX_SOCIAL_APP_ID      1-64 letters, digits, '-', '_'   the game's id at the social
 //   network
+//   ZANDORIX_LOGIN_TIMEOUT_S    seconds, 1 to 600, default 20   a login's limit until the menu
 //
 // ZANDORIX_CONFIG names an optional file with the same keys ("KEY=value" lines, '#' comments).
 // The environment wins over the file; a value of the wrong form is ignored with a log line.
@@ -32,6 +33,7 @@ struct ServiceSettings {
   std::string addCoinsHackString;
   std::string SocialUrl;
   std::string SocialAppID;
+  float LoginTimeoutSeconds = 20.0f;
 };
 
 // Reads one environment variable; nullopt when unset.
@@ -55,5 +57,7 @@ bool isPackageName(std::string_view s);
 bool isCoinsPhrase(std::string_view s);
 bool isSocialUrl(std::string_view s);
 bool isSocialAppId(std::string_view s);
+// Seconds of a login's limit: a decimal number from 1 to 600; nullopt otherwise.
+std::optional<float> parseLoginTimeout(std::string_view s);
 
 }  // namespace zx

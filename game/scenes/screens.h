@@ -10,6 +10,14 @@ void registerAllScreens(Device& device);
 void buildOfflineMenuScreen(Device& device);  // "Offline_Menu"
 void buildLudoScreen(Device& device);         // "Ludo"
 void buildGameScreen(Device& device);         // "GameScene"
-void buildPlaceholderScreen(Device& device, const std::string& name);  // "LoginSplash", "MenuScene" until built
+void buildLoginScreen(Device& device);        // "LoginSplash"
+void buildMenuScreen(Device& device);         // "MenuScene"
+
+// The online manager and the connection-lost dialog, kept across screens; made when missing
+// (before the first screen, so that the offline menu's online button reaches a login).
+void ensureOnlineControllers(Device& device);
+// The same plus the social controller, whose start logs in again by the stored login type: made
+// by the login screen and the menu (after a user switch removed them).
+void ensureLongLivedControllers(Device& device);
 
 }  // namespace zx::scenes

@@ -246,17 +246,21 @@ Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bo
   return bk::Empty{};
 }
 
-Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::LinkSocialRequest& r) {
+Outcome<bk::LinkSocialResponse> BackendService::handle(std::string_view ticket, const bk::LinkSocialRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   auto id = socialIdentity(r.accessToken);
   if (auto* e = std::get_if<bk::Error>(&id)) return *e;
   const auto& identity = std::get<SocialIdentity>(id);
+  // Requests are handled one at a time, so nothing links the identity between this read and the link.
+  const StoreResult<std::string> holder = store_.findBySocial(identity.provider, identity.subject);
+  if (holder.status != StoreStatus::Ok && holder.status != StoreStatus::NotFound)
+    return storeError(holder.status, "social link");
   const StoreStatus s = store_.linkSocial(std::get<std::string>(who), identity.provider, identity.subject, r.forceLink);
   if (s == StoreStatus::Conflict)
     return err(bk::Errc::SocialLinkedElsewhere, "this social account is linked to another player");
   if (s != StoreStatus::Ok) return storeError(s, "social link");
-  return bk::Empty{};
+  return bk::LinkSocialResponse{holder.status == StoreStatus::NotFound};
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::UpdateDisplayNameRequest& r) {

@@ -46,7 +46,7 @@ class BackendService {
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithEmailRequest& r);
   Outcome<bk::LoginResponse> handle(std::string_view ticket, const bk::LoginWithSocialRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::SendRecoveryEmailRequest& r);
-  Outcome<bk::Empty> handle(std::string_view ticket, const bk::LinkSocialRequest& r);
+  Outcome<bk::LinkSocialResponse> handle(std::string_view ticket, const bk::LinkSocialRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::UpdateDisplayNameRequest& r);
   Outcome<bk::UserDataResponse> handle(std::string_view ticket, const bk::GetUserDataRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::UpdateUserDataRequest& r);

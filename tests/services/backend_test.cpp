@@ -175,11 +175,17 @@ TEST(Backend, SocialLoginLinkAndRecoveryMail) {
   const std::string token = rig.net.devSocialToken("fb-42", "Ada");
 
   // The guest links the social identity; a later social login reaches the same account.
-  Outcome linked;
-  guest.backend().linkSocialAccount(
-      token, true, [&] { linked.done = true; }, into(linked, guest.frame));
-  ASSERT_TRUE(rig.runUntil([&] { return linked.finished(); }));
-  ASSERT_FALSE(linked.error) << linked.error->code;
+  // Only the identity's first link earns the reward; linking it again does not.
+  for (bool expectFirst : {true, false}) {
+    Outcome linked;
+    LinkResult result;
+    guest.backend().linkSocialAccount(
+        token, false, [&](const LinkResult& r) { result = r, linked.done = true; },
+        into(linked, guest.frame));
+    ASSERT_TRUE(rig.runUntil([&] { return linked.finished(); }));
+    ASSERT_FALSE(linked.error) << linked.error->code;
+    EXPECT_EQ(result.firstLink, expectFirst);
+  }
   Phone& other = rig.add("other");
   LoginResult social;
   Outcome o;

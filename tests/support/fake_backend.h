@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,7 @@ struct FakeBackendStore {
   std::map<std::string, Account> accounts;  // by player id
   int64_t clock = 1'767'225'600;            // stamps lastUpdated; seconds since the Unix epoch
   int nextId = 1;
+  std::set<std::string> heldTokens;  // social tokens any account has ever held
 
   Account& create(std::string playerId = {}) {
     if (playerId.empty()) {
@@ -182,6 +184,7 @@ class FakeBackend : public Backend {
     if (!a && createAccount && !accessToken.empty()) {
       a = &store_->create();
       a->socialToken = accessToken;
+      store_->heldTokens.insert(accessToken);
       created = true;
     }
     finishLogin(a, created, "AccountNotFound", std::move(done), std::move(failed));
@@ -230,18 +233,21 @@ class FakeBackend : public Backend {
     answer(std::move(done));
   }
 
-  void linkSocialAccount(const std::string& accessToken, bool forceLink, std::function<void()> done,
+  // As the real backend: an identity never held before is a first link (tokens stand for identities).
+  void linkSocialAccount(const std::string& accessToken, bool forceLink,
+                         std::function<void(const LinkResult&)> done,
                          BackendFailed failed) override {
     if (injected("linkSocialAccount", {accessToken, forceLink ? "force" : ""}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
     Account* other = store_->findIf([&](const Account& x) { return x.socialToken == accessToken; });
     if (other && other != me) {
-      if (!forceLink) return fail(failed, "LinkedAccountAlreadyClaimed");
+      if (!forceLink) return fail(failed, "SocialLinkedElsewhere");
       other->socialToken.clear();
     }
+    const bool first = store_->heldTokens.insert(accessToken).second;
     me->socialToken = accessToken;
-    answer(std::move(done));
+    if (done) answer([done = std::move(done), first] { done(LinkResult{first}); });
   }
 
   void updateDisplayName(const std::string& displayName, std::function<void()> done,

@@ -33,7 +33,7 @@ TEST(Options, FlagsSetWhatTheySay) {
   EXPECT_FALSE(o->serverGiven);
   auto d = parse({}, error);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->screen, "Offline_Menu");
+  EXPECT_EQ(d->screen, "LoginSplash");
   EXPECT_FALSE(d->headless);
 }
 
@@ -49,12 +49,26 @@ TEST(Options, RefusesWhatItCannotDo) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bots", "2"},   {"--bots", "x"},   {"--players", "5"},  {"--after", "-1"},
       {"--after", "1s"}, {"--size", "100"}, {"--size", "10x10"}, {"--screenshot", "a.png"},
-      {"--seed", "abc"}, {"--screen"},      {"--frobnicate"}};
+      {"--seed", "abc"}, {"--screen"},      {"--frobnicate"},
+      {"--login", "guest"},  // needs --headless
+      {"--headless", "--login", "admin"},
+      {"--headless", "--login", "email:"},
+      {"--headless", "--login", "email:a@b.cd"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
   }
+}
+
+TEST(Options, AnEmailLoginKeepsColonsInThePassword) {
+  std::string error;
+  auto o = parse({"--headless", "--login", "email:ada@example.com:pa:ss"}, error);
+  ASSERT_TRUE(o) << error;
+  auto login = parseEmailLogin(o->login);
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->address, "ada@example.com");
+  EXPECT_EQ(login->password, "pa:ss");
 }
 
 }  // namespace

@@ -122,6 +122,15 @@ void icon(Canvas& cv, char kind) {
   }
 }
 
+// A gold coin with a rim and a star, for the coin figures of the login buttons and the menu.
+void coin(Canvas& cv) {
+  const float s = static_cast<float>(cv.width()), c = s / 2;
+  cv.circle({c, c + s * 0.03f}, c - 2, Paint::solid(hex(0x9A6A00)));
+  cv.circle({c, c}, c - 3, Paint::vertical(0, hex(0xFFE27A), s, hex(0xE0A400)));
+  cv.ring({c, c}, c * 0.72f, s * 0.05f, Paint::solid(hex(0xB07C00)));
+  cv.star({c, c}, c * 0.45f, c * 0.2f, 5, Paint::solid(hex(0xFFF4C0)));
+}
+
 }  // namespace
 
 void addUiArt(PictureBook& book) {
@@ -166,6 +175,14 @@ void addUiArt(PictureBook& book) {
   book["timer_ring"] = {176, 176, timerRing};
   book["home_lock"] = {64, 64, homeLock};
   book["loading_spinner"] = {160, 160, spinner};
+  book["coin"] = {96, 96, coin};
+  book["button_social"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0x3B5BDB), 0.3f); }};
+  book["button_guest"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0x2F9E44), 0.3f); }};
+  book["text_field"] = {800, 120, [](Canvas& cv) {
+    const float w = static_cast<float>(cv.width()), h = static_cast<float>(cv.height());
+    cv.roundRect(2, 2, w - 2, h - 2, 18, Paint::solid(hex(0xFFFFFF)));
+    cv.roundRectRing(2, 2, w - 2, h - 2, 18, 4, Paint::solid(hex(0x8C8C8C)));
+  }};
 }
 
 }  // namespace zx::art

@@ -1,0 +1,148 @@
+#pragma once
+// The login and the connections behind every online screen: guest, e-mail and social logins,
+// registration and password recovery, the realtime token, the room and chat connections, the
+// profile load and the wait for the room service before the menu opens, the friends list and
+// the user switch. One per device, created with the first screen and kept across screens.
+//
+// Every login is an attempt with its own completion and a time limit: answers that belong to an
+// earlier attempt (or arrive after the limit) are dropped, so no login ever reports to another
+// login's caller.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/chat.h"
+#include "platform/engine.h"
+#include "platform/room.h"
+
+namespace zx::online {
+
+class OnlineManager : public Component, public RoomListener, public ChatListener {
+ public:
+  using LoginDone = std::function<void(bool success)>;
+  using Changes = std::map<std::string, std::string>;
+  // Names and ids of the player's friends, in the backend's order.
+  using FriendsReady = std::function<void(const std::vector<std::string>& names,
+                                          const std::vector<std::string>& ids)>;
+
+  static constexpr const char* ObjectName = "OnlineManager";
+  static constexpr const char* AppVersion = "1.4";
+  static constexpr const char* InvitationsChannel = "invitationsChannel";
+  // The protected store's key of the e-mail account's password.
+  static constexpr const char* PasswordKey = "EmailAccountPassword";
+
+  // The device's manager, or null before the first screen and after a user switch.
+  static OnlineManager* Instance(Device& device = currentDevice());
+
+  std::string backendPlayerId;
+  std::string authToken;
+  bool isInMaster = false;
+  bool isInLobby = false;
+  // Seconds a login may take from its start until the menu loads; then it fails.
+  float loginTimeout = 20.0f;
+
+  // Guest login with the device identifier (made and stored on first use).
+  void Login(LoginDone onLoginUpdate = {});
+  // Social login with the social client's current token; GameManager's nameMy and avatarMyUrl
+  // are already set from the network.
+  void LoginWithFacebook();
+  // Links the current social token to the logged-in account. Without force an identity that
+  // another account holds asks the player first (askBeforeForcingLink).
+  void LinkFacebookAccount(bool force = false);
+  // E-mail login with the stored address and protected password, else with the login form.
+  void LoginWithEmailAccount();
+  void RegisterNewAccountWithID();
+  // The reset form: asks for the recovery mail.
+  void resetPassword();
+  // The code form: sets the new password with the mailed code, then logs in with it.
+  void setNewPassword();
+  // Fetches the friends and hands their names over once every name is in.
+  void GetBackendFriends(FriendsReady ready = {});
+  // Logs out and returns to the login screen, which logs in again by the stored type.
+  void switchUser();
+  void showMenu();
+
+  // Set by the social controller: asks the player whether to take an identity over from another
+  // account; the answer comes back through `answer`. Unset: never forced.
+  std::function<void(std::function<void(bool force)> answer)> askBeforeForcingLink;
+  // Set by the social controller: fills the friends window from the social network instead.
+  std::function<void()> showInvitableFriends;
+  // Set by the menu: called after a link so it can show the new name and picture.
+  std::function<void()> linked;
+
+  // Engine hooks.
+  void onCreate() override;
+  void onStart() override;
+  void onDestroy() override;
+
+  // Room and chat listeners.
+  void onConnectedToMaster() override;
+  void onJoinedLobby() override;
+  void onDisconnected(DisconnectCause cause) override;
+  void onChatConnected() override;
+  void onSubscribed(const std::vector<std::string>& channels,
+                    const std::vector<bool>& results) override;
+  void onChatDisconnected(DisconnectCause cause) override;
+
+  // Whether a login is under way (for the screens' buttons and tests).
+  bool loginUnderWay() const { return attempt_.active; }
+  // Whether the last login reached the menu and the room connection still stands.
+  bool loggedIn() const { return loggedIn_; }
+
+ private:
+  struct Attempt {
+    int id = 0;
+    bool active = false;
+    LoginDone done;
+    CallHandle timeout;
+  };
+
+  int beginAttempt(LoginDone done);
+  void finishAttempt(int id, bool success, bool showDialog);
+  template <class Fn>
+  auto guarded(int id, Fn fn);
+  bool current(int id) const { return attempt_.active && attempt_.id == id; }
+
+  void storeLogin(const LoginResult& result);
+  // Writes the profile values a login sets: a new (or never initialised) account first gets the
+  // starting values; `changesFor` sees the stored data of an existing account.
+  void writeProfile(int id, bool isNew, bool fb, std::function<Changes(const UserData*)> changesFor,
+                    std::function<void()> then);
+  void startRealtime(int id);
+  void connectRealtime(int id, const std::string& token);
+  void pollReady(int id);
+  void connectToChat();
+
+  void emailLoginFailed(int id, const BackendError& error, bool automatic);
+  void keepPassword(const std::string& password);
+  void forgetPassword();
+  std::string storedPassword();
+  void showConnectionLost();
+
+  Backend* backend();
+  RoomClient* rooms();
+  ChatClient* chat();
+
+  Attempt attempt_;
+  int nextAttempt_ = 1;
+  bool profileLoaded_ = false;
+  bool loggedIn_ = false;
+  bool chatWanted_ = false;
+  std::vector<std::string> watchedFriends_;
+};
+
+// Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is
+// current.
+template <class Fn>
+inline auto OnlineManager::guarded(int id, Fn fn) {
+  return [alive = std::weak_ptr<char>(lifeToken()), this, id,
+          fn = std::move(fn)](const auto&... args) {
+    if (alive.expired() || !current(id)) return;
+    fn(args...);
+  };
+}
+
+}  // namespace zx::online
