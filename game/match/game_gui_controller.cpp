@@ -83,6 +83,7 @@ void GameGUIController::onStart() {
     } else if (static_cast<int>(i) != myIndex && room() &&
                std::find(present.begin(), present.end(), p.id) == present.end()) {
       ++gm.readyPlayersCount;
+      hasLeft_[i] = true;
       setPlayerDisconnected(static_cast<int>(i));
     }
   }
@@ -138,6 +139,7 @@ void GameGUIController::buildSeats() {
   playerIds_.clear();
   for (auto& p : playerObjects) playerIds_.push_back(p->id);
   notAwaited_.assign(n, false);
+  hasLeft_.assign(n, false);
 }
 
 void GameGUIController::seatPlayers() {

@@ -157,6 +157,7 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<std::pair<int, int>> playerOfActor_;  // (actor, player index)
   std::deque<HeldEvent> held_;
   std::vector<bool> notAwaited_;  // by player index: the start no longer waits for them
+  std::vector<bool> hasLeft_;     // by player index: their device has left the room
   bool draining_ = false;
   CallHandle readyPoll_;
   bool listening_ = false;

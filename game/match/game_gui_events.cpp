@@ -207,6 +207,7 @@ void GameGUIController::onMemberLeft(const RoomMember& member) {
 }
 
 void GameGUIController::playerLeft(int i) {
+  hasLeft_[i] = true;
   if (!matchState.active[i]) {
     if (!matchState.finished[i]) return;  // their departure was applied already
     setPlayerDisconnected(i);             // finished already: nothing on the board changes
@@ -226,14 +227,19 @@ void GameGUIController::stopAwaiting(int i) {
 void GameGUIController::applyDueDepartures() {
   auto& departing = matchState.departing;
   if (FinishWindowActive || departing.empty()) return;
-  // With at most one player still really playing there are no turns left to keep in step:
-  // the departures all count now, so the match can end here too.
+  // With nobody left to play, or one player and no other device in the room to keep in step
+  // with, the departures all count now, so the match can end here too. Another device still in
+  // the room (a finished player watching) may have seen the last turn end before the departure:
+  // then it waits for the leaver's turn, as it does there.
   int staying = 0, leaving = 0;
+  bool anotherDevice = false;
   for (size_t k = 0; k < playerObjects.size(); ++k) {
+    const int i = static_cast<int>(k);
+    if (i != myIndex && !matchState.isBot[k] && !hasLeft_[k]) anotherDevice = true;
     if (!matchState.active[k]) continue;
     (departing[k] ? leaving : staying) += 1;
   }
-  if (leaving > 0 && staying <= 1 && ludo->settled()) {
+  if (leaving > 0 && (staying == 0 || (staying == 1 && !anotherDevice)) && ludo->settled()) {
     for (size_t k = 0; k < playerObjects.size() && !FinishWindowActive; ++k)
       if (departing[k]) {
         departing[k] = false;

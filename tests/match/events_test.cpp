@@ -387,3 +387,28 @@ TEST(Events, ADepartureWaitsBehindWhatArrivedBeforeIt) {
   ASSERT_EQ(gui.turnHashes.size(), turns + 1) << "the turn passed before A was removed";
   EXPECT_FALSE(m.board().pawn(pawnCode(2, 0)).isOnBoard);
 }
+
+// Finished and watching: B leaves while A, the last one playing, ends a turn that A's device
+// passed to B before it heard of the departure. The room told this device of the departure
+// first, yet the turn still passes to B before B goes, as on A's device.
+TEST(Events, AWatchingDeviceTakesADepartureAtTheLeaversTurn) {
+  MatchDevice m(1, "ME");
+  m.start({"A", "B"}, 2, MyGameMode::Quick);  // A 0, B 1, ME 2 moves first
+  auto& gui = m.gui();
+  m.board().setCanEnterHome(0, true);
+  m.board().place(pawnCode(0, 0), kHomeIndex - 3);
+  ASSERT_TRUE(m.throwLocal(3));
+  ASSERT_TRUE(m.runtime.runUntil([&] { return gui.iFinished; }, 5)) << "one pawn home ends Quick";
+  m.runtime.advance(1.0);
+  ASSERT_EQ(gui.currentPlayerIndex, 0);
+  const size_t turns = gui.turnHashes.size();
+  {
+    DeviceScope scope(m.device);
+    m.room->memberLeaves("B");
+  }
+  m.deliver(kNextTurn, int32_t{0}, "A");
+  m.runtime.advance(1.0);
+  EXPECT_EQ(gui.turnHashes.size(), turns + 1);
+  EXPECT_EQ(gui.currentPlayerIndex, 1) << "B's turn began before B was removed";
+  EXPECT_FALSE(gui.ActivePlayers[gui.seatOfPlayer(1)]->Active);
+}
