@@ -14,6 +14,8 @@ class PlayerObject;
 class GameFinishWindowController : public Component {
  public:
   SceneObject* Window = nullptr;
+  SceneObject* dim = nullptr;  // darkens the board behind the window
+  Text* title = nullptr;       // on the window's banner
   std::array<SceneObject*, 4> AvatarsMain{};
   std::array<Image*, 4> AvatarsImage{};
   std::array<Text*, 4> Names{};
@@ -21,10 +23,12 @@ class GameFinishWindowController : public Component {
   std::array<SceneObject*, 4> placeIndicators{};
   std::array<SceneObject*, 2> PrizeMainObjects{};
   std::array<Text*, 2> prizeText{};
-  std::string localId;  // whose row is highlighted
+  std::array<Text*, 2> prizeLabels{};  // "1st prize", "2nd prize"
+  std::string localId;                 // whose row is highlighted
 
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
-                  const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize, int secondPrize);
+                  const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize,
+                  int secondPrize);
 };
 
 }  // namespace zx
