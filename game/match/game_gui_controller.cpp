@@ -12,6 +12,7 @@
 #include "game/match/match_notices.h"
 #include "game/match/offline_match.h"
 #include "game/match/player_avatar_controller.h"
+#include "game/match/seat_avatars.h"
 #include "game/match/update_player_timer.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
@@ -170,6 +171,8 @@ void GameGUIController::buildSeats() {
     }
     playerObjects.push_back(std::make_shared<PlayerObject>(names[at], PlayersIDs[i], avatars[at]));
   }
+  if (auto* vars = StaticGameVariablesController::find())
+    giveBotsFreeAvatars(playerObjects, vars->avatars);
   const size_t n = playerObjects.size();
   for (size_t pass = 0; pass < n; ++pass)
     for (size_t j = 0; j + 1 < n; ++j)

@@ -221,8 +221,8 @@ void buildYardMarks(Screen& sc, SceneObject& space) {
   }
 }
 
-// The turn banner in the strip above the board, the notices in the one below it; both clear of
-// the seats' names, dice and chat bubbles, so they cover nothing a player taps.
+// The turn banner in the strip above the board, the notices between the bottom seats and the
+// chat button; both clear of the seats, dice and their arrows, so they cover nothing tapped.
 void buildNotices(Screen& sc) {
   SceneObject& holder = node(sc.canvas, "Notices", {0, 0}, {0, 0});
   auto& notices = holder.add<MatchNotices>();
@@ -232,7 +232,7 @@ void buildNotices(Screen& sc) {
   notices.bannerText->bold = true;
   banner.setActive(false);
   notices.banner = &banner;
-  SceneObject& notice = node(holder, "Notice", {0, -505}, {400, 84});
+  SceneObject& notice = node(holder, "Notice", {0, -757}, {400, 84});
   image(notice, "notice_plate");
   notices.noticeText = &text(node(notice, "Text", {0, 0}, {372, 72}), "", 26);
   notice.setActive(false);
@@ -320,8 +320,10 @@ void buildResults(Screen& sc) {
 
 void buildControls(Screen& sc) {
   GameGUIController& gui = sc.gui;
-  button(sc.canvas, "ExitButton", {-440, 880}, {160, 90}, "EXIT", [&gui] { gui.LeaveGame(false); });
-  SceneObject& tip = button(sc.canvas, "TIPButton", {440, 880}, {160, 90}, "TIP", [&gui] {
+  // Controls are at least 100 units each way: 50 pixels in the smallest window.
+  button(sc.canvas, "ExitButton", {-440, 875}, {160, 100}, "EXIT",
+         [&gui] { gui.LeaveGame(false); });
+  SceneObject& tip = button(sc.canvas, "TIPButton", {440, 875}, {160, 100}, "TIP", [&gui] {
                        gui.TIPButton();
                      }).object();
   tip.setActive(false);
@@ -332,14 +334,14 @@ void buildControls(Screen& sc) {
        "You have finished: watch the others play or leave.", 30);
   tipPanel.setActive(false);
   gui.TIPObject = &tipPanel;
-  Button& chat = button(sc.canvas, "ChatButton", {0, -880}, {200, 90}, "CHAT",
+  Button& chat = button(sc.canvas, "ChatButton", {0, -875}, {200, 100}, "CHAT",
                         [&gui] { gui.ShowHideChatWindow(); });
   gui.ChatButton = &chat.object();
   SceneObject& chatWindow = node(sc.canvas, "ChatWindow", {0, -600}, {900, 400});
   image(chatWindow, "info_window");
   chatWindow.setActive(false);
   gui.ChatWindow = &chatWindow;
-  button(sc.canvas, "ShareButton", {440, -880}, {160, 90}, "SHARE",
+  button(sc.canvas, "ShareButton", {440, -875}, {160, 100}, "SHARE",
          [&gui] { gui.ShareScreenShot(); });
   // The player information window with its add-friend button; the notice that follows it.
   SceneObject& info = node(sc.canvas, "PlayerInfoWindow", {0, 0}, {700, 600});
@@ -347,16 +349,16 @@ void buildControls(Screen& sc) {
   image(node(info, "Avatar", {0, 150}, {160, 160}), "avatar_default");
   text(node(info, "Name", {0, 30}, {600, 60}), "");
   text(node(info, "Figures", {0, -50}, {600, 60}), "", 28);
-  button(info, "AddFriend", {-150, -220}, {260, 90}, "ADD FRIEND",
+  button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
          [&gui] { gui.AddFriendButtonClick(); });
-  button(info, "Close", {150, -220}, {260, 90}, "CLOSE", [&info] { info.setActive(false); });
+  button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
   // Below the information window's picture (its lower edge is 70 above the centre).
   SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");
   text(node(added, "Text", {0, 40}, {560, 80}), "Friend request sent");
-  button(added, "Close", {0, -60}, {260, 90}, "OK", [&added] { added.setActive(false); });
+  button(added, "Close", {0, -60}, {260, 100}, "OK", [&added] { added.setActive(false); });
   added.setActive(false);
   gui.addedFriendWindow = &added;
   // The top strip between EXIT and TIP: lower down the badges would cover the top seats' names.
