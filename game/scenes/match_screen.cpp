@@ -95,7 +95,7 @@ void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice)
     sc.gui.playersPawnsMultiple[s].push_back(&image(multi, "pawn_joint"));
     multi.setActive(false);
     // The colour's letter rides on the pawn's body, untinted, above both pictures of the top.
-    SceneObject& mark = node(pawn, "Mark", {0, 4}, {22, 22});
+    SceneObject& mark = node(pawn, "Mark", {0, 4}, {26, 26});
     sc.gui.playersPawnsMarks[s].push_back(&image(mark, "mark_yellow"));
     SceneObject& ring = node(pawn, "Highlight", {0, 0}, {64, 64});
     image(ring, "pawn_highlight");

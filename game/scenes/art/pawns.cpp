@@ -100,7 +100,7 @@ void addPawnArt(PictureBook& book) {
     const char letter = colourLetter(word);
     book[std::string("pawn_") + word] = {124, 124, [rgb, letter](Canvas& cv) {
                                            pawn(cv, 4, 2, 116, coloured(rgb));
-                                           paintColourLetter(cv, {62, 76}, 19, letter);
+                                           paintColourLetter(cv, {kPawnMarkX, kPawnMarkY}, kPawnMarkRadius, letter);
                                          }};
   }
 }
