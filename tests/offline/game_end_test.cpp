@@ -135,6 +135,9 @@ struct LeaveCase {
   int period;
   bool pause;
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+  *os << "stored " << c.stored << ", period " << c.period << (c.pause ? ", pause" : ", no pause");
+}
 class Leaving : public GameEnd, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(Leaving, PausesOnlyEveryNthGame) {

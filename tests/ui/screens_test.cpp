@@ -145,7 +145,12 @@ TEST_P(MatchScreen, MidGameShowsTheSeatsInUseTheirPawnsDiceAndOneTurnTimer) {
   EXPECT_TRUE(ui.drawn(ui.find("LudoBoard")));
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, MatchScreen, ::testing::Values(1, 3));
+// The parameter is the number of bots: one for a two-player table, three for four.
+std::string tableName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == 1 ? "TwoPlayers" : "FourPlayers";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, MatchScreen, ::testing::Values(1, 3), tableName);
 
 class ResultsWindow : public ::testing::TestWithParam<int> {};
 
@@ -185,7 +190,7 @@ TEST_P(ResultsWindow, ListsEveryPlayerWithPlacesAndAnExitThatLeaves) {
   EXPECT_EQ(ui.device().screens().current(), "MenuScene");
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, ResultsWindow, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, ResultsWindow, ::testing::Values(1, 3), tableName);
 
 TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
   UiDevice ui;
@@ -200,10 +205,12 @@ TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
   ASSERT_TRUE(ui.tap(*ui.find("ShareButton")));
   ASSERT_EQ(headless::systemOf(ui.device()).screenshots.size(), 1u);
   const std::string path = headless::systemOf(ui.device()).screenshots[0];
-  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder) << "in the data folder, not where the game started";
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder)
+      << "in the data folder, not where the game started";
   EXPECT_FALSE(std::filesystem::exists("screenshot.png"));
   ui.frames(1);
-  EXPECT_NE(ui.text("Screenshot saved to " + path), nullptr) << "with no share sheet the player learns where";
+  EXPECT_NE(ui.text("Screenshot saved to " + path), nullptr)
+      << "with no share sheet the player learns where";
   const PictureRef shot = sdl::loadPictureFile(path);
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(shot->width(), 1080);

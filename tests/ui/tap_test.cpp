@@ -91,7 +91,11 @@ TEST_P(TapAtWindowSize, PressesTheTopmostButtonAndNotTheOneBehindIt) {
 // Portrait, landscape (wide letterbox), tiny, and high-density sizes.
 INSTANTIATE_TEST_SUITE_P(Windows, TapAtWindowSize,
                          ::testing::Values(std::pair{1080, 1920}, std::pair{1600, 900},
-                                           std::pair{360, 700}, std::pair{2160, 3840}));
+                                           std::pair{360, 700}, std::pair{2160, 3840}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
+                         });
 
 TEST(TapAtWindowSize, TheLetterboxAnswersNoTapAndADragIsNoTap) {
   Board b;
