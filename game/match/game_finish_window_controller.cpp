@@ -13,6 +13,7 @@ void GameFinishWindowController::showWindow(
   for (auto* row : AvatarsMain)
     if (row) row->setActive(false);
   if (secondPrize == 0 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);
+  centreLonePrize();
   if (prizeText[0]) prizeText[0]->text = coinText(firstPrize);
   if (prizeText[1]) prizeText[1]->text = coinText(secondPrize);
   if (prizeLabels[0]) prizeLabels[0]->text = "1st prize";
@@ -36,6 +37,15 @@ void GameFinishWindowController::showWindow(
   };
   for (auto& p : finished) fill(p, false);
   for (auto& p : others) fill(p, true);
+  centreLonePrize();
+}
+
+// With the second prize hidden the first stands alone in the middle.
+void GameFinishWindowController::centreLonePrize() {
+  if (!PrizeMainObjects[0] || !PrizeMainObjects[1]) return;
+  if (!firstPrizeX_) firstPrizeX_ = PrizeMainObjects[0]->position().x;
+  const Vec2 at = PrizeMainObjects[0]->position();
+  PrizeMainObjects[0]->setPosition({PrizeMainObjects[1]->activeSelf() ? *firstPrizeX_ : 0.f, at.y});
 }
 
 }  // namespace zx

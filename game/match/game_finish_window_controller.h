@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -29,6 +30,10 @@ class GameFinishWindowController : public Component {
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                   const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize,
                   int secondPrize);
+
+ private:
+  void centreLonePrize();
+  std::optional<float> firstPrizeX_;
 };
 
 }  // namespace zx

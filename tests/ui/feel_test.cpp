@@ -270,6 +270,9 @@ TEST(ResultsPanel, EverythingOnItStaysInsideItsBorderAndClearOfTheSeats) {
   EXPECT_FALSE(fw.title->text.empty());
   EXPECT_NE(ui.text(fw.title->text), nullptr) << "the banner has its title";
   EXPECT_NE(ui.text("1st prize"), nullptr);
+  EXPECT_FALSE(ui.drawn(window->findChild("Prize1"))) << "two players: no second prize";
+  EXPECT_NEAR(window->findChild("Prize0")->position().x, 0, 0.5f)
+      << "the lone prize stands in the middle";
   EXPECT_EQ(fw.prizeText[0]->text, coinText(gui(ui).firstPlacePrize));
   EXPECT_NE(fw.prizeText[0]->text.find(' '), std::string::npos)
       << "digits grouped: " << fw.prizeText[0]->text;
