@@ -245,8 +245,8 @@ void GameGUIController::computePrizes() {
       prizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
   firstPlacePrize = static_cast<int>(prizes.first);
   secondPlacePrize = static_cast<int>(prizes.second);
-  if (firstPrizeText) firstPrizeText->text = "1st " + coinText(firstPlacePrize);
-  if (secondPrizeText) secondPrizeText->text = "2nd " + coinText(secondPlacePrize);
+  if (firstPrizeText) firstPrizeText->text = coinText(firstPlacePrize);
+  if (secondPrizeText) secondPrizeText->text = coinText(secondPlacePrize);
   if (secondPlacePrize == 0 && SecondPrizeObject) {
     SecondPrizeObject->setActive(false);
     if (firstPrizeObject) firstPrizeObject->setPosition(SecondPrizeObject->position());

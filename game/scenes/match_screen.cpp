@@ -365,12 +365,12 @@ void buildControls(Screen& sc) {
   SceneObject& prizes = node(sc.canvas, "Prizes", {0, 880}, {600, 90});
   SceneObject& first = node(prizes, "First", {-150, 0}, {260, 90});
   image(first, "prize_badge");
-  // "1st 45 000 000" on one line between the badge's coins.
-  gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {200, 80}), "", 26);
+  // "45 000 000" on one line between the badge's coins.
+  gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {180, 80}), "", 30);
   gui.firstPrizeText->wrap = false;
   SceneObject& second = node(prizes, "Second", {150, 0}, {260, 90});
   image(second, "prize_badge");
-  gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {200, 80}), "", 26);
+  gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {180, 80}), "", 30);
   gui.secondPrizeText->wrap = false;
   gui.firstPrizeObject = &first;
   gui.SecondPrizeObject = &second;
