@@ -151,6 +151,7 @@ class GameScript : public Component {
   void flyHome(int pawn, Vec2 from);
   void showPlaces();
   void celebrate(Turn colour);
+  void rattle(SceneObject& die, const Animator::State* roll);
 
   bool setUp_ = false;
   bool leaving_ = false;

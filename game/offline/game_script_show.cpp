@@ -122,6 +122,19 @@ void GameScript::showPlaces() {
   placesText->text = (order.empty() ? std::string() : colourName(order[0]) + " wins!\n") + text;
 }
 
+// The rolling die shakes while its sound plays and is upright again when the face shows.
+void GameScript::rattle(SceneObject& die, const Animator::State* roll) {
+  const float length = roll ? roll->length : 0, amount = animationAmount(device().prefs());
+  die.setRotation(0);
+  if (length <= 0 || amount <= 0) return;
+  device().tweens().value(
+      0, length, length, Ease::Linear,
+      [&die, length, amount](float t) {
+        die.setRotation(art::motion::rattleAngle(t, length, amount));
+      },
+      [&die] { die.setRotation(0); }, &die);
+}
+
 void GameScript::celebrate(Turn colour) {
   if (!celebration) return;
   if (SceneObject* overlay = screenOf(colour))

@@ -55,7 +55,10 @@ void GameScript::DiceRoll() {
     SceneObject* animation = diceRollAnimations[face - 1];
     show(animation, face == selectDiceNumAnimation);
     if (face == selectDiceNumAnimation && animation)
-      if (auto* animator = animation->get<Animator>()) animator->play(kRollState);
+      if (auto* animator = animation->get<Animator>()) {
+        animator->play(kRollState);
+        rattle(*animation, animator->findState(kRollState));
+      }
   }
   PlayersNotInitialized();
 }
