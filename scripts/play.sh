@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Builds everything, starts a local server on its embedded SQLite default when none is running, opens the game.
+# Builds the game and the server (nothing else: tests and benchmarks wait for scripts/test.sh),
+# starts a local server on its embedded SQLite default when none is running, opens the game.
+#   ZANDORIX_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL)  build jobs; default: every core
+#   ZANDORIX_PORT, ZANDORIX_DATA                    the local server's port and data folder
 set -eu
 cd "$(dirname "$0")/.."
 "$PWD/scripts/install-deps.sh"
+jobs=${ZANDORIX_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+case $jobs in
+  '' | *[!0-9]* | 0) echo "play: ZANDORIX_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;;
+esac
+if [ ! -f build/CMakeCache.txt ]; then echo "play: configuring the build in build/ (first run only)"; fi
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+echo "play: building the game and the server with $jobs jobs"
+# Ninja shows its progress as "[done/total]" (one updating line on a terminal).
+cmake --build build -j "$jobs" --target zandorix zandorix-server
 data=${ZANDORIX_DATA:-$HOME/.local/share/zandorix-server}
 port=${ZANDORIX_PORT:-7350}
+export ZANDORIX_SERVER=${ZANDORIX_SERVER:-ws://127.0.0.1:$port}
 if [ -x build/apps/zandorix-server ] && ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
   mkdir -p "$data"
-  build/apps/zandorix-server --port "$port" --data "$data" >"$data/server.log" 2>&1 &
+  log="$data/server.log"
+  echo "play: starting a local server on port $port; its data is in $data, its log in $log"
+  printf '\n=== %s play.sh started the server on port %s\n' "$(date '+%F %T')" "$port" >>"$log"
+  build/apps/zandorix-server --port "$port" --data "$data" >>"$log" 2>&1 &
   server=$!
   trap 'kill $server 2>/dev/null' EXIT
+else
+  echo "play: a server already answers on port $port; using it"
 fi
+echo "play: opening the game (Escape or closing the window quits)"
 build/apps/zandorix "$@"

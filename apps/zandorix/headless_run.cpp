@@ -61,6 +61,7 @@ int runHeadless(const Options& o) {
   {
     DeviceScope scope(device);
     prepareDevice(device);
+    applyDeviceSettings(device, o.dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
   }
   // The load happens in the first frame and the screen's components start in the next.

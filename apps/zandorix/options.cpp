@@ -17,8 +17,10 @@ bool number(std::string_view s, T& out) {
 const char* usage() {
   return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
          "[--size WxH] [--software]\n"
-         "                [--data DIR] [--headless [--after SECONDS] [--screenshot FILE.png] "
-         "[--login guest|email:ADDRESS:PASSWORD]]\n"
+         "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
+         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
+         "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
+         "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
          "--login (headless): logs in as a guest (the device identity is kept in --data DIR) or\n"
          "  with an e-mail account, waits for the menu (at most --after seconds, paced on the "
@@ -80,6 +82,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--screenshot") {
       if (!value(v)) return std::nullopt;
       o.screenshot = v;
+    } else if (a == "--animation-speed") {
+      if (!value(v)) return std::nullopt;
+      if (!number(v, o.animationSpeed) || o.animationSpeed < 0 || o.animationSpeed > 400)
+        return error = "--animation-speed takes a percentage from 0 to 400", std::nullopt;
     } else if (a == "--login") {
       if (!value(v)) return std::nullopt;
       o.login = v;

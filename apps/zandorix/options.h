@@ -2,7 +2,8 @@
 // The client's command line.
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
-//            [--data DIR] [--headless [--after S] [--screenshot FILE] [--login HOW]]
+//            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
+//            [--login HOW]]
 
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ struct Options {
   int width = 0, height = 0;  // window size; 0: fit the display
   bool software = false;      // force SDL's software renderer
   std::string dataDir;        // preferences; empty: the user's data folder (window only)
+  int animationSpeed =
+      -1;  // stored as the animation setting (0 off .. 400); -1: keep the stored one
   bool headless = false;
   double after = 0;        // headless: virtual seconds to play before the screenshot
   std::string screenshot;  // headless: where to save the PNG

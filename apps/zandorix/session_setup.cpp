@@ -1,5 +1,7 @@
 #include "apps/zandorix/session_setup.h"
 
+#include "game/config/prefs_keys.h"
+#include "game/match/match_hooks.h"
 #include "game/match/offline_match.h"
 #include "game/offline/main_menu_script.h"
 #include "game/scenes/art/art.h"
@@ -28,6 +30,11 @@ void prepareDevice(Device& device) {
     vars.emoji.push_back(art::picture(art::emojiName(i)));
   vars.emojiPerPack = art::kEmojiPerPack;
   vars.packsCount = art::kEmojiPacks;
+}
+
+void applyDeviceSettings(Device& device, const std::string& dataFolder, int animationSpeed) {
+  MatchHooks::instance().dataFolder = dataFolder;
+  if (animationSpeed >= 0) device.prefs().setInt(PrefsKeys::AnimationSpeed, animationSpeed);
 }
 
 void openFirstScreen(Device& device, const std::string& screen, int bots, int players) {

@@ -13,5 +13,8 @@ void prepareDevice(Device& device);
 // `players`: the people at a pass-and-play board opened directly.
 void openFirstScreen(Device& device, const std::string& screen, int bots, int players = 4);
 bool isKnownScreen(const std::string& screen);
+// Inside the device's scope: where the game keeps its files, and the animation setting when one
+// was given (-1: keep the stored one).
+void applyDeviceSettings(Device& device, const std::string& dataFolder, int animationSpeed);
 
 }  // namespace zx::app

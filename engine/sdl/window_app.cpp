@@ -80,7 +80,7 @@ struct WindowApp::Impl {
     window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window, 270, 480);
+    SDL_SetWindowMinimumSize(window, view::kSmallestWindowWidth, view::kSmallestWindowHeight);
     if (o.icon) setIcon(*o.icon);
     const Uint32 vsyncFlag = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (!o.softwareRenderer)

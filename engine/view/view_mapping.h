@@ -8,6 +8,9 @@
 namespace zx::view {
 
 inline constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+// The smallest window: at half the reference size every control stays at least 48 pixels in
+// each direction, the platforms' guidance for a finger.
+inline constexpr int kSmallestWindowWidth = 540, kSmallestWindowHeight = 960;
 
 struct PixelRect {
   float x = 0, y = 0, w = 0, h = 0;

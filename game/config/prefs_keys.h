@@ -44,7 +44,11 @@ struct PrefsKeys {
   static constexpr const char* gameplayed = "gameplayed";
   static constexpr const char* gamecompleted = "gamecompleted";
 
-  static constexpr std::array<const char*, 21> all = {EnableSounds,
+  // Both boards (int): the pace of the decorative motion in percent (hops, flights, the die's
+  // rattle, a win's sparks); absent reads 100, 0 turns it off. The rules' own timing never changes.
+  static constexpr const char* AnimationSpeed = "AnimationSpeed";
+
+  static constexpr std::array<const char*, 22> all = {EnableSounds,
                                                       EnableVibrations,
                                                       EnableNotifications,
                                                       EnableFriendsRequestes,
@@ -64,7 +68,8 @@ struct PrefsKeys {
                                                       turnwheelcount,
                                                       WheelRewardedAds,
                                                       gameplayed,
-                                                      gamecompleted};
+                                                      gamecompleted,
+                                                      AnimationSpeed};
 };
 
 // The values a login-type key takes.

@@ -1,8 +1,10 @@
 #include "game/match/game_dice_controller.h"
 
+#include "game/config/animation_speed.h"
 #include "game/config/prefs_keys.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
+#include "game/scenes/art/motion.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
@@ -59,12 +61,33 @@ void GameDiceController::RollDiceStart(int value) {
   if (diceAnim) {
     diceAnim->object().setActive(true);
     diceAnim->play(RollState, [this] { SetDiceValue(); });
+    rattle();
   } else {
     after(0, [this] { SetDiceValue(); });
   }
 }
 
 void GameDiceController::RollDiceBot(int value) { RollDiceStart(value); }
+
+// The rolling die shakes while its sound plays; the roll's own length still decides when it stops.
+void GameDiceController::rattle() {
+  const Animator::State* roll = diceAnim->findState(RollState);
+  const float length = roll ? roll->length : 0, amount = animationAmount(device().prefs());
+  SceneObject& shaken = diceAnim->object();
+  if (!rattleRest_) rattleRest_ = shaken.position();  // taken before the first shake moves it
+  const Vec2 rest = *rattleRest_;
+  rattle_.cancel();
+  shaken.setRotation(0);
+  shaken.setPosition(rest);
+  if (length <= 0 || amount <= 0) return;
+  rattle_ = device().tweens().value(
+      0, length, length, Ease::Linear,
+      [&shaken, rest, length, amount](float t) {
+        shaken.setRotation(art::motion::rattleAngle(t, length, amount));
+        shaken.setPosition(rest + art::motion::rattleOffset(t, length, amount));
+      },
+      {}, &shaken);
+}
 
 void GameDiceController::SetDiceValue() {
   if (!rolling_) return;
@@ -77,8 +100,10 @@ void GameDiceController::SetDiceValue() {
   auto* gui = controller->gUIController;
   gui->restartTimer();
   auto& gm = GameManager::Instance();
-  if (isMyDice || (gm.currentPlayer && gm.currentPlayer->isBot)) controller->HighlightPawnsToMove(player, steps);
-  else gui->onSettled();
+  if (isMyDice || (gm.currentPlayer && gm.currentPlayer->isBot))
+    controller->HighlightPawnsToMove(player, steps);
+  else
+    gui->onSettled();
 }
 
 }  // namespace zx

@@ -3,6 +3,7 @@
 // bot's), the face when it stops, and whether it may be thrown now.
 
 #include <array>
+#include <optional>
 
 #include "platform/engine.h"
 
@@ -39,7 +40,10 @@ class GameDiceController : public Component {
   void onCreate() override;
 
  private:
+  void rattle();
   bool rolling_ = false;
+  TweenHandle rattle_;
+  std::optional<Vec2> rattleRest_;
 };
 
 // Sits on the rolling animation; its end shows the face of the die named here.

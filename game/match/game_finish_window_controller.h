@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -14,6 +15,8 @@ class PlayerObject;
 class GameFinishWindowController : public Component {
  public:
   SceneObject* Window = nullptr;
+  SceneObject* dim = nullptr;  // darkens the board behind the window
+  Text* title = nullptr;       // on the window's banner
   std::array<SceneObject*, 4> AvatarsMain{};
   std::array<Image*, 4> AvatarsImage{};
   std::array<Text*, 4> Names{};
@@ -21,10 +24,16 @@ class GameFinishWindowController : public Component {
   std::array<SceneObject*, 4> placeIndicators{};
   std::array<SceneObject*, 2> PrizeMainObjects{};
   std::array<Text*, 2> prizeText{};
-  std::string localId;  // whose row is highlighted
+  std::array<Text*, 2> prizeLabels{};  // "1st prize", "2nd prize"
+  std::string localId;                 // whose row is highlighted
 
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
-                  const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize, int secondPrize);
+                  const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize,
+                  int secondPrize);
+
+ private:
+  void centreLonePrize();
+  std::optional<float> firstPrizeX_;
 };
 
 }  // namespace zx

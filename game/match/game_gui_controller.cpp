@@ -2,14 +2,20 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/config/animation_speed.h"
+#include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_pawn_controller.h"
 #include "game/match/match_hooks.h"
+#include "game/match/match_notices.h"
 #include "game/match/offline_match.h"
 #include "game/match/player_avatar_controller.h"
+#include "game/match/seat_avatars.h"
 #include "game/match/update_player_timer.h"
+#include "game/scenes/art/art.h"
+#include "game/scenes/art/motion.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
 #include "platform/backend.h"
@@ -21,9 +27,12 @@ using namespace rules;
 namespace {
 RuleSet rulesFor(MyGameMode mode) {
   switch (mode) {
-    case MyGameMode::Master: return {true, true, false};
-    case MyGameMode::Quick: return {false, true, true};
-    default: return {false, false, false};
+    case MyGameMode::Master:
+      return {true, true, false};
+    case MyGameMode::Quick:
+      return {false, true, true};
+    default:
+      return {false, false, false};
   }
 }
 }  // namespace
@@ -49,7 +58,8 @@ void GameGUIController::onDestroy() {
 
 void GameGUIController::onStart() {
   auto& gm = GameManager::Instance();
-  if (gm.offlineMode && gm.opponentsIDs == std::vector<std::string>(3)) match::prepareOfflineMatch(gm.requiredPlayers - 1);
+  if (gm.offlineMode && gm.opponentsIDs == std::vector<std::string>(3))
+    match::prepareOfflineMatch(gm.requiredPlayers - 1);
   requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
   MatchHooks::instance().callHideBanner();
   outbox_.bind([this] { return room(); }, matchState, playerIds_, -1);
@@ -59,9 +69,12 @@ void GameGUIController::onStart() {
   chargeStake();
   currentPlayerIndex = 0;
   if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
-  if (Backend* b = device().service<Backend>(); b && !b->playerId().empty()) myId = b->playerId();
-  else if (RoomClient* r = device().service<RoomClient>(); r && !r->memberName().empty()) myId = r->memberName();
-  else myId = gm.nameMy.empty() ? "Player" : gm.nameMy;
+  if (Backend* b = device().service<Backend>(); b && !b->playerId().empty())
+    myId = b->playerId();
+  else if (RoomClient* r = device().service<RoomClient>(); r && !r->memberName().empty())
+    myId = r->memberName();
+  else
+    myId = gm.nameMy.empty() ? "Player" : gm.nameMy;
   buildSeats();
   seatPlayers();
   outbox_.bind([this] { return room(); }, matchState, playerIds_, myIndex);
@@ -92,15 +105,42 @@ void GameGUIController::onStart() {
   waitForPlayersToStart();
 }
 
+namespace {
+// Seat 0's colour when the board is not turned, then clockwise.
+constexpr std::array<const char*, 4> kColourWords{"yellow", "green", "red", "blue"};
+int colourSlot(int seat, int turn) { return (seat - turn + 4) % 4; }
+}  // namespace
+
+Color GameGUIController::seatColour(int seat) const {
+  const std::array<Color, 4> order{colorYellow, colorGreen, colorRed, colorBlue};
+  return order[colourSlot(seat, colourTurn)];
+}
+
+const char* GameGUIController::seatColourWord(int seat) const {
+  return kColourWords[colourSlot(seat, colourTurn)];
+}
+
+std::string GameGUIController::shownName(int playerIndex) const {
+  if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return {};
+  const std::string& name = playerObjects[playerIndex]->name;
+  if (!name.empty()) return name;
+  std::string word = seatColourWord(seatOfPlayer(playerIndex));
+  word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
+}
+
 void GameGUIController::applyColours() {
   colourTurn = device().random().range(0, 4);
-  const std::array<Color, 4> order{colorYellow, colorGreen, colorRed, colorBlue};
   for (int s = 0; s < 4; ++s) {
-    const Color c = order[(s - colourTurn + 4) % 4];
+    const Color c = seatColour(s);
     if (diceBackgrounds[s]) diceBackgrounds[s]->tint = c;
     for (auto* list : {&playersPawnsColors[s], &playersPawnsMultiple[s], &playersPawns[s]})
       for (Image* img : *list)
         if (img) img->tint = c;
+    const PictureRef mark = art::picture(std::string("mark_") + seatColourWord(s));
+    for (Image* img : playersPawnsMarks[s])
+      if (img) img->picture = mark;
+    if (yardMarks[s]) yardMarks[s]->picture = mark;
   }
   if (ludoBoard) ludoBoard->setRotation(-90.f * static_cast<float>(colourTurn));
 }
@@ -108,8 +148,9 @@ void GameGUIController::applyColours() {
 void GameGUIController::chargeStake() {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
-  data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
-                       {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+  data.UpdateUserData(
+      {{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+       {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
 }
 
 void GameGUIController::buildSeats() {
@@ -131,10 +172,13 @@ void GameGUIController::buildSeats() {
     }
     playerObjects.push_back(std::make_shared<PlayerObject>(names[at], PlayersIDs[i], avatars[at]));
   }
+  if (auto* vars = StaticGameVariablesController::find())
+    giveBotsFreeAvatars(playerObjects, vars->avatars);
   const size_t n = playerObjects.size();
   for (size_t pass = 0; pass < n; ++pass)
     for (size_t j = 0; j + 1 < n; ++j)
-      if (playerObjects[j]->id > playerObjects[j + 1]->id) std::swap(playerObjects[j], playerObjects[j + 1]);
+      if (playerObjects[j]->id > playerObjects[j + 1]->id)
+        std::swap(playerObjects[j], playerObjects[j + 1]);
   ActivePlayersInRoom = static_cast<int>(n);
   playerIds_.clear();
   for (auto& p : playerObjects) playerIds_.push_back(p->id);
@@ -181,7 +225,8 @@ void GameGUIController::seatPlayers() {
     p.dice = PlayersDices[s];
     for (int j = 0; j < 4; ++j) {
       p.pawns[j] = PlayersPawns[s][j];
-      if (auto* pc = PlayersPawns[s][j] ? PlayersPawns[s][j]->get<LudoPawnController>() : nullptr) pc->playerIndex = i;
+      if (auto* pc = PlayersPawns[s][j] ? PlayersPawns[s][j]->get<LudoPawnController>() : nullptr)
+        pc->playerIndex = i;
     }
     p.homeLockObjects = HomeLockObjects[s];
     p.AvatarObject = Players[s];
@@ -194,15 +239,17 @@ void GameGUIController::seatPlayers() {
       const std::string id = p.id;
       PlayersAvatarsButton[s]->addClickHandler([this, id] { ButtonClick(id); });
     }
-  }  matchState.start(setup);
+  }
+  matchState.start(setup);
 }
 
 void GameGUIController::computePrizes() {
-  Prizes prizes = prizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+  Prizes prizes =
+      prizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
   firstPlacePrize = static_cast<int>(prizes.first);
   secondPlacePrize = static_cast<int>(prizes.second);
-  if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);
-  if (secondPrizeText) secondPrizeText->text = std::to_string(secondPlacePrize);
+  if (firstPrizeText) firstPrizeText->text = coinText(firstPlacePrize);
+  if (secondPrizeText) secondPrizeText->text = coinText(secondPlacePrize);
   if (secondPlacePrize == 0 && SecondPrizeObject) {
     SecondPrizeObject->setActive(false);
     if (firstPrizeObject) firstPrizeObject->setPosition(SecondPrizeObject->position());
@@ -210,17 +257,22 @@ void GameGUIController::computePrizes() {
 }
 
 void GameGUIController::waitForPlayersToStart() {
-  readyPoll_ = device().scheduler().every(0.1f, 0.1f, [this] {
-    if (AllPlayersReady || GameManager::Instance().readyPlayersCount < requiredToStart) return;
-    AllPlayersReady = true;
-    readyPoll_.cancel();
-    if (!FinishWindowActive) SetTurn();
-  }, &object());
+  readyPoll_ = device().scheduler().every(
+      0.1f, 0.1f,
+      [this] {
+        if (AllPlayersReady || GameManager::Instance().readyPlayersCount < requiredToStart) return;
+        AllPlayersReady = true;
+        readyPoll_.cancel();
+        if (!FinishWindowActive) SetTurn();
+      },
+      &object());
 }
 
 // --- turns ------------------------------------------------------------------------------------
 
-PlayerAvatarController* GameGUIController::avatarOf(int i) const { return ActivePlayers[matchState.seatOfPlayer[i]]; }
+PlayerAvatarController* GameGUIController::avatarOf(int i) const {
+  return ActivePlayers[matchState.seatOfPlayer[i]];
+}
 UpdatePlayerTimer* GameGUIController::timerOf(int i) const {
   SceneObject* t = PlayersTimers[matchState.seatOfPlayer[i]];
   return t ? t->get<UpdatePlayerTimer>() : nullptr;
@@ -245,7 +297,8 @@ void GameGUIController::restartTimer() {
 
 void GameGUIController::StartTimer() {
   for (size_t i = 0; i < playerObjects.size(); ++i)
-    if (SceneObject* t = PlayersTimers[matchState.seatOfPlayer[i]]) t->setActive(static_cast<int>(i) == currentPlayerIndex);
+    if (SceneObject* t = PlayersTimers[matchState.seatOfPlayer[i]])
+      t->setActive(static_cast<int>(i) == currentPlayerIndex);
 }
 
 void GameGUIController::StopTimers() {
@@ -263,13 +316,19 @@ void GameGUIController::SetTurn() {
   auto& gm = GameManager::Instance();
   for (size_t i = 0; i < playerObjects.size(); ++i)
     if (auto* d = diceOf(static_cast<int>(i))) {
-      if (static_cast<int>(i) == currentPlayerIndex) d->DisableDiceShadow();
-      else d->EnableDiceShadow();
+      if (static_cast<int>(i) == currentPlayerIndex)
+        d->DisableDiceShadow();
+      else
+        d->EnableDiceShadow();
     }
   gm.currentPlayer = playerObjects[currentPlayerIndex];
   matchState.beginTurn();
   turnHashes.push_back(boardHash());
   spdlog::debug("match: {} turn {} hash {:016x}", myId, turnHashes.size(), turnHashes.back());
+  if (notices)
+    notices->showTurn(
+        notice_text::turnOf(shownName(currentPlayerIndex), isLocal(currentPlayerIndex)),
+        seatColour(seatOfPlayer(currentPlayerIndex)));
   if (gm.currentPlayer->id == myId) {
     SetMyTurn();
   } else if (!gm.currentPlayer->isBot) {
@@ -331,8 +390,8 @@ void GameGUIController::ButtonClick(const std::string& id) {
   if (auto* figures = PlayerInfoWindow->findDescendant("Figures")) {
     if (auto* t = figures->get<Text>(); t && p.data.hasData())
       t->text = "Games " + std::to_string(p.data.GetPlayedGamesCount()) + "  Wins " +
-                std::to_string(p.data.GetTwoPlayerWins() + p.data.GetFourPlayerWins()) + "  Coins " +
-                std::to_string(p.data.GetCoins());
+                std::to_string(p.data.GetTwoPlayerWins() + p.data.GetFourPlayerWins()) +
+                "  Coins " + coinText(p.data.GetCoins());
   }
 }
 
@@ -355,7 +414,8 @@ void GameGUIController::AddFriendButtonClick() {
       target,
       [this, self, target, show] {
         if (!self) return;
-        outbox_.send(EventCode::AddFriend, encode(rules::AddFriend{myId, GameManager::Instance().nameMy, target}));
+        outbox_.send(EventCode::AddFriend,
+                     encode(rules::AddFriend{myId, GameManager::Instance().nameMy, target}));
         show();
       },
       [self, show](const BackendError& e) {
@@ -373,10 +433,14 @@ void GameGUIController::ShowHideChatWindow() {
 }
 
 void GameGUIController::ShareScreenShot() {
-  const std::string path = "screenshot.png";
+  // In the device's data folder, never in whatever folder the game was started from.
+  auto& hooks = MatchHooks::instance();
+  const std::string path = hooks.dataFile("screenshot.png");
   device().system().captureScreenshot(path);
-  MatchHooks::instance().callShareScreenshot(path, std::string(StaticStrings::ShareScreenShotText) + " " +
-                                                       StaticStrings::storeWebLink());
+  // With no share sheet (the desktop) the player at least learns where the picture went.
+  if (!hooks.shareScreenshot && notices) notices->notify("Screenshot saved to " + path);
+  hooks.callShareScreenshot(
+      path, std::string(StaticStrings::ShareScreenShotText) + " " + StaticStrings::storeWebLink());
 }
 
 }  // namespace zx

@@ -22,6 +22,10 @@ class UpdatePlayerTimer;
 class GameFinishWindowController;
 class LudoGameController;
 class GameDiceController;
+class MatchNotices;
+namespace art::motion {
+class SparkBurst;
+}
 
 class GameGUIController : public Component, public RoomListener {
  public:
@@ -29,21 +33,28 @@ class GameGUIController : public Component, public RoomListener {
   SoundRef myTurnSource, oppoTurnSource, WinSound;
   std::array<std::array<SceneObject*, 4>, 4> PlayersPawns{};
   std::array<SceneObject*, 4> PlayersDices{}, HomeLockObjects{}, Players{}, PlayersTimers{};
-  std::array<SceneObject*, 4> PlayersChatBubbles{}, PlayersChatBubblesText{}, PlayersChatBubblesImage{};
+  std::array<SceneObject*, 4> PlayersChatBubbles{}, PlayersChatBubblesText{},
+      PlayersChatBubblesImage{};
   std::array<Button*, 4> PlayersAvatarsButton{};
   SceneObject* ludoBoard = nullptr;
   std::array<Image*, 4> diceBackgrounds{};
   std::array<std::vector<Image*>, 4> playersPawnsColors, playersPawnsMultiple, playersPawns;
-  Color colorRed = Color::rgb(0xFA0C0C), colorBlue = Color::rgb(0x0056FF), colorYellow = Color::rgb(0xFFA300),
-        colorGreen = Color::rgb(0x08AE1E);
-  SceneObject *ScreenShotController = nullptr, *invitiationDialog = nullptr, *addedFriendWindow = nullptr,
-              *PlayerInfoWindow = nullptr, *ChatWindow = nullptr, *ChatButton = nullptr;
+  Color colorRed = Color::rgb(0xFA0C0C), colorBlue = Color::rgb(0x0056FF),
+        colorYellow = Color::rgb(0xFFA300), colorGreen = Color::rgb(0x08AE1E);
+  SceneObject *ScreenShotController = nullptr, *invitiationDialog = nullptr,
+              *addedFriendWindow = nullptr, *PlayerInfoWindow = nullptr, *ChatWindow = nullptr,
+              *ChatButton = nullptr;
   bool SecondPlayerOnDiagonal = true;
   SceneObject *TIPButtonObject = nullptr, *TIPObject = nullptr, *firstPrizeObject = nullptr,
               *SecondPrizeObject = nullptr;
   Text *firstPrizeText = nullptr, *secondPrizeText = nullptr;
   GameFinishWindowController* GameFinishWindow = nullptr;
   LudoGameController* ludo = nullptr;
+  // Beside the colours, for players who see them alike: a letter on every pawn and in every yard.
+  std::array<std::vector<Image*>, 4> playersPawnsMarks;
+  std::array<Image*, 4> yardMarks{};
+  MatchNotices* notices = nullptr;
+  art::motion::SparkBurst* celebration = nullptr;
 
   // --- state
   // Everything that decides later moves; the fields below that mirror it are views into it.
@@ -96,6 +107,11 @@ class GameGUIController : public Component, public RoomListener {
   UpdatePlayerTimer* timerOf(int playerIndex) const;
   GameDiceController* diceOf(int playerIndex) const;
   bool isLocal(int playerIndex) const { return playerIndex == myIndex; }
+  // This device's colour of a screen seat, and its word ("red", "green", "blue", "yellow").
+  Color seatColour(int seat) const;
+  const char* seatColourWord(int seat) const;
+  // What the banner and the notices call a player: the name, else the seat's colour.
+  std::string shownName(int playerIndex) const;
   bool matchOver() const { return FinishWindowActive; }
 
   // The board after every turn start, in order: devices of one room must agree.
@@ -136,6 +152,7 @@ class GameGUIController : public Component, public RoomListener {
   void AddBotToListOfWinners();
   int PlayedGame();
   void payOut(int place);
+  void celebrate(int playerIndex);
 
   // Events: checked at arrival, applied in arrival order once this device has reached them.
   void receiveTurnEvent(uint8_t code, const EventContent& content, int sender);
@@ -153,7 +170,7 @@ class GameGUIController : public Component, public RoomListener {
   RoomClient* room() const;
 
   MatchOutbox outbox_;
-  rules::PlayerIds playerIds_;          // by player index
+  rules::PlayerIds playerIds_;                      // by player index
   std::vector<std::pair<int, int>> playerOfActor_;  // (actor, player index)
   std::deque<HeldEvent> held_;
   std::vector<bool> notAwaited_;  // by player index: the start no longer waits for them

@@ -49,11 +49,18 @@ void GameGUIController::onEvent(uint8_t code, const EventContent& content, int s
     case EventCode::PawnMove:
     case EventCode::PawnRemove:
     case EventCode::NextPlayerTurn:
-    case EventCode::FinishedGame: receiveTurnEvent(code, content, senderActor); return;
+    case EventCode::FinishedGame:
+      receiveTurnEvent(code, content, senderActor);
+      return;
     case EventCode::SendChatMessage:
-    case EventCode::SendChatEmojiMessage: receiveChat(code, content, senderActor); return;
-    case EventCode::AddFriend: receiveAddFriend(content, senderActor); return;
-    default: return;
+    case EventCode::SendChatEmojiMessage:
+      receiveChat(code, content, senderActor);
+      return;
+    case EventCode::AddFriend:
+      receiveAddFriend(content, senderActor);
+      return;
+    default:
+      return;
   }
 }
 
@@ -82,7 +89,8 @@ void GameGUIController::receiveChat(uint8_t code, const EventContent& content, i
     if (text) text->setActive(false);
     if (image) {
       image->setActive(true);
-      if (auto* img = image->get<Image>()) img->picture = emojiSprites[std::min<size_t>(number, emojiSprites.size() - 1)];
+      if (auto* img = image->get<Image>())
+        img->picture = emojiSprites[std::min<size_t>(number, emojiSprites.size() - 1)];
     }
   }
   if (auto* bubble = p.ChatBubble.get()) {
@@ -113,10 +121,14 @@ void GameGUIController::receiveTurnEvent(uint8_t code, const EventContent& conte
   const int from = playerOfActor(sender);
   auto parsed = parseTurnCommand(code, content, playerIds_);
   std::string why;
-  if (auto* refused = std::get_if<std::string>(&parsed)) why = *refused;
-  else if (from < 0 || playerNamedBy(std::get<TurnCommand>(parsed)) != from) why = "sender is not the player it names";
-  else if (from == myIndex) why = "names the local player";
-  else if (held_.size() >= kMaxHeld) why = "too many events waiting";
+  if (auto* refused = std::get_if<std::string>(&parsed))
+    why = *refused;
+  else if (from < 0 || playerNamedBy(std::get<TurnCommand>(parsed)) != from)
+    why = "sender is not the player it names";
+  else if (from == myIndex)
+    why = "names the local player";
+  else if (held_.size() >= kMaxHeld)
+    why = "too many events waiting";
   if (!why.empty()) {
     spdlog::warn("match: event {} from actor {} dropped: {}", code, sender, why);
     return;
@@ -163,7 +175,8 @@ void GameGUIController::drainHeld() {
     }
     if (canStillReach(e.player)) break;
     held_.pop_front();
-    spdlog::warn("match: event {} of player {} dropped: its turn has passed", code(codeOf(e.command)), e.player);
+    spdlog::warn("match: event {} of player {} dropped: its turn has passed",
+                 code(codeOf(e.command)), e.player);
   }
   draining_ = false;
   applyDueDepartures();
@@ -173,7 +186,8 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
   // A turn end after this device's results window changes nothing any more.
   if (FinishWindowActive && std::holds_alternative<NextPlayerTurn>(e.command)) return false;
   if (auto why = check(matchState, e.command, e.player)) {
-    spdlog::warn("match: event {} of player {} refused: {}", code(codeOf(e.command)), e.player, *why);
+    spdlog::warn("match: event {} of player {} refused: {}", code(codeOf(e.command)), e.player,
+                 *why);
     return false;
   }
   struct {
@@ -185,7 +199,9 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
       gui.setCurrentPlayerIndex(c.player);
       gui.SetTurn();
     }
-    void operator()(const rules::FinishedGame& c) { gui.SetFinishGame(gui.playerIds_[c.player], false); }
+    void operator()(const rules::FinishedGame& c) {
+      gui.SetFinishGame(gui.playerIds_[c.player], false);
+    }
   } apply{*this};
   std::visit(apply, e.command);
   return true;

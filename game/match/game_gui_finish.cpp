@@ -2,13 +2,16 @@
 // results window and leaving to the menu.
 #include <spdlog/spdlog.h>
 
+#include "game/config/animation_speed.h"
 #include "game/config/static_strings.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_finish_window_controller.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/match_hooks.h"
+#include "game/match/match_notices.h"
 #include "game/match/player_avatar_controller.h"
+#include "game/scenes/art/motion.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
@@ -36,9 +39,11 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   matchState.recordFinish(i);
   if (auto* d = diceOf(i)) d->object().setActive(false);
   if (place == 1 && av->Crown) av->Crown->setActive(true);
+  if (place == 1) celebrate(i);
   auto& gm = GameManager::Instance();
   if (me) {
-    if (RoomClient* r = device().service<RoomClient>()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutLong);
+    if (RoomClient* r = device().service<RoomClient>())
+      r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutLong);
     iFinished = true;
     if (ActivePlayersInRoom >= 0) {
       outbox_.send(rules::FinishedGame{myIndex});
@@ -53,6 +58,18 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   CheckPlayersIfShouldFinishGame();
 }
 
+// Sparks round the winner's seat and a notice; nothing waits for them.
+void GameGUIController::celebrate(int playerIndex) {
+  if (notices)
+    notices->notify(notice_text::wins(shownName(playerIndex), isLocal(playerIndex)),
+                    seatColour(seatOfPlayer(playerIndex)));
+  if (!celebration) return;
+  if (SceneObject* seat = Players[seatOfPlayer(playerIndex)])
+    celebration->object().setPosition(seat->position());
+  celebration->amount = animationAmount(device().prefs());
+  celebration->burst();
+}
+
 void GameGUIController::payOut(int place) {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
@@ -60,15 +77,18 @@ void GameGUIController::payOut(int place) {
     if (WinSound) device().audio().play(WinSound);
     MyPlayerData::Changes changes{
         {MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + firstPlacePrize)},
-        {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};
+        {MyPlayerData::TotalEarningsKey,
+         std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};
     if (gm.type == MyGameType::TwoPlayer)
       changes[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data.GetTwoPlayerWins() + 1);
     else if (gm.type == MyGameType::FourPlayer)
       changes[MyPlayerData::FourPlayerWinsKey] = std::to_string(data.GetFourPlayerWins() + 1);
     data.UpdateUserData(changes);
   } else if (place == 2) {
-    data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + secondPlacePrize)},
-                         {MyPlayerData::TotalEarningsKey, std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
+    data.UpdateUserData(
+        {{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + secondPlacePrize)},
+         {MyPlayerData::TotalEarningsKey,
+          std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
   }
 }
 
@@ -117,9 +137,11 @@ void GameGUIController::StopAndFinishGame() {
 
 void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
-  if (PlayedGame() % 5 == 0 && playersFinished.size() >= 2) MatchHooks::instance().callShowInterstitial();
+  if (PlayedGame() % 5 == 0 && playersFinished.size() >= 2)
+    MatchHooks::instance().callShowInterstitial();
   FinishWindowActive = true;
   StopTimers();
+  if (notices) notices->hideAll();
   if (ludo) ludo->Unhighlight();
   std::vector<std::shared_ptr<PlayerObject>> others;
   for (size_t i = 0; i < playerObjects.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_path_object_controller.h"
 #include "game/match/ludo_pawn_controller.h"
+#include "game/match/match_notices.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
@@ -56,12 +57,32 @@ void LudoGameController::setOpponentTurn() {
   Unhighlight();
 }
 
-void LudoGameController::CheckShot() { spdlog::debug("match: CheckShot is not implemented by this game"); }
+void LudoGameController::CheckShot() {
+  spdlog::debug("match: CheckShot is not implemented by this game");
+}
 
 void LudoGameController::Unhighlight() {
   for (auto& seat : Pawns)
     for (auto* p : seat)
       if (p) p->Highlight(false);
+}
+
+void LudoGameController::tell(std::string (*text)(const std::string&, bool)) {
+  auto* gui = gUIController;
+  if (!gui->notices) return;
+  const int who = gui->currentPlayerIndex;
+  gui->notices->notify(text(gui->shownName(who), gui->isLocal(who)),
+                       gui->seatColour(gui->seatOfPlayer(who)));
+}
+
+void LudoGameController::tellCapture(int moverSeat, const std::vector<PawnCode>& captured) {
+  auto* gui = gUIController;
+  if (!gui->notices || captured.empty()) return;
+  const int mover = gui->playerOfSeat(moverSeat), victim = gui->playerOfSeat(seatOf(captured[0]));
+  gui->notices->notify(
+      notice_text::capture(gui->shownName(mover), gui->isLocal(mover), gui->shownName(victim),
+                           gui->isLocal(victim), static_cast<int>(captured.size())),
+      gui->seatColour(moverSeat));
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
@@ -77,6 +98,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   steps = value;
   const MoveDecision& d = state().decision;  // made when the die was thrown
   if (d.thirdSix) {
+    tell(notice_text::thirdSix);
     sendFinishTurnWithDelay();
     return;
   }
@@ -84,16 +106,23 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
     botPawns.push_back(pawnAt(p));
     pawnAt(p)->Highlight(true);
   }
-  const bool bot = GameManager::Instance().currentPlayer && GameManager::Instance().currentPlayer->isBot;
+  for (PawnCode p : d.movable)
+    if (board().pawn(p).isOnBoard)
+      refreshCount(board().squareOf(seatOf(p), board().pawn(p).currentPosition));
+  const bool bot =
+      GameManager::Instance().currentPlayer && GameManager::Instance().currentPlayer->isBot;
   switch (d.kind) {
     case MoveDecision::Kind::AutoMove:
-      if (bot) movePawn(pawnAt(d.autoPawn), false);
-      else pawnAt(d.autoPawn)->MakeMove();
+      if (bot)
+        movePawn(pawnAt(d.autoPawn), false);
+      else
+        pawnAt(d.autoPawn)->MakeMove();
       break;
     case MoveDecision::Kind::Choose:
       if (bot) movePawn(pawnAt(chooseBotPawn(board(), d.movable, value)), true);
       break;
     case MoveDecision::Kind::EndTurn:
+      tell(notice_text::noMove);
       gui->PauseTimers();
       sendFinishTurnWithDelay();
       break;
@@ -165,7 +194,22 @@ void LudoGameController::onPawnMove(int pawn, int playerIndex, int rolled) {
 
 void LudoGameController::onPawnRemove(int playerIndex, int pawn) {
   const PawnCode code = pawnCode(gUIController->seatOfPlayer(playerIndex), pawn);
+  const bool onBoard = board().pawn(code).isOnBoard;
+  const int square =
+      onBoard ? board().squareOf(seatOf(code), board().pawn(code).currentPosition) : -1;
   for (PawnCode sent : board().sendToYard(code)) pawnAt(sent)->GoToInitPosition();
+  if (square >= 0) refreshCount(square);
+}
+
+void LudoGameController::refreshCount(int square) {
+  const SquareState& sq = board().square(square);
+  LudoPawnController* top = nullptr;
+  for (int i = 0; i < sq.count; ++i) {
+    LudoPawnController* p = pawnAt(sq.pawns[i]);
+    p->showCount(0);
+    if (!top || p->object().siblingIndex() > top->object().siblingIndex()) top = p;
+  }
+  if (top && !board().inJoint(top->code())) top->showCount(sq.count);
 }
 
 // --- one move ---------------------------------------------------------------------------------
@@ -221,9 +265,11 @@ void LudoGameController::completeMove() {
       if (auto* lock = owner->homeLockObjects.get()) lock->setActive(false);
     }
     for (PawnCode c : a.captured) pawnAt(c)->GoToInitPosition();
+    tellCapture(seat, a.captured);
   }
   if (a.square >= 0 && !board().inJoint(moved)) mover->RepositionPawns(a.square);
   if (a.pawnsHome > 0 && mover->inHomeSound) device().audio().play(mover->inHomeSound);
+  if (a.pawnsHome > 0 && !outcome.finishedNow) tell(notice_text::home);
 
   auto& current = *gm.currentPlayer;
   const bool bot = current.isBot;

@@ -5,11 +5,12 @@
 // so. The match screen drives it through IMiniGame; the state itself is the screen's.
 
 #include <array>
+#include <string>
 #include <vector>
 
-#include "rules/match_state.h"
 #include "game/session/imini_game.h"
 #include "platform/engine.h"
+#include "rules/match_state.h"
 
 namespace zx {
 
@@ -27,7 +28,7 @@ class LudoGameController : public Component, public IMiniGame {
   SceneObject* gameBoard = nullptr;
   SceneObject* gameBoardScaler = nullptr;
   std::vector<LudoPathObjectController*> squares;  // by square id, from the layout
-  int steps = 0;  // the die value shown last
+  int steps = 0;                                   // the die value shown last
   std::vector<LudoPawnController*> botPawns;
 
   // IMiniGame
@@ -65,8 +66,12 @@ class LudoGameController : public Component, public IMiniGame {
   rules::LudoBoard& board() { return state().board; }
   const rules::LudoBoard& board() const { return state().board; }
   Vec2 squarePosition(int seat, int routeIndex) const;
-  LudoPawnController* pawnAt(rules::PawnCode code) const { return Pawns[rules::seatOf(code)][rules::indexOf(code)]; }
+  LudoPawnController* pawnAt(rules::PawnCode code) const {
+    return Pawns[rules::seatOf(code)][rules::indexOf(code)];
+  }
   GameDiceController* currentDice() const;
+  // The count badge of a square goes to the pawn drawn on top.
+  void refreshCount(int square);
 
   void onCreate() override;
   void onStart() override;
@@ -76,6 +81,9 @@ class LudoGameController : public Component, public IMiniGame {
   void showThrow(int value);
   void completeMove();
   void afterArrival(bool acting, bool extraThrow);
+  // Notices about the current player, and about a capture.
+  void tell(std::string (*text)(const std::string& name, bool mine));
+  void tellCapture(int moverSeat, const std::vector<rules::PawnCode>& captured);
 
   int pendingArrivals_ = 0;
   CallHandle turnEnd_;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "rules/ludo_board.h"
 #include "platform/engine.h"
+#include "rules/ludo_board.h"
 
 namespace zx {
 
@@ -34,6 +34,11 @@ class LudoPawnController : public Component {
   bool canMakeJoint = false;
   int currentAudioSource = 0;
   Button* button = nullptr;
+  // The badge with the number of pawns on a crowded square, shown on the one drawn on top.
+  SceneObject* countBadge = nullptr;
+  Text* countText = nullptr;
+  float motionAmount = 1;  // the player's animation setting (hop, flight); 0: straight lines
+  static constexpr float kHopHeight = 16;  // board units at the top of a step's hop
 
   rules::PawnCode code() const { return rules::pawnCode(seat, index); }
   int currentPosition() const;
@@ -57,6 +62,8 @@ class LudoPawnController : public Component {
   void resetScale() { object().setScale(initScale); }
   void RepositionPawns(int square);
   void showJoint(bool joint);
+  // 0 or 1 hides the badge.
+  void showCount(int pawnsOnSquare);
 
   void onCreate() override;
 

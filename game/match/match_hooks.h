@@ -5,6 +5,7 @@
 //   hideBanner          the banner advert, hidden when a match starts (adverts)
 //   showInvitation      the friend-request dialog of the chat listener (friends)
 //   shareScreenshot     the share sheet, with a picture file and a text (platform share)
+// and the device's data folder, where the match keeps the files it writes (the app sets it).
 
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@ struct MatchHooks {
   std::function<void()> hideBanner;
   std::function<void(const std::string& senderId, const std::string& shownName)> showInvitation;
   std::function<void(const std::string& picturePath, const std::string& text)> shareScreenshot;
+  std::string dataFolder;  // empty: the system's folder for temporary files
 
   // The current device's hooks.
   static MatchHooks& instance();
@@ -23,6 +25,8 @@ struct MatchHooks {
   void callHideBanner() const;
   void callShowInvitation(const std::string& senderId, const std::string& shownName) const;
   void callShareScreenshot(const std::string& picturePath, const std::string& text) const;
+  // `fileName` inside the data folder.
+  std::string dataFile(const std::string& fileName) const;
 };
 
 }  // namespace zx

@@ -6,7 +6,8 @@
 
 namespace zx {
 
-static_assert(std::is_same_v<EventContent, rules::Content>, "room events carry the rules' contents");
+static_assert(std::is_same_v<EventContent, rules::Content>,
+              "room events carry the rules' contents");
 // The game's own enumerations and the rules' codes name the same numbers.
 static_assert(toInt(EnumGame::DiceRoll) == rules::code(rules::EventCode::DiceRoll));
 static_assert(toInt(EnumGame::PawnMove) == rules::code(rules::EventCode::PawnMove));
@@ -16,7 +17,8 @@ static_assert(toInt(EnumRoom::FinishedGame) == rules::code(rules::EventCode::Fin
 static_assert(toInt(EnumRoom::ReadyToPlay) == rules::code(rules::EventCode::ReadyToPlay));
 static_assert(toInt(EnumRoom::AddFriend) == rules::code(rules::EventCode::AddFriend));
 static_assert(toInt(EnumRoom::SendChatMessage) == rules::code(rules::EventCode::SendChatMessage));
-static_assert(toInt(EnumRoom::SendChatEmojiMessage) == rules::code(rules::EventCode::SendChatEmojiMessage));
+static_assert(toInt(EnumRoom::SendChatEmojiMessage) ==
+              rules::code(rules::EventCode::SendChatEmojiMessage));
 static_assert(toInt(EnumRoom::StartGame) == rules::code(rules::EventCode::StartGame));
 static_assert(toInt(EnumRoom::StartWithBots) == rules::code(rules::EventCode::StartWithBots));
 static_assert(toInt(EnumRoom::BeginPrivateGame) == rules::code(rules::EventCode::BeginPrivateGame));

@@ -13,10 +13,11 @@ namespace zx {
 class MatchOutbox {
  public:
   // `room` gives the room of the match, or null for a match without one (against the computer).
-  void bind(std::function<RoomClient*()> room, const rules::MatchState& state, const rules::PlayerIds& players,
-            int localPlayer);
+  void bind(std::function<RoomClient*()> room, const rules::MatchState& state,
+            const rules::PlayerIds& players, int localPlayer);
 
-  // Checks and raises a command of the local player; false, with a log line, when the rules refuse it.
+  // Checks and raises a command of the local player; false, with a log line, when the rules refuse
+  // it.
   bool send(const rules::TurnCommand& command);
   // Raises an event that is no turn command (readiness, chat, a friend request).
   void send(rules::EventCode code, const EventContent& content);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/match/seat_avatars.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
 
@@ -22,16 +23,24 @@ void prepareOfflineMatch(int bots) {
   gm.offlineMode = true;
   gm.roomOwner = true;
   gm.requiredPlayers = bots + 1;
-  if (gm.type != MyGameType::Private) gm.type = bots == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+  if (gm.type != MyGameType::Private)
+    gm.type = bots == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
   std::vector<PictureRef> pictures;
   if (auto* vars = StaticGameVariablesController::find()) pictures = vars->avatars;
+  std::vector<PictureRef> taken{gm.avatarMy};
   for (int slot = 0; slot < 3; ++slot) {
     const bool used = slot < bots;
     gm.opponentsIDs[slot] = used ? "_BOT" + std::to_string(slot) : "";
     gm.opponentsNames[slot] = used ? "Guest" + std::to_string(random.range(100000, 999999)) : "";
-    gm.opponentsAvatars[slot] = used && pictures.size() >= 2
-                                    ? pictures[random.range(0, static_cast<int>(pictures.size()) - 1)]
-                                    : nullptr;
+    gm.opponentsAvatars[slot] = nullptr;
+    if (!used || pictures.size() < 2) continue;
+    // The same one draw as ever, so the bots' names and scripts stay what a seed gives; it picks
+    // among the pictures nobody at the table has yet.
+    const int draw = random.range(0, static_cast<int>(pictures.size()) - 1);
+    const auto free = freeAvatars(pictures, taken);
+    gm.opponentsAvatars[slot] =
+        free.empty() ? pictures[draw] : free[static_cast<size_t>(draw) % free.size()];
+    taken.push_back(gm.opponentsAvatars[slot]);
   }
   rules::BotScript script = makeBotScript(random, gm.playerTime);
   gm.botDiceValues = script.dice;

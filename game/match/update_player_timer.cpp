@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/match/game_gui_controller.h"
+#include "game/match/match_notices.h"
 #include "game/session/game_manager.h"
 
 namespace zx {
@@ -34,6 +35,12 @@ void UpdatePlayerTimer::onUpdate(float dt) {
     // The audio interface has no stop: the warning is short and ends by itself.
     expired_ = true;
     gm.stopTimer = true;
+    if (GUIController && GUIController->notices) {
+      const int who = GUIController->currentPlayerIndex;
+      GUIController->notices->notify(
+          notice_text::timesUp(GUIController->shownName(who), GUIController->isLocal(who)),
+          GUIController->seatColour(GUIController->seatOfPlayer(who)));
+    }
     if (myTimer && GUIController) GUIController->SendFinishTurn();
   }
 }

@@ -100,6 +100,8 @@ void GameScript::setUpBoard() {
   if (count != 2) moveDieTo(playerTurn);
   for (int p = 0; p < kPawns; ++p)
     if (!isInPlay(colourOfPawn(p), count)) show(players[p], false);
+  for (auto* ghost : flightGhosts) show(ghost, false);
+  showTurnBanner();
 }
 
 }  // namespace zx::offline

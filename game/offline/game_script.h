@@ -11,6 +11,10 @@
 #include "game/offline/pawn_names.h"
 #include "platform/engine.h"
 
+namespace zx::art::motion {
+class SparkBurst;
+}
+
 namespace zx::offline {
 
 class GameScript : public Component {
@@ -50,15 +54,16 @@ class GameScript : public Component {
   // The per-pawn and per-face names, aliases of the arrays above: redPlayerI_Border,
   // redPlayerI_Pos, RedPlayerI_Button, redPlayerI, redPlayerI_Steps ... and dice1_Roll_Animation
   // ... dice6_Roll_Animation.
-#define ZX_PAWN_FIELDS(colour, Colour, numeral, pawn)                       \
-  SceneObject*& colour##Player##numeral##_Border = playerBorders[pawn];     \
-  Vec2& colour##Player##numeral##_Pos = playerPositions[pawn];              \
-  Button*& Colour##Player##numeral##_Button = playerButtons[pawn];          \
-  SceneObject*& colour##Player##numeral = players[pawn];                    \
+#define ZX_PAWN_FIELDS(colour, Colour, numeral, pawn)                   \
+  SceneObject*& colour##Player##numeral##_Border = playerBorders[pawn]; \
+  Vec2& colour##Player##numeral##_Pos = playerPositions[pawn];          \
+  Button*& Colour##Player##numeral##_Button = playerButtons[pawn];      \
+  SceneObject*& colour##Player##numeral = players[pawn];                \
   int& colour##Player##numeral##_Steps = playerSteps[pawn];
   ZX_OFFLINE_PAWNS(ZX_PAWN_FIELDS)
 #undef ZX_PAWN_FIELDS
-#define ZX_DICE_FIELD(face) SceneObject*& dice##face##_Roll_Animation = diceRollAnimations[face - 1];
+#define ZX_DICE_FIELD(face) \
+  SceneObject*& dice##face##_Roll_Animation = diceRollAnimations[face - 1];
   ZX_OFFLINE_DICE_FACES(ZX_DICE_FIELD)
 #undef ZX_DICE_FIELD
   std::vector<SceneObject*> redMovementBlocks, greenMovementBlocks, yellowMovementBlocks,
@@ -70,6 +75,23 @@ class GameScript : public Component {
   int gamecompleted = 0;
   int numberofgameTOshowad = 3;
   CallHandle startAd;
+
+  // --- What the players see besides the rules' objects: whose turn it is, short notices, the
+  // count of pawns sharing a square, a captured pawn's way home, the places at the end, a
+  // finished colour's sparks. None of it changes or delays the game.
+  Text* turnBanner = nullptr;
+  SceneObject* noticeObject = nullptr;
+  Text* noticeText = nullptr;
+  Text* placesText = nullptr;  // above the game-over dialog
+  std::array<SceneObject*, kPawns> countBadges{};
+  std::array<Text*, kPawns> countTexts{};
+  std::array<SceneObject*, kPawns> flightGhosts{};  // stand-ins that fly a captured pawn home
+  art::motion::SparkBurst* celebration = nullptr;
+  static constexpr float kNoticeSeconds = 2.2f;
+  static constexpr float kFlightSeconds = 0.45f;
+  std::vector<Turn> finishOrder;  // colours in the order their fourth pawn came home
+  const std::string& lastNotice() const { return lastNotice_; }
+  static std::string colourName(Turn colour);  // "Red", "Green", ... as the texts write them
 
   // --- Bound to the board's buttons --------------------------------------------------------
   void DiceRoll();
@@ -122,9 +144,20 @@ class GameScript : public Component {
   void hideColourChoice(Turn colour);
   void leaveOnce();
   int choosePlayerCount();
+  // game_script_show.cpp
+  void showTurnBanner();
+  void notify(const std::string& text, Turn colour);
+  void refreshCountBadges(int moving = -1);
+  void flyHome(int pawn, Vec2 from);
+  void showPlaces();
+  void celebrate(Turn colour);
+  void rattle(SceneObject& die, const Animator::State* roll);
 
   bool setUp_ = false;
   bool leaving_ = false;
+  std::vector<std::string_view> logged_;  // each finishing line is logged once a game
+  std::string lastNotice_;
+  CallHandle noticeHide_;
 };
 
 }  // namespace zx::offline

@@ -1,6 +1,8 @@
 // Captures, finishing, the end of the game and leaving the board.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/config/prefs_keys.h"
 #include "game/offline/game_script.h"
 #include "game/offline/pawn_tracker.h"
@@ -13,10 +15,16 @@ void GameScript::applyFinishingRules() {
   for (Turn c : kAllColours) finished[colourIndex(c)] = totalInHouse(c) > 3;
   const FinishOutcome outcome = applyFinishing(playerTurn, finished, playerCount());
   for (Turn c : outcome.overlays) showOverlay(c);
-  if (!outcome.log.empty()) spdlog::info("{}", outcome.log);
+  // The rules repeat at every turn start while a colour stays finished; the line says it once.
+  if (!outcome.log.empty() &&
+      std::find(logged_.begin(), logged_.end(), outcome.log) == logged_.end()) {
+    logged_.push_back(outcome.log);
+    spdlog::info("{}", outcome.log);
+  }
   playerTurn = outcome.turn;
   if (outcome.gameOver) {
     recordGamePlayed();
+    showPlaces();
     GameCompletedRoutine();
   }
 }
@@ -24,8 +32,12 @@ void GameScript::applyFinishingRules() {
 void GameScript::showOverlay(Turn colour) {
   SceneObject* overlay = screenOf(colour);
   if (!overlay) return;
-  if (!overlay->activeSelf())
+  if (!overlay->activeSelf()) {
     SoundManagerScript::play(SoundManagerScript::winAudioSource(device()));
+    notify(colourName(colour) + " finished!", colour);
+    overlay->setActive(true);
+    celebrate(colour);
+  }
   overlay->setActive(true);
 }
 
@@ -42,18 +54,29 @@ void GameScript::resolveCaptures() {
   if (mover < 0) return;
   currentPlayer = PawnTracker::colName(mover, device());
   const Turn moverColour = colourOfPawn(mover);
+  std::array<int, kColours> captured{};
   for (Turn c : captureOrder(moverColour, playerCount())) {
     for (int n = 0; n < kPawnsPerColour; ++n) {
       const int p = pawnIndex(c, n);
       std::string& square = PawnTracker::colName(p, device());
       if (!isCapture(square, currentPlayer)) continue;
       SoundManagerScript::play(SoundManagerScript::dismissalAudioSource(device()));
+      const Vec2 from = players[p] ? players[p]->position() : playerPositions[p];
       if (players[p]) players[p]->setPosition(playerPositions[p]);
       square = kNoSquare;
       playerSteps[p] = 0;
       playerTurn = moverColour;
+      flyHome(p, from);
+      ++captured[colourIndex(c)];
     }
   }
+  for (Turn c : kAllColours)
+    if (captured[colourIndex(c)] > 0)
+      notify(colourName(moverColour) + " captured " +
+                 (captured[colourIndex(c)] > 1
+                      ? std::to_string(captured[colourIndex(c)]) + " " + colourName(c) + " pawns"
+                      : "a " + colourName(c) + " pawn"),
+             moverColour);
 }
 
 void GameScript::GameCompletedRoutine() {

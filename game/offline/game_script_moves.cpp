@@ -28,6 +28,7 @@ void GameScript::movePawn(int pawn) {
   }
   SoundManagerScript::play(SoundManagerScript::playerAudioSource(device()));
   hideColourChoice(colour);
+  refreshCountBadges(pawn);
 
   playerSteps[pawn] = plan.newSteps;
   playerTurn = plan.nextTurn;
@@ -41,6 +42,7 @@ void GameScript::movePawn(int pawn) {
       [this, pawn, destination] { movementEnded(pawn, destination); });
   if (plan.kind == MoveKind::Home) {
     totalInHouse(colour) += 1;
+    if (totalInHouse(colour) == kPawnsPerColour) finishOrder.push_back(colour);
     // A pawn at home never reacts again in this game.
     if (playerButtons[pawn]) playerButtons[pawn]->setEnabled(false);
   }
@@ -51,6 +53,8 @@ void GameScript::movementEnded(int pawn, SceneObject* destination) {
   // frame that covers the whole movement the area has not reported the destination yet, and the
   // capture rule below must see it.
   if (auto* tracker = players[pawn]->get<PawnTracker>()) tracker->recordSquare(destination->name());
+  if (playerSteps[pawn] == static_cast<int>(movementBlocks(colourOfPawn(pawn)).size()))
+    notify("A " + colourName(colourOfPawn(pawn)) + " pawn reached home", colourOfPawn(pawn));
   InitializeDice();
 }
 

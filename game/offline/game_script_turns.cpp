@@ -20,9 +20,11 @@ void GameScript::InitializeDice() {
   for (Turn c : kAllColours)
     if (isInPlay(c, playerCount())) hideColourChoice(c);
   selectDiceNumAnimation = 0;
+  refreshCountBadges();
 }
 
 void GameScript::presentTurn() {
+  showTurnBanner();
   if (playerTurn == Turn::None) return;
   moveDieTo(playerTurn);
   for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
@@ -53,7 +55,10 @@ void GameScript::DiceRoll() {
     SceneObject* animation = diceRollAnimations[face - 1];
     show(animation, face == selectDiceNumAnimation);
     if (face == selectDiceNumAnimation && animation)
-      if (auto* animator = animation->get<Animator>()) animator->play(kRollState);
+      if (auto* animator = animation->get<Animator>()) {
+        animator->play(kRollState);
+        rattle(*animation, animator->findState(kRollState));
+      }
   }
   PlayersNotInitialized();
 }
@@ -79,9 +84,13 @@ void GameScript::offerPawnsOrPass() {
     if (offered && players[p]) players[p]->setAsLastSibling();
     anyOffered = anyOffered || offered;
   }
-  if (anyOffered) return;
+  if (anyOffered) {
+    refreshCountBadges();
+    return;
+  }
   hideColourChoice(colour);
   playerTurn = nextTurn(colour, playerCount());
+  notify(colourName(colour) + " has no move: the turn passes", colour);
   InitializeDice();
 }
 

@@ -32,9 +32,9 @@ class PawnTracker : public Component {
   static std::string& colName(int pawn, Device& device = currentDevice());
   std::string& colName() const { return colName(pawn_, device()); }
   // The same by pawn name: redPlayerI_ColName() ... yellowPlayerIV_ColName().
-#define ZX_COL_NAME(colour, Colour, numeral, pawn)                                       \
+#define ZX_COL_NAME(colour, Colour, numeral, pawn)                                          \
   static std::string& colour##Player##numeral##_ColName(Device& device = currentDevice()) { \
-    return colName(pawn, device);                                                        \
+    return colName(pawn, device);                                                           \
   }
   ZX_OFFLINE_PAWNS(ZX_COL_NAME)
 #undef ZX_COL_NAME

@@ -11,7 +11,9 @@
 //   "timer_ring"                 the turn ring (radial fill)
 //   "avatar_frame", "avatar_default", "left_room", "crown", "place_1" .. "place_4"
 //   "chat_bubble", "button", "tip_panel", "info_window"
-//   "results_window", "results_row", "results_highlight", "prize_badge"
+//   "results_window", "results_row", "results_highlight", "prize_badge", "dialog_dim"
+//   "mark_red", "mark_green", "mark_blue", "mark_yellow"  the colour letters on pawns and yards
+//   "count_badge", "banner_plate", "notice_plate", "spark_gold" .. "spark_green"
 // Sounds used (zx::art::sound): "dice", "step", "capture", "home", "win", "turn",
 //   "opponent_turn", "warning", "player_left"
 #include <string>
@@ -22,9 +24,11 @@
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_path_object_controller.h"
 #include "game/match/ludo_pawn_controller.h"
+#include "game/match/match_notices.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/match/update_player_timer.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/motion.h"
 #include "game/scenes/match_board_layout.h"
 #include "game/scenes/screens.h"
 
@@ -70,7 +74,8 @@ void buildSquares(Screen& sc, SceneObject& space) {
   const auto& topology = rules::standardTopology();
   for (int id = 0; id < rules::kSquareCount; ++id) {
     // Invisible markers: the board picture shows the squares.
-    SceneObject& sq = node(space, "Square" + std::to_string(id), squareCentre(id), {kSquareSize, kSquareSize});
+    SceneObject& sq =
+        node(space, "Square" + std::to_string(id), squareCentre(id), {kSquareSize, kSquareSize});
     auto& c = sq.add<LudoPathObjectController>();
     c.squareId = id;
     c.isProtectedPlace = topology.isProtectedPlace[id];
@@ -80,7 +85,8 @@ void buildSquares(Screen& sc, SceneObject& space) {
 
 void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice) {
   for (int k = 0; k < 4; ++k) {
-    SceneObject& pawn = node(space, "Pawn" + std::to_string(s) + std::to_string(k), yardPlace(s, k), {50, 50});
+    SceneObject& pawn =
+        node(space, "Pawn" + std::to_string(s) + std::to_string(k), yardPlace(s, k), {50, 50});
     sc.gui.playersPawns[s].push_back(&image(pawn, "pawn"));
     pawn.add<Button>();
     SceneObject& top = node(pawn, "Top", {0, 8}, {44, 44});
@@ -88,10 +94,20 @@ void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice)
     SceneObject& multi = node(pawn, "TopMultiple", {0, 8}, {50, 50});
     sc.gui.playersPawnsMultiple[s].push_back(&image(multi, "pawn_joint"));
     multi.setActive(false);
+    // The colour's letter rides on the pawn's body, untinted, above both pictures of the top.
+    SceneObject& mark = node(pawn, "Mark", {0, 4}, {26, 26});
+    sc.gui.playersPawnsMarks[s].push_back(&image(mark, "mark_yellow"));
     SceneObject& ring = node(pawn, "Highlight", {0, 0}, {64, 64});
     image(ring, "pawn_highlight");
     ring.setActive(false);
+    SceneObject& badge = node(pawn, "Count", {19, 22}, {28, 28});
+    image(badge, "count_badge");
+    Text& count = text(node(badge, "Text", {0, 0}, {24, 24}), "", 20);
+    count.bold = true;
+    badge.setActive(false);
     auto& pc = pawn.add<LudoPawnController>();
+    pc.countBadge = &badge;
+    pc.countText = &count;
     pc.seat = s;
     pc.index = k;
     pc.pawnTop = &top;
@@ -109,8 +125,8 @@ void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice)
 
 GameDiceController& buildDice(Screen& sc, int s) {
   const Vec2 corner = seatCorner(s);
-  SceneObject& d = node(sc.canvas, "Dice" + std::to_string(s), {corner.x + (s < 2 ? 190.f : -190.f), corner.y},
-                        {120, 120});
+  SceneObject& d = node(sc.canvas, "Dice" + std::to_string(s),
+                        {corner.x + (s < 2 ? 190.f : -190.f), corner.y}, {120, 120});
   d.add<Button>();
   sc.gui.diceBackgrounds[s] = &image(node(d, "Background", {0, 0}, {120, 120}), "dice_background");
   SceneObject& value = node(d, "Value", {0, 0}, {90, 90});
@@ -118,8 +134,10 @@ GameDiceController& buildDice(Screen& sc, int s) {
   SceneObject& roll = node(d, "Roll", {0, 0}, {90, 90});
   image(roll, "dice_roll_1");
   auto& anim = roll.add<Animator>();
-  anim.addState({GameDiceController::RollState, 0.5f,
-                 {picture("dice_roll_1"), picture("dice_roll_2"), picture("dice_roll_3"), picture("dice_roll_4")}});
+  anim.addState({GameDiceController::RollState,
+                 0.5f,
+                 {picture("dice_roll_1"), picture("dice_roll_2"), picture("dice_roll_3"),
+                  picture("dice_roll_4")}});
   roll.setActive(false);
   SceneObject& arrow = node(d, "Arrow", {0, 90}, {60, 60});
   image(arrow, "dice_arrow");
@@ -193,10 +211,49 @@ void buildAvatar(Screen& sc, int s) {
   sc.gui.PlayersChatBubblesImage[s] = &bubbleImage;
 }
 
+// A letter in each yard, between its four pawns; it does not turn with the board picture.
+void buildYardMarks(Screen& sc, SceneObject& space) {
+  for (int s = 0; s < 4; ++s) {
+    Vec2 centre;
+    for (int k = 0; k < 4; ++k) centre = centre + yardPlace(s, k) * 0.25f;
+    sc.gui.yardMarks[s] =
+        &image(node(space, "YardMark" + std::to_string(s), centre, {56, 56}), "mark_yellow");
+  }
+}
+
+// The turn banner in the strip above the board, the notices between the bottom seats and the
+// chat button; both clear of the seats, dice and their arrows, so they cover nothing tapped.
+void buildNotices(Screen& sc) {
+  SceneObject& holder = node(sc.canvas, "Notices", {0, 0}, {0, 0});
+  auto& notices = holder.add<MatchNotices>();
+  SceneObject& banner = node(holder, "TurnBanner", {0, 505}, {390, 80});
+  image(banner, "banner_plate");
+  notices.bannerText = &text(node(banner, "Text", {0, 0}, {360, 64}), "", 34);
+  notices.bannerText->bold = true;
+  banner.setActive(false);
+  notices.banner = &banner;
+  SceneObject& notice = node(holder, "Notice", {0, -757}, {400, 84});
+  image(notice, "notice_plate");
+  notices.noticeText = &text(node(notice, "Text", {0, 0}, {372, 72}), "", 26);
+  notice.setActive(false);
+  notices.notice = &notice;
+  sc.gui.notices = &notices;
+}
+
+// Sparks over a winner's seat; drawn over everything, the results window included.
+void buildCelebration(Screen& sc) {
+  SceneObject& burst = node(sc.canvas, "Celebration", {0, 0}, {0, 0});
+  auto& sparks = burst.add<art::motion::SparkBurst>();
+  for (const char* name : {"spark_gold", "spark_red", "spark_blue", "spark_green"})
+    sparks.sparks.push_back(picture(name));
+  burst.setActive(false);
+  sc.gui.celebration = &sparks;
+}
+
 void buildHomeLocks(Screen& sc, SceneObject& space) {
   for (int s = 0; s < 4; ++s) {
-    SceneObject& lock = node(space, "HomeLock" + std::to_string(s), squareCentre(rules::kTrackSquares + s * 6 + 2),
-                             {60, 60});
+    SceneObject& lock = node(space, "HomeLock" + std::to_string(s),
+                             squareCentre(rules::kTrackSquares + s * 6 + 2), {60, 60});
     image(lock, "home_lock");
     lock.setActive(false);
     sc.gui.HomeLockObjects[s] = &lock;
@@ -213,21 +270,32 @@ Button& button(SceneObject& parent, std::string name, Vec2 pos, Vec2 size, std::
   return b;
 }
 
+// The panel keeps clear of the seats (their frames start 540 from the centre) and everything on
+// it keeps clear of its border.
+constexpr Vec2 kResultsPanel{900, 1040};
+
 void buildResults(Screen& sc) {
   SceneObject& holder = node(sc.canvas, "GameFinishWindow", {0, 0}, {1080, 1920});
   auto& fw = holder.add<GameFinishWindowController>();
-  SceneObject& window = node(holder, "Window", {0, 0}, {900, 1100});
+  SceneObject& dim = node(holder, "Dim", {0, 0}, {1080, 1920});
+  image(dim, "dialog_dim");
+  dim.setActive(false);
+  fw.dim = &dim;
+  SceneObject& window = node(holder, "Window", {0, 0}, kResultsPanel);
   image(window, "results_window");
   window.setActive(false);
   fw.Window = &window;
+  fw.title = &text(node(window, "Title", {0, 425}, {600, 80}), "Results", 52);
+  fw.title->bold = true;
+  fw.title->color = Color::rgb(0x3A2300);
   for (int r = 0; r < 4; ++r) {
-    SceneObject& row = node(window, "Row" + std::to_string(r), {0, 300.f - r * 170.f}, {800, 150});
+    SceneObject& row = node(window, "Row" + std::to_string(r), {0, 280.f - r * 150.f}, {800, 140});
     image(row, "results_row");
-    SceneObject& bg = node(row, "Highlight", {0, 0}, {800, 150});
+    SceneObject& bg = node(row, "Highlight", {0, 0}, {800, 140});
     image(bg, "results_highlight");
     bg.setActive(false);
     fw.Backgrounds[r] = &bg;
-    fw.AvatarsImage[r] = &image(node(row, "Avatar", {-300, 0}, {120, 120}), "avatar_default");
+    fw.AvatarsImage[r] = &image(node(row, "Avatar", {-300, 0}, {116, 116}), "avatar_default");
     fw.Names[r] = &text(node(row, "Name", {0, 0}, {400, 60}), "");
     SceneObject& place = node(row, "Place", {320, 0}, {80, 80});
     image(place, "place_" + std::to_string(r + 1));
@@ -236,57 +304,74 @@ void buildResults(Screen& sc) {
     row.setActive(false);
   }
   for (int k = 0; k < 2; ++k) {
-    SceneObject& prize = node(window, "Prize" + std::to_string(k), {-200.f + 400.f * k, -400}, {300, 90});
+    SceneObject& prize =
+        node(window, "Prize" + std::to_string(k), {-200.f + 400.f * k, -330}, {320, 110});
     image(prize, "prize_badge");
     fw.PrizeMainObjects[k] = &prize;
-    fw.prizeText[k] = &text(node(prize, "Text", {0, 0}, {280, 80}), "");
+    fw.prizeLabels[k] =
+        &text(node(prize, "Label", {0, 28}, {200, 36}), k == 0 ? "1st prize" : "2nd prize", 24);
+    fw.prizeText[k] = &text(node(prize, "Text", {0, -12}, {200, 56}), "", 38);
+    fw.prizeText[k]->bold = true;
   }
-  button(window, "ExitResults", {0, -500}, {400, 100}, "EXIT", [&gui = sc.gui] { gui.LeaveGame(true); });
+  button(window, "ExitResults", {0, -445}, {400, 100}, "EXIT",
+         [&gui = sc.gui] { gui.LeaveGame(true); });
   sc.gui.GameFinishWindow = &fw;
 }
 
 void buildControls(Screen& sc) {
   GameGUIController& gui = sc.gui;
-  button(sc.canvas, "ExitButton", {-440, 880}, {160, 90}, "EXIT", [&gui] { gui.LeaveGame(false); });
-  SceneObject& tip = button(sc.canvas, "TIPButton", {440, 880}, {160, 90}, "TIP", [&gui] { gui.TIPButton(); }).object();
+  // Controls are at least 100 units each way: 50 pixels in the smallest window.
+  button(sc.canvas, "ExitButton", {-440, 875}, {160, 100}, "EXIT",
+         [&gui] { gui.LeaveGame(false); });
+  SceneObject& tip = button(sc.canvas, "TIPButton", {440, 875}, {160, 100}, "TIP", [&gui] {
+                       gui.TIPButton();
+                     }).object();
   tip.setActive(false);
   gui.TIPButtonObject = &tip;
   SceneObject& tipPanel = node(sc.canvas, "TIPPanel", {0, 700}, {700, 200});
   image(tipPanel, "tip_panel");
-  text(node(tipPanel, "Text", {0, 0}, {660, 180}), "You have finished: watch the others play or leave.", 30);
+  text(node(tipPanel, "Text", {0, 0}, {660, 180}),
+       "You have finished: watch the others play or leave.", 30);
   tipPanel.setActive(false);
   gui.TIPObject = &tipPanel;
-  Button& chat = button(sc.canvas, "ChatButton", {0, -880}, {200, 90}, "CHAT", [&gui] { gui.ShowHideChatWindow(); });
+  Button& chat = button(sc.canvas, "ChatButton", {0, -875}, {200, 100}, "CHAT",
+                        [&gui] { gui.ShowHideChatWindow(); });
   gui.ChatButton = &chat.object();
   SceneObject& chatWindow = node(sc.canvas, "ChatWindow", {0, -600}, {900, 400});
   image(chatWindow, "info_window");
   chatWindow.setActive(false);
   gui.ChatWindow = &chatWindow;
-  button(sc.canvas, "ShareButton", {440, -880}, {160, 90}, "SHARE", [&gui] { gui.ShareScreenShot(); });
+  button(sc.canvas, "ShareButton", {440, -875}, {160, 100}, "SHARE",
+         [&gui] { gui.ShareScreenShot(); });
   // The player information window with its add-friend button; the notice that follows it.
   SceneObject& info = node(sc.canvas, "PlayerInfoWindow", {0, 0}, {700, 600});
   image(info, "info_window");
   image(node(info, "Avatar", {0, 150}, {160, 160}), "avatar_default");
   text(node(info, "Name", {0, 30}, {600, 60}), "");
   text(node(info, "Figures", {0, -50}, {600, 60}), "", 28);
-  button(info, "AddFriend", {-150, -220}, {260, 90}, "ADD FRIEND", [&gui] { gui.AddFriendButtonClick(); });
-  button(info, "Close", {150, -220}, {260, 90}, "CLOSE", [&info] { info.setActive(false); });
+  button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
+         [&gui] { gui.AddFriendButtonClick(); });
+  button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
-  SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, 0}, {600, 300});
+  // Below the information window's picture (its lower edge is 70 above the centre).
+  SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");
   text(node(added, "Text", {0, 40}, {560, 80}), "Friend request sent");
-  button(added, "Close", {0, -80}, {260, 90}, "OK", [&added] { added.setActive(false); });
+  button(added, "Close", {0, -60}, {260, 100}, "OK", [&added] { added.setActive(false); });
   added.setActive(false);
   gui.addedFriendWindow = &added;
   // The top strip between EXIT and TIP: lower down the badges would cover the top seats' names.
   SceneObject& prizes = node(sc.canvas, "Prizes", {0, 880}, {600, 90});
   SceneObject& first = node(prizes, "First", {-150, 0}, {260, 90});
   image(first, "prize_badge");
-  gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {240, 80}), "");
+  // "45 000 000" on one line between the badge's coins.
+  gui.firstPrizeText = &text(node(first, "Text", {0, 0}, {180, 80}), "", 30);
+  gui.firstPrizeText->wrap = false;
   SceneObject& second = node(prizes, "Second", {150, 0}, {260, 90});
   image(second, "prize_badge");
-  gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {240, 80}), "");
+  gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {180, 80}), "", 30);
+  gui.secondPrizeText->wrap = false;
   gui.firstPrizeObject = &first;
   gui.SecondPrizeObject = &second;
 }
@@ -316,6 +401,7 @@ void buildGameScreen(Device& device) {
   gui.oppoTurnSource = sound("opponent_turn");
   gui.WinSound = sound("win");
   buildSquares(sc, space);
+  buildYardMarks(sc, space);
   buildHomeLocks(sc, space);
   for (int s = 0; s < 4; ++s) {
     GameDiceController& dice = buildDice(sc, s);
@@ -323,8 +409,10 @@ void buildGameScreen(Device& device) {
     buildAvatar(sc, s);
   }
   // The results window is built last so that it covers the buttons and badges when shown.
+  buildNotices(sc);
   buildControls(sc);
   buildResults(sc);
+  buildCelebration(sc);
 }
 
 }  // namespace zx::scenes

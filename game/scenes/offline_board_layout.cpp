@@ -16,6 +16,7 @@
 //   overlays dice_idle                 the die between turns dice_roll_1, dice_roll_2, dice_roll_3
 //   the tumbling frames of every face animation dice_face_1 .. dice_face_6              the last
 //   frame of each face animation button_exit, dialog_dim, dialog_panel, button_yes, button_no
+//   count_badge, banner_plate, notice_plate, spark_gold .. spark_green
 // Sounds: button, capture, dice_roll, win, safe_house, pawn_step
 #include <array>
 #include <cctype>
@@ -23,6 +24,7 @@
 #include "game/offline/game_script.h"
 #include "game/offline/pawn_tracker.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/motion.h"
 #include "game/scenes/offline_board_geometry.h"
 #include "game/scenes/offline_widgets.h"
 #include "game/scenes/screens.h"
@@ -121,6 +123,18 @@ void buildPawns(SceneObject& board, GameScript& game) {
       auto& border =
           offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.25f));
       border.setAsFirstSibling();
+      // Under the pawn's own picture's box, so the badge is tapped as the pawn.
+      auto& badge = offline_ui::picture(pawn, name + "_Count", "count_badge",
+                                        {kCell * 0.32f, kCell * 0.34f}, cells(0.42f));
+      game.countTexts[p] =
+          &offline_ui::label(badge, "Text", "", {0, 0}, cells(0.36f), kCell * 0.3f);
+      game.countTexts[p]->bold = true;
+      badge.setActive(false);
+      game.countBadges[p] = &badge;
+      auto& ghost = offline_ui::picture(board, name + "_Flight", "pawn_" + lower(word),
+                                        centreOf(spots[n]), cells(0.9f));
+      ghost.setActive(false);
+      game.flightGhosts[p] = &ghost;
       game.players[p] = &pawn;
       game.playerButtons[p] = &button;
       game.playerBorders[p] = &border;
@@ -183,6 +197,29 @@ void buildOverlays(SceneObject& board, GameScript& game) {
   }
 }
 
+// Whose turn it is above the board, notices below it: between the dice anchors, so they cover
+// nothing a player taps.
+void buildNotices(SceneObject& canvas, GameScript& game) {
+  auto& banner = offline_ui::picture(canvas, "TurnBanner", "banner_plate", {0, 666}, {440, 96});
+  game.turnBanner = &offline_ui::label(banner, "Text", "", {0, 0}, {410, 80}, 44);
+  game.turnBanner->bold = true;
+  auto& notice = offline_ui::picture(canvas, "Notice", "notice_plate", {0, -666}, {440, 96});
+  game.noticeText = &offline_ui::label(notice, "Text", "", {0, 0}, {410, 84}, 30);
+  notice.setActive(false);
+  game.noticeObject = &notice;
+}
+
+void buildCelebration(SceneObject& board, GameScript& game) {
+  auto& burst = board.createChild("Celebration");
+  auto& sparks = burst.add<art::motion::SparkBurst>();
+  for (const char* name : {"spark_gold", "spark_red", "spark_blue", "spark_green"})
+    sparks.sparks.push_back(art::picture(name));
+  sparks.radius = 200;  // in the burst's own units, drawn at a third of the board's scale
+  burst.setScale({0.35f, 0.35f});
+  burst.setActive(false);
+  game.celebration = &sparks;
+}
+
 SceneObject& dialog(SceneObject& canvas, std::string name, std::string question,
                     std::function<void()> yes, std::function<void()> no) {
   auto& root = offline_ui::picture(canvas, std::move(name), "dialog_dim", {0, 0}, kCanvas);
@@ -209,6 +246,10 @@ void buildDialogs(SceneObject& canvas, GameScript& game) {
   game.gameCompletedScreen =
       &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
               call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));
+  // Who won and the places, above the question.
+  auto& places = offline_ui::picture(*game.gameCompletedScreen, "Places", "dialog_panel", {0, 560},
+                                     {kDialogWidth, 420});
+  game.placesText = &offline_ui::label(places, "Text", "", {0, 0}, {kDialogWidth - 80, 360}, 56);
 }
 
 }  // namespace
@@ -229,6 +270,8 @@ void buildLudoScreen(Device& device) {
   buildPawns(board, game);
   buildOverlays(board, game);
   buildDie(board, game);
+  buildCelebration(board, game);
+  buildNotices(canvas, game);
   buildDialogs(canvas, game);
   game.setUpBoard();
 }

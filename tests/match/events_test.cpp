@@ -1,5 +1,7 @@
 // The match's room events on a receiving device: checks, holding an early event until its
 // turn, dropping late and repeated ones, and a player who leaves.
+#include <cctype>
+
 #include "game/match/match_hooks.h"
 #include "tests/match/match_fixture.h"
 
@@ -33,7 +35,43 @@ TEST(Events, RaisedOnTheWireFormat) {
 }
 
 // Malformed, out-of-range or misattributed events change nothing.
-class BadEvent : public ::testing::TestWithParam<std::tuple<uint8_t, EventContent, std::string>> {};
+namespace {
+struct BadCase {
+  uint8_t code;
+  EventContent content;
+  std::string from;
+};
+std::string contentText(const EventContent& c) {
+  if (const auto* s = std::get_if<std::string>(&c)) return "\"" + *s + "\"";
+  if (const auto* i = std::get_if<int32_t>(&c)) return "int " + std::to_string(*i);
+  return "nothing";
+}
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << "code " << int{c.code} << " with " << contentText(c.content) << " from " << c.from;
+}
+// "DiceRoll_7x1_FromRIVAL": the code's name, the content with ";" as "x" and "-" as "minus".
+std::string badCaseName(const ::testing::TestParamInfo<BadCase>& info) {
+  const auto& c = info.param;
+  std::string name = c.code == kDiceRoll   ? "DiceRoll"
+                     : c.code == kPawnMove ? "PawnMove"
+                     : c.code == kNextTurn ? "NextTurn"
+                                           : "Finished";
+  std::string content = contentText(c.content);
+  name += "_";
+  for (char ch : content) {
+    if (std::isalnum(static_cast<unsigned char>(ch)))
+      name += ch;
+    else if (ch == ';')
+      name += 'x';
+    else if (ch == '-')
+      name += "minus";
+    else if (ch == ' ')
+      name += '_';
+  }
+  return name + "_From" + c.from;
+}
+}  // namespace
+class BadEvent : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadEvent, IsDropped) {
   MatchDevice m(1, "ME");
   m.start({"RIVAL"}, 1, MyGameMode::Classic);  // RIVAL (index 1) moves first
@@ -51,26 +89,28 @@ TEST_P(BadEvent, IsDropped) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, BadEvent,
-    ::testing::Values(std::make_tuple(kDiceRoll, EventContent{std::string("7;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("0;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("3;2")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("3;0")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("3")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("3;1;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("x;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("03;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("-3;1")}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{int32_t{3}}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::monostate{}}, std::string("RIVAL")),
-                      std::make_tuple(kDiceRoll, EventContent{std::string("3;1")}, std::string("STRANGER")),
-                      std::make_tuple(kPawnMove, EventContent{std::string("4;1;6")}, std::string("RIVAL")),
-                      std::make_tuple(kPawnMove, EventContent{std::string("0;1;6")}, std::string("RIVAL")),
-                      std::make_tuple(kNextTurn, EventContent{std::string("1")}, std::string("RIVAL")),
-                      std::make_tuple(kNextTurn, EventContent{int32_t{7}}, std::string("RIVAL")),
-                      std::make_tuple(kNextTurn, EventContent{int32_t{-1}}, std::string("RIVAL")),
-                      std::make_tuple(kNextTurn, EventContent{int32_t{0}}, std::string("RIVAL")),
-                      std::make_tuple(kFinished, EventContent{std::string("ME")}, std::string("RIVAL")),
-                      std::make_tuple(kFinished, EventContent{std::string("NOBODY")}, std::string("RIVAL"))));
+    ::testing::Values(BadCase{kDiceRoll, EventContent{std::string("7;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("0;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("3;2")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("3;0")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("3")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("3;1;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("x;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("03;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("-3;1")}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{int32_t{3}}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::monostate{}}, std::string("RIVAL")},
+                      BadCase{kDiceRoll, EventContent{std::string("3;1")}, std::string("STRANGER")},
+                      BadCase{kPawnMove, EventContent{std::string("4;1;6")}, std::string("RIVAL")},
+                      BadCase{kPawnMove, EventContent{std::string("0;1;6")}, std::string("RIVAL")},
+                      BadCase{kNextTurn, EventContent{std::string("1")}, std::string("RIVAL")},
+                      BadCase{kNextTurn, EventContent{int32_t{7}}, std::string("RIVAL")},
+                      BadCase{kNextTurn, EventContent{int32_t{-1}}, std::string("RIVAL")},
+                      BadCase{kNextTurn, EventContent{int32_t{0}}, std::string("RIVAL")},
+                      BadCase{kFinished, EventContent{std::string("ME")}, std::string("RIVAL")},
+                      BadCase{kFinished, EventContent{std::string("NOBODY")},
+                              std::string("RIVAL")}),
+    badCaseName);
 
 TEST(Events, AMoveTheBoardRefusesIsDropped) {
   MatchDevice m(1, "ME");
@@ -109,7 +149,8 @@ TEST(Events, AMoveWithoutAThrowOfItsTurnIsDropped) {
   m.start({"RIVAL"}, 1, MyGameMode::Classic);
   m.board().place(pawnCode(2, 0), 10);
   m.board().place(pawnCode(2, 1), 20);
-  m.deliver(kDiceRoll, std::string("6;1"), "RIVAL");  // two pawns to choose from; the timer runs out
+  m.deliver(kDiceRoll, std::string("6;1"),
+            "RIVAL");  // two pawns to choose from; the timer runs out
   m.runtime.advance(0.7);
   m.deliver(kNextTurn, int32_t{1}, "RIVAL");
   m.runtime.step();

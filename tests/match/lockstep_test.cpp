@@ -22,8 +22,8 @@ BotScript scriptFrom(uint64_t seed) {
 
 // The local player taps the die whenever it may and then the first allowed pawn; the values it
 // threw are kept for the runner without a screen.
-std::vector<uint64_t> playOnScreen(MyGameMode mode, int first, const BotScript& script, std::vector<int>& thrown,
-                                   MatchSetup& setupSeen) {
+std::vector<uint64_t> playOnScreen(MyGameMode mode, int first, const BotScript& script,
+                                   std::vector<int>& thrown, MatchSetup& setupSeen) {
   MatchDevice m;
   m.gm().botDiceValues = script.dice;
   m.gm().botDelays = script.delays;
@@ -52,10 +52,11 @@ std::vector<uint64_t> replayByRules(const MatchSetup& setup, const std::vector<i
   s.start(setup);
   s.beginTurn();
   size_t next = 0;
-  zx::testing::HumanPlayer human{[&] { return next < thrown.size() ? thrown[next++] : 0; },
-                                 [](const MoveDecision& d) {
-                                   return d.kind == MoveDecision::Kind::AutoMove ? d.autoPawn : d.movable.front();
-                                 }};
+  zx::testing::HumanPlayer human{
+      [&] { return next < thrown.size() ? thrown[next++] : 0; },
+      [](const MoveDecision& d) {
+        return d.kind == MoveDecision::Kind::AutoMove ? d.autoPawn : d.movable.front();
+      }};
   return zx::testing::playByRules(s, human);
 }
 }  // namespace
@@ -65,6 +66,9 @@ struct LockstepCase {
   int first;
   uint64_t seed;
 };
+void PrintTo(const LockstepCase& c, std::ostream* os) {
+  *os << toString(c.mode) << ", player " << c.first << " first, seed " << c.seed;
+}
 class Lockstep : public ::testing::TestWithParam<LockstepCase> {};
 TEST_P(Lockstep, TheScreenAndTheRulesAgreeOnEveryTurn) {
   const auto& c = GetParam();
@@ -78,6 +82,7 @@ TEST_P(Lockstep, TheScreenAndTheRulesAgreeOnEveryTurn) {
   EXPECT_EQ(onScreen, byRules);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, Lockstep,
-                         ::testing::Values(LockstepCase{MyGameMode::Classic, 0, 11}, LockstepCase{MyGameMode::Master, 2, 12},
+                         ::testing::Values(LockstepCase{MyGameMode::Classic, 0, 11},
+                                           LockstepCase{MyGameMode::Master, 2, 12},
                                            LockstepCase{MyGameMode::Quick, 3, 13}),
                          [](const auto& info) { return std::string(toString(info.param.mode)); });

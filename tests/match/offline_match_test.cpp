@@ -8,6 +8,9 @@ struct OfflineCase {
   int bots;
   MyGameMode mode;
 };
+void PrintTo(const OfflineCase& c, std::ostream* os) {
+  *os << c.bots << " bots, " << toString(c.mode);
+}
 class OfflineMatch : public ::testing::TestWithParam<OfflineCase> {};
 
 TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
@@ -19,7 +22,8 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
   for (auto& p : gui.playerObjects) {
     EXPECT_TRUE(p->id == gui.myId || p->isBot) << p->id;
   }
-  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "9500");  // the stake is charged at the start
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""),
+            "9500");  // the stake is charged at the start
   EXPECT_EQ(m.backend->value("me", "GamesPlayed").value_or(""), "4");
   ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 4 * 3600));
   EXPECT_GE(gui.playersFinished.size(), 1u);
@@ -28,12 +32,20 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
       if (gui.playersFinished[i]->id == gui.myId) return static_cast<int>(i) + 1;
     return 0;
   }();
-  const int expected = 9500 + (place == 1 ? gui.firstPlacePrize : place == 2 ? gui.secondPlacePrize : 0);
-  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), std::to_string(expected)) << "place " << place;
+  const int expected = 9500 + (place == 1   ? gui.firstPlacePrize
+                               : place == 2 ? gui.secondPlacePrize
+                                            : 0);
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), std::to_string(expected))
+      << "place " << place;
   EXPECT_GT(gui.turnHashes.size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatch,
-                         ::testing::Values(OfflineCase{1, MyGameMode::Classic}, OfflineCase{3, MyGameMode::Classic},
-                                           OfflineCase{1, MyGameMode::Master}, OfflineCase{3, MyGameMode::Master},
-                                           OfflineCase{1, MyGameMode::Quick}, OfflineCase{3, MyGameMode::Quick}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OfflineMatch,
+    ::testing::Values(OfflineCase{1, MyGameMode::Classic}, OfflineCase{3, MyGameMode::Classic},
+                      OfflineCase{1, MyGameMode::Master}, OfflineCase{3, MyGameMode::Master},
+                      OfflineCase{1, MyGameMode::Quick}, OfflineCase{3, MyGameMode::Quick}),
+    [](const auto& info) {
+      return std::string(toString(info.param.mode)) +
+             (info.param.bots == 1 ? "TwoPlayers" : "FourPlayers");
+    });

@@ -98,7 +98,8 @@ TEST(Seats, ColoursAndBoardTurnFollowTheChosenRow) {
     }};
     for (int s = 0; s < 4; ++s) {
       EXPECT_EQ(gui.diceBackgrounds[s]->tint, rows[r][s]) << "r " << r << " seat " << s;
-      for (Image* pawn : gui.playersPawns[s]) EXPECT_EQ(pawn->tint, rows[r][s]) << "r " << r << " seat " << s;
+      for (Image* pawn : gui.playersPawns[s])
+        EXPECT_EQ(pawn->tint, rows[r][s]) << "r " << r << " seat " << s;
     }
     EXPECT_FLOAT_EQ(gui.ludoBoard->rotation(), -90.f * static_cast<float>(r));
   }
@@ -197,13 +198,16 @@ struct JointCase {
   bool tapMain;
   int roll;
 };
+void PrintTo(const JointCase& c, std::ostream* os) {
+  *os << (c.tapMain ? "tap on the main pawn" : "tap on the partner") << ", roll " << c.roll;
+}
 class JointTurn : public ::testing::TestWithParam<JointCase> {};
 TEST_P(JointTurn, HandledOnce) {
   MatchDevice m;
   m.start({"_BOT0"}, 1, MyGameMode::Master);
   auto& gui = m.gui();
-  makeJoint(m.board(), 0, 1, 6);                 // 6 + roll / 2 reaches the star square 8 for a 4
-  m.board().place(pawnCode(0, 2), 30);           // a second choice, so a tap is needed
+  makeJoint(m.board(), 0, 1, 6);        // 6 + roll / 2 reaches the star square 8 for a 4
+  m.board().place(pawnCode(0, 2), 30);  // a second choice, so a tap is needed
   m.board().place(pawnCode(0, 3), kHomeIndex);
   const size_t turnsBefore = gui.turnHashes.size();
   const int turnSounds = m.sounds("turn");
@@ -229,8 +233,12 @@ TEST_P(JointTurn, HandledOnce) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Table, JointTurn,
-                         ::testing::Values(JointCase{true, 4}, JointCase{false, 4}, JointCase{true, 6},
-                                           JointCase{false, 6}));
+                         ::testing::Values(JointCase{true, 4}, JointCase{false, 4},
+                                           JointCase{true, 6}, JointCase{false, 6}),
+                         [](const auto& info) {
+                           return std::string(info.param.tapMain ? "MainPawn" : "Partner") +
+                                  "Rolls" + std::to_string(info.param.roll);
+                         });
 
 TEST(Finish, AJointComingHomeFinishesThePlayer) {
   MatchDevice m;
@@ -306,7 +314,8 @@ TEST(Bot, PausesAndDiceComeFromTheSharedScript) {
   EXPECT_TRUE(botDice->rolling());
   EXPECT_EQ(botDice->steps, 3) << "the value is botDiceValues[(1 + 1) mod 3]";
   m.runtime.advance(1.6);
-  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex) << "nothing to move: the bot's turn ends by itself";
+  EXPECT_EQ(gui.currentPlayerIndex, gui.myIndex)
+      << "nothing to move: the bot's turn ends by itself";
 }
 
 TEST(Bot, ASingleMovablePawnMovesRightAfterTheDie) {
@@ -317,5 +326,6 @@ TEST(Bot, ASingleMovablePawnMovesRightAfterTheDie) {
   const int seat = m.gui().seatOfPlayer(0);
   m.board().place(pawnCode(seat, 1), 10);
   m.runtime.advance(2.0 + 0.5 + 0.05);
-  EXPECT_EQ(m.board().pawn(pawnCode(seat, 1)).currentPosition, 14) << "no second pause before the move";
+  EXPECT_EQ(m.board().pawn(pawnCode(seat, 1)).currentPosition, 14)
+      << "no second pause before the move";
 }

@@ -75,6 +75,10 @@ struct SetUpCase {
   std::set<Turn> hidden;
 };
 
+void PrintTo(const SetUpCase& c, std::ostream* os) {
+  *os << c.players << " players, " << c.first << " first, die at " << c.dieAnchor << ", "
+      << c.hidden.size() << " colours hidden";
+}
 class BoardSetUp : public BoardTest, public ::testing::WithParamInterface<SetUpCase> {};
 
 TEST_P(BoardSetUp, FirstColourDieAndHiddenPawns) {
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     Players, BoardSetUp,
     ::testing::Values(SetUpCase{2, "RED", "RedDiceRollPos", {Turn::Blue, Turn::Yellow}},
                       SetUpCase{3, "YELLOW", "YellowDiceRollPos", {Turn::Green}},
-                      SetUpCase{4, "RED", "RedDiceRollPos", {}}));
+                      SetUpCase{4, "RED", "RedDiceRollPos", {}}),
+    [](const auto& info) { return std::to_string(info.param.players) + "Players"; });
 
 // The board is drawn in the frame that builds it, before any update step: that first picture
 // and a tap on the die in it already find three players set up.

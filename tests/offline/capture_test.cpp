@@ -77,6 +77,10 @@ struct ExitCase {
   bool entryIsStar;
   bool captured;
 };
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << (c.entryIsStar ? "entry square is a Star" : "plain entry square") << ", "
+      << (c.captured ? "captured" : "safe");
+}
 class YardExit : public Captures, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(YardExit, OntoAnOccupiedEntrySquare) {
@@ -95,7 +99,10 @@ TEST_P(YardExit, OntoAnOccupiedEntrySquare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entry, YardExit,
-                         ::testing::Values(ExitCase{true, false}, ExitCase{false, true}));
+                         ::testing::Values(ExitCase{true, false}, ExitCase{false, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.entryIsStar ? "StarEntry" : "PlainEntry");
+                         });
 
 // A frame longer than a whole movement (a slow frame on a phone, or the simulator's long steps):
 // the trigger areas never see the pawn on its way, yet the destination must be recorded before

@@ -36,7 +36,7 @@ TEST_F(GameEnd, FourPlayersSkipFinishedColoursAndEndWithTheThird) {
   EXPECT_EQ(turn(), "BLUE");
   EXPECT_TRUE(game().frameBlue->activeSelf());
   EXPECT_EQ(sounds("win"), 1);  // once, however often the turn is skipped
-  EXPECT_EQ(log.count("Red Player WON"), 2);
+  EXPECT_EQ(log.count("Red Player WON"), 1) << "the log says it once too";
 
   finishColour(Turn::Blue);
   EXPECT_TRUE(overlay(Turn::Blue));
@@ -135,6 +135,9 @@ struct LeaveCase {
   int period;
   bool pause;
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+  *os << "stored " << c.stored << ", period " << c.period << (c.pause ? ", pause" : ", no pause");
+}
 class Leaving : public GameEnd, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(Leaving, PausesOnlyEveryNthGame) {

@@ -56,6 +56,10 @@ struct CycleCase {
   int players;
   std::vector<std::string> order;
 };
+void PrintTo(const CycleCase& c, std::ostream* os) {
+  *os << c.players << " players:";
+  for (const auto& colour : c.order) *os << " " << colour;
+}
 class TurnCycle : public BoardTest, public ::testing::WithParamInterface<CycleCase> {};
 
 TEST_P(TurnCycle, PassesFollowTheTable) {
@@ -70,7 +74,10 @@ TEST_P(TurnCycle, PassesFollowTheTable) {
 INSTANTIATE_TEST_SUITE_P(Players, TurnCycle,
                          ::testing::Values(CycleCase{2, {"RED", "GREEN"}},
                                            CycleCase{3, {"YELLOW", "RED", "BLUE"}},
-                                           CycleCase{4, {"RED", "BLUE", "GREEN", "YELLOW"}}));
+                                           CycleCase{4, {"RED", "BLUE", "GREEN", "YELLOW"}}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.players) + "Players";
+                         });
 
 TEST_F(Turns, SixesGiveTurnsWithoutLimit) {
   openBoard(2);
@@ -116,7 +123,8 @@ TEST_P(Highlighting, ExactCountsOnTheTrackAndSixesInTheYard) {
   EXPECT_EQ(turn(), "RED");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, Highlighting, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(Faces, Highlighting, ::testing::Range(1, 7),
+                         [](const auto& info) { return "Rolls" + std::to_string(info.param); });
 
 TEST_F(RedNearHome, NothingMovesByItself) {
   roll(4);  // only red II may move

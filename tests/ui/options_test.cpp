@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "apps/zandorix/session_setup.h"
+#include "engine/headless/headless.h"
+#include "game/config/animation_speed.h"
+#include "game/match/match_hooks.h"
+
 namespace zx::app {
 namespace {
 
@@ -35,6 +40,22 @@ TEST(Options, FlagsSetWhatTheySay) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->screen, "LoginSplash");
   EXPECT_FALSE(d->headless);
+  EXPECT_EQ(d->animationSpeed, -1) << "the stored setting stays unless one is given";
+  EXPECT_EQ(parse({"--animation-speed", "0"}, error)->animationSpeed, 0);
+}
+
+// The flag is stored, so the next run without it keeps the pace; the boards read it from there.
+TEST(Options, TheAnimationSpeedIsKeptInThePreferences) {
+  headless::Runtime runtime;
+  EngineDevice& device = runtime.add({.name = "d", .dataDir = "", .seed = 1});
+  DeviceScope scope(device);
+  applyDeviceSettings(device, "/tmp/zx-data", 250);
+  EXPECT_FLOAT_EQ(animationAmount(device.prefs()), 2.5f);
+  EXPECT_EQ(MatchHooks::instance().dataFile("screenshot.png"), "/tmp/zx-data/screenshot.png");
+  applyDeviceSettings(device, "", -1);
+  EXPECT_FLOAT_EQ(animationAmount(device.prefs()), 2.5f);
+  device.prefs().setInt(PrefsKeys::AnimationSpeed, -3);
+  EXPECT_FLOAT_EQ(animationAmount(device.prefs()), 0.f) << "nonsense counts as off";
 }
 
 TEST(Options, TheServerComesFromTheFlagThenTheEnvironment) {

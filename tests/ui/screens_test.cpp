@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/sdl/sdl_system.h"
+#include "game/match/match_hooks.h"
 #include "game/session/game_manager.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -144,7 +145,12 @@ TEST_P(MatchScreen, MidGameShowsTheSeatsInUseTheirPawnsDiceAndOneTurnTimer) {
   EXPECT_TRUE(ui.drawn(ui.find("LudoBoard")));
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, MatchScreen, ::testing::Values(1, 3));
+// The parameter is the number of bots: one for a two-player table, three for four.
+std::string tableName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == 1 ? "TwoPlayers" : "FourPlayers";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, MatchScreen, ::testing::Values(1, 3), tableName);
 
 class ResultsWindow : public ::testing::TestWithParam<int> {};
 
@@ -184,16 +190,28 @@ TEST_P(ResultsWindow, ListsEveryPlayerWithPlacesAndAnExitThatLeaves) {
   EXPECT_EQ(ui.device().screens().current(), "MenuScene");
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, ResultsWindow, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(TwoAndFourPlayers, ResultsWindow, ::testing::Values(1, 3), tableName);
 
 TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
   UiDevice ui;
   ui.open("GameScene", 3);
   ui.play(2);
-  std::filesystem::remove("screenshot.png");
+  const auto folder = std::filesystem::temp_directory_path() / "zx-share-test";
+  std::filesystem::create_directories(folder);
+  {
+    DeviceScope scope(ui.device());
+    MatchHooks::instance().dataFolder = folder.string();
+  }
   ASSERT_TRUE(ui.tap(*ui.find("ShareButton")));
   ASSERT_EQ(headless::systemOf(ui.device()).screenshots.size(), 1u);
-  const PictureRef shot = sdl::loadPictureFile(headless::systemOf(ui.device()).screenshots[0]);
+  const std::string path = headless::systemOf(ui.device()).screenshots[0];
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder)
+      << "in the data folder, not where the game started";
+  EXPECT_FALSE(std::filesystem::exists("screenshot.png"));
+  ui.frames(1);
+  EXPECT_NE(ui.text("Screenshot saved to " + path), nullptr)
+      << "with no share sheet the player learns where";
+  const PictureRef shot = sdl::loadPictureFile(path);
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(shot->width(), 1080);
   EXPECT_EQ(shot->height(), 1920);
@@ -202,7 +220,7 @@ TEST(MatchScreen, TheShareButtonsScreenshotIsARealPictureOfTheScreen) {
   EXPECT_GT(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff), 600u) << std::hex << p;
   std::set<uint32_t> colours(shot->pixels().begin(), shot->pixels().end());
   EXPECT_GT(colours.size(), 500u);
-  std::filesystem::remove("screenshot.png");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ int runWindow(const Options& o) {
   const uint64_t seed =
       o.seed ? o.seed
              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  EngineDevice device(
-      {.name = "zandorix", .dataDir = o.dataDir.empty() ? userDataDir() : o.dataDir, .seed = seed});
+  const std::string dataDir = o.dataDir.empty() ? userDataDir() : o.dataDir;
+  EngineDevice device({.name = "zandorix", .dataDir = dataDir, .seed = seed});
   const ServiceSettings settings = loadServiceSettingsFromProcess();
   std::unique_ptr<sdl::WindowApp> app;
   try {
@@ -56,6 +56,7 @@ int runWindow(const Options& o) {
   {
     DeviceScope scope(device);
     prepareDevice(device);
+    applyDeviceSettings(device, dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
   }
   return app->run();

@@ -34,6 +34,7 @@ const PictureBook& pictureBook() {
     addEmojiArt(b);
     addUiArt(b);
     addBackgroundArt(b);
+    addMarkArt(b);
     return b;
   }();
   return book;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/scenes/art/catalogue.h"
+#include "game/scenes/art/marks.h"
 #include "game/scenes/art/palette.h"
 
 namespace zx::art {
@@ -158,7 +159,10 @@ void addOfflinePieces(PictureBook& book) {
                                   cell(cv, 0, 0, 70, darker(c, 0.08f), darker(c, 0.3f));
                                   cv.star({35, 36}, 24, 10, 5, Paint::solid(white));
                                 }};
-    book["offline_yard_" + w] = {416, 416, [c](Canvas& cv) { yard(cv, 0, 0, 416, c); }};
+    book["offline_yard_" + w] = {416, 416, [c, w](Canvas& cv) {
+                                   yard(cv, 0, 0, 416, c);
+                                   paintColourLetter(cv, {208, 208}, 30, colourLetter(w));
+                                 }};
     book["offline_frame_" + w] = {
         444, 444, [](Canvas& cv) {
           cv.roundRectRing(14, 14, 430, 430, 44, 16, Paint::solid(withAlpha(gold, 0.45f)), 10);

@@ -30,7 +30,9 @@ void addAvatarArt(PictureBook& book);  // avatars.cpp: frames, the built-in avat
 void addEmojiArt(PictureBook& book);   // emoji.cpp
 void addUiArt(PictureBook& book);      // ui.cpp: buttons, panels, dialogs, icons
 void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen backgrounds and the title
-void addSounds(SoundBook& book);           // sounds.cpp
+void addMarkArt(
+    PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
+void addSounds(SoundBook& book);  // sounds.cpp
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();

@@ -39,6 +39,12 @@ const Glyph* glyphOf(char ch) {
         L(0.38f, 0.54f, 0.05f, 0.54f), L(0.35f, 0.54f, 0.7f, 1)}},                    // R
       {0.75f, {L(0.02f, 0, 0.73f, 1), L(0.73f, 0, 0.02f, 1)}},                        // X
       {0.72f, {L(0.05f, 0, 0.68f, 0), L(0.68f, 0, 0.05f, 1), L(0.05f, 1, 0.7f, 1)}},  // Z
+      {0.72f,
+       {L(0.05f, 0, 0.05f, 1), L(0.05f, 0, 0.35f, 0), A(0.35f, 0.25f, 0.25f, 270, 450),
+        L(0.35f, 0.5f, 0.05f, 0.5f), L(0.05f, 0.5f, 0.4f, 0.5f), A(0.4f, 0.75f, 0.25f, 270, 450),
+        L(0.4f, 1, 0.05f, 1)}},                                                                 // B
+      {0.9f, {A(0.45f, 0.5f, 0.45f, 0, 315), L(0.5f, 0.55f, 0.9f, 0.55f)}},                     // G
+      {0.74f, {L(0.02f, 0, 0.37f, 0.5f), L(0.72f, 0, 0.37f, 0.5f), L(0.37f, 0.5f, 0.37f, 1)}},  // Y
   };
   if (ch >= '0' && ch <= '4') return &digits[ch - '0'];
   switch (ch) {
@@ -58,6 +64,12 @@ const Glyph* glyphOf(char ch) {
       return &letters[6];
     case 'Z':
       return &letters[7];
+    case 'B':
+      return &letters[8];
+    case 'G':
+      return &letters[9];
+    case 'Y':
+      return &letters[10];
     default:
       return nullptr;
   }

@@ -8,8 +8,10 @@ namespace zx::art::palette {
 
 inline constexpr Rgba red = hex(0xFA0C0C), green = hex(0x08AE1E), blue = hex(0x0056FF),
                       yellow = hex(0xFFA300);
-// Softer versions for the pass-and-play board, where colours are painted in.
-inline constexpr Rgba softRed = hex(0xE8413B), softGreen = hex(0x2DB24A), softBlue = hex(0x2F7BE8),
+// Softer versions for the pass-and-play board, where colours are painted in. Red darker and green
+// lighter than their pure hues, so the two stay apart in lightness for players who cannot tell
+// them apart by hue.
+inline constexpr Rgba softRed = hex(0xC62828), softGreen = hex(0x43C46B), softBlue = hex(0x2F7BE8),
                       softYellow = hex(0xF6B400);
 inline constexpr Rgba ink = hex(0x1D2233), navy = hex(0x17204A), navyDeep = hex(0x0D1230),
                       white = hex(0xFFFFFF);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/scenes/art/catalogue.h"
+#include "game/scenes/art/marks.h"
 #include "game/scenes/art/palette.h"
 
 namespace zx::art {
@@ -96,8 +97,11 @@ void addPawnArt(PictureBook& book) {
       {"red", softRed}, {"green", softGreen}, {"blue", softBlue}, {"yellow", softYellow}};
   for (const auto& [word, c] : colours) {
     const Rgba rgb = c;
-    book[std::string("pawn_") + word] = {124, 124,
-                                         [rgb](Canvas& cv) { pawn(cv, 4, 2, 116, coloured(rgb)); }};
+    const char letter = colourLetter(word);
+    book[std::string("pawn_") + word] = {124, 124, [rgb, letter](Canvas& cv) {
+                                           pawn(cv, 4, 2, 116, coloured(rgb));
+                                           paintColourLetter(cv, {kPawnMarkX, kPawnMarkY}, kPawnMarkRadius, letter);
+                                         }};
   }
 }
 

@@ -155,11 +155,13 @@ void addUiArt(PictureBook& book) {
       700, 500, [](Canvas& cv) { panel(cv, hex(0x24306B), hex(0x141B45), hex(0x4D6BFF), 40); }};
   book["tip_panel"] = {700, 200,
                        [](Canvas& cv) { panel(cv, hex(0x24306B), hex(0x141B45), gold, 36); }};
-  book["results_window"] = {900, 1100, [](Canvas& cv) {
+  // The banner's middle is left to the title the screen writes there.
+  book["results_window"] = {900, 1040, [](Canvas& cv) {
                               panel(cv, hex(0x24306B), hex(0x10173D), gold, 56);
                               cv.roundRect(60, 40, 840, 150, 40,
                                            Paint::vertical(40, hex(0xFFD35C), 150, hex(0xF39A00)));
-                              cv.star({450, 95}, 40, 17, 5, Paint::solid(white));
+                              for (float x : {125.f, 775.f})
+                                cv.star({x, 95}, 34, 14, 5, Paint::solid(white));
                             }};
   book["results_row"] = {800, 150, [](Canvas& cv) {
                            cv.roundRect(4, 4, 796, 146, 36,
