@@ -23,7 +23,10 @@ if [ -x build/apps/zandorix-server ] && ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/
   log="$data/server.log"
   echo "play: starting a local server on port $port; its data is in $data, its log in $log"
   printf '\n=== %s play.sh started the server on port %s\n' "$(date '+%F %T')" "$port" >>"$log"
-  build/apps/zandorix-server --port "$port" --data "$data" >>"$log" 2>&1 &
+  # The development identity provider stands in for the social network on this local server;
+  # its secret is new for every start and never leaves this machine.
+  ZANDORIX_DEV_SOCIAL_SECRET=${ZANDORIX_DEV_SOCIAL_SECRET:-$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')} \
+    build/apps/zandorix-server --port "$port" --data "$data" >>"$log" 2>&1 &
   server=$!
   trap 'kill $server 2>/dev/null' EXIT
 else

@@ -55,7 +55,7 @@ void buildLoginCanvas(SceneObject& canvas, LoginScreenRefs& refs) {
   auto& login = canvas.createChild("LoginCanvas");
   login.setSize(kCanvas);
   refs.facebookCoinsText =
-      &coinButton(login, "FacebookLoginButton", "button_social", "FACEBOOK", {0, 150},
+      &coinButton(login, "FacebookLoginButton", "button_social", "SOCIAL", {0, 150},
                   social(&FacebookManager::FBLoginWithoutLink), refs, false);
   refs.guestCoinsText = &coinButton(login, "GuestLoginButton", "button_guest", "GUEST", {0, -60},
                                     social(&FacebookManager::GuestLogin), refs, true);

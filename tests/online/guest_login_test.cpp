@@ -13,8 +13,8 @@ class GuestLogin : public OnlineTest {};
 TEST_F(GuestLogin, ANewGuestReachesTheMenuOnlyOnceTheProfileAndBothReadinessReportsAreIn) {
   open();
   ASSERT_TRUE(shown(refs().loginCanvas));
-  EXPECT_EQ(refs().guestCoinsText->text, "5000");
-  EXPECT_EQ(refs().facebookCoinsText->text, "20000");
+  EXPECT_EQ(refs().guestCoinsText->text, "5 000");
+  EXPECT_EQ(refs().facebookCoinsText->text, "20 000");
   press(refs().guestLoginButton);
   settle();
   // The profile is in; the room service has reported nothing yet.

@@ -24,18 +24,18 @@ TEST(LoginScreen, ShowsBothLoginButtonsWithTheirStartingCoinsAndEachDialogOnTop)
   UiDevice ui;
   ui.open("LoginSplash");
   ui.screenshot("login_canvas");
-  for (const char* caption : {"FACEBOOK", "GUEST", "E-MAIL LOGIN", "PASS & PLAY"})
+  for (const char* caption : {"SOCIAL", "GUEST", "E-MAIL LOGIN", "PASS & PLAY"})
     EXPECT_NE(ui.text(caption), nullptr) << caption;
-  ASSERT_NE(ui.text("5000"), nullptr);
-  ASSERT_NE(ui.text("20000"), nullptr);
+  ASSERT_NE(ui.text("5 000"), nullptr);
+  ASSERT_NE(ui.text("20 000"), nullptr);
   // Each figure sits on its own button.
-  EXPECT_NEAR(ui.text("20000")->center().y, ui.find("FacebookLoginButton")->worldPosition().y, 90);
-  EXPECT_NEAR(ui.text("5000")->center().y, ui.find("GuestLoginButton")->worldPosition().y, 90);
+  EXPECT_NEAR(ui.text("20 000")->center().y, ui.find("FacebookLoginButton")->worldPosition().y, 90);
+  EXPECT_NEAR(ui.text("5 000")->center().y, ui.find("GuestLoginButton")->worldPosition().y, 90);
   EXPECT_EQ(ui.images("Coin").size(), 2u);
 
   tapButton(ui, "EmailLoginButton");
   ASSERT_NE(ui.text("E-mail login"), nullptr);
-  EXPECT_EQ(ui.text("FACEBOOK"), nullptr);  // the login canvas gave way
+  EXPECT_EQ(ui.text("SOCIAL"), nullptr);  // the login canvas gave way
   ui.screenshot("login_email_dialog");
 
   tapButton(ui, "RegisterButton");
@@ -47,7 +47,7 @@ TEST(LoginScreen, ShowsBothLoginButtonsWithTheirStartingCoinsAndEachDialogOnTop)
   EXPECT_NE(ui.text("Invalid input specified"), nullptr);
   ASSERT_TRUE(ui.tap(*reg->findDescendant("CloseButton")));
   ui.frames(1);
-  EXPECT_NE(ui.text("FACEBOOK"), nullptr);
+  EXPECT_NE(ui.text("SOCIAL"), nullptr);
 }
 
 TEST(LoginScreen, TheForgottenPasswordDialogLeadsToTheCodeDialog) {
