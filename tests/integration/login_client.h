@@ -23,11 +23,13 @@ namespace zx::itest {
 
 class LoginClient {
  public:
+  // `network.socialAppId` set: the real social client against the server's development provider.
   LoginClient(std::uint16_t port, std::string dataDir,
               std::shared_ptr<CredentialStore> credentials = nullptr,
-              std::shared_ptr<SocialClient> social = nullptr)
-      : device_(runtime_.add({.name = "client", .dataDir = std::move(dataDir), .seed = seed()})) {
-    services::provideNetworkServices(device_, "ws://127.0.0.1:" + std::to_string(port));
+              std::shared_ptr<SocialClient> social = nullptr, services::NetworkOptions network = {})
+      : device_(runtime_.add({.name = "client", .dataDir = dataDir, .seed = seed()})) {
+    if (network.dataDir.empty()) network.dataDir = dataDir;
+    services::provideNetworkServices(device_, "ws://127.0.0.1:" + std::to_string(port), network);
     if (credentials) device_.provide<CredentialStore>(credentials);
     if (social) device_.provide<SocialClient>(social);
     DeviceScope scope(device_);

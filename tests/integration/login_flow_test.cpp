@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/config/prefs_keys.h"
+#include "game/menu/facebook_manager.h"
 #include "tests/integration/login_client.h"
 #include "tests/integration/server_process.h"
 #include "tests/integration/wire_client.h"
@@ -189,6 +190,34 @@ TEST_F(LoginFlow, ASocialLoginStartsWith20000AndLinkingAGuestPaysOncePerIdentity
   }
   client.run(1.0);
   EXPECT_EQ(client.gm().myPlayerData.GetCoins(), 20000);
+}
+
+// The game's own social client against the server's development provider: the login screen asks
+// for a name, the picture comes from the provider, and the next start logs in again by itself.
+TEST_F(LoginFlow, TheRealSocialClientLogsInAndTheNextStartRestoresIt) {
+  services::NetworkOptions social;
+  social.socialAppId = "zandorix-dev";
+  std::string playerId;
+  {
+    LoginClient client(server.port(), dataDir("social-real"), nullptr, nullptr, social);
+    client.run(0.1);
+    client.press(client.refs().facebookLoginButton);
+    {
+      DeviceScope scope(client.device());
+      auto* fb = menu::FacebookManager::Instance(client.device());
+      ASSERT_TRUE(fb && fb->nameDialog && fb->nameDialog->activeSelf()) << "asks for a name";
+      fb->nameInput->text = "Ada Social";
+    }
+    client.press("LoginNameButton");
+    ASSERT_TRUE(client.runUntil([&] { return client.onMenu(); }, 15)) << server.log();
+    EXPECT_EQ(client.gm().myPlayerData.GetCoins(), 20000);
+    EXPECT_EQ(client.gm().myPlayerData.GetAvatarIndex(), "fb");
+    EXPECT_EQ(client.gm().nameMy, "Ada Social");
+    playerId = client.online()->backendPlayerId;
+  }
+  LoginClient again(server.port(), dataDir("social-real"), nullptr, nullptr, social);
+  ASSERT_TRUE(again.runUntil([&] { return again.onMenu(); }, 15)) << server.log();
+  EXPECT_EQ(again.online()->backendPlayerId, playerId);
 }
 
 TEST_F(LoginFlow, TheServerStoppedMidLoginShowsTheConnectionLostDialog) {
