@@ -21,6 +21,10 @@ namespace http = beast::http;
 
 namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
+// The parser needs a request's header, and a chunked body's trailer, whole in the read buffer;
+// its bound is theirs. Beast bounds only the header itself, and a trailer field past 64 KiB
+// would make it throw.
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 constexpr std::string_view kEmailLoginPath = "/v1/login/email";
 
 std::string errorBody(const char* code, const std::string& message) {
@@ -29,11 +33,19 @@ std::string errorBody(const char* code, const std::string& message) {
 }  // namespace
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot)
-    : stream_(std::move(socket)), context_(context), thread_(thread), slot_(std::move(slot)) {
+    : stream_(std::move(socket)),
+      context_(context),
+      thread_(thread),
+      slot_(std::move(slot)),
+      buffer_(kMaxHeaderBytes) {
   ++context_.stats.httpConnections;
 }
 
 HttpSession::~HttpSession() {
+  // Only an exception unwinding through the read (or the server's teardown) ends a session
+  // with its read outstanding.
+  if (reading_ && !context_.stopping)
+    spdlog::warn("event=http_conn_failed peer={} reason=handler_fault", slot_.address());
   --context_.stats.httpConnections;
   context_.untrack(trackKey_);
 }
@@ -62,10 +74,24 @@ void HttpSession::closeSocket() {
 void HttpSession::readNext() {
   parser_.emplace();
   parser_->body_limit(context_.settings.maxHttpBodyBytes);
-  parser_->header_limit(16 * 1024);
+  parser_->header_limit(kMaxHeaderBytes);
   stream_.expires_after(kReadTimeout);
+  reading_ = true;
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     self->reading_ = false;
+                     self->onReadGuarded(ec);
+                   });
+}
+
+void HttpSession::onReadGuarded(beast::error_code ec) {
+  try {
+    onRead(ec);
+  } catch (const std::exception& e) {
+    ++context_.stats.handlerFaults;
+    spdlog::error("event=http_conn_failed peer={} error=\"{}\"", slot_.address(), e.what());
+    closeSocket();
+  }
 }
 
 void HttpSession::onRead(beast::error_code ec) {
@@ -74,7 +100,10 @@ void HttpSession::onRead(beast::error_code ec) {
   if (ec == http::error::body_limit)
     return replyError(413, "InvalidRequest",
                       "body larger than " + std::to_string(context_.settings.maxHttpBodyBytes) + " bytes", false);
-  if (ec == http::error::header_limit) return replyError(431, "InvalidRequest", "headers too large", false);
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+    return replyError(431, "InvalidRequest",
+                      "header or trailer larger than " + std::to_string(kMaxHeaderBytes) + " bytes",
+                      false);
   if (ec) {
     if (ec != boost::asio::error::connection_reset && ec != boost::asio::error::eof)
       return replyError(400, "InvalidRequest", "malformed HTTP request: " + ec.message(), false);

@@ -35,6 +35,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
   void readNext();
+  // Catches what handling the request throws: that connection closes, the thread goes on.
+  void onReadGuarded(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
   void submitBackend(Request request, bool keepAlive);
@@ -56,6 +58,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   std::shared_ptr<Response> response_;
   std::uint64_t trackKey_ = 0;
   bool upgraded_ = false;
+  bool reading_ = false;  // a read is outstanding
 };
 
 }  // namespace zx::server::net

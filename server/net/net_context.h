@@ -36,6 +36,7 @@ struct NetStats {
   std::atomic<std::uint64_t> httpRateLimited{0};
   std::atomic<std::uint64_t> loginsThrottled{0};
   std::atomic<std::uint64_t> backendFull{0};
+  std::atomic<std::uint64_t> handlerFaults{0};  // exceptions that ended a connection
 };
 
 // A session the server can end at shutdown; shutdownNow() may be called from any thread.

@@ -17,6 +17,7 @@
 #include "server/store/sqlite_store.h"
 #include "server/net/backend_worker.h"
 #include "server/net/data_dir.h"
+#include "server/net/guarded_run.h"
 #include "server/net/health.h"
 #include "server/net/listener.h"
 #include "server/net/net_context.h"
@@ -112,7 +113,8 @@ std::string Server::Impl::healthJson() {
         {"http_rate_limited", n.httpRateLimited.load()},
         {"logins_throttled", n.loginsThrottled.load()},
         {"backend_full", n.backendFull.load()},
-        {"refused_per_ip", n.rejectedPerIp.load()}}},
+        {"refused_per_ip", n.rejectedPerIp.load()},
+        {"handler_faults", n.handlerFaults.load()}}},
   };
   return j.dump();
 }
@@ -231,9 +233,12 @@ int Server::run() {
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   for (std::size_t i = 1; i < m.iocs.size(); ++i) {
     guards.emplace_back(m.iocs[i]->get_executor());
-    m.threads.emplace_back([io = m.iocs[i].get()] { io->run(); });
+    m.threads.emplace_back([io = m.iocs[i].get(), &faults = m.context->stats.handlerFaults, i] {
+      const std::string name = "net" + std::to_string(i);
+      runGuarded(*io, name.c_str(), faults);
+    });
   }
-  main.run();
+  runGuarded(main, "net0", m.context->stats.handlerFaults);
   m.stopThreads();
   m.worker->stop();
   spdlog::info("event=stopped");

@@ -146,12 +146,20 @@ void WsSession::onRead(beast::error_code ec) {
     return;
   }
   if (isInCore()) {
-    const auto data = in_.cdata();
-    std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-    if (!ws_.got_binary())
-      dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
-    else
-      deliver(bytes);
+    try {
+      const auto data = in_.cdata();
+      std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+      if (!ws_.got_binary())
+        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
+      else
+        deliver(bytes);
+    } catch (const std::exception& e) {
+      // Left to unwind, it would free this session while the service still sends to it.
+      ++context_.stats.handlerFaults;
+      spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"", endpoint_.name(), id_,
+                    slot_.address(), e.what());
+      dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
+    }
   }
   // Closing: what still arrives is drained and ignored.
   in_.consume(in_.size());

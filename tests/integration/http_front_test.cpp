@@ -1,0 +1,56 @@
+// The HTTP front over a raw socket: whatever a stranger sends before any authentication, the
+// request gets an answer or the connection closes, and the server goes on serving everyone.
+#include <gtest/gtest.h>
+
+#include "tests/integration/server_process.h"
+#include "tests/integration/wire_client.h"
+
+namespace zx::itest {
+namespace {
+
+std::string chunkedHealth(const std::string& trailer) {
+  return "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n" +
+         trailer + "\r\n";
+}
+
+std::string trailerField(const std::string& name, std::size_t valueBytes) {
+  return name + ": " + std::string(valueBytes, 'a') + "\r\n";
+}
+
+std::string manyTrailerFields(std::size_t count, std::size_t valueBytes) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i)
+    out += trailerField("X-T" + std::to_string(i), valueBytes);
+  return out;
+}
+
+TEST(HttpFront, TrailersAreBoundedLikeHeadersAndNeverEndTheServer) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a small trailer", chunkedHealth(trailerField("X-Checksum", 40)), 200},
+      // One field past what a header field may hold made the parser throw on a network thread.
+      {"one field of 64 KiB", chunkedHealth(trailerField("X-Pad", 64 * 1024)), 431},
+      {"one field of 60 KB", chunkedHealth(trailerField("X-Pad", 60'000)), 431},
+      {"many fields of 1 KB, 100 KB in all", chunkedHealth(manyTrailerFields(100, 1000)), 431},
+      {"a trailer that never ends", chunkedHealth(std::string(1 << 20, 'a')), 431},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = rawHttpExchange(server.port(), c.request);
+    EXPECT_EQ(statusOf(answer), c.status) << c.name << ": " << answer.substr(0, 200);
+    ASSERT_TRUE(server.running()) << c.name << " ended the server\n" << server.log();
+    HttpClient other(server.port());
+    EXPECT_EQ(other.request("GET", "/health", "").status, 200)
+        << c.name << ": the others are not served";
+  }
+}
+
+}  // namespace
+}  // namespace zx::itest
