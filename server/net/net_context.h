@@ -17,6 +17,7 @@
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
 #include "server/net/login_throttle.h"
+#include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"
 
@@ -30,6 +31,7 @@ struct NetStats {
   std::atomic<std::uint64_t> droppedMessages{0};  // over the rate limit
   std::atomic<std::uint64_t> floodsClosed{0};
   std::atomic<std::uint64_t> slowReadersClosed{0};
+  std::atomic<std::uint64_t> budgetReadersClosed{0};  // dropped for the server-wide queue budget
   std::atomic<std::uint64_t> idleClosed{0};
   std::atomic<std::uint64_t> oversizeClosed{0};
   std::atomic<std::uint64_t> loginTimeoutsClosed{0};
@@ -60,6 +62,7 @@ struct NetContext {
         httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
         accountLogins(s.loginFailuresPerAccount),
         addressLogins(s.loginFailuresPerIp),
+        queueBudget(s.maxTotalQueuedBytes),
         roomEndpoint(rooms), chatEndpoint(chat), backend(worker) {}
 
   const NetSettings& settings;
@@ -68,6 +71,7 @@ struct NetContext {
   AddressRateLimiter httpLimiter;
   LoginThrottle accountLogins;  // by e-mail
   LoginThrottle addressLogins;
+  QueueBudget queueBudget;
   NetStats stats;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;

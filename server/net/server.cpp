@@ -20,6 +20,7 @@
 #include "server/net/guarded_run.h"
 #include "server/net/health.h"
 #include "server/net/listener.h"
+#include "server/net/memory_trim.h"
 #include "server/net/net_context.h"
 #include "server/net/outbox_mailer.h"
 #include "server/net/smtp_mailer.h"
@@ -31,6 +32,7 @@ namespace asio = boost::asio;
 namespace {
 constexpr std::size_t kSecretBytes = 32;
 constexpr auto kShutdownGrace = std::chrono::seconds(3);
+constexpr auto kTrimSampleEvery = std::chrono::seconds(1);
 }  // namespace
 
 struct Server::Impl {
@@ -47,6 +49,8 @@ struct Server::Impl {
   std::unique_ptr<asio::signal_set> signals;
   std::unique_ptr<asio::steady_timer> shutdownTimer;
   std::unique_ptr<asio::steady_timer> lobbyTimer;
+  std::unique_ptr<asio::steady_timer> trimTimer;
+  TrimPolicy trimPolicy;
   std::chrono::steady_clock::time_point shutdownDeadline;
 
   ~Impl() {
@@ -55,6 +59,7 @@ struct Server::Impl {
     signals.reset();
     shutdownTimer.reset();
     lobbyTimer.reset();
+    trimTimer.reset();
     listener.reset();
     if (context)
       for (auto& t : context->threads) t->flushes.release();
@@ -71,7 +76,21 @@ struct Server::Impl {
   void beginShutdown(int signal);
   void waitForSessions();
   void flushLobbyEvery(std::chrono::milliseconds period);
+  void trimAfterWaves();
 };
+
+void Server::Impl::trimAfterWaves() {
+  trimTimer->expires_after(kTrimSampleEvery);
+  trimTimer->async_wait([this](boost::system::error_code ec) {
+    if (ec || context->stopping) return;
+    if (trimPolicy.sample(context->limiter.open(), context->queueBudget.total())) {
+      const std::size_t before = residentKb();
+      if (trimHeap())
+        spdlog::info("event=memory_trimmed rss_before_kb={} rss_after_kb={}", before, residentKb());
+    }
+    trimAfterWaves();
+  });
+}
 
 void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
   lobbyTimer->expires_after(period);
@@ -103,10 +122,12 @@ std::string Server::Impl::healthJson() {
         {"events_delivered", rooms.eventsDelivered}}},
       {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
       {"backend_pending", worker->pending()},
+      {"queued_bytes", {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
       {"limits",
        {{"dropped_messages", n.droppedMessages.load()},
         {"floods_closed", n.floodsClosed.load()},
         {"slow_readers_closed", n.slowReadersClosed.load()},
+        {"budget_readers_closed", n.budgetReadersClosed.load()},
         {"idle_closed", n.idleClosed.load()},
         {"oversize_closed", n.oversizeClosed.load()},
         {"login_timeouts_closed", n.loginTimeoutsClosed.load()},
@@ -193,6 +214,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
   impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
+  if (impl->settings.maxTotalQueuedBytes == 0) impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(), impl->core->chat(), *impl->worker);
   for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
     impl->iocs.push_back(std::make_unique<asio::io_context>(1));
@@ -206,9 +228,9 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
     spdlog::warn("event=port_file_failed dir={}", s.dataDir);
   spdlog::info("event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} max_frame_bytes={} "
-               "open_files={} io_threads={} mail={}",
+               "open_files={} io_threads={} mail={} max_total_queued_bytes={}",
                s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files, s.ioThreads,
-               s.smtpHost.empty() ? "outbox" : "smtp");
+               s.smtpHost.empty() ? "outbox" : "smtp", impl->settings.maxTotalQueuedBytes);
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -223,6 +245,8 @@ int Server::run() {
   m.signals = std::make_unique<asio::signal_set>(main, SIGTERM, SIGINT);
   m.shutdownTimer = std::make_unique<asio::steady_timer>(main);
   m.lobbyTimer = std::make_unique<asio::steady_timer>(main);
+  m.trimTimer = std::make_unique<asio::steady_timer>(main);
+  m.trimAfterWaves();
   if (m.settings.lobbyBatchMs > 0) m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);

@@ -28,6 +28,7 @@ struct NetSettings {
   std::uint32_t maxBackendQueuedBytes = 32u << 20;  // bytes those hold; beyond: 503
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
+  std::uint64_t maxTotalQueuedBytes = 0;  // all readers together; 0: fitted to the machine at start
   std::uint32_t loginTimeoutS = 10;     // a WebSocket without an accepted Connect by then is closed; 0 for none
   std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
   std::uint32_t lobbyBatchMs = 100;     // room list changes gathered this long; 0 sends each at once

@@ -54,6 +54,8 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
 WsSession::~WsSession() {
   --counter();
   context_.untrack(trackKey_);
+  context_.queueBudget.leave(budgetKey_);
+  giveBackBudgetLocked();
 }
 
 std::atomic<std::size_t>& WsSession::counter() {
@@ -62,6 +64,7 @@ std::atomic<std::size_t>& WsSession::counter() {
 
 void WsSession::start(beast::http::request<beast::http::string_body> request) {
   trackKey_ = context_.track(weak_from_this());
+  budgetKey_ = context_.queueBudget.join(weak_from_this());
   const auto& s = context_.settings;
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = std::chrono::seconds(10);
@@ -193,19 +196,54 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
 
 void WsSession::send(const protocol::SharedFrame& frame) {
   if (!frame) return;
-  std::lock_guard lock(mutex_);
-  if (closed_ || slow_) return;
-  queue_.insert(queue_.end(), frame->begin(), frame->end());
-  ++queuedFrames_;
-  queuedBytes_ += frame->size();
-  if (queuedBytes_ > context_.settings.maxQueuedBytes) {
-    // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
-    // the owner drops it now rather than at the next flush.
-    slow_ = true;
-    boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
-    return;
+  bool overBudget = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || slow_) return;
+    if (queue_.empty()) queueSince_ = QueuedReader::Clock::now();
+    queue_.insert(queue_.end(), frame->begin(), frame->end());
+    ++queuedFrames_;
+    queuedBytes_ += frame->size();
+    overBudget = context_.queueBudget.add(frame->size());
+    if (queuedBytes_ > context_.settings.maxQueuedBytes) {
+      // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
+      // the owner drops it now rather than at the next flush.
+      slow_ = true;
+      boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+    } else {
+      scheduleFlushLocked();
+    }
   }
-  scheduleFlushLocked();
+  // Outside the lock: shedding asks every reader, this one too, for its backlog.
+  if (overBudget) context_.queueBudget.shed();
+}
+
+QueuedReader::Backlog WsSession::backlog() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || slow_) return {};
+  return Backlog{queuedBytes_, writing_ ? inflightSince_ : queueSince_};
+}
+
+void WsSession::dropForBudget() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || slow_) return;
+    slow_ = true;
+    overBudget_ = true;
+    giveBackBudgetLocked();  // at once, so the next shed does not count it again
+  }
+  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+}
+
+void WsSession::unqueueLocked(std::size_t bytes) {
+  queuedBytes_ -= bytes;
+  if (!budgetReturned_) context_.queueBudget.release(bytes);
+}
+
+void WsSession::giveBackBudgetLocked() {
+  if (budgetReturned_) return;
+  budgetReturned_ = true;
+  context_.queueBudget.release(queuedBytes_);
 }
 
 void WsSession::close(const std::string& reason) {
@@ -292,6 +330,7 @@ void WsSession::flushOwned() {
   queuedFrames_ = 0;
   lastWrite_ = now;
   writing_ = true;
+  inflightSince_ = queueSince_;
   inflight_.swap(queue_);
   lock.unlock();
   ws_.async_write(boost::asio::buffer(inflight_),
@@ -300,15 +339,20 @@ void WsSession::flushOwned() {
 
 void WsSession::dropSlow() {
   std::size_t queued = 0;
+  bool overBudget = false;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     closed_ = true;
     queued = queuedBytes_;
+    overBudget = overBudget_;
+    giveBackBudgetLocked();
+    unqueueLocked(queue_.size());
+    std::vector<std::uint8_t>().swap(queue_);
   }
-  ++context_.stats.slowReadersClosed;
-  spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
-               slot_.address(), queued);
+  ++(overBudget ? context_.stats.budgetReadersClosed : context_.stats.slowReadersClosed);
+  spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={} limit={}",
+               endpoint_.name(), id_, slot_.address(), queued, overBudget ? "server" : "connection");
   leaveCore();
   abort();
 }
@@ -321,7 +365,7 @@ void WsSession::onWrite(beast::error_code ec) {
   {
     std::lock_guard lock(mutex_);
     writing_ = false;
-    queuedBytes_ -= written;
+    unqueueLocked(written);
     if (ec) closed_ = true;
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
     else if (!queue_.empty() || closing_ || slow_) scheduleFlushLocked();
