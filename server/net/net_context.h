@@ -41,10 +41,12 @@ struct NetStats {
   std::atomic<std::uint64_t> handlerFaults{0};  // exceptions that ended a connection
 };
 
-// A session the server can end at shutdown; shutdownNow() may be called from any thread.
+// A session the server can end at shutdown; both may be called from any thread.
 class Closable {
  public:
   virtual ~Closable() = default;
+  // Queues the shutdown notice as the session's last frame, before the services close anyone.
+  virtual void noticeShutdown() {}
   virtual void shutdownNow() = 0;
 };
 
@@ -93,17 +95,22 @@ struct NetContext {
     std::lock_guard lock(liveMutex_);
     return live_.size();
   }
+  void noticeShutdownAll() {
+    for (auto& s : liveList()) s->noticeShutdown();
+  }
   void shutdownAll() {
-    std::vector<std::shared_ptr<Closable>> sessions;
-    {
-      std::lock_guard lock(liveMutex_);
-      for (auto& [key, weak] : live_)
-        if (auto s = weak.lock()) sessions.push_back(std::move(s));
-    }
-    for (auto& s : sessions) s->shutdownNow();
+    for (auto& s : liveList()) s->shutdownNow();
   }
 
  private:
+  std::vector<std::shared_ptr<Closable>> liveList() {
+    std::vector<std::shared_ptr<Closable>> sessions;
+    std::lock_guard lock(liveMutex_);
+    for (auto& [key, weak] : live_)
+      if (auto s = weak.lock()) sessions.push_back(std::move(s));
+    return sessions;
+  }
+
   std::mutex liveMutex_;
   std::unordered_map<std::uint64_t, std::weak_ptr<Closable>> live_;
   std::uint64_t nextLive_ = 1;

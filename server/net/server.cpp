@@ -145,6 +145,9 @@ void Server::Impl::beginShutdown(int signal) {
   spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
   context->stopping = true;
   listener->stop();
+  // Every member hears of the shutdown first: closed one by one, the first would otherwise
+  // show up as MemberLeft (or gone offline) to those not yet told.
+  context->noticeShutdownAll();
   context->roomEndpoint.closeAll("server shutting down");
   context->chatEndpoint.closeAll("server shutting down");
   context->shutdownAll();

@@ -194,12 +194,18 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void WsSession::send(const protocol::SharedFrame& frame) {
+void WsSession::send(const protocol::SharedFrame& frame) { enqueue(frame, false); }
+
+void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
   if (!frame) return;
   bool overBudget = false;
   {
     std::lock_guard lock(mutex_);
-    if (closed_ || slow_) return;
+    if (closed_ || slow_ || lastFrameQueued_) return;
+    if (last) {
+      if (!inCore_ || closing_) return;  // not logged in yet, or already ending
+      lastFrameQueued_ = true;
+    }
     if (queue_.empty()) queueSince_ = QueuedReader::Clock::now();
     queue_.insert(queue_.end(), frame->begin(), frame->end());
     ++queuedFrames_;
@@ -261,6 +267,10 @@ void WsSession::scheduleFlushLocked() {
   if (flushScheduled_ || writing_) return;  // a write in flight flushes again when it completes
   flushScheduled_ = true;
   thread_.flushes.add(shared_from_this());
+}
+
+void WsSession::noticeShutdown() {
+  enqueue(endpoint_.errorFrame(NetFault::ServerShutdown, "server shutting down", true), true);
 }
 
 void WsSession::shutdownNow() {

@@ -50,6 +50,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void send(const protocol::SharedFrame& frame) override;
   void close(const std::string& reason) override;
   // Any thread.
+  void noticeShutdown() override;
   void shutdownNow() override;
   // Owning thread.
   void flushOwned() override;
@@ -59,6 +60,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
 
  private:
   void onAccept(boost::beast::error_code ec);
+  // `last`: a closing Error after which nothing more is queued.
+  void enqueue(const protocol::SharedFrame& frame, bool last);
   void armLoginDeadline();
   void readNext();
   void onRead(boost::beast::error_code ec);
@@ -107,6 +110,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool writing_ = false;
   bool flushScheduled_ = false;
   bool closing_ = false;         // flush what is queued, then close
+  bool lastFrameQueued_ = false; // a closing Error is queued: nothing may follow it
   bool closed_ = false;          // no more writes of any kind
   bool slow_ = false;            // queued past the limit: drop without flushing
   bool overBudget_ = false;      // slow_ for the server-wide budget
