@@ -32,11 +32,13 @@ std::string errorBody(const char* code, const std::string& message) {
 }
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot)
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
+                         bool admin)
     : stream_(std::move(socket)),
       context_(context),
       thread_(thread),
       slot_(std::move(slot)),
+      admin_(admin),
       buffer_(kMaxHeaderBytes) {
   ++context_.stats.httpConnections;
 }
@@ -115,7 +117,12 @@ void HttpSession::onRead(beast::error_code ec) {
 void HttpSession::handle(Request request) {
   const std::string path(request.target());
   const bool keepAlive = request.keep_alive() && !context_.stopping;
+  // With an admin address, health is answered there only, and nothing else is.
+  const bool servesHealth = admin_ || context_.settings.adminBind.empty();
+  if (admin_ && path != "/health")
+    return replyError(404, "RouteNotFound", "this address serves GET /health only", false);
   if (beast::websocket::is_upgrade(request)) return upgrade(std::move(request));
+  if (path == "/health" && !servesHealth) return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (path == "/health") {
     if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
     return reply(200, context_.healthJson ? context_.healthJson() : "{}", keepAlive);

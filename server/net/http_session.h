@@ -25,7 +25,9 @@ namespace zx::server::net {
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession>, public Closable {
  public:
-  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot);
+  // `admin`: a connection to the admin address, which serves GET /health only.
+  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
+              bool admin = false);
   ~HttpSession() override;
   void start();
   void shutdownNow() override;
@@ -53,6 +55,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   NetContext& context_;
   NetThread& thread_;
   IpSlot slot_;
+  const bool admin_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<Response> response_;

@@ -18,7 +18,8 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 constexpr auto kFailureLogEvery = std::chrono::seconds(1);
 }  // namespace
 
-Listener::Listener(NetContext& context, asio::io_context& ioc) : context_(context), acceptor_(ioc), retry_(ioc) {}
+Listener::Listener(NetContext& context, asio::io_context& ioc, bool admin)
+    : context_(context), admin_(admin), acceptor_(ioc), retry_(ioc) {}
 
 std::string Listener::open(const std::string& address, std::uint16_t port) {
   boost::system::error_code ec;
@@ -67,7 +68,8 @@ void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThr
     spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address, context_.settings.maxConnPerIp);
     refuse(std::move(socket));
   } else {
-    auto session = std::make_shared<HttpSession>(std::move(socket), context_, thread, std::move(slot));
+    auto session =
+        std::make_shared<HttpSession>(std::move(socket), context_, thread, std::move(slot), admin_);
     asio::post(thread.ioc, [session] { session->start(); });
   }
   acceptNext();

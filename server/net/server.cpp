@@ -46,6 +46,7 @@ struct Server::Impl {
   std::vector<std::unique_ptr<asio::io_context>> iocs;  // [0] also accepts and handles signals
   std::vector<std::thread> threads;
   std::shared_ptr<Listener> listener;
+  std::shared_ptr<Listener> adminListener;  // only with --admin-bind
   std::unique_ptr<asio::signal_set> signals;
   std::unique_ptr<asio::steady_timer> shutdownTimer;
   std::unique_ptr<asio::steady_timer> lobbyTimer;
@@ -61,6 +62,7 @@ struct Server::Impl {
     lobbyTimer.reset();
     trimTimer.reset();
     listener.reset();
+    adminListener.reset();
     if (context)
       for (auto& t : context->threads) t->flushes.release();
     iocs.clear();
@@ -145,6 +147,7 @@ void Server::Impl::beginShutdown(int signal) {
   spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
   context->stopping = true;
   listener->stop();
+  if (adminListener) adminListener->stop();
   // Every member hears of the shutdown first: closed one by one, the first would otherwise
   // show up as MemberLeft (or gone offline) to those not yet told.
   context->noticeShutdownAll();
@@ -227,6 +230,14 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 
+  if (!s.adminBind.empty()) {
+    impl->adminListener = std::make_shared<Listener>(*impl->context, *impl->iocs[0], true);
+    if (auto err = impl->adminListener->open(s.adminBind, s.adminPort); !err.empty()) return "admin address: " + err;
+    const std::uint16_t adminPort = impl->adminListener->port();
+    if (!writeFileAtomically(joinPath(s.dataDir, "admin.port"), std::to_string(adminPort) + "\n", 0644))
+      spdlog::warn("event=port_file_failed dir={}", s.dataDir);
+    spdlog::info("event=admin_listening bind={} port={}", s.adminBind, adminPort);
+  }
   const std::uint16_t port = impl->listener->port();
   if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
     spdlog::warn("event=port_file_failed dir={}", s.dataDir);
@@ -255,6 +266,7 @@ int Server::run() {
     if (!ec) m.beginShutdown(signal);
   });
   m.listener->start();
+  if (m.adminListener) m.adminListener->start();
   for (auto& t : m.context->threads) asio::post(t->ioc, [t = t.get()] { t->flushes.startProbe(); });
   // The other threads run until shutdown stops them; work guards keep idle ones waiting.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;

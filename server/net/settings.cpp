@@ -49,6 +49,10 @@ const std::vector<Option>& options() {
   static const std::vector<Option> all = {
       {"bind", "address to listen on (default 127.0.0.1)", text(&NetSettings::bind)},
       {"port", "TCP port (default 7350; 0 picks a free one, written to DIR/server.port)", number(&NetSettings::port)},
+      {"admin-bind", "serve GET /health only on this address, not on the main port (default: main port)",
+       text(&NetSettings::adminBind)},
+      {"admin-port", "port for --admin-bind (default 0: a free one, written to DIR/admin.port)",
+       number(&NetSettings::adminPort)},
       {"data", "data folder: SQLite file, secrets, outbox (default ./zandorix-data)", text(&NetSettings::dataDir)},
       {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
        number(&NetSettings::maxEventsPerS)},

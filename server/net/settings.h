@@ -14,6 +14,8 @@ namespace zx::server::net {
 struct NetSettings {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7350;  // 0: any free port (written to DIR/server.port)
+  std::string adminBind;      // empty: GET /health on the main port; else only on this address...
+  std::uint16_t adminPort = 0;  // ...and port (0: any free one, written to DIR/admin.port)
   std::string dataDir = "zandorix-data";
   std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none...
   std::uint32_t eventsBurstS = 3;       // ...with bursts up to this many seconds' worth

@@ -2,6 +2,9 @@
 // request gets an answer or the connection closes, and the server goes on serving everyone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/integration/server_process.h"
 #include "tests/integration/wire_client.h"
 
@@ -50,6 +53,28 @@ TEST(HttpFront, TrailersAreBoundedLikeHeadersAndNeverEndTheServer) {
     EXPECT_EQ(other.request("GET", "/health", "").status, 200)
         << c.name << ": the others are not served";
   }
+}
+
+TEST(HttpFront, WithAnAdminAddressHealthIsServedThereOnly) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--admin-bind", "127.0.0.1", "--admin-port", "0"})) << server.log();
+  std::ifstream portFile(std::filesystem::path(server.dir()) / "admin.port");
+  unsigned adminPort = 0;
+  ASSERT_TRUE(portFile >> adminPort) << server.log();
+  ASSERT_NE(adminPort, server.port());
+
+  HttpClient admin(static_cast<std::uint16_t>(adminPort));
+  auto health = admin.request("GET", "/health", "");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body.value("status", ""), "ok");
+  EXPECT_EQ(admin.post("/v1/login/custom-id", {{"customId", "someone"}}).status, 404)
+      << "the admin address serves nothing else";
+
+  HttpClient main(server.port());
+  auto hidden = main.request("GET", "/health", "");
+  EXPECT_EQ(hidden.status, 404);
+  EXPECT_EQ(hidden.body.value("error", ""), "RouteNotFound");
+  EXPECT_TRUE(loginPlayer(server.port(), "player")) << "the main port serves the backend as before";
 }
 
 }  // namespace
