@@ -55,6 +55,47 @@ TEST(HttpFront, TrailersAreBoundedLikeHeadersAndNeverEndTheServer) {
   }
 }
 
+std::size_t responsesIn(const std::string& raw) {
+  std::size_t n = 0;
+  for (auto pos = raw.find("HTTP/1.1 "); pos != std::string::npos;
+       pos = raw.find("HTTP/1.1 ", pos + 1))
+    ++n;
+  return n;
+}
+
+// A request the server could frame leaves the connection in a known state, whatever its body
+// said: the next request is served. One it could not frame, or one over a limit, ends it.
+TEST(HttpFront, ABodyOrFieldErrorKeepsTheConnectionAndAFramingErrorClosesIt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  auto post = [](const std::string& body) {
+    return "POST /v1/login/custom-id HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string next = "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string first;
+    int status;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"body not JSON", post("{not json"), 400, true},
+      {"field of the wrong type", post(R"({"customId": 7})"), 400, true},
+      {"unknown route", "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n", 404, true},
+      {"request line not HTTP", "BREW /pot HTCPCP/1.0\r\n\r\n", 400, false},
+      {"bad Content-Length", "POST /v1/login/custom-id HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400,
+       false},
+      {"header over 16 KiB",
+       "GET /health HTTP/1.1\r\nX-Pad: " + std::string(17000, 'a') + "\r\n\r\n", 431, false},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = rawHttpExchange(server.port(), c.first + next);
+    EXPECT_EQ(statusOf(answer), c.status) << c.name << ": " << answer.substr(0, 200);
+    EXPECT_EQ(responsesIn(answer), c.kept ? 2u : 1u) << c.name << ": " << answer;
+  }
+}
+
 TEST(HttpFront, WithAnAdminAddressHealthIsServedThereOnly) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--admin-bind", "127.0.0.1", "--admin-port", "0"})) << server.log();
