@@ -21,10 +21,6 @@ namespace http = beast::http;
 
 namespace {
 constexpr auto kReadTimeout = std::chrono::seconds(30);
-// The parser needs a request's header, and a chunked body's trailer, whole in the read buffer;
-// its bound is theirs. Beast bounds only the header itself, and a trailer field past 64 KiB
-// would make it throw.
-constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 constexpr std::string_view kEmailLoginPath = "/v1/login/email";
 
 std::string errorBody(const char* code, const std::string& message) {
@@ -39,7 +35,7 @@ HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& contex
       thread_(thread),
       slot_(std::move(slot)),
       admin_(admin),
-      buffer_(kMaxHeaderBytes) {
+      buffer_(boundedReadBuffer()) {
   ++context_.stats.httpConnections;
 }
 
@@ -75,8 +71,7 @@ void HttpSession::closeSocket() {
 
 void HttpSession::readNext() {
   parser_.emplace();
-  parser_->body_limit(context_.settings.maxHttpBodyBytes);
-  parser_->header_limit(kMaxHeaderBytes);
+  applyRequestLimits(*parser_, context_.settings.maxHttpBodyBytes);
   stream_.expires_after(kReadTimeout);
   reading_ = true;
   http::async_read(stream_, buffer_, *parser_,
@@ -97,18 +92,10 @@ void HttpSession::onReadGuarded(beast::error_code ec) {
 }
 
 void HttpSession::onRead(beast::error_code ec) {
-  if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == boost::asio::error::operation_aborted)
-    return closeSocket();
-  if (ec == http::error::body_limit)
-    return replyError(413, "InvalidRequest",
-                      "body larger than " + std::to_string(context_.settings.maxHttpBodyBytes) + " bytes", false);
-  if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-    return replyError(431, "InvalidRequest",
-                      "header or trailer larger than " + std::to_string(kMaxHeaderBytes) + " bytes",
-                      false);
   if (ec) {
-    if (ec != boost::asio::error::connection_reset && ec != boost::asio::error::eof)
-      return replyError(400, "InvalidRequest", "malformed HTTP request: " + ec.message(), false);
+    auto refusal = refusalFor(ec, context_.settings.maxHttpBodyBytes);
+    if (auto* r = std::get_if<ReadRefusal>(&refusal))
+      return replyError(r->status, "InvalidRequest", r->message, false);
     return closeSocket();
   }
   handle(parser_->release());

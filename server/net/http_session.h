@@ -19,6 +19,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "server/net/connection_limiter.h"
+#include "server/net/http_request_reader.h"
 #include "server/net/net_context.h"
 
 namespace zx::server::net {
@@ -57,7 +58,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   IpSlot slot_;
   const bool admin_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   std::shared_ptr<Response> response_;
   std::uint64_t trackKey_ = 0;
   bool upgraded_ = false;
