@@ -64,8 +64,9 @@ class QueueBudget {
   std::uint64_t next_ = 1;
 };
 
-// A default budget for this machine: a quarter of its memory (or of the memory its control
-// group may use, when less), at least 64 MiB.
+// A default budget for this machine: an eighth of its memory (or of the memory its control
+// group may use, when less), at least 64 MiB. Healthy readers hold a few KiB each, so that is
+// only ever reached by readers that stopped reading.
 std::uint64_t fittedQueueBudget();
 
 }  // namespace zx::server::net

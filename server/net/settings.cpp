@@ -79,7 +79,7 @@ const std::vector<Option>& options() {
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
        number(&NetSettings::maxQueuedBytes)},
       {"max-total-queued-bytes", "bytes queued to all WebSocket readers together; past it the slowest "
-       "are dropped (default 0: a quarter of the machine's memory)", number(&NetSettings::maxTotalQueuedBytes)},
+       "are dropped (default 0: an eighth of the machine's memory)", number(&NetSettings::maxTotalQueuedBytes)},
       {"login-timeout-s", "close a WebSocket that has not sent an accepted Connect by then (default 10, 0 for none)",
        number(&NetSettings::loginTimeoutS)},
       {"io-threads", "network threads for sockets, rooms and chat (default 2)", number(&NetSettings::ioThreads)},
