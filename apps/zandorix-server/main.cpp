@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "server/net/server.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     return e->help ? 0 : 2;
   }
   const NetSettings& settings = std::get<NetSettings>(parsed);
+  // Standard output is left to --help; logs are diagnostics.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-server"));
   spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %v", spdlog::pattern_time_type::utc);
   spdlog::set_level(spdlog::level::from_str(settings.logLevel));
   spdlog::flush_on(spdlog::level::info);

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "server/core/connection.h"
 
 namespace zx::server::net {
@@ -100,13 +102,27 @@ class CoreGate {
         if (queued_.empty()) return;
         running_.swap(queued_);
       }
-      for (const Work& w : running_) {
-        if (w.disconnect)
-          service_.disconnect(w.id);
-        else
-          service_.receiveBytes(w.id, w.bytes);
-      }
+      for (const Work& w : running_) runQueued(w);
       running_.clear();
+    }
+  }
+
+  // A queued piece that throws is its own connection's fault: the service forgets that
+  // connection and the rest of the queue runs. Left to unwind, it would end whichever
+  // connection's thread happened to be inside, and the pieces after it would run twice.
+  void runQueued(const Work& w) {
+    try {
+      if (w.disconnect)
+        service_.disconnect(w.id);
+      else
+        service_.receiveBytes(w.id, w.bytes);
+    } catch (const std::exception& e) {
+      spdlog::error("event=core_fault conn={} error=\"{}\"", w.id, e.what());
+      if (w.disconnect) return;
+      try {
+        service_.disconnect(w.id);
+      } catch (const std::exception&) {
+      }
     }
   }
 

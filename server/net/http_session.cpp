@@ -28,12 +28,22 @@ std::string errorBody(const char* code, const std::string& message) {
 }
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot)
-    : stream_(std::move(socket)), context_(context), thread_(thread), slot_(std::move(slot)) {
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
+                         bool admin)
+    : stream_(std::move(socket)),
+      context_(context),
+      thread_(thread),
+      slot_(std::move(slot)),
+      admin_(admin),
+      buffer_(boundedReadBuffer()) {
   ++context_.stats.httpConnections;
 }
 
 HttpSession::~HttpSession() {
+  // Only an exception unwinding through the read (or the server's teardown) ends a session
+  // with its read outstanding.
+  if (reading_ && !context_.stopping)
+    spdlog::warn("event=http_conn_failed peer={} reason=handler_fault", slot_.address());
   --context_.stats.httpConnections;
   context_.untrack(trackKey_);
 }
@@ -61,23 +71,31 @@ void HttpSession::closeSocket() {
 
 void HttpSession::readNext() {
   parser_.emplace();
-  parser_->body_limit(context_.settings.maxHttpBodyBytes);
-  parser_->header_limit(16 * 1024);
+  applyRequestLimits(*parser_, context_.settings.maxHttpBodyBytes);
   stream_.expires_after(kReadTimeout);
+  reading_ = true;
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     self->reading_ = false;
+                     self->onReadGuarded(ec);
+                   });
+}
+
+void HttpSession::onReadGuarded(beast::error_code ec) {
+  try {
+    onRead(ec);
+  } catch (const std::exception& e) {
+    ++context_.stats.handlerFaults;
+    spdlog::error("event=http_conn_failed peer={} error=\"{}\"", slot_.address(), e.what());
+    closeSocket();
+  }
 }
 
 void HttpSession::onRead(beast::error_code ec) {
-  if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == boost::asio::error::operation_aborted)
-    return closeSocket();
-  if (ec == http::error::body_limit)
-    return replyError(413, "InvalidRequest",
-                      "body larger than " + std::to_string(context_.settings.maxHttpBodyBytes) + " bytes", false);
-  if (ec == http::error::header_limit) return replyError(431, "InvalidRequest", "headers too large", false);
   if (ec) {
-    if (ec != boost::asio::error::connection_reset && ec != boost::asio::error::eof)
-      return replyError(400, "InvalidRequest", "malformed HTTP request: " + ec.message(), false);
+    auto refusal = refusalFor(ec, context_.settings.maxHttpBodyBytes);
+    if (auto* r = std::get_if<ReadRefusal>(&refusal))
+      return replyError(r->status, "InvalidRequest", r->message, false);
     return closeSocket();
   }
   handle(parser_->release());
@@ -86,7 +104,12 @@ void HttpSession::onRead(beast::error_code ec) {
 void HttpSession::handle(Request request) {
   const std::string path(request.target());
   const bool keepAlive = request.keep_alive() && !context_.stopping;
+  // With an admin address, health is answered there only, and nothing else is.
+  const bool servesHealth = admin_ || context_.settings.adminBind.empty();
+  if (admin_ && path != "/health")
+    return replyError(404, "RouteNotFound", "this address serves GET /health only", false);
   if (beast::websocket::is_upgrade(request)) return upgrade(std::move(request));
+  if (path == "/health" && !servesHealth) return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (path == "/health") {
     if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
     return reply(200, context_.healthJson ? context_.healthJson() : "{}", keepAlive);

@@ -20,13 +20,16 @@
 
 #include "server/net/connection_limiter.h"
 #include "server/net/guarded_routes.h"
+#include "server/net/http_request_reader.h"
 #include "server/net/net_context.h"
 
 namespace zx::server::net {
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession>, public Closable {
  public:
-  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot);
+  // `admin`: a connection to the admin address, which serves GET /health only.
+  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
+              bool admin = false);
   ~HttpSession() override;
   void start();
   void shutdownNow() override;
@@ -36,6 +39,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
   void readNext();
+  // Catches what handling the request throws: that connection closes, the thread goes on.
+  void onReadGuarded(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
   void handle(Request request);
   void submitBackend(Request request, bool keepAlive);
@@ -57,11 +62,13 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   NetContext& context_;
   NetThread& thread_;
   IpSlot slot_;
+  const bool admin_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   std::shared_ptr<Response> response_;
   std::uint64_t trackKey_ = 0;
   bool upgraded_ = false;
+  bool reading_ = false;  // a read is outstanding
 };
 
 }  // namespace zx::server::net

@@ -18,7 +18,8 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 constexpr auto kFailureLogEvery = std::chrono::seconds(1);
 }  // namespace
 
-Listener::Listener(NetContext& context, asio::io_context& ioc) : context_(context), acceptor_(ioc), retry_(ioc) {}
+Listener::Listener(NetContext& context, asio::io_context& ioc, bool admin)
+    : context_(context), admin_(admin), acceptor_(ioc), retry_(ioc) {}
 
 std::string Listener::open(const std::string& address, std::uint16_t port) {
   boost::system::error_code ec;
@@ -60,17 +61,27 @@ void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThr
   const auto peer = socket.remote_endpoint(peerError);
   if (peerError) return acceptNext();
   socket.set_option(tcp::no_delay(true), peerError);
-  IpSlot slot;
-  const std::string address = peer.address().to_string();
-  if (!context_.limiter.tryAcquire(address, slot)) {
-    ++context_.stats.rejectedPerIp;
-    spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address, context_.settings.maxConnPerIp);
-    refuse(std::move(socket));
-  } else {
-    auto session = std::make_shared<HttpSession>(std::move(socket), context_, thread, std::move(slot));
-    asio::post(thread.ioc, [session] { session->start(); });
+  // Whatever happens to this connection, the listener accepts the next one.
+  try {
+    admit(std::move(socket), peer.address().to_string(), thread);
+  } catch (const std::exception& e) {
+    ++context_.stats.handlerFaults;
+    spdlog::error("event=accept_fault peer={} error=\"{}\"", peer.address().to_string(), e.what());
   }
   acceptNext();
+}
+
+void Listener::admit(tcp::socket socket, const std::string& address, NetThread& thread) {
+  IpSlot slot;
+  if (!context_.limiter.tryAcquire(address, slot)) {
+    ++context_.stats.rejectedPerIp;
+    spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address,
+                 context_.settings.maxConnPerIp);
+    return refuse(std::move(socket));
+  }
+  auto session =
+      std::make_shared<HttpSession>(std::move(socket), context_, thread, std::move(slot), admin_);
+  asio::post(thread.ioc, [session] { session->start(); });
 }
 
 void Listener::retryLater(boost::system::error_code ec) {

@@ -18,7 +18,8 @@ namespace zx::server::net {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(NetContext& context, boost::asio::io_context& ioc);
+  // `admin`: the sessions serve GET /health only.
+  Listener(NetContext& context, boost::asio::io_context& ioc, bool admin = false);
   // Binds and listens; an error message or empty.
   std::string open(const std::string& address, std::uint16_t port);
   std::uint16_t port() const;
@@ -28,10 +29,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
  private:
   void acceptNext();
   void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket, NetThread& thread);
+  void admit(boost::asio::ip::tcp::socket socket, const std::string& address, NetThread& thread);
   void refuse(boost::asio::ip::tcp::socket socket);
   void retryLater(boost::system::error_code ec);
 
   NetContext& context_;
+  const bool admin_;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::size_t next_ = 0;
   boost::asio::steady_timer retry_;

@@ -19,6 +19,7 @@
 #include "server/net/flush_list.h"
 #include "server/net/daily_cap.h"
 #include "server/net/login_guard.h"
+#include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"
 
@@ -32,18 +33,22 @@ struct NetStats {
   std::atomic<std::uint64_t> droppedMessages{0};  // over the rate limit
   std::atomic<std::uint64_t> floodsClosed{0};
   std::atomic<std::uint64_t> slowReadersClosed{0};
+  std::atomic<std::uint64_t> budgetReadersClosed{0};  // dropped for the server-wide queue budget
   std::atomic<std::uint64_t> idleClosed{0};
   std::atomic<std::uint64_t> oversizeClosed{0};
   std::atomic<std::uint64_t> loginTimeoutsClosed{0};
   std::atomic<std::uint64_t> httpRateLimited{0};
   std::atomic<std::uint64_t> loginsThrottled{0};
   std::atomic<std::uint64_t> backendFull{0};
+  std::atomic<std::uint64_t> handlerFaults{0};  // exceptions that ended a connection
 };
 
-// A session the server can end at shutdown; shutdownNow() may be called from any thread.
+// A session the server can end at shutdown; both may be called from any thread.
 class Closable {
  public:
   virtual ~Closable() = default;
+  // Queues the shutdown notice as the session's last frame, before the services close anyone.
+  virtual void noticeShutdown() {}
   virtual void shutdownNow() = 0;
 };
 
@@ -61,6 +66,7 @@ struct NetContext {
         httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
         logins(s.loginFailuresPerAccount, s.loginFailuresPerIp),
         recoveryMails(s.recoveryMailsPerIpPerDay),
+        queueBudget(s.maxTotalQueuedBytes),
         roomEndpoint(rooms),
         chatEndpoint(chat),
         backend(worker) {}
@@ -71,6 +77,7 @@ struct NetContext {
   AddressRateLimiter httpLimiter;
   LoginGuard logins;
   DailyCap recoveryMails;  // by client address
+  QueueBudget queueBudget;
   NetStats stats;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;
@@ -93,17 +100,22 @@ struct NetContext {
     std::lock_guard lock(liveMutex_);
     return live_.size();
   }
+  void noticeShutdownAll() {
+    for (auto& s : liveList()) s->noticeShutdown();
+  }
   void shutdownAll() {
-    std::vector<std::shared_ptr<Closable>> sessions;
-    {
-      std::lock_guard lock(liveMutex_);
-      for (auto& [key, weak] : live_)
-        if (auto s = weak.lock()) sessions.push_back(std::move(s));
-    }
-    for (auto& s : sessions) s->shutdownNow();
+    for (auto& s : liveList()) s->shutdownNow();
   }
 
  private:
+  std::vector<std::shared_ptr<Closable>> liveList() {
+    std::vector<std::shared_ptr<Closable>> sessions;
+    std::lock_guard lock(liveMutex_);
+    for (auto& [key, weak] : live_)
+      if (auto s = weak.lock()) sessions.push_back(std::move(s));
+    return sessions;
+  }
+
   std::mutex liveMutex_;
   std::unordered_map<std::uint64_t, std::weak_ptr<Closable>> live_;
   std::uint64_t nextLive_ = 1;

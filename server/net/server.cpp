@@ -19,8 +19,10 @@
 #include "server/store/sqlite_store.h"
 #include "server/net/backend_worker.h"
 #include "server/net/data_dir.h"
+#include "server/net/guarded_run.h"
 #include "server/net/health.h"
 #include "server/net/listener.h"
+#include "server/net/memory_trim.h"
 #include "server/net/net_context.h"
 #include "server/net/outbox_mailer.h"
 #include "server/net/smtp_mailer.h"
@@ -33,6 +35,7 @@ namespace {
 constexpr std::size_t kSecretBytes = 32;
 constexpr auto kShutdownGrace = std::chrono::seconds(3);
 constexpr int kLobbyPaceMs = 100;  // without batching: how often waiting room list parts go on
+constexpr auto kTrimSampleEvery = std::chrono::seconds(1);
 }  // namespace
 
 struct Server::Impl {
@@ -46,9 +49,12 @@ struct Server::Impl {
   std::vector<std::unique_ptr<asio::io_context>> iocs;  // [0] also accepts and handles signals
   std::vector<std::thread> threads;
   std::shared_ptr<Listener> listener;
+  std::shared_ptr<Listener> adminListener;  // only with --admin-bind
   std::unique_ptr<asio::signal_set> signals;
   std::unique_ptr<asio::steady_timer> shutdownTimer;
   std::unique_ptr<asio::steady_timer> lobbyTimer;
+  std::unique_ptr<asio::steady_timer> trimTimer;
+  TrimPolicy trimPolicy;
   std::chrono::steady_clock::time_point shutdownDeadline;
 
   ~Impl() {
@@ -57,7 +63,9 @@ struct Server::Impl {
     signals.reset();
     shutdownTimer.reset();
     lobbyTimer.reset();
+    trimTimer.reset();
     listener.reset();
+    adminListener.reset();
     if (context)
       for (auto& t : context->threads) t->flushes.release();
     iocs.clear();
@@ -73,7 +81,21 @@ struct Server::Impl {
   void beginShutdown(int signal);
   void waitForSessions();
   void flushLobbyEvery(std::chrono::milliseconds period);
+  void trimAfterWaves();
 };
+
+void Server::Impl::trimAfterWaves() {
+  trimTimer->expires_after(kTrimSampleEvery);
+  trimTimer->async_wait([this](boost::system::error_code ec) {
+    if (ec || context->stopping) return;
+    if (trimPolicy.sample(context->limiter.open(), context->queueBudget.total())) {
+      const std::size_t before = residentKb();
+      if (trimHeap())
+        spdlog::info("event=memory_trimmed rss_before_kb={} rss_after_kb={}", before, residentKb());
+    }
+    trimAfterWaves();
+  });
+}
 
 void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
   lobbyTimer->expires_after(period);
@@ -105,17 +127,20 @@ std::string Server::Impl::healthJson() {
         {"events_delivered", rooms.eventsDelivered}}},
       {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
       {"backend_pending", worker->pending()},
+      {"queued_bytes", {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
       {"limits",
        {{"dropped_messages", n.droppedMessages.load()},
         {"floods_closed", n.floodsClosed.load()},
         {"slow_readers_closed", n.slowReadersClosed.load()},
+        {"budget_readers_closed", n.budgetReadersClosed.load()},
         {"idle_closed", n.idleClosed.load()},
         {"oversize_closed", n.oversizeClosed.load()},
         {"login_timeouts_closed", n.loginTimeoutsClosed.load()},
         {"http_rate_limited", n.httpRateLimited.load()},
         {"logins_throttled", n.loginsThrottled.load()},
         {"backend_full", n.backendFull.load()},
-        {"refused_per_ip", n.rejectedPerIp.load()}}},
+        {"refused_per_ip", n.rejectedPerIp.load()},
+        {"handler_faults", n.handlerFaults.load()}}},
   };
   return j.dump();
 }
@@ -125,6 +150,10 @@ void Server::Impl::beginShutdown(int signal) {
   spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
   context->stopping = true;
   listener->stop();
+  if (adminListener) adminListener->stop();
+  // Every member hears of the shutdown first: closed one by one, the first would otherwise
+  // show up as MemberLeft (or gone offline) to those not yet told.
+  context->noticeShutdownAll();
   context->roomEndpoint.closeAll("server shutting down");
   context->chatEndpoint.closeAll("server shutting down");
   context->shutdownAll();
@@ -216,6 +245,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
   impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
+  if (impl->settings.maxTotalQueuedBytes == 0) impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
                                                impl->core->chat(), *impl->worker);
   connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
@@ -228,13 +258,21 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 
+  if (!s.adminBind.empty()) {
+    impl->adminListener = std::make_shared<Listener>(*impl->context, *impl->iocs[0], true);
+    if (auto err = impl->adminListener->open(s.adminBind, s.adminPort); !err.empty()) return "admin address: " + err;
+    const std::uint16_t adminPort = impl->adminListener->port();
+    if (!writeFileAtomically(joinPath(s.dataDir, "admin.port"), std::to_string(adminPort) + "\n", 0644))
+      spdlog::warn("event=port_file_failed dir={}", s.dataDir);
+    spdlog::info("event=admin_listening bind={} port={}", s.adminBind, adminPort);
+  }
   const std::uint16_t port = impl->listener->port();
   if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
     spdlog::warn("event=port_file_failed dir={}", s.dataDir);
   spdlog::info("event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} max_frame_bytes={} "
-               "open_files={} io_threads={} mail={}",
+               "open_files={} io_threads={} mail={} max_total_queued_bytes={}",
                s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files, s.ioThreads,
-               s.smtpHost.empty() ? "outbox" : "smtp");
+               s.smtpHost.empty() ? "outbox" : "smtp", impl->settings.maxTotalQueuedBytes);
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -252,18 +290,25 @@ int Server::run() {
   // Also sends long room lists on, part by part, as their readers take them.
   m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs > 0 ? m.settings.lobbyBatchMs
                                                                           : kLobbyPaceMs));
+  m.trimTimer = std::make_unique<asio::steady_timer>(main);
+  m.trimAfterWaves();
+  if (m.settings.lobbyBatchMs > 0) m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);
   });
   m.listener->start();
+  if (m.adminListener) m.adminListener->start();
   for (auto& t : m.context->threads) asio::post(t->ioc, [t = t.get()] { t->flushes.startProbe(); });
   // The other threads run until shutdown stops them; work guards keep idle ones waiting.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   for (std::size_t i = 1; i < m.iocs.size(); ++i) {
     guards.emplace_back(m.iocs[i]->get_executor());
-    m.threads.emplace_back([io = m.iocs[i].get()] { io->run(); });
+    m.threads.emplace_back([io = m.iocs[i].get(), &faults = m.context->stats.handlerFaults, i] {
+      const std::string name = "net" + std::to_string(i);
+      runGuarded(*io, name.c_str(), faults);
+    });
   }
-  main.run();
+  runGuarded(main, "net0", m.context->stats.handlerFaults);
   m.stopThreads();
   m.worker->stop();
   spdlog::info("event=stopped");

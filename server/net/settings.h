@@ -14,6 +14,8 @@ namespace zx::server::net {
 struct NetSettings {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7350;  // 0: any free port (written to DIR/server.port)
+  std::string adminBind;      // empty: GET /health on the main port; else only on this address...
+  std::uint16_t adminPort = 0;  // ...and port (0: any free one, written to DIR/admin.port)
   std::string dataDir = "zandorix-data";
   std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none...
   std::uint32_t eventsBurstS = 3;       // ...with bursts up to this many seconds' worth
@@ -28,6 +30,7 @@ struct NetSettings {
   std::uint32_t maxBackendQueuedBytes = 32u << 20;  // bytes those hold; beyond: 503
   std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
+  std::uint64_t maxTotalQueuedBytes = 0;  // all readers together; 0: fitted to the machine at start
   std::uint32_t loginTimeoutS = 10;     // a WebSocket without an accepted Connect by then is closed; 0 for none
   std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
   std::uint32_t lobbyBatchMs = 100;     // room list changes gathered this long; 0 sends each at once

@@ -54,6 +54,8 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
 WsSession::~WsSession() {
   --counter();
   context_.untrack(trackKey_);
+  context_.queueBudget.leave(budgetKey_);
+  giveBackBudgetLocked();
 }
 
 std::atomic<std::size_t>& WsSession::counter() {
@@ -62,6 +64,7 @@ std::atomic<std::size_t>& WsSession::counter() {
 
 void WsSession::start(beast::http::request<beast::http::string_body> request) {
   trackKey_ = context_.track(weak_from_this());
+  budgetKey_ = context_.queueBudget.join(weak_from_this());
   const auto& s = context_.settings;
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = std::chrono::seconds(10);
@@ -146,12 +149,20 @@ void WsSession::onRead(beast::error_code ec) {
     return;
   }
   if (isInCore()) {
-    const auto data = in_.cdata();
-    std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-    if (!ws_.got_binary())
-      dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
-    else
-      deliver(bytes);
+    try {
+      const auto data = in_.cdata();
+      std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+      if (!ws_.got_binary())
+        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
+      else
+        deliver(bytes);
+    } catch (const std::exception& e) {
+      // Left to unwind, it would free this session while the service still sends to it.
+      ++context_.stats.handlerFaults;
+      spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"", endpoint_.name(), id_,
+                    slot_.address(), e.what());
+      dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
+    }
   }
   // Closing: what still arrives is drained and ignored.
   in_.consume(in_.size());
@@ -183,21 +194,62 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void WsSession::send(const protocol::SharedFrame& frame) {
+void WsSession::send(const protocol::SharedFrame& frame) { enqueue(frame, false); }
+
+void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
   if (!frame) return;
-  std::lock_guard lock(mutex_);
-  if (closed_ || slow_) return;
-  queue_.insert(queue_.end(), frame->begin(), frame->end());
-  ++queuedFrames_;
-  queuedBytes_ += frame->size();
-  if (queuedBytes_ > context_.settings.maxQueuedBytes) {
-    // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
-    // the owner drops it now rather than at the next flush.
-    slow_ = true;
-    boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
-    return;
+  bool overBudget = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || slow_ || lastFrameQueued_) return;
+    if (last) {
+      if (!inCore_ || closing_) return;  // not logged in yet, or already ending
+      lastFrameQueued_ = true;
+    }
+    if (queue_.empty()) queueSince_ = QueuedReader::Clock::now();
+    queue_.insert(queue_.end(), frame->begin(), frame->end());
+    ++queuedFrames_;
+    queuedBytes_ += frame->size();
+    overBudget = context_.queueBudget.add(frame->size());
+    if (queuedBytes_ > context_.settings.maxQueuedBytes) {
+      // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
+      // the owner drops it now rather than at the next flush.
+      slow_ = true;
+      boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+    } else {
+      scheduleFlushLocked();
+    }
   }
-  scheduleFlushLocked();
+  // Outside the lock: shedding asks every reader, this one too, for its backlog.
+  if (overBudget) context_.queueBudget.shed();
+}
+
+QueuedReader::Backlog WsSession::backlog() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || slow_) return {};
+  return Backlog{queuedBytes_, writing_ ? inflightSince_ : queueSince_};
+}
+
+void WsSession::dropForBudget() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || slow_) return;
+    slow_ = true;
+    overBudget_ = true;
+    giveBackBudgetLocked();  // at once, so the next shed does not count it again
+  }
+  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+}
+
+void WsSession::unqueueLocked(std::size_t bytes) {
+  queuedBytes_ -= bytes;
+  if (!budgetReturned_) context_.queueBudget.release(bytes);
+}
+
+void WsSession::giveBackBudgetLocked() {
+  if (budgetReturned_) return;
+  budgetReturned_ = true;
+  context_.queueBudget.release(queuedBytes_);
 }
 
 std::size_t WsSession::pendingBytes() {
@@ -220,6 +272,10 @@ void WsSession::scheduleFlushLocked() {
   if (flushScheduled_ || writing_) return;  // a write in flight flushes again when it completes
   flushScheduled_ = true;
   thread_.flushes.add(shared_from_this());
+}
+
+void WsSession::noticeShutdown() {
+  enqueue(endpoint_.errorFrame(NetFault::ServerShutdown, "server shutting down", true), true);
 }
 
 void WsSession::shutdownNow() {
@@ -289,6 +345,7 @@ void WsSession::flushOwned() {
   queuedFrames_ = 0;
   lastWrite_ = now;
   writing_ = true;
+  inflightSince_ = queueSince_;
   inflight_.swap(queue_);
   lock.unlock();
   ws_.async_write(boost::asio::buffer(inflight_),
@@ -297,15 +354,20 @@ void WsSession::flushOwned() {
 
 void WsSession::dropSlow() {
   std::size_t queued = 0;
+  bool overBudget = false;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     closed_ = true;
     queued = queuedBytes_;
+    overBudget = overBudget_;
+    giveBackBudgetLocked();
+    unqueueLocked(queue_.size());
+    std::vector<std::uint8_t>().swap(queue_);
   }
-  ++context_.stats.slowReadersClosed;
-  spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={}", endpoint_.name(), id_,
-               slot_.address(), queued);
+  ++(overBudget ? context_.stats.budgetReadersClosed : context_.stats.slowReadersClosed);
+  spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={} limit={}",
+               endpoint_.name(), id_, slot_.address(), queued, overBudget ? "server" : "connection");
   leaveCore();
   abort();
 }
@@ -318,7 +380,7 @@ void WsSession::onWrite(beast::error_code ec) {
   {
     std::lock_guard lock(mutex_);
     writing_ = false;
-    queuedBytes_ -= written;
+    unqueueLocked(written);
     if (ec) closed_ = true;
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
     else if (!queue_.empty() || closing_ || slow_) scheduleFlushLocked();

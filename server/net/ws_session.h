@@ -28,6 +28,7 @@
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
 #include "server/net/net_context.h"
+#include "server/net/queue_budget.h"
 #include "server/net/rate_limiter.h"
 
 namespace zx::server::net {
@@ -35,7 +36,8 @@ namespace zx::server::net {
 class WsSession final : public std::enable_shared_from_this<WsSession>,
                         public Outbox,
                         public Closable,
-                        public Flushable {
+                        public Flushable,
+                        public QueuedReader {
  public:
   WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, NetThread& thread,
             IpSlot slot);
@@ -49,12 +51,18 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void close(const std::string& reason) override;
   std::size_t pendingBytes() override;
   // Any thread.
+  void noticeShutdown() override;
   void shutdownNow() override;
   // Owning thread.
   void flushOwned() override;
+  // QueuedReader: any thread.
+  Backlog backlog() override;
+  void dropForBudget() override;
 
  private:
   void onAccept(boost::beast::error_code ec);
+  // `last`: a closing Error after which nothing more is queued.
+  void enqueue(const protocol::SharedFrame& frame, bool last);
   void armLoginDeadline();
   void readNext();
   void onRead(boost::beast::error_code ec);
@@ -65,6 +73,10 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void dropWithError(NetFault fault, const std::string& message, std::uint16_t closeCode);
   void leaveCore();
   void dropSlow();
+  // Bytes leave the queue: this connection's count and the server's budget.
+  void unqueueLocked(std::size_t bytes);
+  // A dropped reader's bytes leave the budget at once, before its aborted write ends.
+  void giveBackBudgetLocked();
   void abort();
   void scheduleFlushLocked();
   bool isInCore();
@@ -80,6 +92,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   boost::beast::flat_buffer in_;
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;
+  std::uint64_t budgetKey_ = 0;
   // Owning thread only.
   std::vector<std::uint8_t> inflight_;
   bool accepted_ = false;
@@ -90,14 +103,19 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::vector<std::uint8_t> queue_;
   std::size_t queuedFrames_ = 0;  // in queue_
   std::size_t queuedBytes_ = 0;   // queued and in flight
+  QueuedReader::Clock::time_point queueSince_{};     // the first byte now in queue_ came
+  QueuedReader::Clock::time_point inflightSince_{};  // the first byte now in flight came
   std::string closeReason_;
   std::uint16_t closeCode_ = 1008;  // policy violation; 1001 at shutdown
   bool inCore_ = false;          // the core knows this connection
   bool writing_ = false;
   bool flushScheduled_ = false;
   bool closing_ = false;         // flush what is queued, then close
+  bool lastFrameQueued_ = false; // a closing Error is queued: nothing may follow it
   bool closed_ = false;          // no more writes of any kind
   bool slow_ = false;            // queued past the limit: drop without flushing
+  bool overBudget_ = false;      // slow_ for the server-wide budget
+  bool budgetReturned_ = false;  // queuedBytes_ no longer counts in the budget
 };
 
 }  // namespace zx::server::net

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct RecordingService {
   std::map<ConnectionId, int> disconnects;
   std::map<ConnectionId, std::size_t> receivedBeforeDisconnect;
   int spin = 0;  // busy work per call, so the threads collide
+  ConnectionId failing = 0;  // its bytes make the service throw
   std::atomic<int> work{0};
 
   struct Visit {
@@ -34,6 +36,7 @@ struct RecordingService {
 
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
     Visit v(*this);
+    if (id == failing) throw std::runtime_error("bad input");
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < 4; ++i) n |= std::uint32_t(bytes[i]) << (8 * i);
     received[id].push_back(n);
@@ -123,6 +126,25 @@ TEST(CoreGate, ABusyServiceQueuesTheWorkForTheThreadInside) {
   EXPECT_EQ(service.received[5], (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(service.receivedBeforeDisconnect[5], 2u);
   EXPECT_TRUE(watch.expired());
+}
+
+// What one connection's queued bytes make the service throw ends that connection only.
+TEST(CoreGate, QueuedWorkThatThrowsEndsItsConnectionAndTheRestRuns) {
+  RecordingService service;
+  service.failing = 6;
+  CoreGate<RecordingService> gate(service);
+  HeldInside busy(gate);
+  const auto one = numbered(1);
+  const auto two = numbered(2);
+  gate.receiveBytes(5, one);
+  gate.receiveBytes(6, one);
+  gate.receiveBytes(5, two);
+  busy.letGo();
+  EXPECT_EQ(service.received[5], (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(service.disconnects[6], 1);
+  EXPECT_EQ(service.disconnects.count(5), 0u);
+  gate.call([](RecordingService&) {});
+  EXPECT_EQ(service.received[5].size(), 2u) << "nothing ran twice";
 }
 
 TEST(CoreGate, AFullQueueMakesTheCallerWaitItsTurn) {

@@ -42,15 +42,15 @@ bool ServerProcess::start(const std::vector<std::string>& extraArgs) {
                                    "--fast-hashing", "--log-level", "info"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   const std::string logPath = (fs::path(dir_) / "server.log").string();
+  const std::string stdoutPath = (fs::path(dir_) / (separateStdout_ ? "stdout.log" : "server.log")).string();
 
   pid_ = ::fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 2);
-      ::dup2(fd, 1);
-    }
+    int out = separateStdout_ ? ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) : fd;
+    if (fd >= 0) ::dup2(fd, 2);
+    if (out >= 0) ::dup2(out, 1);
     if (openFiles_ != 0) {
       rlimit limit{openFiles_, openFiles_};
       ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -103,6 +103,13 @@ bool ServerProcess::running() {
     return false;
   }
   return true;
+}
+
+std::string ServerProcess::stdoutText() const {
+  std::ifstream in(fs::path(dir_) / "stdout.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string ServerProcess::log() const {

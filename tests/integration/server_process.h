@@ -1,6 +1,6 @@
 #pragma once
 // The real zandorix-server as a child process on a free loopback port with its own data
-// folder; stderr goes to DIR/server.log.
+// folder; stderr (and stdout) go to DIR/server.log.
 
 #include <sys/types.h>
 
@@ -23,6 +23,9 @@ class ServerProcess {
   bool start(const std::vector<std::string>& extraArgs = {});
   // The server's open-file limit (soft and hard) from the next start on; 0 leaves it.
   void limitOpenFiles(unsigned long files) { openFiles_ = files; }
+  // From the next start on, stdout goes to DIR/stdout.log instead.
+  void separateStdout() { separateStdout_ = true; }
+  std::string stdoutText() const;
   void kill(int signal);
   // Waits for the process to end; its exit status (or -1 on time-out).
   int wait(std::chrono::milliseconds limit);
@@ -37,6 +40,7 @@ class ServerProcess {
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
   unsigned long openFiles_ = 0;
+  bool separateStdout_ = false;
 };
 
 }  // namespace zx::itest

@@ -2,6 +2,8 @@
 
 #include "tests/integration/wire_client.h"
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 
 #include <boost/asio.hpp>
@@ -116,6 +118,33 @@ HttpResult HttpClient::request(const std::string& method, const std::string& pat
     return result;
   }
   return result;
+}
+
+std::string rawHttpExchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit) {
+  asio::io_context ioc;
+  tcp::socket socket(ioc);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  if (runFor(ioc, limit, [&](auto h) { socket.async_connect(endpoint, h); }, [&] { socket.close(); })) return {};
+  std::string received;
+  std::array<char, 4096> chunk{};
+  bool reading = true;
+  std::function<void()> readMore = [&] {
+    socket.async_read_some(asio::buffer(chunk), [&](error_code ec, std::size_t n) {
+      received.append(chunk.data(), n);
+      if (ec) reading = false;
+      else readMore();
+    });
+  };
+  readMore();
+  asio::async_write(socket, asio::buffer(bytes), [](error_code, std::size_t) {});
+  runUntil(ioc, [&] { return !reading; }, deadline);
+  return received;
+}
+
+int statusOf(const std::string& raw) {
+  if (raw.rfind("HTTP/1.1 ", 0) != 0 || raw.size() < 12) return 0;
+  return std::atoi(raw.substr(9, 3).c_str());
 }
 
 // ---- WebSocket ----

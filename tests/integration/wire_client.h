@@ -43,6 +43,13 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes `bytes` as they are on a fresh connection and reads until the server closes it or
+// `limit` passes: everything the server sent. Write errors (the server may close before it
+// read everything) end the writing, not the reading.
+std::string rawHttpExchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit = kIoTimeout);
+// The status of the first HTTP response in `raw`, 0 when there is none.
+int statusOf(const std::string& raw);
+
 // Closing information once a WebSocket has ended.
 struct WsClosed {
   bool closed = false;
