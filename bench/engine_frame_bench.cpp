@@ -78,7 +78,8 @@ void BM_TriggerAreas(benchmark::State& state) {
   std::vector<zx::SceneObject*> movers;
   for (int i = 0; i < 120; ++i) {
     auto& o = device.scene().create("a" + std::to_string(i));
-    o.setPosition({static_cast<float>((i % 12) * 80 - 440), static_cast<float>((i / 12) * 80 - 400)});
+    o.setPosition(
+        {static_cast<float>((i % 12) * 80 - 440), static_cast<float>((i / 12) * 80 - 400)});
     auto& area = o.add<zx::TriggerArea2D>();
     area.size = {60, 60};
     area.addEnterHandler([](zx::TriggerArea2D&) {});

@@ -22,7 +22,8 @@ std::vector<LudoBoard> sampleBoards(int count) {
   std::vector<LudoBoard> boards;
   for (int b = 0; b < count; ++b) {
     LudoBoard board(RuleSet{b % 2 == 0, b % 3 != 0, b % 3 == 2});
-    for (int p = 0; p < kPawns; ++p) board.place(static_cast<PawnCode>(p), static_cast<int>(rng() % 60) - 4);
+    for (int p = 0; p < kPawns; ++p)
+      board.place(static_cast<PawnCode>(p), static_cast<int>(rng() % 60) - 4);
     boards.push_back(board);
   }
   return boards;
@@ -34,7 +35,8 @@ void BM_RulesMovesChecked(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& board : boards)
       for (int p = 0; p < kPawns; ++p)
-        for (int roll = 1; roll <= 6; ++roll) benchmark::DoNotOptimize(board.canMove(static_cast<PawnCode>(p), roll));
+        for (int roll = 1; roll <= 6; ++roll)
+          benchmark::DoNotOptimize(board.canMove(static_cast<PawnCode>(p), roll));
     checked += 64 * kPawns * 6;
   }
   state.SetItemsProcessed(checked);

@@ -30,7 +30,8 @@ void BM_UserDataUpdate(benchmark::State& state) {
     zx::server::TokenSigner tokens(std::string(32, 'k'));
     zx::server::AccountSettings settings;
     zx::server::fastHashingForTests(settings);
-    zx::server::BackendService backend(store, nullptr, mailer, tokens, settings, zx::server::systemNow());
+    zx::server::BackendService backend(store, nullptr, mailer, tokens, settings,
+                                       zx::server::systemNow());
     auto login = backend.handle("", bk::LoginWithCustomIdRequest{"bench-device", true});
     const std::string ticket = std::get<bk::LoginResponse>(login).sessionTicket;
 

@@ -10,7 +10,8 @@ namespace zx {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (auto* node = dynamic_cast<SceneNode*>(object_)) node->graph().applyComponentState(*node, *this);
+  if (auto* node = dynamic_cast<SceneNode*>(object_))
+    node->graph().applyComponentState(*node, *this);
 }
 
 // Most components never override onUpdate; reaching this no-op tells the engine to leave the
@@ -29,10 +30,13 @@ void Animator::play(std::string_view state, std::function<void()> onEnd) {
     spdlog::warn("animator on '{}' has no state '{}'", object().name(), state);
     return;
   }
-  if (onEnd && !found->loop) pendingEnd_ = device().scheduler().after(found->length, std::move(onEnd), &object());
+  if (onEnd && !found->loop)
+    pendingEnd_ = device().scheduler().after(found->length, std::move(onEnd), &object());
 }
 
-float Animator::stateTime() const { return static_cast<float>(device().time().time() - startedAt_); }
+float Animator::stateTime() const {
+  return static_cast<float>(device().time().time() - startedAt_);
+}
 
 const Animator::State* Animator::findState(std::string_view name) const {
   for (auto& s : states_)

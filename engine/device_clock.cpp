@@ -13,7 +13,9 @@ void DeviceClock::advance(float dt) {
   ++frames_;
 }
 
-void DeviceClock::setTimeScale(float scale) { scale_ = std::isfinite(scale) && scale > 0 ? scale : 0.f; }
+void DeviceClock::setTimeScale(float scale) {
+  scale_ = std::isfinite(scale) && scale > 0 ? scale : 0.f;
+}
 
 int64_t DeviceClock::localNowTicks() const {
   constexpr double kTicksPerSecond = 1e7;

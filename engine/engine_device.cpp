@@ -80,7 +80,8 @@ struct EngineDevice::Impl {
   TypedStore slots, services;
 };
 
-EngineDevice::EngineDevice(DeviceConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
+EngineDevice::EngineDevice(DeviceConfig config)
+    : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
 
 // Teardown order: scene objects first (their onDisable/onDestroy may still use everything
 // else), then pending calls, tweens and posted callbacks, then service clients, then the
@@ -153,7 +154,11 @@ void EngineDevice::post(std::function<void()> fn) {
   impl_->inbox.push_back(std::move(fn));
 }
 
-std::shared_ptr<void>& EngineDevice::slotStorage(std::type_index type) { return impl_->slots.at(type); }
-std::shared_ptr<void>& EngineDevice::serviceStorage(std::type_index type) { return impl_->services.at(type); }
+std::shared_ptr<void>& EngineDevice::slotStorage(std::type_index type) {
+  return impl_->slots.at(type);
+}
+std::shared_ptr<void>& EngineDevice::serviceStorage(std::type_index type) {
+  return impl_->services.at(type);
+}
 
 }  // namespace zx

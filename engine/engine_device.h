@@ -11,8 +11,8 @@ namespace zx {
 
 struct DeviceConfig {
   std::string name = "device";
-  std::string dataDir;         // where prefs.json lives; empty: preferences kept in memory only
-  uint64_t seed = 1;           // the device's random source
+  std::string dataDir;  // where prefs.json lives; empty: preferences kept in memory only
+  uint64_t seed = 1;    // the device's random source
   int64_t startTicks = 639004896000000000;  // local clock at start (2026-01-01 00:00), in ticks
 };
 

@@ -46,7 +46,9 @@ void PreferencesStore::setString(std::string_view key, std::string_view value) {
   changed_ = true;
 }
 
-bool PreferencesStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PreferencesStore::hasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void PreferencesStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);
@@ -74,7 +76,8 @@ void PreferencesStore::load() {
   text << in.rdbuf();
   in.close();
   const auto doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object())
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") ||
+      !doc["values"].is_object())
     return moveAside("is not a preferences file");
   for (const auto& [key, v] : doc["values"].items()) {
     if (v.is_number_integer() && v.get<int64_t>() >= std::numeric_limits<int>::min() &&
@@ -97,7 +100,8 @@ void PreferencesStore::moveAside(const std::string& why) {
   }
   fs::rename(path_, aside, ec);
   if (ec)
-    spdlog::warn("preferences: {} {}, and moving it aside failed ({}); starting empty", path_, why, ec.message());
+    spdlog::warn("preferences: {} {}, and moving it aside failed ({}); starting empty", path_, why,
+                 ec.message());
   else
     spdlog::warn("preferences: {} {}; moved to {} and starting empty", path_, why, aside);
   values_.clear();
@@ -123,7 +127,8 @@ bool PreferencesStore::writeFile(const std::string& text) {
   fs::create_directories(dir_, ec);
   const std::string tmp = path_ + ".tmp";
   auto fail = [&](const char* step) {
-    spdlog::error("preferences: {} {} failed: {}; the previous file is kept", step, tmp, std::strerror(errno));
+    spdlog::error("preferences: {} {} failed: {}; the previous file is kept", step, tmp,
+                  std::strerror(errno));
     ::unlink(tmp.c_str());
     return false;
   };

@@ -59,7 +59,9 @@ SceneObject* SceneGraph::find(std::string_view nameOrPath) const {
 
 SceneObject* SceneGraph::findWithTag(std::string_view tag) const {
   std::vector<SceneNode*> all;
-  for (auto& r : roots_) collectSubtree(*r, all, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto& r : roots_)
+    collectSubtree(
+        *r, all, [](SceneNode & n) -> auto& { return n.children_; });
   for (auto* n : all)
     if (!n->isDestroyed() && n->tag() == tag) return n;
   return nullptr;
@@ -67,7 +69,9 @@ SceneObject* SceneGraph::findWithTag(std::string_view tag) const {
 
 std::vector<SceneObject*> SceneGraph::findAllWithTag(std::string_view tag) const {
   std::vector<SceneNode*> all;
-  for (auto& r : roots_) collectSubtree(*r, all, [](SceneNode& n) -> auto& { return n.children_; });
+  for (auto& r : roots_)
+    collectSubtree(
+        *r, all, [](SceneNode & n) -> auto& { return n.children_; });
   std::vector<SceneObject*> out;
   for (auto* n : all)
     if (!n->isDestroyed() && n->tag() == tag) out.push_back(n);
@@ -146,7 +150,8 @@ void SceneGraph::refreshActive(SceneNode& node) {
 
 void SceneGraph::markDestroyed(SceneNode& node) {
   std::vector<SceneNode*> sub;
-  collectSubtree(node, sub, [](SceneNode& n) -> auto& { return n.children_; });
+  collectSubtree(
+      node, sub, [](SceneNode & n) -> auto& { return n.children_; });
   for (auto* n : sub) {
     n->destroyed_ = true;
     for (auto& c : n->components_) c->engineState().destroyed = true;
@@ -207,7 +212,8 @@ bool SceneGraph::flushDestroyed() {
   bool any = false;
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> batch;
   // Hooks may destroy more; a few rounds settle it, the rest waits for the next flush.
-  for (int round = 0; round < 16 && (!pendingDestroy_.empty() || !pendingRemove_.empty()); ++round) {
+  for (int round = 0; round < 16 && (!pendingDestroy_.empty() || !pendingRemove_.empty());
+       ++round) {
     any = true;
     freeRemovedComponents();
     batch.swap(pendingDestroy_);
@@ -246,7 +252,8 @@ void SceneGraph::freeRemovedComponents() {
 void SceneGraph::freeSubtree(SceneNode& top) {
   std::vector<SceneNode*>& dying = dying_;
   dying.clear();
-  collectSubtree(top, dying, [](SceneNode& n) -> auto& { return n.children_; });
+  collectSubtree(
+      top, dying, [](SceneNode & n) -> auto& { return n.children_; });
   for (auto* n : dying) {
     n->destroyed_ = true;
     n->hooksActive_ = false;
@@ -267,7 +274,8 @@ void SceneGraph::freeSubtree(SceneNode& top) {
     }
   // A hook may have added children or components to a dying object: they go too.
   dying.clear();
-  collectSubtree(top, dying, [](SceneNode& n) -> auto& { return n.children_; });
+  collectSubtree(
+      top, dying, [](SceneNode & n) -> auto& { return n.children_; });
   for (auto* n : dying) {
     n->destroyed_ = true;
     for (auto& c : n->components_) {
@@ -278,7 +286,8 @@ void SceneGraph::freeSubtree(SceneNode& top) {
   for (auto* l : listeners_) l->objectsDying(dying);
   compactUpdateList();
   auto& siblings = siblingsOf(top);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &top; });
+  auto it =
+      std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &top; });
   if (it == siblings.end()) return;
   auto owned = std::move(*it);
   siblings.erase(it);

@@ -22,8 +22,8 @@ struct Matrix {
     return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
   }
   Matrix operator*(const Matrix& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Vec2 unapply(Vec2 p) const {
@@ -110,7 +110,9 @@ void SceneNode::setSiblingIndex(int index) {
     std::rotate(first + to, first + from, first + from + 1);
 }
 
-SceneObject& SceneNode::createChild(std::string name) { return graph_.createNode(std::move(name), this); }
+SceneObject& SceneNode::createChild(std::string name) {
+  return graph_.createNode(std::move(name), this);
+}
 
 SceneObject* SceneNode::findChild(std::string_view path) const {
   const SceneNode* at = this;
@@ -139,7 +141,9 @@ SceneObject* SceneNode::findDescendant(std::string_view name) const {
   return nullptr;
 }
 
-Vec2 SceneNode::worldPosition() const { return parent_ ? parent_->localToWorld(position_) : position_; }
+Vec2 SceneNode::worldPosition() const {
+  return parent_ ? parent_->localToWorld(position_) : position_;
+}
 
 Vec2 SceneNode::worldScale() const {
   if (!parent_) return scale_;
@@ -147,13 +151,17 @@ Vec2 SceneNode::worldScale() const {
   return {p.x * scale_.x, p.y * scale_.y};
 }
 
-float SceneNode::worldRotation() const { return parent_ ? parent_->worldRotation() + rotation_ : rotation_; }
+float SceneNode::worldRotation() const {
+  return parent_ ? parent_->worldRotation() + rotation_ : rotation_;
+}
 
 Vec2 SceneNode::localToWorld(Vec2 local) const { return worldMatrix(*this).apply(local); }
 
 Vec2 SceneNode::worldToLocal(Vec2 world) const { return worldMatrix(*this).unapply(world); }
 
-Vec2 SceneNode::worldToParent(Vec2 world) const { return parent_ ? parent_->worldToLocal(world) : world; }
+Vec2 SceneNode::worldToParent(Vec2 world) const {
+  return parent_ ? parent_->worldToLocal(world) : world;
+}
 
 Component& SceneNode::addComponent(std::unique_ptr<Component> component) {
   Component& ref = *component;

@@ -18,7 +18,8 @@ EngineScheduler::EngineScheduler(const Time& time) : time_(time) {
   due_.reserve(64);
 }
 
-CallHandle EngineScheduler::after(float seconds, std::function<void()> fn, const SceneObject* owner) {
+CallHandle EngineScheduler::after(float seconds, std::function<void()> fn,
+                                  const SceneObject* owner) {
   return push(sane(seconds), 0, std::move(fn), owner);
 }
 
@@ -52,7 +53,8 @@ void EngineScheduler::cancelAll(const SceneObject* owner) {
 }
 
 size_t EngineScheduler::pendingCount() const {
-  return static_cast<size_t>(std::count_if(heap_.begin(), heap_.end(), [this](const Call& c) { return !dead(c); }));
+  return static_cast<size_t>(
+      std::count_if(heap_.begin(), heap_.end(), [this](const Call& c) { return !dead(c); }));
 }
 
 void EngineScheduler::runDue() {

@@ -15,7 +15,8 @@ class EngineScheduler final : public Scheduler, public SceneListener {
  public:
   explicit EngineScheduler(const Time& time);
 
-  CallHandle after(float seconds, std::function<void()> fn, const SceneObject* owner = nullptr) override;
+  CallHandle after(float seconds, std::function<void()> fn,
+                   const SceneObject* owner = nullptr) override;
   CallHandle every(float firstDelay, float interval, std::function<void()> fn,
                    const SceneObject* owner = nullptr) override;
   void cancelAll(const SceneObject* owner) override;
@@ -38,10 +39,15 @@ class EngineScheduler final : public Scheduler, public SceneListener {
     std::shared_ptr<CallHandle::State> state;
     const SceneObject* owner;
   };
-  static bool later(const Call& a, const Call& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
-  CallHandle push(double delay, double interval, std::function<void()> fn, const SceneObject* owner);
+  static bool later(const Call& a, const Call& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
+  CallHandle push(double delay, double interval, std::function<void()> fn,
+                  const SceneObject* owner);
   void dropWhere(const std::function<bool(const Call&)>& pred);
-  bool dead(const Call& c) const { return c.state->cancelled || (c.owner && c.owner->isDestroyed()); }
+  bool dead(const Call& c) const {
+    return c.state->cancelled || (c.owner && c.owner->isDestroyed());
+  }
 
   const Time& time_;
   std::vector<Call> heap_;

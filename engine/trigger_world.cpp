@@ -32,7 +32,8 @@ void TriggerWorld::step() {
     const float hx = std::abs(a.size.x * s.x) / 2, hy = std::abs(a.size.y * s.y) / 2;
     boxes_.push_back({c.x - hx, c.x + hx, c.y - hy, c.y + hy, i});
   }
-  std::sort(boxes_.begin(), boxes_.end(), [](const Box& l, const Box& r) { return l.minX < r.minX; });
+  std::sort(boxes_.begin(), boxes_.end(),
+            [](const Box& l, const Box& r) { return l.minX < r.minX; });
   touching_.clear();
   for (size_t i = 0; i < boxes_.size(); ++i) {
     const Box& a = boxes_[i];

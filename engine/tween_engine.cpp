@@ -12,8 +12,8 @@ float sane(float v) { return std::isfinite(v) && v > 0 ? v : 0.f; }
 
 TweenEngine::TweenEngine() { tweens_.reserve(64); }
 
-TweenHandle TweenEngine::moveThrough(SceneObject& object, std::vector<Vec2> points, float duration, Ease ease,
-                                     std::function<void()> onComplete) {
+TweenHandle TweenEngine::moveThrough(SceneObject& object, std::vector<Vec2> points, float duration,
+                                     Ease ease, std::function<void()> onComplete) {
   auto t = std::make_unique<Tween>();
   t->mover = &object;
   t->owner = &object;
@@ -23,14 +23,16 @@ TweenHandle TweenEngine::moveThrough(SceneObject& object, std::vector<Vec2> poin
   t->reach.reserve(t->path.size());
   float total = 0;
   t->reach.push_back(0);
-  for (size_t i = 1; i < t->path.size(); ++i) t->reach.push_back(total += distance(t->path[i - 1], t->path[i]));
+  for (size_t i = 1; i < t->path.size(); ++i)
+    t->reach.push_back(total += distance(t->path[i - 1], t->path[i]));
   t->duration = sane(duration);
   t->ease = ease;
   t->onComplete = std::move(onComplete);
   return start(std::move(t));
 }
 
-TweenHandle TweenEngine::moveThroughAtSpeed(SceneObject& object, std::vector<Vec2> points, float speed, Ease ease,
+TweenHandle TweenEngine::moveThroughAtSpeed(SceneObject& object, std::vector<Vec2> points,
+                                            float speed, Ease ease,
                                             std::function<void()> onComplete) {
   float length = 0;
   Vec2 at = object.position();
@@ -39,10 +41,12 @@ TweenHandle TweenEngine::moveThroughAtSpeed(SceneObject& object, std::vector<Vec
     at = p;
   }
   const float s = sane(speed);
-  return moveThrough(object, std::move(points), s > 0 ? length / s : 0.f, ease, std::move(onComplete));
+  return moveThrough(object, std::move(points), s > 0 ? length / s : 0.f, ease,
+                     std::move(onComplete));
 }
 
-TweenHandle TweenEngine::value(float from, float to, float duration, Ease ease, std::function<void(float)> onUpdate,
+TweenHandle TweenEngine::value(float from, float to, float duration, Ease ease,
+                               std::function<void(float)> onUpdate,
                                std::function<void()> onComplete, const SceneObject* owner) {
   auto t = std::make_unique<Tween>();
   t->owner = owner;
@@ -66,7 +70,8 @@ TweenHandle TweenEngine::start(std::unique_ptr<Tween> tween) {
 }
 
 size_t TweenEngine::runningCount() const {
-  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [this](auto& t) { return !dead(*t); }));
+  return static_cast<size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [this](auto& t) { return !dead(*t); }));
 }
 
 // Easing applies to the distance along the whole path, so corners do not change the pace.

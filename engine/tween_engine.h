@@ -15,10 +15,11 @@ class TweenEngine final : public Tweens, public SceneListener {
   TweenEngine();
   TweenHandle moveThrough(SceneObject& object, std::vector<Vec2> points, float duration, Ease ease,
                           std::function<void()> onComplete = {}) override;
-  TweenHandle moveThroughAtSpeed(SceneObject& object, std::vector<Vec2> points, float speed, Ease ease,
-                                 std::function<void()> onComplete = {}) override;
-  TweenHandle value(float from, float to, float duration, Ease ease, std::function<void(float)> onUpdate,
-                    std::function<void()> onComplete = {}, const SceneObject* owner = nullptr) override;
+  TweenHandle moveThroughAtSpeed(SceneObject& object, std::vector<Vec2> points, float speed,
+                                 Ease ease, std::function<void()> onComplete = {}) override;
+  TweenHandle value(float from, float to, float duration, Ease ease,
+                    std::function<void(float)> onUpdate, std::function<void()> onComplete = {},
+                    const SceneObject* owner = nullptr) override;
   size_t runningCount() const override;
 
   // Tweens started during this step begin with the next one.
@@ -42,7 +43,9 @@ class TweenEngine final : public Tweens, public SceneListener {
   };
   TweenHandle start(std::unique_ptr<Tween> tween);
   Vec2 pointAt(const Tween& t, float eased) const;
-  bool dead(const Tween& t) const { return t.state->cancelled || (t.owner && t.owner->isDestroyed()); }
+  bool dead(const Tween& t) const {
+    return t.state->cancelled || (t.owner && t.owner->isDestroyed());
+  }
 
   std::vector<std::unique_ptr<Tween>> tweens_;
 };

@@ -14,7 +14,8 @@ namespace zx::fuzz {
 template <class Message>
 void roundTrip(const std::vector<Message>& messages,
                std::optional<zx::protocol::DecodeError> (*decodeAll)(std::span<const std::uint8_t>,
-                                                                    std::vector<Message>&, std::uint32_t)) {
+                                                                     std::vector<Message>&,
+                                                                     std::uint32_t)) {
   std::vector<std::uint8_t> encoded;
   for (const auto& m : messages) appendFrame(encoded, m);
   if (encoded.empty()) return;

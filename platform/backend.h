@@ -51,21 +51,29 @@ class Backend {
   virtual void setTitle(const std::string& titleId) = 0;
 
   virtual void loginWithCustomId(const std::string& customId, bool createAccount,
-                                 std::function<void(const LoginResult&)> done, BackendFailed failed) = 0;
-  virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount,
-                                    std::function<void(const LoginResult&)> done, BackendFailed failed) = 0;
-  virtual void loginWithEmail(const std::string& email, const std::string& password,
-                              std::function<void(const LoginResult&)> done, BackendFailed failed) = 0;
-  virtual void registerWithEmail(const std::string& email, const std::string& password,
-                                 const std::string& username, std::function<void(const LoginResult&)> done,
+                                 std::function<void(const LoginResult&)> done,
                                  BackendFailed failed) = 0;
-  virtual void sendRecoveryEmail(const std::string& email, std::function<void()> done, BackendFailed failed) = 0;
-  // Sets a new password with the one-time code of the recovery e-mail; ends the account's other sessions.
-  virtual void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
-                             std::function<void()> done, BackendFailed failed) = 0;
+  virtual void loginWithSocialToken(const std::string& accessToken, bool createAccount,
+                                    std::function<void(const LoginResult&)> done,
+                                    BackendFailed failed) = 0;
+  virtual void loginWithEmail(const std::string& email, const std::string& password,
+                              std::function<void(const LoginResult&)> done,
+                              BackendFailed failed) = 0;
+  virtual void registerWithEmail(const std::string& email, const std::string& password,
+                                 const std::string& username,
+                                 std::function<void(const LoginResult&)> done,
+                                 BackendFailed failed) = 0;
+  virtual void sendRecoveryEmail(const std::string& email, std::function<void()> done,
+                                 BackendFailed failed) = 0;
+  // Sets a new password with the one-time code of the recovery e-mail; ends the account's other
+  // sessions.
+  virtual void resetPassword(const std::string& email, const std::string& code,
+                             const std::string& newPassword, std::function<void()> done,
+                             BackendFailed failed) = 0;
   // Without forceLink an identity another player holds fails with "SocialLinkedElsewhere".
   virtual void linkSocialAccount(const std::string& accessToken, bool forceLink,
-                                 std::function<void(const LinkResult&)> done, BackendFailed failed) = 0;
+                                 std::function<void(const LinkResult&)> done,
+                                 BackendFailed failed) = 0;
   virtual void updateDisplayName(const std::string& displayName, std::function<void()> done,
                                  BackendFailed failed) = 0;
 
@@ -73,15 +81,20 @@ class Backend {
   virtual void getUserData(const std::string& playerId, std::function<void(const UserData&)> done,
                            BackendFailed failed) = 0;
   // Merges `changes` into the logged-in player's data.
-  virtual void updateUserData(const std::map<std::string, std::string>& changes, UserDataPermission permission,
-                              std::function<void()> done, BackendFailed failed) = 0;
+  virtual void updateUserData(const std::map<std::string, std::string>& changes,
+                              UserDataPermission permission, std::function<void()> done,
+                              BackendFailed failed) = 0;
 
-  virtual void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done, BackendFailed failed) = 0;
-  virtual void addFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) = 0;
-  virtual void removeFriend(const std::string& playerId, std::function<void()> done, BackendFailed failed) = 0;
+  virtual void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
+                              BackendFailed failed) = 0;
+  virtual void addFriend(const std::string& playerId, std::function<void()> done,
+                         BackendFailed failed) = 0;
+  virtual void removeFriend(const std::string& playerId, std::function<void()> done,
+                            BackendFailed failed) = 0;
 
   // A signed token for the realtime room and chat services of application `appId`.
-  virtual void getRealtimeToken(const std::string& appId, std::function<void(const std::string& token)> done,
+  virtual void getRealtimeToken(const std::string& appId,
+                                std::function<void(const std::string& token)> done,
                                 BackendFailed failed) = 0;
 
   // The player id of the current login, empty before one.

@@ -38,7 +38,8 @@ class SocialClient {
   // Starts the client; `initialised` follows once, `gameShown` whenever the network's own
   // screens cover (false) or uncover (true) the game. Called by the social controller at its
   // creation, once per run.
-  virtual void initialise(std::function<void()> initialised, std::function<void(bool shown)> gameShown) = 0;
+  virtual void initialise(std::function<void()> initialised,
+                          std::function<void(bool shown)> gameShown) = 0;
   // Queries of the social controller, any time after initialise().
   virtual bool isInitialised() const = 0;
   virtual bool isLoggedIn() const = 0;
@@ -46,12 +47,14 @@ class SocialClient {
   virtual void activateApp() = 0;
   // Asks the player to log in with `permissions` ("public_profile", "email"); called by the
   // social controller's login buttons.
-  virtual void logIn(const std::vector<std::string>& permissions, std::function<void(const SocialLoginResult&)> done) = 0;
+  virtual void logIn(const std::vector<std::string>& permissions,
+                     std::function<void(const SocialLoginResult&)> done) = 0;
   // The session's token: restored from an earlier run or from logIn(); none before either.
   virtual std::optional<SocialAccessToken> currentToken() const = 0;
   // A graph query such as "me?fields=name"; called by the social controller for the name, the
   // picture address and the invitable friends.
-  virtual void graphQuery(const std::string& path, std::function<void(const GraphResult&)> done) = 0;
+  virtual void graphQuery(const std::string& path,
+                          std::function<void(const GraphResult&)> done) = 0;
   // Ends the session on this device; called by the user switch.
   virtual void logOut() = 0;
 

@@ -52,20 +52,26 @@ class Fields {
   }
   void text(const char* name, std::string& out, bool required = true) {
     if (const json* v = find(name, required)) {
-      if (v->is_string()) out = v->get_ref<const std::string&>();
-      else wrongType(name, "a string");
+      if (v->is_string())
+        out = v->get_ref<const std::string&>();
+      else
+        wrongType(name, "a string");
     }
   }
   void flag(const char* name, bool& out, bool required = false) {
     if (const json* v = find(name, required)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else wrongType(name, "a boolean");
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        wrongType(name, "a boolean");
     }
   }
   void integer(const char* name, std::int64_t& out, bool required = true) {
     if (const json* v = find(name, required)) {
-      if (v->is_number_integer()) out = v->get<std::int64_t>();
-      else wrongType(name, "an integer");
+      if (v->is_number_integer())
+        out = v->get<std::int64_t>();
+      else
+        wrongType(name, "an integer");
     }
   }
   void textMap(const char* name, std::map<std::string, std::string>& out) {
@@ -117,16 +123,23 @@ int httpStatus(Errc code) {
     case Errc::NotAuthenticated:
     case Errc::SessionExpired:
     case Errc::InvalidCredentials:
-    case Errc::InvalidSocialToken: return 401;
-    case Errc::Forbidden: return 403;
+    case Errc::InvalidSocialToken:
+      return 401;
+    case Errc::Forbidden:
+      return 403;
     case Errc::AccountNotFound:
     case Errc::PlayerNotFound:
-    case Errc::RouteNotFound: return 404;
+    case Errc::RouteNotFound:
+      return 404;
     case Errc::EmailTaken:
-    case Errc::SocialLinkedElsewhere: return 409;
-    case Errc::RateLimited: return 429;
-    case Errc::ServiceUnavailable: return 503;
-    default: return 400;
+    case Errc::SocialLinkedElsewhere:
+      return 409;
+    case Errc::RateLimited:
+      return 429;
+    case Errc::ServiceUnavailable:
+      return 503;
+    default:
+      return 400;
   }
 }
 
@@ -138,7 +151,9 @@ std::optional<Error> fromJson(const json& j, Empty&) {
 }
 
 json toJson(const LoginResponse& r) {
-  return {{"playerId", r.playerId}, {"sessionTicket", r.sessionTicket}, {"newlyCreated", r.newlyCreated}};
+  return {{"playerId", r.playerId},
+          {"sessionTicket", r.sessionTicket},
+          {"newlyCreated", r.newlyCreated}};
 }
 std::optional<Error> fromJson(const json& j, LoginResponse& r) {
   Fields f(j);
@@ -181,7 +196,8 @@ std::optional<Error> fromJson(const json& j, UserDataResponse& r) {
 
 json toJson(const FriendsResponse& r) {
   json list = json::array();
-  for (const auto& fr : r.friends) list.push_back({{"playerId", fr.playerId}, {"displayName", fr.displayName}});
+  for (const auto& fr : r.friends)
+    list.push_back({{"playerId", fr.playerId}, {"displayName", fr.displayName}});
   return {{"friends", std::move(list)}};
 }
 std::optional<Error> fromJson(const json& j, FriendsResponse& r) {
@@ -199,7 +215,9 @@ std::optional<Error> fromJson(const json& j, FriendsResponse& r) {
   return std::nullopt;
 }
 
-json toJson(const RealtimeTokenResponse& r) { return {{"token", r.token}, {"expiresAt", r.expiresAt}}; }
+json toJson(const RealtimeTokenResponse& r) {
+  return {{"token", r.token}, {"expiresAt", r.expiresAt}};
+}
 std::optional<Error> fromJson(const json& j, RealtimeTokenResponse& r) {
   Fields f(j);
   f.text("token", r.token);
@@ -220,14 +238,16 @@ std::optional<Error> fromJson(const json& j, Error& e) {
   std::string name;
   f.text("error", name);
   f.text("message", e.message, false);
-  if (!f.error() && !fromString(name, e.code)) f.fail(Error{Errc::InvalidRequest, "unknown error code " + name});
+  if (!f.error() && !fromString(name, e.code))
+    f.fail(Error{Errc::InvalidRequest, "unknown error code " + name});
   return f.error();
 }
 
 Error parseErrorBody(std::string_view body) {
   json j = json::parse(body, nullptr, false);
   Error e;
-  if (j.is_discarded() || fromJson(j, e)) return Error{Errc::ServiceUnavailable, std::string(body.substr(0, 200))};
+  if (j.is_discarded() || fromJson(j, e))
+    return Error{Errc::ServiceUnavailable, std::string(body.substr(0, 200))};
   return e;
 }
 
@@ -253,7 +273,9 @@ std::optional<Error> fromJson(const json& j, RegisterRequest& r) {
   return f.error();
 }
 
-json toJson(const LoginWithEmailRequest& r) { return {{"email", r.email}, {"password", r.password}}; }
+json toJson(const LoginWithEmailRequest& r) {
+  return {{"email", r.email}, {"password", r.password}};
+}
 std::optional<Error> fromJson(const json& j, LoginWithEmailRequest& r) {
   Fields f(j);
   f.text("email", r.email);
@@ -289,7 +311,9 @@ std::optional<Error> fromJson(const json& j, ResetPasswordRequest& r) {
   return f.error();
 }
 
-json toJson(const LinkSocialRequest& r) { return {{"accessToken", r.accessToken}, {"forceLink", r.forceLink}}; }
+json toJson(const LinkSocialRequest& r) {
+  return {{"accessToken", r.accessToken}, {"forceLink", r.forceLink}};
+}
 std::optional<Error> fromJson(const json& j, LinkSocialRequest& r) {
   Fields f(j);
   f.text("accessToken", r.accessToken);

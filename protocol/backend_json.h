@@ -72,7 +72,8 @@ std::optional<Error> fromJson(const nlohmann::json& j, DevSocialTokenRequest& ou
 // Parses a body text into T (an empty body counts as {}).
 template <class T>
 Parsed<T> parseBody(std::string_view body) {
-  nlohmann::json j = body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
+  nlohmann::json j =
+      body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
   if (j.is_discarded()) return Error{Errc::InvalidRequest, "body is not JSON"};
   T out{};
   if (auto err = fromJson(j, out)) return *err;

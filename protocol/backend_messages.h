@@ -151,7 +151,7 @@ struct UpdateUserDataRequest {
   static constexpr bool kNeedsTicket = true;
   using Response = Empty;
   std::map<std::string, std::string> data;  // merged into the caller's data
-  bool isPublic = true;                      // permission of the records written
+  bool isPublic = true;                     // permission of the records written
 };
 struct GetFriendsRequest {
   static constexpr const char* kPath = "/v1/friends/list";

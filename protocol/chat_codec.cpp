@@ -88,16 +88,26 @@ void read(ByteReader& r, Error& m) {
 
 const char* describe(Errc code) {
   switch (code) {
-    case Errc::None: return "ok";
-    case Errc::NotAuthenticated: return "not authenticated";
-    case Errc::BadToken: return "invalid realtime token";
-    case Errc::AlreadyConnected: return "already connected";
-    case Errc::ConnectedElsewhere: return "connected elsewhere";
-    case Errc::InvalidRequest: return "invalid request";
-    case Errc::ProtocolError: return "protocol error";
-    case Errc::RateLimited: return "rate limited";
-    case Errc::ServerShutdown: return "server shutting down";
-    case Errc::UnknownChannel: return "unknown channel";
+    case Errc::None:
+      return "ok";
+    case Errc::NotAuthenticated:
+      return "not authenticated";
+    case Errc::BadToken:
+      return "invalid realtime token";
+    case Errc::AlreadyConnected:
+      return "already connected";
+    case Errc::ConnectedElsewhere:
+      return "connected elsewhere";
+    case Errc::InvalidRequest:
+      return "invalid request";
+    case Errc::ProtocolError:
+      return "protocol error";
+    case Errc::RateLimited:
+      return "rate limited";
+    case Errc::ServerShutdown:
+      return "server shutting down";
+    case Errc::UnknownChannel:
+      return "unknown channel";
   }
   return "unknown error";
 }
@@ -122,11 +132,13 @@ Decoded<ClientMessage> decodeClient(const FrameView& frame) {
 Decoded<ServerMessage> decodeServer(const FrameView& frame) {
   return detail::decodeVariant<ServerMessage>(kFirstServerOpcode, frame);
 }
-std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input, std::vector<ClientMessage>& out,
+std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ClientMessage>& out,
                                               std::uint32_t maxFrameSize) {
   return detail::decodeAll(kFirstClientOpcode, input, out, maxFrameSize);
 }
-std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input, std::vector<ServerMessage>& out,
+std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ServerMessage>& out,
                                               std::uint32_t maxFrameSize) {
   return detail::decodeAll(kFirstServerOpcode, input, out, maxFrameSize);
 }

@@ -30,9 +30,11 @@ SharedFrame encodeShared(const ServerMessage& message);
 Decoded<ClientMessage> decodeClient(const FrameView& frame);
 Decoded<ServerMessage> decodeServer(const FrameView& frame);
 
-std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input, std::vector<ClientMessage>& out,
+std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ClientMessage>& out,
                                               std::uint32_t maxFrameSize = kMaxFrameSize);
-std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input, std::vector<ServerMessage>& out,
+std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ServerMessage>& out,
                                               std::uint32_t maxFrameSize = kMaxFrameSize);
 
 }  // namespace zx::protocol::chat

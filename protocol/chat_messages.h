@@ -68,7 +68,8 @@ struct RemoveFriends {
   std::vector<std::string> userIds;
 };
 
-using ClientMessage = std::variant<Connect, Subscribe, SetStatus, SendPrivate, AddFriends, RemoveFriends>;
+using ClientMessage =
+    std::variant<Connect, Subscribe, SetStatus, SendPrivate, AddFriends, RemoveFriends>;
 
 // ---- server -> client ----------------------------------------------------------------------
 

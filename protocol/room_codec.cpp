@@ -14,10 +14,17 @@ void write(ByteWriter& w, const EventContent& c) {
 }
 void read(ByteReader& r, EventContent& c) {
   switch (r.u8()) {
-    case 0: c = std::monostate{}; break;
-    case 1: c = r.i32(); break;
-    case 2: c = r.text(); break;
-    default: r.fail(DecodeError::BadValue);
+    case 0:
+      c = std::monostate{};
+      break;
+    case 1:
+      c = r.i32();
+      break;
+    case 2:
+      c = r.text();
+      break;
+    default:
+      r.fail(DecodeError::BadValue);
   }
 }
 void writeErrc(ByteWriter& w, Errc e) { w.u8(static_cast<std::uint8_t>(e)); }
@@ -217,22 +224,38 @@ void read(ByteReader& r, Error& m) {
 
 const char* describe(Errc code) {
   switch (code) {
-    case Errc::None: return "ok";
-    case Errc::NotAuthenticated: return "not authenticated";
-    case Errc::BadToken: return "invalid realtime token";
-    case Errc::AlreadyConnected: return "already connected";
-    case Errc::ConnectedElsewhere: return "connected elsewhere";
-    case Errc::NoMatch: return "no matching room";
-    case Errc::NameTaken: return "room name taken";
-    case Errc::RoomMissing: return "room does not exist";
-    case Errc::RoomFull: return "room full";
-    case Errc::RoomClosed: return "room closed";
-    case Errc::NotInRoom: return "not in a room";
-    case Errc::AlreadyInRoom: return "already in a room";
-    case Errc::InvalidRequest: return "invalid request";
-    case Errc::ProtocolError: return "protocol error";
-    case Errc::RateLimited: return "rate limited";
-    case Errc::ServerShutdown: return "server shutting down";
+    case Errc::None:
+      return "ok";
+    case Errc::NotAuthenticated:
+      return "not authenticated";
+    case Errc::BadToken:
+      return "invalid realtime token";
+    case Errc::AlreadyConnected:
+      return "already connected";
+    case Errc::ConnectedElsewhere:
+      return "connected elsewhere";
+    case Errc::NoMatch:
+      return "no matching room";
+    case Errc::NameTaken:
+      return "room name taken";
+    case Errc::RoomMissing:
+      return "room does not exist";
+    case Errc::RoomFull:
+      return "room full";
+    case Errc::RoomClosed:
+      return "room closed";
+    case Errc::NotInRoom:
+      return "not in a room";
+    case Errc::AlreadyInRoom:
+      return "already in a room";
+    case Errc::InvalidRequest:
+      return "invalid request";
+    case Errc::ProtocolError:
+      return "protocol error";
+    case Errc::RateLimited:
+      return "rate limited";
+    case Errc::ServerShutdown:
+      return "server shutting down";
   }
   return "unknown error";
 }
@@ -258,8 +281,8 @@ std::size_t encodedSize(const RoomInfo& room) {
   return scratch.size();
 }
 
-std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms, std::size_t maxRooms,
-                                          std::size_t maxFrameBytes) {
+std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms,
+                                          std::size_t maxRooms, std::size_t maxFrameBytes) {
   constexpr std::size_t kListHeader = 2 + 1 + 2;  // version + opcode, reset, count
   const std::size_t ceiling = std::min<std::size_t>(maxFrameBytes, kMaxFrameSize);
   maxRooms = std::clamp<std::size_t>(maxRooms, 1, 0xFFFF);
@@ -288,11 +311,13 @@ Decoded<ClientMessage> decodeClient(const FrameView& frame) {
 Decoded<ServerMessage> decodeServer(const FrameView& frame) {
   return detail::decodeVariant<ServerMessage>(kFirstServerOpcode, frame);
 }
-std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input, std::vector<ClientMessage>& out,
+std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ClientMessage>& out,
                                               std::uint32_t maxFrameSize) {
   return detail::decodeAll(kFirstClientOpcode, input, out, maxFrameSize);
 }
-std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input, std::vector<ServerMessage>& out,
+std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ServerMessage>& out,
                                               std::uint32_t maxFrameSize) {
   return detail::decodeAll(kFirstServerOpcode, input, out, maxFrameSize);
 }

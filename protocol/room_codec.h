@@ -44,7 +44,8 @@ inline constexpr std::size_t kRoomListOverhead = 4 + 2 + 1 + 2;
 // within `maxFrameBytes` (the frame's size field; clamped to kMaxFrameSize). Only the first
 // carries `reset`; with `reset` and no rooms there is one empty message. A room too large for
 // a frame of its own is left out (the core caps listed properties far below that).
-std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms, std::size_t maxRooms,
+std::vector<RoomListUpdate> splitRoomList(bool reset, std::vector<RoomInfo> rooms,
+                                          std::size_t maxRooms,
                                           std::size_t maxFrameBytes = kMaxFrameSize);
 
 Decoded<ClientMessage> decodeClient(const FrameView& frame);
@@ -52,9 +53,11 @@ Decoded<ServerMessage> decodeServer(const FrameView& frame);
 
 // Decodes every frame of one received buffer (e.g. one WebSocket message). Stops at the first
 // error and returns it; the messages before it are in `out`.
-std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input, std::vector<ClientMessage>& out,
+std::optional<DecodeError> decodeClientFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ClientMessage>& out,
                                               std::uint32_t maxFrameSize = kMaxFrameSize);
-std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input, std::vector<ServerMessage>& out,
+std::optional<DecodeError> decodeServerFrames(std::span<const std::uint8_t> input,
+                                              std::vector<ServerMessage>& out,
                                               std::uint32_t maxFrameSize = kMaxFrameSize);
 
 }  // namespace zx::protocol::room

@@ -24,19 +24,19 @@ using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
 // Why a request failed or a connection is closed.
 enum class Errc : std::uint8_t {
   None = 0,
-  NotAuthenticated = 1,   // a request before a successful Connect
-  BadToken = 2,           // token forged, expired, for another player or another app
-  AlreadyConnected = 3,   // a second Connect on one connection
-  ConnectedElsewhere = 4, // the same user connected again; this older connection is closed
-  NoMatch = 5,            // random join found no room
-  NameTaken = 6,          // create: a room of that name exists
-  RoomMissing = 7,        // join: no such room
+  NotAuthenticated = 1,    // a request before a successful Connect
+  BadToken = 2,            // token forged, expired, for another player or another app
+  AlreadyConnected = 3,    // a second Connect on one connection
+  ConnectedElsewhere = 4,  // the same user connected again; this older connection is closed
+  NoMatch = 5,             // random join found no room
+  NameTaken = 6,           // create: a room of that name exists
+  RoomMissing = 7,         // join: no such room
   RoomFull = 8,
   RoomClosed = 9,
   NotInRoom = 10,
   AlreadyInRoom = 11,
-  InvalidRequest = 12,    // a field over its limit (name, properties, members...)
-  ProtocolError = 13,     // undecodable frame
+  InvalidRequest = 12,  // a field over its limit (name, properties, members...)
+  ProtocolError = 13,   // undecodable frame
   RateLimited = 14,
   ServerShutdown = 15,
 };
@@ -78,7 +78,7 @@ struct SetProperties {
   Properties changes;  // merged into the room's properties
 };
 struct SetFlags {
-  std::optional<bool> isOpen;     // absent: unchanged
+  std::optional<bool> isOpen;  // absent: unchanged
   std::optional<bool> isVisible;
 };
 // Delivered reliably and in order to every other member, never back to the sender.
@@ -87,8 +87,8 @@ struct RaiseEvent {
   EventContent content;
 };
 
-using ClientMessage =
-    std::variant<Connect, JoinLobby, JoinRandom, Create, Join, Leave, SetProperties, SetFlags, RaiseEvent>;
+using ClientMessage = std::variant<Connect, JoinLobby, JoinRandom, Create, Join, Leave,
+                                   SetProperties, SetFlags, RaiseEvent>;
 
 // ---- server -> client ----------------------------------------------------------------------
 
@@ -173,8 +173,9 @@ struct Error {
   bool closing = false;
 };
 
-using ServerMessage = std::variant<Connected, LobbyJoined, RoomListUpdate, JoinRandomFailed, Created, CreateFailed,
-                                   Joined, JoinFailed, MemberEntered, MemberLeft, HostChanged, PropertiesChanged,
-                                   FlagsChanged, Left, Event, Error>;
+using ServerMessage =
+    std::variant<Connected, LobbyJoined, RoomListUpdate, JoinRandomFailed, Created, CreateFailed,
+                 Joined, JoinFailed, MemberEntered, MemberLeft, HostChanged, PropertiesChanged,
+                 FlagsChanged, Left, Event, Error>;
 
 }  // namespace zx::protocol::room

@@ -48,7 +48,8 @@ Variant readAlternative(std::size_t index, ByteReader& r, std::index_sequence<I.
 template <class Variant>
 Decoded<Variant> decodeVariant(std::uint8_t base, const FrameView& frame) {
   constexpr std::size_t count = std::variant_size_v<Variant>;
-  if (frame.opcode < base || std::size_t(frame.opcode - base) >= count) return DecodeError::UnknownOpcode;
+  if (frame.opcode < base || std::size_t(frame.opcode - base) >= count)
+    return DecodeError::UnknownOpcode;
   ByteReader r(frame.body);
   Variant v = readAlternative<Variant>(frame.opcode - base, r, std::make_index_sequence<count>{});
   if (auto err = r.finish()) return *err;
@@ -56,8 +57,8 @@ Decoded<Variant> decodeVariant(std::uint8_t base, const FrameView& frame) {
 }
 
 template <class Variant>
-std::optional<DecodeError> decodeAll(std::uint8_t base, std::span<const std::uint8_t> input, std::vector<Variant>& out,
-                                     std::uint32_t maxFrameSize) {
+std::optional<DecodeError> decodeAll(std::uint8_t base, std::span<const std::uint8_t> input,
+                                     std::vector<Variant>& out, std::uint32_t maxFrameSize) {
   if (input.empty()) return DecodeError::Truncated;
   while (!input.empty()) {
     auto frame = nextFrame(input, maxFrameSize);

@@ -11,8 +11,8 @@
 //   u8 / i32 / i64  1 / 4 / 8 bytes
 //   text         u16 byte length + bytes (at most kMaxTextBytes)
 //   list<T>      u16 count + items
-//   map          u16 count + (text key, text value) pairs, keys strictly ascending (so no duplicates)
-//   optional<bool>  one byte: 0 false, 1 true, 2 absent
+//   map          u16 count + (text key, text value) pairs, keys strictly ascending (so no
+//   duplicates) optional<bool>  one byte: 0 false, 1 true, 2 absent
 // One WebSocket binary message carries one or more whole frames back to back, so a sender can
 // batch many frames into one write. Decoding never throws and never reads past its input.
 
@@ -28,8 +28,9 @@
 namespace zx::protocol {
 
 inline constexpr std::uint8_t kWireVersion = 1;
-inline constexpr std::size_t kFrameHeaderSize = 6;          // size + version + opcode
-inline constexpr std::uint32_t kMaxFrameSize = 1u << 20;    // hard ceiling; the net layer may set a lower one
+inline constexpr std::size_t kFrameHeaderSize = 6;  // size + version + opcode
+inline constexpr std::uint32_t kMaxFrameSize =
+    1u << 20;  // hard ceiling; the net layer may set a lower one
 inline constexpr std::size_t kMaxTextBytes = 0xFFFF;
 inline constexpr std::size_t kTypicalFrameBytes = 64;  // what an encoder reserves up front
 
@@ -72,6 +73,7 @@ struct FrameView {
 
 // Takes the next whole frame off the front of `input` and advances `input` past it.
 // On error `input` is left as it was; the caller should drop the connection's message.
-Decoded<FrameView> nextFrame(std::span<const std::uint8_t>& input, std::uint32_t maxFrameSize = kMaxFrameSize);
+Decoded<FrameView> nextFrame(std::span<const std::uint8_t>& input,
+                             std::uint32_t maxFrameSize = kMaxFrameSize);
 
 }  // namespace zx::protocol

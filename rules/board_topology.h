@@ -12,14 +12,14 @@ constexpr int kSeats = 4;
 constexpr int kPawnsPerSeat = 4;
 constexpr int kPawns = kSeats * kPawnsPerSeat;
 constexpr int kTrackSquares = 52;
-constexpr int kHomeStretch = 6;  // the last entry is the home square
+constexpr int kHomeStretch = 6;   // the last entry is the home square
 constexpr int kRouteLength = 57;  // 51 track entries, then the home stretch
 constexpr int kLastTrackIndex = kRouteLength - 7;
 constexpr int kHomeIndex = kRouteLength - 1;
 constexpr int kSquareCount = kTrackSquares + kSeats * kHomeStretch;
 
 struct BoardTopology {
-  std::vector<bool> isProtectedPlace;                      // by square id
+  std::vector<bool> isProtectedPlace;                            // by square id
   std::array<std::array<uint8_t, kRouteLength>, kSeats> routes;  // square ids per seat
 };
 

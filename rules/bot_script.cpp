@@ -22,7 +22,8 @@ int BotScript::dieAt(int counter) const {
 
 std::string formatBotScript(const BotScript& script) {
   std::string out;
-  for (size_t i = 0; i < script.dice.size(); ++i) out += (i ? "," : "") + std::to_string(script.dice[i]);
+  for (size_t i = 0; i < script.dice.size(); ++i)
+    out += (i ? "," : "") + std::to_string(script.dice[i]);
   out += ";";
   char buf[32];
   for (size_t i = 0; i < script.delays.size(); ++i) {
@@ -59,12 +60,13 @@ bool parseBotScript(const std::string& text, BotScript& out) {
     return true;
   });
   ok = ok && eachField(all.substr(semi + 1), [&](std::string_view f) {
-    float v = 0;
-    auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (r.ec != std::errc() || r.ptr != f.data() + f.size() || !(v >= 0 && v < 600)) return false;
-    s.delays.push_back(v);
-    return true;
-  });
+         float v = 0;
+         auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+         if (r.ec != std::errc() || r.ptr != f.data() + f.size() || !(v >= 0 && v < 600))
+           return false;
+         s.delays.push_back(v);
+         return true;
+       });
   if (!ok || s.dice.empty() || s.delays.empty()) return false;
   out = std::move(s);
   return true;

@@ -26,7 +26,8 @@ bool LudoBoard::canMoveWith(PawnCode p, int steps, MoveTest test) const {
   // A joint may land exactly on an opposing joint; nothing else may.
   if (dest < kRouteLength) {
     const SquareState& target = squares_[squareOf(seat, dest)];
-    if (target.count == 2 && inJoint(target.pawns[0]) && (othersBlock || seatOf(target.pawns[0]) == seat))
+    if (target.count == 2 && inJoint(target.pawns[0]) &&
+        (othersBlock || seatOf(target.pawns[0]) == seat))
       return joint && seatOf(target.pawns[0]) != seat;
   }
   for (int i = 1; i <= steps; ++i) {
@@ -42,7 +43,9 @@ bool LudoBoard::canMoveWith(PawnCode p, int steps, MoveTest test) const {
   return test == MoveTest::LockMayOpen && stuckBehindLock(seat);
 }
 
-bool LudoBoard::canMove(PawnCode p, int steps) const { return canMoveWith(p, steps, MoveTest::LockMayOpen); }
+bool LudoBoard::canMove(PawnCode p, int steps) const {
+  return canMoveWith(p, steps, MoveTest::LockMayOpen);
+}
 
 bool LudoBoard::stuckBehindLock(int seat) const {
   for (int i = 0; i < kPawnsPerSeat; ++i)
@@ -118,7 +121,8 @@ std::vector<PawnCode> LudoBoard::sendToYard(PawnCode p) {
   std::vector<PawnCode> sent;
   auto one = [&](PawnCode q) {
     PawnState& st = pawns_[q];
-    if (st.isOnBoard && st.currentPosition >= 0) removeFromSquare(squareOf(seatOf(q), st.currentPosition), q);
+    if (st.isOnBoard && st.currentPosition >= 0)
+      removeFromSquare(squareOf(seatOf(q), st.currentPosition), q);
     st = PawnState{};
     sent.push_back(q);
   };
@@ -138,7 +142,8 @@ void LudoBoard::place(PawnCode p, int routeIndex) {
 
 int LudoBoard::pawnsHome(int seat) const {
   int n = 0;
-  for (int i = 0; i < kPawnsPerSeat; ++i) n += pawns_[pawnCode(seat, i)].currentPosition == kHomeIndex;
+  for (int i = 0; i < kPawnsPerSeat; ++i)
+    n += pawns_[pawnCode(seat, i)].currentPosition == kHomeIndex;
   return n;
 }
 
@@ -157,7 +162,8 @@ uint64_t LudoBoard::hash(const std::array<int, kSeats>& playerOfSeat) const {
     for (int i = 0; i < kPawnsPerSeat; ++i) {
       const PawnState& st = pawns_[pawnCode(s, i)];
       const uint64_t partner = st.pawnInJoint == kNoPawn ? 0xff : indexOf(st.pawnInJoint);
-      mix(static_cast<uint64_t>(st.currentPosition + 1) | partner << 8 | uint64_t(st.mainInJoint) << 16);
+      mix(static_cast<uint64_t>(st.currentPosition + 1) | partner << 8 |
+          uint64_t(st.mainInJoint) << 16);
       // The order of arrival on the square decides later joints and captures.
       if (st.currentPosition >= 0) {
         const SquareState& sq = squares_[squareOf(s, st.currentPosition)];

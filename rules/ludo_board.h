@@ -13,7 +13,9 @@ namespace zx::rules {
 
 // A pawn by seat and number: seat * 4 + index.
 using PawnCode = uint8_t;
-constexpr PawnCode pawnCode(int seat, int index) { return static_cast<PawnCode>(seat * kPawnsPerSeat + index); }
+constexpr PawnCode pawnCode(int seat, int index) {
+  return static_cast<PawnCode>(seat * kPawnsPerSeat + index);
+}
 constexpr int seatOf(PawnCode p) { return p / kPawnsPerSeat; }
 constexpr int indexOf(PawnCode p) { return p % kPawnsPerSeat; }
 constexpr PawnCode kNoPawn = 0xff;

@@ -9,7 +9,8 @@ const std::string* textOf(const Content& c) { return std::get_if<std::string>(&c
 
 // Reads N decimal fields, field i within [lo[i], hi[i]].
 template <size_t N>
-std::variant<std::array<int, N>, std::string> numbers(const Content& c, const std::array<int, N>& lo,
+std::variant<std::array<int, N>, std::string> numbers(const Content& c,
+                                                      const std::array<int, N>& lo,
                                                       const std::array<int, N>& hi) {
   const std::string* text = textOf(c);
   if (!text) return std::string("content is not text");
@@ -83,7 +84,8 @@ std::vector<std::string_view> splitFields(std::string_view text) {
   size_t start = 0;
   for (;;) {
     size_t at = text.find(';', start);
-    out.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    out.push_back(
+        text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) return out;
     start = at + 1;
   }
@@ -118,7 +120,8 @@ Content encode(const TurnCommand& c, const PlayerIds& players) {
     Content operator()(const PawnRemove& e) const { return joined({e.player, e.pawn}); }
     Content operator()(const NextPlayerTurn& e) const { return int32_t{e.player}; }
     Content operator()(const FinishedGame& e) const {
-      return e.player >= 0 && static_cast<size_t>(e.player) < players.size() ? players[e.player] : std::string();
+      return e.player >= 0 && static_cast<size_t>(e.player) < players.size() ? players[e.player]
+                                                                             : std::string();
     }
   } visitor{players};
   return std::visit(visitor, c);
@@ -127,12 +130,18 @@ Content encode(const TurnCommand& c, const PlayerIds& players) {
 Parsed<TurnCommand> parseTurnCommand(uint8_t c, const Content& content, const PlayerIds& players) {
   const int n = static_cast<int>(players.size());
   switch (static_cast<EventCode>(c)) {
-    case EventCode::DiceRoll: return parseDiceRoll(content, n);
-    case EventCode::PawnMove: return parsePawnMove(content, n);
-    case EventCode::PawnRemove: return parsePawnRemove(content, n);
-    case EventCode::NextPlayerTurn: return parseNextPlayerTurn(content, n);
-    case EventCode::FinishedGame: return parseFinishedGame(content, players);
-    default: return "code " + std::to_string(c) + " is no turn command";
+    case EventCode::DiceRoll:
+      return parseDiceRoll(content, n);
+    case EventCode::PawnMove:
+      return parsePawnMove(content, n);
+    case EventCode::PawnRemove:
+      return parsePawnRemove(content, n);
+    case EventCode::NextPlayerTurn:
+      return parseNextPlayerTurn(content, n);
+    case EventCode::FinishedGame:
+      return parseFinishedGame(content, players);
+    default:
+      return "code " + std::to_string(c) + " is no turn command";
   }
 }
 

@@ -71,10 +71,14 @@ int nextActivePlayer(int current, std::span<const bool> active) {
 
 Prizes prizesFor(int players, int64_t stake) {
   switch (players) {
-    case 2: return {2 * stake, 0};
-    case 3: return {2 * stake, stake};
-    case 4: return {3 * stake, stake};
-    default: return {0, 0};
+    case 2:
+      return {2 * stake, 0};
+    case 3:
+      return {2 * stake, stake};
+    case 4:
+      return {3 * stake, stake};
+    default:
+      return {0, 0};
   }
 }
 

@@ -72,7 +72,8 @@ MoveOutcome MatchState::completeMove() {
 void MatchState::endTurn() {
   std::array<bool, kSeats> open{};
   for (int p = 0; p < players; ++p) open[p] = active[p];
-  currentPlayer = nextActivePlayer(currentPlayer, std::span<const bool>(open.data(), static_cast<size_t>(players)));
+  currentPlayer = nextActivePlayer(
+      currentPlayer, std::span<const bool>(open.data(), static_cast<size_t>(players)));
 }
 
 void MatchState::recordFinish(int player) {
@@ -149,8 +150,10 @@ std::optional<std::string> check(const MatchState& s, const TurnCommand& command
     std::optional<std::string> operator()(const PawnMove& e) const {
       if (e.player != sender) return "sender is not the player it names";
       if (sender != s.currentPlayer) return "not the mover's turn";
-      if (s.phase != TurnPhase::Move || e.steps != s.lastThrow) return "no throw of that value to move";
-      if (e.pawn < 0 || e.pawn >= kPawnsPerSeat || !s.board.canMove(s.pawnOf(e.player, e.pawn), e.steps))
+      if (s.phase != TurnPhase::Move || e.steps != s.lastThrow)
+        return "no throw of that value to move";
+      if (e.pawn < 0 || e.pawn >= kPawnsPerSeat ||
+          !s.board.canMove(s.pawnOf(e.player, e.pawn), e.steps))
         return "the board refuses the move";
       return std::nullopt;
     }

@@ -42,8 +42,8 @@ struct MatchSetup {
 // What an arrival led to, beyond the board's own account of it.
 struct MoveOutcome {
   Arrival arrival;
-  bool extraThrow = false;     // a six, a capture or a pawn come home
-  bool finishedNow = false;    // the mover's last required pawn came home
+  bool extraThrow = false;   // a six, a capture or a pawn come home
+  bool finishedNow = false;  // the mover's last required pawn came home
 };
 
 struct MatchState {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; quiet and quick when all are present.
 set -eu
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libspdlog-dev libsqlite3-dev libsodium-dev libssl-dev
   libboost-dev libboost-system-dev

@@ -112,9 +112,11 @@ void JsonBackend::sendRecoveryEmail(const std::string& email, std::function<void
   call(bk::SendRecoveryEmailRequest{email}, ignoreResponse(std::move(done)), std::move(failed));
 }
 
-void JsonBackend::resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
-                                std::function<void()> done, BackendFailed failed) {
-  call(bk::ResetPasswordRequest{email, code, newPassword}, ignoreResponse(std::move(done)), std::move(failed));
+void JsonBackend::resetPassword(const std::string& email, const std::string& code,
+                                const std::string& newPassword, std::function<void()> done,
+                                BackendFailed failed) {
+  call(bk::ResetPasswordRequest{email, code, newPassword}, ignoreResponse(std::move(done)),
+       std::move(failed));
 }
 
 void JsonBackend::linkSocialAccount(const std::string& accessToken, bool forceLink,

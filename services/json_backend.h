@@ -32,10 +32,12 @@ class JsonBackend final : public Backend, public std::enable_shared_from_this<Js
                          BackendFailed failed) override;
   void sendRecoveryEmail(const std::string& email, std::function<void()> done,
                          BackendFailed failed) override;
-  void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
-                     std::function<void()> done, BackendFailed failed) override;
+  void resetPassword(const std::string& email, const std::string& code,
+                     const std::string& newPassword, std::function<void()> done,
+                     BackendFailed failed) override;
   void linkSocialAccount(const std::string& accessToken, bool forceLink,
-                         std::function<void(const LinkResult&)> done, BackendFailed failed) override;
+                         std::function<void(const LinkResult&)> done,
+                         BackendFailed failed) override;
   void updateDisplayName(const std::string& displayName, std::function<void()> done,
                          BackendFailed failed) override;
   void getUserData(const std::string& playerId, std::function<void(const UserData&)> done,

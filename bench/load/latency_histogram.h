@@ -15,7 +15,8 @@ class LatencyHistogram {
 
   LatencyHistogram() : counts_(kBuckets, 0) {}
   void record(std::int64_t micros) {
-    const auto b = static_cast<std::size_t>(std::clamp<std::int64_t>(micros / kBucketUs, 0, kBuckets - 1));
+    const auto b =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(micros / kBucketUs, 0, kBuckets - 1));
     ++counts_[b];
     ++total_;
     maxUs_ = std::max(maxUs_, micros);

@@ -7,7 +7,8 @@
 namespace zx::load {
 
 std::string loadUsage() {
-  return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R --duration S\n"
+  return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R "
+         "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n";
 }
@@ -37,7 +38,8 @@ std::variant<LoadOptions, std::string> parseServer(LoadOptions o, const std::str
     host = rest.substr(0, colon);
     if (colon != std::string::npos) port = rest.substr(colon + 1);
   }
-  if (!isLoopback(host)) return "refusing " + host + ": zandorix-load only targets loopback addresses";
+  if (!isLoopback(host))
+    return "refusing " + host + ": zandorix-load only targets loopback addresses";
   o.host = host == "localhost" ? "127.0.0.1" : host;
   if (!port.empty()) {
     try {
@@ -69,14 +71,22 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
         auto parsed = parseServer(o, value);
         if (auto* e = std::get_if<std::string>(&parsed)) return *e;
         o = std::get<LoadOptions>(parsed);
-      } else if (name == "--clients") o.clients = static_cast<std::uint32_t>(std::stoul(value));
-      else if (name == "--room-size") o.roomSize = static_cast<std::uint32_t>(std::stoul(value));
-      else if (name == "--rate") o.rate = std::stod(value);
-      else if (name == "--duration") o.duration = std::stod(value);
-      else if (name == "--threads") o.threads = static_cast<std::uint32_t>(std::stoul(value));
-      else if (name == "--id-prefix") o.idPrefix = value;
-      else if (name == "--app-id") o.appId = value;
-      else return "unknown option " + name + "\n" + loadUsage();
+      } else if (name == "--clients")
+        o.clients = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--room-size")
+        o.roomSize = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--rate")
+        o.rate = std::stod(value);
+      else if (name == "--duration")
+        o.duration = std::stod(value);
+      else if (name == "--threads")
+        o.threads = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--id-prefix")
+        o.idPrefix = value;
+      else if (name == "--app-id")
+        o.appId = value;
+      else
+        return "unknown option " + name + "\n" + loadUsage();
     } catch (...) {
       return "bad value for " + name + ": " + value;
     }

@@ -14,8 +14,8 @@ struct LoadOptions {
   std::uint16_t port = 7350;
   std::uint32_t clients = 100;
   std::uint32_t roomSize = 4;
-  double rate = 1;          // events per second per client
-  double duration = 10;     // seconds of events
+  double rate = 1;            // events per second per client
+  double duration = 10;       // seconds of events
   std::uint32_t threads = 0;  // 0: up to 8, by the machine
   std::string idPrefix = "load";
   std::string appId = "zandorix";

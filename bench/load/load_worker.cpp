@@ -42,9 +42,12 @@ bool getHex(const std::uint8_t* in, int digits, std::uint64_t& value) {
   for (int i = 0; i < digits; ++i) {
     const std::uint8_t c = in[i];
     value <<= 4;
-    if (c >= '0' && c <= '9') value |= c - '0';
-    else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      value |= c - '0';
+    else if (c >= 'a' && c <= 'f')
+      value |= c - 'a' + 10;
+    else
+      return false;
   }
   return true;
 }
@@ -117,7 +120,8 @@ struct LoadWorker::Impl {
     bool open = false;
   };
 
-  asio::awaitable<nlohmann::json> post(HttpLink& link, std::string path, std::string body, std::string ticket) {
+  asio::awaitable<nlohmann::json> post(HttpLink& link, std::string path, std::string body,
+                                       std::string ticket) {
     if (!link.open) {
       link.stream.expires_after(std::chrono::seconds(30));
       co_await link.stream.async_connect(endpoint(), asio::use_awaitable);
@@ -159,7 +163,8 @@ struct LoadWorker::Impl {
         cred.token = token.at("token").get<std::string>();
         cred.ok = true;
       } catch (const std::exception& e) {
-        if (shared.failed.fetch_add(1) < 5) std::fprintf(stderr, "login %u failed: %s\n", i, e.what());
+        if (shared.failed.fetch_add(1) < 5)
+          std::fprintf(stderr, "login %u failed: %s\n", i, e.what());
         link.stream.close();
         link.open = false;
       }
@@ -205,7 +210,8 @@ struct LoadWorker::Impl {
       co_await c.ws->async_handshake(shared.options.host, "/v1/room", asio::use_awaitable);
       c.ws->binary(true);
       c.alive = true;
-      auto hello = rm::encodeFrame(rm::ClientMessage{rm::Connect{shared.options.appId, "1.4", cred.playerId, cred.playerId, cred.token}});
+      auto hello = rm::encodeFrame(rm::ClientMessage{
+          rm::Connect{shared.options.appId, "1.4", cred.playerId, cred.playerId, cred.token}});
       co_await c.ws->async_write(asio::buffer(hello), asio::use_awaitable);
       settled = true;
       settleConnect();
@@ -213,7 +219,8 @@ struct LoadWorker::Impl {
         c.in.clear();
         co_await c.ws->async_read(c.in, asio::use_awaitable);
         auto data = c.in.cdata();
-        handleMessage(c, std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
+        handleMessage(c, std::span<const std::uint8_t>(
+                             static_cast<const std::uint8_t*>(data.data()), data.size()));
       }
     } catch (const std::exception& e) {
       c.alive = false;
@@ -252,19 +259,22 @@ struct LoadWorker::Impl {
     std::uint64_t seq = 0, sentUs = 0;
     const std::uint8_t* text = body.data() + 4;
     const std::uint8_t* a = body.data() + 4 + kPayloadBytes;
-    const std::int32_t actor = std::int32_t(a[0]) | std::int32_t(a[1]) << 8 | std::int32_t(a[2]) << 16 |
-                               std::int32_t(a[3]) << 24;
+    const std::int32_t actor = std::int32_t(a[0]) | std::int32_t(a[1]) << 8 |
+                               std::int32_t(a[2]) << 16 | std::int32_t(a[3]) << 24;
     if (!getHex(text, 8, seq) || !getHex(text + 8, 12, sentUs) || actor < 1 || actor > 16) {
       ++totals.errors;
       return;
     }
     totals.latency.record(now - static_cast<std::int64_t>(sentUs));
     shared.delivered.fetch_add(1, std::memory_order_relaxed);
-    if (now >= shared.startUs.load(std::memory_order_relaxed) && now < shared.stopUs.load(std::memory_order_relaxed))
+    if (now >= shared.startUs.load(std::memory_order_relaxed) &&
+        now < shared.stopUs.load(std::memory_order_relaxed))
       ++totals.deliveredInWindow;
     ++c.received[actor];
-    if (seq >= c.nextSeq[actor]) c.nextSeq[actor] = static_cast<std::uint32_t>(seq + 1);
-    else ++totals.reordered;
+    if (seq >= c.nextSeq[actor])
+      c.nextSeq[actor] = static_cast<std::uint32_t>(seq + 1);
+    else
+      ++totals.reordered;
   }
 
   void onControl(Client& c, const rm::ServerMessage& m) {
@@ -295,8 +305,10 @@ struct LoadWorker::Impl {
       if (!shared.stopping.load()) ++totals.errors;
     } else if (auto* e = std::get_if<rm::Error>(&m)) {
       ++totals.errors;
-      if (totals.errors < 5) std::fprintf(stderr, "client %u: server error %s\n", c.index, e->message.c_str());
-    } else if (std::holds_alternative<rm::CreateFailed>(m) || std::holds_alternative<rm::JoinFailed>(m)) {
+      if (totals.errors < 5)
+        std::fprintf(stderr, "client %u: server error %s\n", c.index, e->message.c_str());
+    } else if (std::holds_alternative<rm::CreateFailed>(m) ||
+               std::holds_alternative<rm::JoinFailed>(m)) {
       ++totals.errors;
       shared.failed.fetch_add(1);
     }
@@ -351,8 +363,10 @@ struct LoadWorker::Impl {
     for (auto& cp : clients) {
       Client& c = *cp;
       if (!c.alive || !c.full) continue;
-      if (c.nextSendUs == 0) c.nextSendUs = start + std::uniform_int_distribution<std::int64_t>(0, periodUs)(random);
-      if (now - c.nextSendUs > 1'000'000) c.nextSendUs = now;  // this thread stalled: no catch-up burst
+      if (c.nextSendUs == 0)
+        c.nextSendUs = start + std::uniform_int_distribution<std::int64_t>(0, periodUs)(random);
+      if (now - c.nextSendUs > 1'000'000)
+        c.nextSendUs = now;  // this thread stalled: no catch-up burst
       while (c.nextSendUs <= now) {
         c.nextSendUs += periodUs;
         if (c.pending.size() > kMaxPendingBytes) {
@@ -386,7 +400,8 @@ LoadWorker::~LoadWorker() { stop(); }
 
 void LoadWorker::startLogins(unsigned count) {
   asio::post(impl_->ioc, [impl = impl_.get(), count] {
-    for (unsigned i = 0; i < count; ++i) asio::co_spawn(impl->ioc, impl->loginLoop(), asio::detached);
+    for (unsigned i = 0; i < count; ++i)
+      asio::co_spawn(impl->ioc, impl->loginLoop(), asio::detached);
   });
 }
 

@@ -49,7 +49,9 @@ struct Shared {
   std::atomic<std::uint64_t> delivered{0};  // all deliveries, for the drain check
 
   std::int64_t nowUs() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 epoch)
+        .count();
   }
 };
 

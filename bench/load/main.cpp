@@ -93,8 +93,10 @@ int main(int argc, char** argv) {
   {
     std::uint64_t progress = 0;
     auto lastMove = Clock::now();
-    while (shared.inFullRoom.load() < inFullRooms && Clock::now() - lastMove < std::chrono::seconds(5)) {
-      const std::uint64_t now = shared.inFullRoom.load() + shared.connected.load() + shared.failed.load();
+    while (shared.inFullRoom.load() < inFullRooms &&
+           Clock::now() - lastMove < std::chrono::seconds(5)) {
+      const std::uint64_t now =
+          shared.inFullRoom.load() + shared.connected.load() + shared.failed.load();
       if (now != progress) {
         progress = now;
         lastMove = Clock::now();
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
       {"server_rss_kb_before", rssBefore},
       {"server_rss_kb_settled", rssSettled},
       {"server_kb_per_client",
-       o.clients ? static_cast<double>(rssSettled - rssBefore) / static_cast<double>(o.clients) : 0.0},
+       o.clients ? static_cast<double>(rssSettled - rssBefore) / static_cast<double>(o.clients)
+                 : 0.0},
   };
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);

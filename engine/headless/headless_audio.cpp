@@ -17,7 +17,8 @@ void HeadlessAudio::play(const SoundRef& clip, float volume) {
 }
 
 int HeadlessAudio::count(std::string_view name) const {
-  return static_cast<int>(std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.name == name; }));
+  return static_cast<int>(
+      std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.name == name; }));
 }
 
 }  // namespace zx::headless

@@ -55,7 +55,9 @@ void Runtime::remove(EngineDevice& device) {
     impl_->destroy(device);
 }
 
-void Runtime::addStepHook(std::function<void(double now)> hook) { impl_->hooks.push_back(std::move(hook)); }
+void Runtime::addStepHook(std::function<void(double now)> hook) {
+  impl_->hooks.push_back(std::move(hook));
+}
 
 void Runtime::step() {
   Impl& d = *impl_;
@@ -65,7 +67,9 @@ void Runtime::step() {
   const size_t n = d.devices.size();  // devices added during the step start with the next one
   for (size_t i = 0; i < n && i < d.devices.size(); ++i) {
     EngineDevice* device = d.devices[i].get();
-    if (std::find(d.removeAfterStep.begin(), d.removeAfterStep.end(), device) != d.removeAfterStep.end()) continue;
+    if (std::find(d.removeAfterStep.begin(), d.removeAfterStep.end(), device) !=
+        d.removeAfterStep.end())
+      continue;
     device->runFrame(d.frame);
   }
   d.stepping = false;

@@ -17,7 +17,8 @@ void describe(const SceneObject& o, int depth, std::ostringstream& out) {
 void collectTexts(const SceneObject& o, std::vector<std::string>& out) {
   if (!o.activeInHierarchy() || o.isDestroyed()) return;
   for (size_t i = 0; i < o.componentCount(); ++i)
-    if (auto* t = dynamic_cast<const Text*>(o.component(i)); t && t->enabled() && !t->text.empty() && t->color.a > 0)
+    if (auto* t = dynamic_cast<const Text*>(o.component(i));
+        t && t->enabled() && !t->text.empty() && t->color.a > 0)
       out.push_back(t->text);
   for (size_t i = 0; i < o.childCount(); ++i) collectTexts(*o.child(i), out);
 }

@@ -166,8 +166,10 @@ void GameGUIController::drainHeld() {
       playerLeft(e.player);
       continue;
     }
-    const bool finishOfAnother = std::holds_alternative<rules::FinishedGame>(e.command) && e.player != currentPlayerIndex;
-    const bool ready = AllPlayersReady && ludo->settled() && (e.player == currentPlayerIndex || finishOfAnother);
+    const bool finishOfAnother =
+        std::holds_alternative<rules::FinishedGame>(e.command) && e.player != currentPlayerIndex;
+    const bool ready =
+        AllPlayersReady && ludo->settled() && (e.player == currentPlayerIndex || finishOfAnother);
     if (ready) {
       held_.pop_front();
       applyTurnEvent(e);

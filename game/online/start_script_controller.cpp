@@ -13,8 +13,7 @@ void StartScriptController::onStart() {
   auto& refs = LoginScreenRefs::of(device());
   if (refs.facebookCoinsText)
     refs.facebookCoinsText->text = coinText(StaticStrings::initCoinsCountFacebook);
-  if (refs.guestCoinsText)
-    refs.guestCoinsText->text = coinText(StaticStrings::initCoinsCountGuest);
+  if (refs.guestCoinsText) refs.guestCoinsText->text = coinText(StaticStrings::initCoinsCountGuest);
   const bool restoring = device().prefs().hasKey(PrefsKeys::LoggedType);
   show(refs.splashCanvas, restoring);
   show(refs.loginCanvas, !restoring);

@@ -13,8 +13,19 @@ struct Cell {
 
 // One quarter of the track as seen from seat 0 (grid columns and rows, row 0 at the bottom);
 // the other three are the same turned a quarter clockwise each.
-constexpr std::array<Cell, 13> kQuarter{{{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {5, 6}, {4, 6}, {3, 6}, {2, 6},
-                                         {1, 6}, {0, 6}, {0, 7}, {0, 8}}};
+constexpr std::array<Cell, 13> kQuarter{{{6, 1},
+                                         {6, 2},
+                                         {6, 3},
+                                         {6, 4},
+                                         {6, 5},
+                                         {5, 6},
+                                         {4, 6},
+                                         {3, 6},
+                                         {2, 6},
+                                         {1, 6},
+                                         {0, 6},
+                                         {0, 7},
+                                         {0, 8}}};
 constexpr std::array<Cell, 6> kStretch{{{7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6.2f}}};
 constexpr std::array<Cell, 4> kYard{{{1.5f, 1.5f}, {3.5f, 1.5f}, {1.5f, 3.5f}, {3.5f, 3.5f}}};
 

@@ -92,12 +92,14 @@ class AccountStore {
   // transaction: whoever held a ticket or token from before must log in with the new password.
   virtual StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
                                       std::int64_t now) = 0;
-  virtual StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) = 0;
+  virtual StoreResult<std::string> findBySocial(const std::string& provider,
+                                                const std::string& subject) = 0;
   // Links the identity to `playerId`. Conflict when another player holds it and !force;
   // with force it moves to `playerId`.
   virtual StoreStatus linkSocial(const std::string& playerId, const std::string& provider,
                                  const std::string& subject, bool force) = 0;
-  virtual StoreStatus setDisplayName(const std::string& playerId, const std::string& displayName) = 0;
+  virtual StoreStatus setDisplayName(const std::string& playerId,
+                                     const std::string& displayName) = 0;
 
   virtual StoreStatus putSession(const std::string& ticketDigest, const Session& session) = 0;
   virtual StoreResult<Session> findSession(const std::string& ticketDigest) = 0;
@@ -111,8 +113,10 @@ class AccountStore {
   // Merges `changes` into the player's data in one transaction. LimitExceeded, with nothing
   // written, when the result would exceed `limits` in keys or bytes and grow that count (so a
   // player over a lowered limit can still replace and shrink data).
-  virtual StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                                     bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) = 0;
+  virtual StoreStatus updateUserData(const std::string& playerId,
+                                     const std::map<std::string, std::string>& changes,
+                                     bool isPublic, std::int64_t now,
+                                     const UserDataLimits& limits = {}) = 0;
   virtual StoreResult<StoredUserData> getUserData(const std::string& playerId) = 0;
 
   virtual StoreStatus addFriend(const std::string& playerId, const std::string& friendId) = 0;

@@ -26,7 +26,8 @@ std::string_view bearerTicket(std::string_view header) {
 template <class Req>
 HttpReply call(BackendService& backend, std::string_view ticket, std::string_view body) {
   if (Req::kNeedsTicket && ticket.empty())
-    return reply({bk::Errc::NotAuthenticated, "missing header Authorization: Bearer <sessionTicket>"});
+    return reply(
+        {bk::Errc::NotAuthenticated, "missing header Authorization: Bearer <sessionTicket>"});
   auto parsed = bk::parseBody<Req>(body);
   if (auto* e = std::get_if<bk::Error>(&parsed)) return reply(*e);
   auto out = backend.handle(ticket, std::get<Req>(parsed));
@@ -57,8 +58,8 @@ constexpr std::array kRoutes{
 
 }  // namespace
 
-HttpReply routeBackend(BackendService& backend, std::string_view path, std::string_view authorization,
-                       std::string_view body) {
+HttpReply routeBackend(BackendService& backend, std::string_view path,
+                       std::string_view authorization, std::string_view body) {
   for (const Route& r : kRoutes)
     if (r.path == path) return r.handler(backend, bearerTicket(authorization), body);
   return reply({bk::Errc::RouteNotFound, "no such route"});

@@ -15,8 +15,8 @@ struct HttpReply {
 };
 
 // `authorization` is the raw header value ("Bearer <ticket>"; empty when absent).
-HttpReply routeBackend(BackendService& backend, std::string_view path, std::string_view authorization,
-                       std::string_view body);
+HttpReply routeBackend(BackendService& backend, std::string_view path,
+                       std::string_view authorization, std::string_view body);
 bool isBackendRoute(std::string_view path);
 
 }  // namespace zx::server

@@ -18,7 +18,8 @@ bk::Error storeError(StoreStatus s, const char* what) {
 }
 
 std::size_t codePoints(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 // The shape of the ids newPlayerId() makes: 16 upper-case hex digits.
@@ -76,16 +77,20 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Log
 Outcome<std::string> BackendService::authenticate(std::string_view ticket) {
   if (ticket.empty()) return err(bk::Errc::NotAuthenticated, "missing session ticket");
   auto session = store_.findSession(ticketDigest(ticket));
-  if (session.status == StoreStatus::NotFound) return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+  if (session.status == StoreStatus::NotFound)
+    return err(bk::Errc::NotAuthenticated, "unknown session ticket");
   if (!session.ok()) return storeError(session.status, "session lookup");
-  if (session.value.expiresAt <= now_()) return err(bk::Errc::SessionExpired, "session expired, log in again");
+  if (session.value.expiresAt <= now_())
+    return err(bk::Errc::SessionExpired, "session expired, log in again");
   return session.value.playerId;
 }
 
-Outcome<bk::LoginResponse> BackendService::startSession(const std::string& playerId, bool newlyCreated) {
+Outcome<bk::LoginResponse> BackendService::startSession(const std::string& playerId,
+                                                        bool newlyCreated) {
   const std::string ticket = newSessionTicket();
   const std::int64_t now = now_();
-  if (auto s = store_.putSession(ticketDigest(ticket), Session{playerId, now + settings_.sessionTtlSeconds});
+  if (auto s = store_.putSession(ticketDigest(ticket),
+                                 Session{playerId, now + settings_.sessionTtlSeconds});
       s != StoreStatus::Ok)
     return storeError(s, "session start");
   if (++logins_ % kSweepEveryLogins == 0) store_.removeExpiredSessions(now);
@@ -107,10 +112,11 @@ Outcome<std::string> BackendService::createAccount(NewAccount account) {
   return err(bk::Errc::ServiceUnavailable, "could not create the account");
 }
 
-Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::LoginWithCustomIdRequest& r) {
+Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
+                                                  const bk::LoginWithCustomIdRequest& r) {
   if (r.customId.empty() || r.customId.size() > settings_.maxCustomIdLength)
-    return err(bk::Errc::InvalidRequest, "customId must be 1 to " + std::to_string(settings_.maxCustomIdLength) +
-                                             " bytes");
+    return err(bk::Errc::InvalidRequest,
+               "customId must be 1 to " + std::to_string(settings_.maxCustomIdLength) + " bytes");
   auto found = store_.findByCustomId(r.customId);
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "custom id lookup");
@@ -128,9 +134,11 @@ std::optional<bk::Error> BackendService::checkEmailAndPassword(const std::string
                                                                const std::string& password) const {
   if (email.size() > settings_.maxEmailLength || !isValidEmail(email))
     return err(bk::Errc::InvalidEmail, "invalid e-mail address");
-  if (codePoints(password) < settings_.minPasswordLength || password.size() > settings_.maxPasswordLength)
-    return err(bk::Errc::InvalidPassword, "password must have " + std::to_string(settings_.minPasswordLength) +
-                                              " to " + std::to_string(settings_.maxPasswordLength) + " characters");
+  if (codePoints(password) < settings_.minPasswordLength ||
+      password.size() > settings_.maxPasswordLength)
+    return err(bk::Errc::InvalidPassword,
+               "password must have " + std::to_string(settings_.minPasswordLength) + " to " +
+                   std::to_string(settings_.maxPasswordLength) + " characters");
   return std::nullopt;
 }
 
@@ -165,7 +173,8 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Re
   return startSession(std::get<std::string>(created), true);
 }
 
-Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::LoginWithEmailRequest& r) {
+Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
+                                                  const bk::LoginWithEmailRequest& r) {
   if (r.email.size() > settings_.maxEmailLength || r.password.size() > settings_.maxPasswordLength)
     return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
   auto found = findEmail(r.email).found;
@@ -177,25 +186,30 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Lo
   return startSession(found.value.playerId, false);
 }
 
-std::variant<SocialIdentity, bk::Error> BackendService::socialIdentity(const std::string& accessToken) {
+std::variant<SocialIdentity, bk::Error> BackendService::socialIdentity(
+    const std::string& accessToken) {
   if (!social_) return err(bk::Errc::InvalidSocialToken, "social login is not available");
   auto id = social_->verify(accessToken);
   if (auto* e = std::get_if<SocialError>(&id)) {
-    if (*e == SocialError::Expired) return err(bk::Errc::InvalidSocialToken, "social access token expired");
-    if (*e == SocialError::Unavailable) return err(bk::Errc::ServiceUnavailable, "social network unavailable");
+    if (*e == SocialError::Expired)
+      return err(bk::Errc::InvalidSocialToken, "social access token expired");
+    if (*e == SocialError::Unavailable)
+      return err(bk::Errc::ServiceUnavailable, "social network unavailable");
     return err(bk::Errc::InvalidSocialToken, "social access token not valid");
   }
   return std::get<SocialIdentity>(id);
 }
 
-Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::LoginWithSocialRequest& r) {
+Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
+                                                  const bk::LoginWithSocialRequest& r) {
   auto id = socialIdentity(r.accessToken);
   if (auto* e = std::get_if<bk::Error>(&id)) return *e;
   const auto& identity = std::get<SocialIdentity>(id);
   auto found = store_.findBySocial(identity.provider, identity.subject);
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "social lookup");
-  if (!r.createAccount) return err(bk::Errc::AccountNotFound, "no account for this social identity");
+  if (!r.createAccount)
+    return err(bk::Errc::AccountNotFound, "no account for this social identity");
   NewAccount a;
   a.socialProvider = identity.provider;
   a.socialSubject = identity.subject;
@@ -246,28 +260,33 @@ Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bo
   return bk::Empty{};
 }
 
-Outcome<bk::LinkSocialResponse> BackendService::handle(std::string_view ticket, const bk::LinkSocialRequest& r) {
+Outcome<bk::LinkSocialResponse> BackendService::handle(std::string_view ticket,
+                                                       const bk::LinkSocialRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   auto id = socialIdentity(r.accessToken);
   if (auto* e = std::get_if<bk::Error>(&id)) return *e;
   const auto& identity = std::get<SocialIdentity>(id);
-  // Requests are handled one at a time, so nothing links the identity between this read and the link.
+  // Requests are handled one at a time, so nothing links the identity between this read and the
+  // link.
   const StoreResult<std::string> holder = store_.findBySocial(identity.provider, identity.subject);
   if (holder.status != StoreStatus::Ok && holder.status != StoreStatus::NotFound)
     return storeError(holder.status, "social link");
-  const StoreStatus s = store_.linkSocial(std::get<std::string>(who), identity.provider, identity.subject, r.forceLink);
+  const StoreStatus s = store_.linkSocial(std::get<std::string>(who), identity.provider,
+                                          identity.subject, r.forceLink);
   if (s == StoreStatus::Conflict)
     return err(bk::Errc::SocialLinkedElsewhere, "this social account is linked to another player");
   if (s != StoreStatus::Ok) return storeError(s, "social link");
   return bk::LinkSocialResponse{holder.status == StoreStatus::NotFound};
 }
 
-Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::UpdateDisplayNameRequest& r) {
+Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
+                                          const bk::UpdateDisplayNameRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   if (auto e = checkDisplayName(std::get<std::string>(who), r.displayName)) return *e;
-  if (auto s = store_.setDisplayName(std::get<std::string>(who), r.displayName); s != StoreStatus::Ok)
+  if (auto s = store_.setDisplayName(std::get<std::string>(who), r.displayName);
+      s != StoreStatus::Ok)
     return storeError(s, "display name");
   return bk::Empty{};
 }
@@ -289,7 +308,8 @@ std::optional<bk::Error> BackendService::checkDisplayName(const std::string& sel
   return std::nullopt;
 }
 
-Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket, const bk::GetUserDataRequest& r) {
+Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket,
+                                                     const bk::GetUserDataRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   const std::string& self = std::get<std::string>(who);
@@ -299,19 +319,23 @@ Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket, co
   if (!data.ok()) return storeError(data.status, "user data read");
   bk::UserDataResponse out{target, {}};
   for (auto& [k, rec] : data.value)
-    if (target == self || rec.isPublic) out.data[k] = bk::UserDataRecord{std::move(rec.value), rec.lastUpdated, rec.isPublic};
+    if (target == self || rec.isPublic)
+      out.data[k] = bk::UserDataRecord{std::move(rec.value), rec.lastUpdated, rec.isPublic};
   return out;
 }
 
-std::optional<bk::Error> BackendService::checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const {
+std::optional<bk::Error> BackendService::checkUserDataUpdate(
+    const bk::UpdateUserDataRequest& r) const {
   if (r.data.empty()) return err(bk::Errc::InvalidRequest, "data must hold at least one key");
   if (r.data.size() > settings_.maxKeysPerUpdate)
-    return err(bk::Errc::TooManyKeys, "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
+    return err(bk::Errc::TooManyKeys,
+               "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
   for (const auto& [k, v] : r.data) {
     if (k.empty()) return err(bk::Errc::InvalidRequest, "empty key");
     if (hasControlChars(k)) return err(bk::Errc::InvalidRequest, "key with control characters");
     if (k.size() > settings_.maxKeyBytes)
-      return err(bk::Errc::KeyTooLong, "key longer than " + std::to_string(settings_.maxKeyBytes) + " bytes");
+      return err(bk::Errc::KeyTooLong,
+                 "key longer than " + std::to_string(settings_.maxKeyBytes) + " bytes");
     if (v.size() > settings_.maxValueBytes)
       return err(bk::Errc::ValueTooLong, "value of " + k.substr(0, 64) + " longer than " +
                                              std::to_string(settings_.maxValueBytes) + " bytes");
@@ -319,21 +343,25 @@ std::optional<bk::Error> BackendService::checkUserDataUpdate(const bk::UpdateUse
   return std::nullopt;
 }
 
-Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::UpdateUserDataRequest& r) {
+Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
+                                          const bk::UpdateUserDataRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   if (auto e = checkUserDataUpdate(r)) return *e;
   // Only the ticket's own player is ever written: there is no target field to abuse.
   const UserDataLimits limits{settings_.maxKeysPerPlayer, settings_.maxUserDataBytesPerPlayer};
-  const StoreStatus s = store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_(), limits);
+  const StoreStatus s =
+      store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_(), limits);
   if (s == StoreStatus::LimitExceeded)
-    return err(bk::Errc::TooManyKeys, "a player keeps at most " + std::to_string(limits.maxKeys) + " keys and " +
-                                          std::to_string(limits.maxBytes) + " bytes of data; nothing was written");
+    return err(bk::Errc::TooManyKeys, "a player keeps at most " + std::to_string(limits.maxKeys) +
+                                          " keys and " + std::to_string(limits.maxBytes) +
+                                          " bytes of data; nothing was written");
   if (s != StoreStatus::Ok) return storeError(s, "user data update");
   return bk::Empty{};
 }
 
-Outcome<bk::FriendsResponse> BackendService::handle(std::string_view ticket, const bk::GetFriendsRequest&) {
+Outcome<bk::FriendsResponse> BackendService::handle(std::string_view ticket,
+                                                    const bk::GetFriendsRequest&) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   auto ids = store_.friendsOf(std::get<std::string>(who));
@@ -353,9 +381,11 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Add
   if (r.playerId == self) return err(bk::Errc::InvalidRequest, "cannot befriend oneself");
   auto list = store_.friendsOf(self);
   if (!list.ok()) return storeError(list.status, "friends list");
-  if (std::find(list.value.begin(), list.value.end(), r.playerId) != list.value.end()) return bk::Empty{};
+  if (std::find(list.value.begin(), list.value.end(), r.playerId) != list.value.end())
+    return bk::Empty{};
   if (list.value.size() >= settings_.maxFriends)
-    return err(bk::Errc::InvalidRequest, "at most " + std::to_string(settings_.maxFriends) + " friends");
+    return err(bk::Errc::InvalidRequest,
+               "at most " + std::to_string(settings_.maxFriends) + " friends");
   const StoreStatus s = store_.addFriend(self, r.playerId);
   if (s == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
   if (s != StoreStatus::Ok) return storeError(s, "add friend");
@@ -363,7 +393,8 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Add
   return bk::Empty{};
 }
 
-Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::RemoveFriendRequest& r) {
+Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
+                                          const bk::RemoveFriendRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   const std::string& self = std::get<std::string>(who);
@@ -409,12 +440,15 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
       tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
 }
 
-Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view, const bk::DevSocialTokenRequest& r) {
-  if (settings_.devSocialSecret.empty()) return err(bk::Errc::RouteNotFound, "development social provider is off");
+Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view,
+                                                           const bk::DevSocialTokenRequest& r) {
+  if (settings_.devSocialSecret.empty())
+    return err(bk::Errc::RouteNotFound, "development social provider is off");
   if (r.subject.empty() || r.subject.size() > 128 || r.name.size() > 128)
     return err(bk::Errc::InvalidRequest, "subject must be 1 to 128 bytes, name at most 128");
   constexpr std::int64_t kDevTokenTtl = 3600;
-  return bk::DevSocialTokenResponse{makeDevSocialToken(settings_.devSocialSecret, r.subject, r.name, now_() + kDevTokenTtl)};
+  return bk::DevSocialTokenResponse{
+      makeDevSocialToken(settings_.devSocialSecret, r.subject, r.name, now_() + kDevTokenTtl)};
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPasswordRequest& r) {

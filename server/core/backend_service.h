@@ -53,8 +53,10 @@ class BackendService {
   Outcome<bk::FriendsResponse> handle(std::string_view ticket, const bk::GetFriendsRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::AddFriendRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::RemoveFriendRequest& r);
-  Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket, const bk::GetRealtimeTokenRequest& r);
-  Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket, const bk::DevSocialTokenRequest& r);
+  Outcome<bk::RealtimeTokenResponse> handle(std::string_view ticket,
+                                            const bk::GetRealtimeTokenRequest& r);
+  Outcome<bk::DevSocialTokenResponse> handle(std::string_view ticket,
+                                             const bk::DevSocialTokenRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::ResetPasswordRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::LogoutRequest& r);
 
@@ -74,7 +76,8 @@ class BackendService {
   Outcome<bk::LoginResponse> startSession(const std::string& playerId, bool newlyCreated);
   Outcome<std::string> createAccount(NewAccount account);
   std::optional<bk::Error> checkUserDataUpdate(const bk::UpdateUserDataRequest& r) const;
-  std::optional<bk::Error> checkEmailAndPassword(const std::string& email, const std::string& password) const;
+  std::optional<bk::Error> checkEmailAndPassword(const std::string& email,
+                                                 const std::string& password) const;
   std::variant<SocialIdentity, bk::Error> socialIdentity(const std::string& accessToken);
   void friendsChanged(const std::string& playerId);
   // The credential of an e-mail as typed, and the spelling it is stored under.

@@ -30,7 +30,9 @@ struct ChatConn {
 
 // What watchers see: an invisible user looks offline.
 Status visible(Status s) { return s == Status::Invisible ? Status::Offline : s; }
-ch::StatusUpdate offline(const std::string& userId) { return ch::StatusUpdate{userId, Status::Offline, false, {}}; }
+ch::StatusUpdate offline(const std::string& userId) {
+  return ch::StatusUpdate{userId, Status::Offline, false, {}};
+}
 
 }  // namespace
 
@@ -48,10 +50,13 @@ struct ChatHub::State {
   FriendsRequest requestFriends;
   ChatStats counters;
 
-  State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
+  State(const TokenSigner& t, RealtimeSettings c, NowFn n)
+      : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
 
   static void send(Outbox* out, const ch::ServerMessage& m) { out->send(ch::encodeShared(m)); }
-  void error(ChatConn& c, Errc code, std::string message) { send(c.out, ch::Error{code, std::move(message), false}); }
+  void error(ChatConn& c, Errc code, std::string message) {
+    send(c.out, ch::Error{code, std::move(message), false});
+  }
 
   void closeConn(ConnectionId id, Errc code, const std::string& message) {
     auto it = conns.find(id);
@@ -143,7 +148,8 @@ struct ChatHub::State {
     // The game connects chat with the token it got for the room service's app id, so
     // only signature, expiry and player are checked here.
     auto claims = tokens.verify(m.token, now());
-    if (auto* e = std::get_if<TokenError>(&claims)) return closeConn(id, Errc::BadToken, describe(*e));
+    if (auto* e = std::get_if<TokenError>(&claims))
+      return closeConn(id, Errc::BadToken, describe(*e));
     if (std::get<RealtimeClaims>(claims).playerId != m.userId)
       return closeConn(id, Errc::BadToken, "token belongs to another player");
     if (auto old = byUser.find(m.userId); old != byUser.end())
@@ -176,7 +182,8 @@ struct ChatHub::State {
     c.status = m.status;
     c.hasMessage = m.hasMessage;
     c.message = m.hasMessage ? m.message : std::string();
-    if (before == Status::Offline && visible(c.status) == Status::Offline) return;  // still looks offline
+    if (before == Status::Offline && visible(c.status) == Status::Offline)
+      return;  // still looks offline
     notifyWatchers(c.userId, currentStatus(c.userId));
   }
 
@@ -202,7 +209,8 @@ struct ChatHub::State {
         return error(c, Errc::InvalidRequest, "friend id empty, too long or not a name");
     std::set<std::string> all = c.watching;
     all.insert(m.userIds.begin(), m.userIds.end());
-    if (all.size() > cfg.maxWatchedFriends) return error(c, Errc::InvalidRequest, "too many watched friends");
+    if (all.size() > cfg.maxWatchedFriends)
+      return error(c, Errc::InvalidRequest, "too many watched friends");
     for (const auto& f : m.userIds) {
       if (c.watching.insert(f).second) watchers[f].insert(id);
       send(c.out, statusFor(c.userId, f));
@@ -236,7 +244,9 @@ ConnectionId ChatHub::open(Outbox& out) {
   return id;
 }
 
-void ChatHub::receive(ConnectionId id, const ch::ClientMessage& message) { s_->handle(id, message); }
+void ChatHub::receive(ConnectionId id, const ch::ClientMessage& message) {
+  s_->handle(id, message);
+}
 
 void ChatHub::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return s_->closeConn(id, Errc::ProtocolError, "empty message");
@@ -244,7 +254,8 @@ void ChatHub::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes)
     auto frame = protocol::nextFrame(bytes);
     if (!frame) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(frame.error()));
     auto message = ch::decodeClient(frame.value());
-    if (!message) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(message.error()));
+    if (!message)
+      return s_->closeConn(id, Errc::ProtocolError, protocol::describe(message.error()));
     s_->handle(id, message.value());
   }
 }

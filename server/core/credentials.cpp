@@ -9,7 +9,8 @@
 
 namespace zx::server {
 
-PasswordHasher::PasswordHasher(std::uint64_t opsLimit, std::size_t memLimit) : opsLimit_(opsLimit), memLimit_(memLimit) {
+PasswordHasher::PasswordHasher(std::uint64_t opsLimit, std::size_t memLimit)
+    : opsLimit_(opsLimit), memLimit_(memLimit) {
   crypto::ensureInitialised();
 }
 
@@ -41,7 +42,8 @@ std::string newSessionTicket() { return randomHex(32); }
 std::string ticketDigest(std::string_view ticket) {
   crypto::ensureInitialised();
   std::uint8_t out[32];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(), nullptr, 0);
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(ticket.data()),
+                     ticket.size(), nullptr, 0);
   return crypto::hex(out, sizeof out);
 }
 
@@ -62,7 +64,9 @@ namespace {
 
 bool lowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool localSymbol(char c) { return std::string_view("-!#$%&'*+/=?^`{}|~").find(c) != std::string_view::npos; }
+bool localSymbol(char c) {
+  return std::string_view("-!#$%&'*+/=?^`{}|~").find(c) != std::string_view::npos;
+}
 
 // Unquoted local part: starts and ends with a lower-case letter or digit, no two dots in a row.
 bool validLocal(std::string_view s) {
@@ -101,7 +105,9 @@ bool validHostName(std::string_view s) {
   const auto lastDot = s.rfind('.');
   if (lastDot == std::string_view::npos) return false;
   const std::string_view last = s.substr(lastDot + 1);
-  if (last.size() < 2 || last.size() > 24 || !lowerOrDigit(last.front()) || !lowerOrDigit(last.back())) return false;
+  if (last.size() < 2 || last.size() > 24 || !lowerOrDigit(last.front()) ||
+      !lowerOrDigit(last.back()))
+    return false;
   for (char c : last)
     if (!lowerOrDigit(c) && c != '-') return false;
   std::string_view labels = s.substr(0, lastDot + 1);
@@ -124,7 +130,8 @@ bool isValidEmail(std::string_view email) {
     // Quoted local part: the first unescaped quote that is followed by '@' ends it.
     std::size_t i = 2;
     for (; i < email.size(); ++i)
-      if (email[i] == '"' && email[i - 1] != '\\' && i + 1 < email.size() && email[i + 1] == '@') break;
+      if (email[i] == '"' && email[i - 1] != '\\' && i + 1 < email.size() && email[i + 1] == '@')
+        break;
     if (i >= email.size()) return false;
     domain = email.substr(i + 2);
   } else {

@@ -38,7 +38,8 @@ std::string hex(const std::uint8_t* bytes, std::size_t n) {
   return out;
 }
 
-std::vector<std::uint8_t> hmacSha256(const std::string& key, const std::vector<std::uint8_t>& message) {
+std::vector<std::uint8_t> hmacSha256(const std::string& key,
+                                     const std::vector<std::uint8_t>& message) {
   std::vector<std::uint8_t> mac(crypto_auth_hmacsha256_BYTES);
   crypto_auth_hmacsha256_state st;
   crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(key.data()), key.size());
@@ -52,7 +53,8 @@ bool equalMacs(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string signedText(const std::string& key, const std::vector<std::uint8_t>& payload, std::string_view prefix) {
+std::string signedText(const std::string& key, const std::vector<std::uint8_t>& payload,
+                       std::string_view prefix) {
   std::string out(prefix);
   out += base64url(payload);
   out += '.';
@@ -60,8 +62,9 @@ std::string signedText(const std::string& key, const std::vector<std::uint8_t>& 
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> openSignedText(const std::string& key, std::string_view text,
-                                                        bool& badSignature, std::string_view prefix) {
+std::optional<std::vector<std::uint8_t>> openSignedText(const std::string& key,
+                                                        std::string_view text, bool& badSignature,
+                                                        std::string_view prefix) {
   badSignature = false;
   if (text.size() > 4096 || text.substr(0, prefix.size()) != prefix) return std::nullopt;
   text.remove_prefix(prefix.size());

@@ -5,16 +5,23 @@
 namespace zx::server {
 
 namespace {
-std::string socialKey(const std::string& provider, const std::string& subject) { return provider + '\n' + subject; }
+std::string socialKey(const std::string& provider, const std::string& subject) {
+  return provider + '\n' + subject;
+}
 }  // namespace
 
 const char* describe(StoreStatus status) {
   switch (status) {
-    case StoreStatus::Ok: return "ok";
-    case StoreStatus::NotFound: return "not found";
-    case StoreStatus::Conflict: return "conflict";
-    case StoreStatus::IoError: return "storage error";
-    case StoreStatus::LimitExceeded: return "limit exceeded";
+    case StoreStatus::Ok:
+      return "ok";
+    case StoreStatus::NotFound:
+      return "not found";
+    case StoreStatus::Conflict:
+      return "conflict";
+    case StoreStatus::IoError:
+      return "storage error";
+    case StoreStatus::LimitExceeded:
+      return "limit exceeded";
   }
   return "storage error";
 }
@@ -27,7 +34,8 @@ StoreStatus InMemoryAccountStore::createAccount(const NewAccount& a) {
   players_[a.playerId].account = Account{a.playerId, a.playerId, a.createdAt};
   if (!a.customId.empty()) byCustomId_[a.customId] = a.playerId;
   if (!a.email.empty()) byEmail_[a.email] = EmailCredential{a.playerId, a.passwordHash};
-  if (!a.socialSubject.empty()) bySocial_[socialKey(a.socialProvider, a.socialSubject)] = a.playerId;
+  if (!a.socialSubject.empty())
+    bySocial_[socialKey(a.socialProvider, a.socialSubject)] = a.playerId;
   return StoreStatus::Ok;
 }
 
@@ -86,13 +94,15 @@ StoreResult<std::vector<TokenEpoch>> InMemoryAccountStore::tokenEpochsChangedSin
   return out;
 }
 
-StoreResult<std::string> InMemoryAccountStore::findBySocial(const std::string& provider, const std::string& subject) {
+StoreResult<std::string> InMemoryAccountStore::findBySocial(const std::string& provider,
+                                                            const std::string& subject) {
   auto it = bySocial_.find(socialKey(provider, subject));
   if (it == bySocial_.end()) return {StoreStatus::NotFound, {}};
   return {StoreStatus::Ok, it->second};
 }
 
-StoreStatus InMemoryAccountStore::linkSocial(const std::string& playerId, const std::string& provider,
+StoreStatus InMemoryAccountStore::linkSocial(const std::string& playerId,
+                                             const std::string& provider,
                                              const std::string& subject, bool force) {
   if (!players_.count(playerId)) return StoreStatus::NotFound;
   auto& holder = bySocial_[socialKey(provider, subject)];
@@ -100,21 +110,25 @@ StoreStatus InMemoryAccountStore::linkSocial(const std::string& playerId, const 
   // A player holds one identity per provider: drop an older link of this player.
   for (auto it = bySocial_.begin(); it != bySocial_.end();) {
     const bool sameProvider = it->first.compare(0, provider.size() + 1, provider + '\n') == 0;
-    if (sameProvider && it->second == playerId && it->first != socialKey(provider, subject)) it = bySocial_.erase(it);
-    else ++it;
+    if (sameProvider && it->second == playerId && it->first != socialKey(provider, subject))
+      it = bySocial_.erase(it);
+    else
+      ++it;
   }
   holder = playerId;
   return StoreStatus::Ok;
 }
 
-StoreStatus InMemoryAccountStore::setDisplayName(const std::string& playerId, const std::string& displayName) {
+StoreStatus InMemoryAccountStore::setDisplayName(const std::string& playerId,
+                                                 const std::string& displayName) {
   auto it = players_.find(playerId);
   if (it == players_.end()) return StoreStatus::NotFound;
   it->second.account.displayName = displayName;
   return StoreStatus::Ok;
 }
 
-StoreStatus InMemoryAccountStore::putSession(const std::string& ticketDigest, const Session& session) {
+StoreStatus InMemoryAccountStore::putSession(const std::string& ticketDigest,
+                                             const Session& session) {
   sessions_[ticketDigest] = session;
   return StoreStatus::Ok;
 }
@@ -131,8 +145,9 @@ StoreStatus InMemoryAccountStore::removeExpiredSessions(std::int64_t now) {
 }
 
 StoreStatus InMemoryAccountStore::updateUserData(const std::string& playerId,
-                                                 const std::map<std::string, std::string>& changes, bool isPublic,
-                                                 std::int64_t now, const UserDataLimits& limits) {
+                                                 const std::map<std::string, std::string>& changes,
+                                                 bool isPublic, std::int64_t now,
+                                                 const UserDataLimits& limits) {
   auto it = players_.find(playerId);
   if (it == players_.end()) return StoreStatus::NotFound;
   StoredUserData& data = it->second.data;
@@ -148,7 +163,8 @@ StoreStatus InMemoryAccountStore::updateUserData(const std::string& playerId,
       bytesAfter = bytesAfter - old->second.value.size() + v.size();
     }
   }
-  if ((keysAfter > limits.maxKeys && keysAfter > data.size()) || (bytesAfter > limits.maxBytes && bytesAfter > bytes))
+  if ((keysAfter > limits.maxKeys && keysAfter > data.size()) ||
+      (bytesAfter > limits.maxBytes && bytesAfter > bytes))
     return StoreStatus::LimitExceeded;
   for (const auto& [k, v] : changes) data[k] = StoredRecord{v, now, isPublic};
   return StoreStatus::Ok;
@@ -160,7 +176,8 @@ StoreResult<StoredUserData> InMemoryAccountStore::getUserData(const std::string&
   return {StoreStatus::Ok, it->second.data};
 }
 
-StoreStatus InMemoryAccountStore::addFriend(const std::string& playerId, const std::string& friendId) {
+StoreStatus InMemoryAccountStore::addFriend(const std::string& playerId,
+                                            const std::string& friendId) {
   auto it = players_.find(playerId);
   if (it == players_.end() || !players_.count(friendId)) return StoreStatus::NotFound;
   auto& list = it->second.friends;
@@ -168,7 +185,8 @@ StoreStatus InMemoryAccountStore::addFriend(const std::string& playerId, const s
   return StoreStatus::Ok;
 }
 
-StoreStatus InMemoryAccountStore::removeFriend(const std::string& playerId, const std::string& friendId) {
+StoreStatus InMemoryAccountStore::removeFriend(const std::string& playerId,
+                                               const std::string& friendId) {
   auto it = players_.find(playerId);
   if (it == players_.end()) return StoreStatus::NotFound;
   std::erase(it->second.friends, friendId);

@@ -17,17 +17,19 @@ class InMemoryAccountStore final : public AccountStore {
   StoreResult<EmailCredential> findByEmail(const std::string& email) override;
   StoreStatus setPasswordHash(const std::string& email, const std::string& passwordHash,
                               std::int64_t now) override;
-  StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override;
-  StoreStatus linkSocial(const std::string& playerId, const std::string& provider, const std::string& subject,
-                         bool force) override;
+  StoreResult<std::string> findBySocial(const std::string& provider,
+                                        const std::string& subject) override;
+  StoreStatus linkSocial(const std::string& playerId, const std::string& provider,
+                         const std::string& subject, bool force) override;
   StoreStatus setDisplayName(const std::string& playerId, const std::string& displayName) override;
   StoreStatus putSession(const std::string& ticketDigest, const Session& session) override;
   StoreResult<Session> findSession(const std::string& ticketDigest) override;
   StoreStatus removeExpiredSessions(std::int64_t now) override;
   StoreResult<TokenEpoch> endSession(const std::string& ticketDigest, std::int64_t now) override;
   StoreResult<std::vector<TokenEpoch>> tokenEpochsChangedSince(std::int64_t since) override;
-  StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                             bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override;
+  StoreStatus updateUserData(const std::string& playerId,
+                             const std::map<std::string, std::string>& changes, bool isPublic,
+                             std::int64_t now, const UserDataLimits& limits = {}) override;
   StoreResult<StoredUserData> getUserData(const std::string& playerId) override;
   StoreStatus addFriend(const std::string& playerId, const std::string& friendId) override;
   StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) override;

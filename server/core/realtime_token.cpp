@@ -8,13 +8,16 @@ namespace zx::server {
 namespace {
 constexpr std::uint8_t kClaimsVersionWithoutEpoch = 1;
 constexpr std::uint8_t kClaimsVersion = 2;
-}
+}  // namespace
 
 const char* describe(TokenError error) {
   switch (error) {
-    case TokenError::Malformed: return "malformed token";
-    case TokenError::BadSignature: return "token signature does not match";
-    case TokenError::Expired: return "token expired";
+    case TokenError::Malformed:
+      return "malformed token";
+    case TokenError::BadSignature:
+      return "token signature does not match";
+    case TokenError::Expired:
+      return "token expired";
     case TokenError::Ended:
       return "token ended by a logout or password change";
   }
@@ -37,7 +40,8 @@ std::string TokenSigner::sign(const RealtimeClaims& claims) const {
   return crypto::signedText(secret_, payload);
 }
 
-std::variant<RealtimeClaims, TokenError> TokenSigner::verify(std::string_view token, std::int64_t now) const {
+std::variant<RealtimeClaims, TokenError> TokenSigner::verify(std::string_view token,
+                                                             std::int64_t now) const {
   bool badSignature = false;
   auto payload = crypto::openSignedText(secret_, token, badSignature);
   if (!payload) return badSignature ? TokenError::BadSignature : TokenError::Malformed;

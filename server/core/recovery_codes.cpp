@@ -17,8 +17,10 @@ bool sameDigest(const std::string& a, const std::string& b) {
 void RecoveryCodes::sweep(std::int64_t now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
     std::erase_if(it->second.codes, [now](const Code& c) { return c.expiresAt <= now; });
-    if (it->second.codes.empty() && it->second.issuedAt + cooldown_ <= now) it = entries_.erase(it);
-    else ++it;
+    if (it->second.codes.empty() && it->second.issuedAt + cooldown_ <= now)
+      it = entries_.erase(it);
+    else
+      ++it;
   }
 }
 

@@ -96,7 +96,8 @@ struct RoomService::State {
   std::unordered_map<std::string, AddressShare> shares;
   RoomStats counters;
 
-  State(const TokenSigner& t, RealtimeSettings c, NowFn n) : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
+  State(const TokenSigner& t, RealtimeSettings c, NowFn n)
+      : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
 
   // ---- sending ----
   static void send(Outbox* out, const rm::ServerMessage& m) { sendFrame(out, rm::encodeShared(m)); }
@@ -107,7 +108,9 @@ struct RoomService::State {
     out->send(frame);
   }
   void sendTo(Conn& c, const rm::ServerMessage& m) { send(c.out, m); }
-  void error(Conn& c, Errc code, std::string message) { sendTo(c, rm::Error{code, std::move(message), false}); }
+  void error(Conn& c, Errc code, std::string message) {
+    sendTo(c, rm::Error{code, std::move(message), false});
+  }
 
   void closeConn(ConnectionId id, Errc code, const std::string& message) {
     auto it = conns.find(id);
@@ -143,7 +146,9 @@ struct RoomService::State {
   }
 
   static rm::RoomInfo info(const Room& r, bool removed) {
-    rm::RoomInfo i{r.name, {}, static_cast<std::uint8_t>(r.members.size()), r.maxMembers, r.open, r.visible, removed};
+    rm::RoomInfo i{r.name,       {},     static_cast<std::uint8_t>(r.members.size()),
+                   r.maxMembers, r.open, r.visible,
+                   removed};
     for (const auto& key : r.lobbyProps)
       if (auto p = r.props.find(key); p != r.props.end()) i.listed.insert(*p);
     return i;
@@ -244,11 +249,15 @@ struct RoomService::State {
 
   // Brings the lobby and the random-join index up to date after any change of `r`.
   void roomChanged(Room& r, bool removed = false) {
-    if (!removed && r.joinable()) joinable[r.seq] = &r;
-    else joinable.erase(r.seq);
+    if (!removed && r.joinable())
+      joinable[r.seq] = &r;
+    else
+      joinable.erase(r.seq);
     const bool listNow = !removed && r.listable();
-    if (listNow) broadcastLobby(info(r, false));
-    else if (r.listed) broadcastLobby(info(r, true));
+    if (listNow)
+      broadcastLobby(info(r, false));
+    else if (r.listed)
+      broadcastLobby(info(r, true));
     r.listed = listNow;
   }
 
@@ -260,7 +269,8 @@ struct RoomService::State {
   }
 
   rm::RoomState state(const Room& r, std::int32_t ownActor) const {
-    rm::RoomState s{r.name, r.props, r.lobbyProps, r.maxMembers, r.open, r.visible, {}, r.host, ownActor};
+    rm::RoomState s{r.name,    r.props, r.lobbyProps, r.maxMembers, r.open,
+                    r.visible, {},      r.host,       ownActor};
     for (const auto& m : r.members) s.members.push_back({m.actor, m.name});
     return s;
   }
@@ -281,7 +291,8 @@ struct RoomService::State {
   void leaveRoom(ConnectionId id, Conn& c, bool answer) {
     Room& r = *c.room;
     c.room = nullptr;
-    auto it = std::find_if(r.members.begin(), r.members.end(), [id](const Member& m) { return m.conn == id; });
+    auto it = std::find_if(r.members.begin(), r.members.end(),
+                           [id](const Member& m) { return m.conn == id; });
     const std::int32_t actor = it->actor;
     r.members.erase(it);
     if (answer) sendTo(c, rm::Left{});
@@ -364,7 +375,8 @@ struct RoomService::State {
 
   static bool matches(const Room& r, const rm::Properties& expected) {
     for (const auto& [k, v] : expected) {
-      if (std::find(r.lobbyProps.begin(), r.lobbyProps.end(), k) == r.lobbyProps.end()) return false;
+      if (std::find(r.lobbyProps.begin(), r.lobbyProps.end(), k) == r.lobbyProps.end())
+        return false;
       auto p = r.props.find(k);
       if (p == r.props.end() || p->second != v) return false;
     }
@@ -377,10 +389,13 @@ struct RoomService::State {
     if (auto why = checkConnectNames(m.userId, m.username, m.appId, m.appVersion, cfg.maxIdBytes))
       return closeConn(id, Errc::InvalidRequest, *why);
     auto claims = tokens.verify(m.token, now());
-    if (auto* e = std::get_if<TokenError>(&claims)) return closeConn(id, Errc::BadToken, describe(*e));
+    if (auto* e = std::get_if<TokenError>(&claims))
+      return closeConn(id, Errc::BadToken, describe(*e));
     const auto& cl = std::get<RealtimeClaims>(claims);
-    if (cl.playerId != m.userId) return closeConn(id, Errc::BadToken, "token belongs to another player");
-    if (cl.appId != m.appId) return closeConn(id, Errc::BadToken, "token issued for another application");
+    if (cl.playerId != m.userId)
+      return closeConn(id, Errc::BadToken, "token belongs to another player");
+    if (cl.appId != m.appId)
+      return closeConn(id, Errc::BadToken, "token issued for another application");
     if (auto old = byUser.find(m.userId); old != byUser.end())
       closeConn(old->second, Errc::ConnectedElsewhere, "the same player connected again");
     c.authed = true;
@@ -407,7 +422,9 @@ struct RoomService::State {
   }
 
   void on(ConnectionId id, Conn& c, const rm::Create& m) {
-    auto fail = [&](Errc code, std::string why) { sendTo(c, rm::CreateFailed{code, std::move(why)}); };
+    auto fail = [&](Errc code, std::string why) {
+      sendTo(c, rm::CreateFailed{code, std::move(why)});
+    };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
     if (m.name.size() > cfg.maxRoomNameBytes)
       return fail(Errc::InvalidRequest, "room name too long");
@@ -447,7 +464,9 @@ struct RoomService::State {
   }
 
   void on(ConnectionId id, Conn& c, const rm::Join& m) {
-    auto fail = [&](Errc code, std::string why) { sendTo(c, rm::JoinFailed{code, std::move(why)}); };
+    auto fail = [&](Errc code, std::string why) {
+      sendTo(c, rm::JoinFailed{code, std::move(why)});
+    };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
     auto it = rooms.find(m.name);
     if (it == rooms.end()) return fail(Errc::RoomMissing, "no room of that name");
@@ -554,7 +573,8 @@ void RoomService::receiveBytes(ConnectionId id, std::span<const std::uint8_t> by
     auto frame = protocol::nextFrame(bytes);
     if (!frame) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(frame.error()));
     auto message = rm::decodeClient(frame.value());
-    if (!message) return s_->closeConn(id, Errc::ProtocolError, protocol::describe(message.error()));
+    if (!message)
+      return s_->closeConn(id, Errc::ProtocolError, protocol::describe(message.error()));
     s_->handle(id, message.value());
   }
 }

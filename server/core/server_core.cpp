@@ -3,8 +3,8 @@
 namespace zx::server {
 
 namespace {
-std::unique_ptr<SocialIdentityProvider> defaultSocial(const CoreSettings& s, const NowFn& now,
-                                                      std::unique_ptr<SocialIdentityProvider> given) {
+std::unique_ptr<SocialIdentityProvider> defaultSocial(
+    const CoreSettings& s, const NowFn& now, std::unique_ptr<SocialIdentityProvider> given) {
   if (given) return given;
   if (s.accounts.devSocialSecret.empty()) return nullptr;
   return std::make_unique<DevSocialProvider>(s.accounts.devSocialSecret, now);
@@ -12,7 +12,8 @@ std::unique_ptr<SocialIdentityProvider> defaultSocial(const CoreSettings& s, con
 }  // namespace
 
 std::optional<std::string> checkSettings(const CoreSettings& s) {
-  if (s.realtime.tokenSecret.size() < 32) return "the realtime token secret must be at least 32 bytes";
+  if (s.realtime.tokenSecret.size() < 32)
+    return "the realtime token secret must be at least 32 bytes";
   if (!s.accounts.devSocialSecret.empty() && s.accounts.devSocialSecret.size() < 16)
     return "the development social secret must be at least 16 bytes";
   if (s.realtime.maxRoomMembers == 0) return "the room member cap must be at least 1";

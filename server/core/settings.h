@@ -54,7 +54,7 @@ struct RealtimeSettings {
   // Key and value bytes of a room's lobby-listed properties together: every lobby member
   // gets them for every room, so they have to stay small.
   std::size_t maxListedPropertyBytes = 1024;
-  std::size_t roomListChunk = 256;  // rooms per RoomListUpdate frame, at most...
+  std::size_t roomListChunk = 256;              // rooms per RoomListUpdate frame, at most...
   std::size_t roomListFrameBytes = 256 * 1024;  // ...and this many bytes per frame
   // false: every room change goes to the lobby at once. true: changes are coalesced per room
   // and sent when the transport calls RoomService::flushLobby() (e.g. every 100 ms), which

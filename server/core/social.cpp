@@ -10,7 +10,8 @@ constexpr std::string_view kDevPrefix = "dev.";
 constexpr std::uint8_t kDevVersion = 1;
 }  // namespace
 
-DevSocialProvider::DevSocialProvider(std::string secret, NowFn now) : secret_(std::move(secret)), now_(std::move(now)) {
+DevSocialProvider::DevSocialProvider(std::string secret, NowFn now)
+    : secret_(std::move(secret)), now_(std::move(now)) {
   crypto::ensureInitialised();
 }
 
@@ -30,8 +31,8 @@ std::variant<SocialIdentity, SocialError> DevSocialProvider::verify(std::string_
   return id;
 }
 
-std::string makeDevSocialToken(const std::string& secret, const std::string& subject, const std::string& name,
-                               std::int64_t expiresAt) {
+std::string makeDevSocialToken(const std::string& secret, const std::string& subject,
+                               const std::string& name, std::int64_t expiresAt) {
   crypto::ensureInitialised();
   std::vector<std::uint8_t> payload;
   protocol::ByteWriter w(payload);

@@ -38,7 +38,7 @@ class DevSocialProvider final : public SocialIdentityProvider {
   NowFn now_;
 };
 
-std::string makeDevSocialToken(const std::string& secret, const std::string& subject, const std::string& name,
-                               std::int64_t expiresAt);
+std::string makeDevSocialToken(const std::string& secret, const std::string& subject,
+                               const std::string& name, std::int64_t expiresAt);
 
 }  // namespace zx::server

@@ -15,8 +15,11 @@ bool AddressRateLimiter::admit(const std::string& address, Clock::time_point now
   if (buckets_.size() > kSweepAbove && now - lastSweep_ >= kSweepEvery) forgetFullBuckets(now);
   auto [it, fresh] = buckets_.try_emplace(address);
   Bucket& b = it->second;
-  if (fresh) b.tokens = burst_;
-  else b.tokens = std::min<double>(burst_, b.tokens + std::chrono::duration<double>(now - b.last).count() * perSecond_);
+  if (fresh)
+    b.tokens = burst_;
+  else
+    b.tokens = std::min<double>(
+        burst_, b.tokens + std::chrono::duration<double>(now - b.last).count() * perSecond_);
   b.last = now;
   if (b.tokens < 1) return false;
   b.tokens -= 1;

@@ -16,7 +16,8 @@ class AddressRateLimiter {
   using Clock = std::chrono::steady_clock;
 
   // perSecond 0: no limit.
-  AddressRateLimiter(std::uint32_t perSecond, std::uint32_t burst) : perSecond_(perSecond), burst_(burst) {}
+  AddressRateLimiter(std::uint32_t perSecond, std::uint32_t burst)
+      : perSecond_(perSecond), burst_(burst) {}
 
   // One request from `address` at `now`: true when it fits.
   bool admit(const std::string& address, Clock::time_point now);

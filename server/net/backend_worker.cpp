@@ -32,20 +32,21 @@ void BackendWorker::submit(std::string path, std::string authorization, std::str
   pending_.fetch_add(1, std::memory_order_relaxed);
   const std::size_t bytes = path.size() + authorization.size() + body.size();
   pendingBytes_.fetch_add(bytes, std::memory_order_relaxed);
-  boost::asio::post(ioc_, [this, bytes, path = std::move(path), authorization = std::move(authorization),
-                           body = std::move(body), done = std::move(done)] {
-    HttpReply reply;
-    try {
-      reply = routeBackend(backend_, path, authorization, body);
-    } catch (const std::exception& e) {
-      // The core returns errors as values; anything thrown is a fault, not the client's.
-      spdlog::error("event=backend_fault path={} what={}", path, e.what());
-      reply = HttpReply{500, R"({"error":"ServiceUnavailable","message":"internal error"})"};
-    }
-    pending_.fetch_sub(1, std::memory_order_relaxed);
-    pendingBytes_.fetch_sub(bytes, std::memory_order_relaxed);
-    done(std::move(reply));
-  });
+  boost::asio::post(
+      ioc_, [this, bytes, path = std::move(path), authorization = std::move(authorization),
+             body = std::move(body), done = std::move(done)] {
+        HttpReply reply;
+        try {
+          reply = routeBackend(backend_, path, authorization, body);
+        } catch (const std::exception& e) {
+          // The core returns errors as values; anything thrown is a fault, not the client's.
+          spdlog::error("event=backend_fault path={} what={}", path, e.what());
+          reply = HttpReply{500, R"({"error":"ServiceUnavailable","message":"internal error"})"};
+        }
+        pending_.fetch_sub(1, std::memory_order_relaxed);
+        pendingBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+        done(std::move(reply));
+      });
 }
 
 }  // namespace zx::server::net

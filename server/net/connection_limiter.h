@@ -14,8 +14,11 @@ class ConnectionLimiter;
 class IpSlot {
  public:
   IpSlot() = default;
-  IpSlot(ConnectionLimiter* owner, std::string address) : owner_(owner), address_(std::move(address)) {}
-  IpSlot(IpSlot&& other) noexcept : owner_(other.owner_), address_(std::move(other.address_)) { other.owner_ = nullptr; }
+  IpSlot(ConnectionLimiter* owner, std::string address)
+      : owner_(owner), address_(std::move(address)) {}
+  IpSlot(IpSlot&& other) noexcept : owner_(other.owner_), address_(std::move(other.address_)) {
+    other.owner_ = nullptr;
+  }
   IpSlot& operator=(IpSlot&& other) noexcept;
   IpSlot(const IpSlot&) = delete;
   IpSlot& operator=(const IpSlot&) = delete;

@@ -37,7 +37,9 @@ class CoreGate {
 
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
     submit([&] { service_.receiveBytes(id, bytes); },
-           [&] { return Work{id, false, {bytes.begin(), bytes.end()}, nullptr}; });
+           [&] {
+             return Work{id, false, {bytes.begin(), bytes.end()}, nullptr};
+           });
   }
 
   // The connection's Outbox must stay valid until the service has run this: `owner` keeps it
@@ -147,7 +149,7 @@ class CoreGate {
   std::mutex serviceMutex_;
   std::vector<Work> running_;  // under serviceMutex_
   std::mutex queueMutex_;
-  std::vector<Work> queued_;   // under queueMutex_
+  std::vector<Work> queued_;  // under queueMutex_
 };
 
 }  // namespace zx::server::net

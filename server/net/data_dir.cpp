@@ -69,7 +69,8 @@ bool writeFileAtomically(const std::string& path, const std::string& content, un
   return ok;
 }
 
-std::variant<std::string, SecretError> loadOrCreateSecret(const std::string& dir, const std::string& name,
+std::variant<std::string, SecretError> loadOrCreateSecret(const std::string& dir,
+                                                          const std::string& name,
                                                           std::size_t bytes) {
   const std::string path = joinPath(dir, name);
   std::ifstream in(path);
@@ -81,7 +82,8 @@ std::variant<std::string, SecretError> loadOrCreateSecret(const std::string& dir
     return secret;
   }
   std::vector<unsigned char> raw(bytes);
-  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) return SecretError{"no random source"};
+  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+    return SecretError{"no random source"};
   const std::string secret = hex(raw);
   // O_EXCL: two servers starting on one folder must not end up with different secrets.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

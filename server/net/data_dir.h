@@ -15,7 +15,8 @@ std::string ensureDataDir(const std::string& dir);
 struct SecretError {
   std::string message;
 };
-std::variant<std::string, SecretError> loadOrCreateSecret(const std::string& dir, const std::string& name,
+std::variant<std::string, SecretError> loadOrCreateSecret(const std::string& dir,
+                                                          const std::string& name,
                                                           std::size_t bytes);
 
 // Writes `content` to DIR/<name> atomically (temporary file + rename), with `mode`.

@@ -94,8 +94,10 @@ class FlushList {
 
   void adapt(Clock::duration lateness) {
     using std::chrono::microseconds;
-    if (lateness > kLate) pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
-    else if (lateness < kLate / 5) pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
+    if (lateness > kLate)
+      pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
+    else if (lateness < kLate / 5)
+      pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
   }
 
   // Only the due sessions are flushed: thousands of held sockets are checked by a time

@@ -28,8 +28,8 @@ std::string errorBody(const char* code, const std::string& message) {
 }
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
-                         bool admin)
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context,
+                         NetThread& thread, IpSlot slot, bool admin)
     : stream_(std::move(socket)),
       context_(context),
       thread_(thread),
@@ -109,17 +109,21 @@ void HttpSession::handle(Request request) {
   if (admin_ && path != "/health")
     return replyError(404, "RouteNotFound", "this address serves GET /health only", false);
   if (beast::websocket::is_upgrade(request)) return upgrade(std::move(request));
-  if (path == "/health" && !servesHealth) return replyError(404, "RouteNotFound", "no such route", keepAlive);
+  if (path == "/health" && !servesHealth)
+    return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (path == "/health") {
-    if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
+    if (request.method() != http::verb::get)
+      return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
     return reply(200, context_.healthJson ? context_.healthJson() : "{}", keepAlive);
   }
   if (path == "/v1/room" || path == "/v1/chat")
     return replyError(426, "UpgradeRequired", "this endpoint speaks WebSocket", false);
   if (context_.devGraph && DevGraph::handles(path)) return serveDevGraph(request, keepAlive);
   if (!isBackendRoute(path)) return replyError(404, "RouteNotFound", "no such route", keepAlive);
-  if (request.method() != http::verb::post) return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
-  if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
+  if (request.method() != http::verb::post)
+    return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
+  if (context_.stopping)
+    return replyError(503, "ServiceUnavailable", "server shutting down", false);
   submitBackend(std::move(request), keepAlive);
 }
 
@@ -160,22 +164,25 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
       [self = shared_from_this(), executor, keepAlive, guarded,
        pass = std::move(pass)](HttpReply result) mutable {
         self->settleGuarded(guarded, pass, result.status);
-        boost::asio::post(executor, [self = std::move(self), keepAlive, result = std::move(result)]() mutable {
-          self->reply(result.status, std::move(result.body), keepAlive);
-        });
+        boost::asio::post(
+            executor, [self = std::move(self), keepAlive, result = std::move(result)]() mutable {
+              self->reply(result.status, std::move(result.body), keepAlive);
+            });
       });
 }
 
 // Answered here: checking a dev token is one HMAC, and the pictures are generated in microseconds.
 void HttpSession::serveDevGraph(const Request& request, bool keepAlive) {
-  if (request.method() != http::verb::get) return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
+  if (request.method() != http::verb::get)
+    return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
   if (!context_.httpLimiter.admit(slot_.address(), std::chrono::steady_clock::now())) {
     ++context_.stats.httpRateLimited;
     return reply(429, errorBody("RateLimited", "too many requests from this address"), false, 1);
   }
   auto view = [](beast::string_view v) { return std::string_view(v.data(), v.size()); };
-  auto out = context_.devGraph->get(view(request.target()), view(request[http::field::authorization]),
-                                    view(request[http::field::host]));
+  auto out =
+      context_.devGraph->get(view(request.target()), view(request[http::field::authorization]),
+                             view(request[http::field::host]));
   reply(out.status, std::move(out.body), keepAlive, 0, out.contentType);
 }
 
@@ -213,18 +220,23 @@ void HttpSession::settleGuarded(GuardedRoute route, const std::optional<LoginGua
 void HttpSession::upgrade(Request request) {
   const std::string path(request.target());
   RealtimeEndpoint* endpoint = nullptr;
-  if (path == "/v1/room") endpoint = &context_.roomEndpoint;
-  else if (path == "/v1/chat") endpoint = &context_.chatEndpoint;
-  if (!endpoint) return replyError(404, "RouteNotFound", "WebSocket endpoints are /v1/room and /v1/chat", false);
-  if (context_.stopping) return replyError(503, "ServiceUnavailable", "server shutting down", false);
+  if (path == "/v1/room")
+    endpoint = &context_.roomEndpoint;
+  else if (path == "/v1/chat")
+    endpoint = &context_.chatEndpoint;
+  if (!endpoint)
+    return replyError(404, "RouteNotFound", "WebSocket endpoints are /v1/room and /v1/chat", false);
+  if (context_.stopping)
+    return replyError(503, "ServiceUnavailable", "server shutting down", false);
   upgraded_ = true;
   stream_.expires_never();
-  auto session =
-      std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, thread_, std::move(slot_));
+  auto session = std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, thread_,
+                                             std::move(slot_));
   session->start(std::move(request));
 }
 
-void HttpSession::replyError(int status, const char* code, const std::string& message, bool keepAlive) {
+void HttpSession::replyError(int status, const char* code, const std::string& message,
+                             bool keepAlive) {
   reply(status, errorBody(code, message), keepAlive);
 }
 
@@ -232,7 +244,8 @@ void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64
                         std::string_view contentType) {
   response_ = std::make_shared<Response>(static_cast<http::status>(status), 11);
   response_->set(http::field::server, "zandorix-server");
-  response_->set(http::field::content_type, beast::string_view(contentType.data(), contentType.size()));
+  response_->set(http::field::content_type,
+                 beast::string_view(contentType.data(), contentType.size()));
   if (status == 405) response_->set(http::field::allow, "POST, GET");
   if (retryAfterS > 0) response_->set(http::field::retry_after, std::to_string(retryAfterS));
   response_->keep_alive(keepAlive);
@@ -240,9 +253,8 @@ void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64
   response_->prepare_payload();
   stream_.expires_after(kReadTimeout);
   http::async_write(stream_, *response_,
-                    [self = shared_from_this(), close = !keepAlive](beast::error_code ec, std::size_t) {
-                      self->onWrite(ec, close);
-                    });
+                    [self = shared_from_this(), close = !keepAlive](
+                        beast::error_code ec, std::size_t) { self->onWrite(ec, close); });
 }
 
 void HttpSession::onWrite(beast::error_code ec, bool close) {

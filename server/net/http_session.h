@@ -28,8 +28,8 @@ namespace zx::server::net {
 class HttpSession final : public std::enable_shared_from_this<HttpSession>, public Closable {
  public:
   // `admin`: a connection to the admin address, which serves GET /health only.
-  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread, IpSlot slot,
-              bool admin = false);
+  HttpSession(boost::asio::ip::tcp::socket socket, NetContext& context, NetThread& thread,
+              IpSlot slot, bool admin = false);
   ~HttpSession() override;
   void start();
   void shutdownNow() override;

@@ -49,7 +49,8 @@ void Listener::stop() {
 
 void Listener::acceptNext() {
   NetThread& thread = *context_.threads[next_++ % context_.threads.size()];
-  acceptor_.async_accept(thread.ioc, [self = shared_from_this(), &thread](boost::system::error_code ec, tcp::socket socket) {
+  acceptor_.async_accept(thread.ioc, [self = shared_from_this(), &thread](
+                                         boost::system::error_code ec, tcp::socket socket) {
     self->onAccept(ec, std::move(socket), thread);
   });
 }
@@ -87,9 +88,10 @@ void Listener::admit(tcp::socket socket, const std::string& address, NetThread& 
 void Listener::retryLater(boost::system::error_code ec) {
   ++failuresSinceLog_;
   const auto now = std::chrono::steady_clock::now();
-  if (lastFailureLog_ == std::chrono::steady_clock::time_point{} || now - lastFailureLog_ >= kFailureLogEvery) {
-    spdlog::warn("event=accept_failed error=\"{}\" failures={} retry_ms={}", ec.message(), failuresSinceLog_,
-                 kAcceptRetry.count());
+  if (lastFailureLog_ == std::chrono::steady_clock::time_point{} ||
+      now - lastFailureLog_ >= kFailureLogEvery) {
+    spdlog::warn("event=accept_failed error=\"{}\" failures={} retry_ms={}", ec.message(),
+                 failuresSinceLog_, kAcceptRetry.count());
     failuresSinceLog_ = 0;
     lastFailureLog_ = now;
   }

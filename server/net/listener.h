@@ -28,7 +28,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   void acceptNext();
-  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket, NetThread& thread);
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket,
+                NetThread& thread);
   void admit(boost::asio::ip::tcp::socket socket, const std::string& address, NetThread& thread);
   void refuse(boost::asio::ip::tcp::socket socket);
   void retryLater(boost::system::error_code ec);

@@ -14,7 +14,8 @@ LoginThrottle::Clock::duration LoginThrottle::backoff(std::uint32_t failures) co
   return std::min<Clock::duration>(std::chrono::seconds(1) * (1u << doublings), kMaxWait);
 }
 
-LoginThrottle::Clock::duration LoginThrottle::waitFor(const std::string& key, Clock::time_point now) {
+LoginThrottle::Clock::duration LoginThrottle::waitFor(const std::string& key,
+                                                      Clock::time_point now) {
   if (freeFailures_ == 0) return Clock::duration::zero();
   std::lock_guard lock(mutex_);
   auto it = records_.find(key);
@@ -41,12 +42,14 @@ void LoginThrottle::succeeded(const std::string& key) {
 void LoginThrottle::refund(const std::string& key) {
   std::lock_guard lock(mutex_);
   auto it = records_.find(key);
-  if (it != records_.end() && it->second.failures > 0 && --it->second.failures == 0) records_.erase(it);
+  if (it != records_.end() && it->second.failures > 0 && --it->second.failures == 0)
+    records_.erase(it);
 }
 
 void LoginThrottle::forgetOld(Clock::time_point now) {
   lastSweep_ = now;
-  std::erase_if(records_, [&](const auto& entry) { return now - entry.second.last >= kForgetAfter; });
+  std::erase_if(records_,
+                [&](const auto& entry) { return now - entry.second.last >= kForgetAfter; });
 }
 
 }  // namespace zx::server::net

@@ -34,20 +34,23 @@ std::string formatMail(const std::string& from, const MailMessage& message) {
   std::tm tm{};
   gmtime_r(&now, &tm);
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
-  std::string out = "From: <" + headerSafe(from) + ">\r\nTo: <" + headerSafe(message.to) + ">\r\nSubject: " +
-                    headerSafe(message.subject) + "\r\nDate: " + date +
+  std::string out = "From: <" + headerSafe(from) + ">\r\nTo: <" + headerSafe(message.to) +
+                    ">\r\nSubject: " + headerSafe(message.subject) + "\r\nDate: " + date +
                     "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
   // Body lines end in CRLF whatever the core wrote.
   for (char c : message.body) {
     if (c == '\r') continue;
-    if (c == '\n') out += "\r\n";
-    else out += c;
+    if (c == '\n')
+      out += "\r\n";
+    else
+      out += c;
   }
   if (out.size() < 2 || out.substr(out.size() - 2) != "\r\n") out += "\r\n";
   return out;
 }
 
-OutboxMailer::OutboxMailer(std::string outboxDir, std::string from) : dir_(std::move(outboxDir)), from_(std::move(from)) {
+OutboxMailer::OutboxMailer(std::string outboxDir, std::string from)
+    : dir_(std::move(outboxDir)), from_(std::move(from)) {
   ::mkdir(dir_.c_str(), 0700);
 }
 

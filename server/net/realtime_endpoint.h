@@ -33,7 +33,8 @@ class RealtimeEndpoint {
   virtual void disconnect(ConnectionId id, std::shared_ptr<const void> owner) = 0;
   virtual void closeAll(const std::string& reason) = 0;
   virtual bool isAuthenticated(ConnectionId id) = 0;
-  virtual protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const = 0;
+  virtual protocol::SharedFrame errorFrame(NetFault fault, const std::string& message,
+                                           bool closing) const = 0;
 };
 
 // The adapter for one service; Core is RoomService or ChatHub.
@@ -49,7 +50,9 @@ class ServiceEndpoint : public RealtimeEndpoint {
         return c.open(out);
     });
   }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override { gate_.receiveBytes(id, bytes); }
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
+    gate_.receiveBytes(id, bytes);
+  }
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) override {
     gate_.disconnect(id, std::move(owner));
   }
@@ -74,7 +77,8 @@ class RoomEndpoint final : public ServiceEndpoint<RoomService> {
   void flushLobby() {
     gate_.call([](RoomService& r) { r.flushLobby(); });
   }
-  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message, bool closing) const override;
+  protocol::SharedFrame errorFrame(NetFault fault, const std::string& message,
+                                   bool closing) const override;
 };
 
 class ChatEndpoint final : public ServiceEndpoint<ChatHub> {

@@ -127,7 +127,8 @@ std::string Server::Impl::healthJson() {
         {"events_delivered", rooms.eventsDelivered}}},
       {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
       {"backend_pending", worker->pending()},
-      {"queued_bytes", {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
+      {"queued_bytes",
+       {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
       {"limits",
        {{"dropped_messages", n.droppedMessages.load()},
         {"floods_closed", n.floodsClosed.load()},
@@ -163,7 +164,8 @@ void Server::Impl::beginShutdown(int signal) {
 
 void Server::Impl::waitForSessions() {
   if (context->liveSessions() == 0 || std::chrono::steady_clock::now() >= shutdownDeadline) {
-    if (context->liveSessions() != 0) spdlog::warn("event=shutdown_forced sessions={}", context->liveSessions());
+    if (context->liveSessions() != 0)
+      spdlog::warn("event=shutdown_forced sessions={}", context->liveSessions());
     for (auto& io : iocs) io->stop();
     return;
   }
@@ -240,12 +242,15 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   if (auto* e = std::get_if<std::string>(&opened)) return "cannot open the database: " + *e;
   impl->store = std::move(std::get<0>(opened));
 
-  if (s.smtpHost.empty()) impl->mailer = std::make_unique<OutboxMailer>(joinPath(s.dataDir, "outbox"), s.mailFrom);
-  else impl->mailer = std::make_unique<SmtpMailer>(s.smtpHost, s.smtpPort, s.mailFrom);
+  if (s.smtpHost.empty())
+    impl->mailer = std::make_unique<OutboxMailer>(joinPath(s.dataDir, "outbox"), s.mailFrom);
+  else
+    impl->mailer = std::make_unique<SmtpMailer>(s.smtpHost, s.smtpPort, s.mailFrom);
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
   impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
-  if (impl->settings.maxTotalQueuedBytes == 0) impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
+  if (impl->settings.maxTotalQueuedBytes == 0)
+    impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
                                                impl->core->chat(), *impl->worker);
   connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
@@ -254,25 +259,30 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
     impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));
   }
   impl->context->healthJson = [raw = impl.get()] { return raw->healthJson(); };
-  if (!s.devSocialSecret.empty()) impl->context->devGraph = std::make_unique<DevGraph>(s.devSocialSecret, systemNow());
+  if (!s.devSocialSecret.empty())
+    impl->context->devGraph = std::make_unique<DevGraph>(s.devSocialSecret, systemNow());
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 
   if (!s.adminBind.empty()) {
     impl->adminListener = std::make_shared<Listener>(*impl->context, *impl->iocs[0], true);
-    if (auto err = impl->adminListener->open(s.adminBind, s.adminPort); !err.empty()) return "admin address: " + err;
+    if (auto err = impl->adminListener->open(s.adminBind, s.adminPort); !err.empty())
+      return "admin address: " + err;
     const std::uint16_t adminPort = impl->adminListener->port();
-    if (!writeFileAtomically(joinPath(s.dataDir, "admin.port"), std::to_string(adminPort) + "\n", 0644))
+    if (!writeFileAtomically(joinPath(s.dataDir, "admin.port"), std::to_string(adminPort) + "\n",
+                             0644))
       spdlog::warn("event=port_file_failed dir={}", s.dataDir);
     spdlog::info("event=admin_listening bind={} port={}", s.adminBind, adminPort);
   }
   const std::uint16_t port = impl->listener->port();
   if (!writeFileAtomically(joinPath(s.dataDir, "server.port"), std::to_string(port) + "\n", 0644))
     spdlog::warn("event=port_file_failed dir={}", s.dataDir);
-  spdlog::info("event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} max_frame_bytes={} "
-               "open_files={} io_threads={} mail={} max_total_queued_bytes={}",
-               s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files, s.ioThreads,
-               s.smtpHost.empty() ? "outbox" : "smtp", impl->settings.maxTotalQueuedBytes);
+  spdlog::info(
+      "event=listening bind={} port={} data={} max_events_per_s={} max_conn_per_ip={} "
+      "max_frame_bytes={} "
+      "open_files={} io_threads={} mail={} max_total_queued_bytes={}",
+      s.bind, port, s.dataDir, s.maxEventsPerS, s.maxConnPerIp, s.maxFrameBytes, files, s.ioThreads,
+      s.smtpHost.empty() ? "outbox" : "smtp", impl->settings.maxTotalQueuedBytes);
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
@@ -292,7 +302,8 @@ int Server::run() {
                                                                           : kLobbyPaceMs));
   m.trimTimer = std::make_unique<asio::steady_timer>(main);
   m.trimAfterWaves();
-  if (m.settings.lobbyBatchMs > 0) m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
+  if (m.settings.lobbyBatchMs > 0)
+    m.flushLobbyEvery(std::chrono::milliseconds(m.settings.lobbyBatchMs));
   m.signals->async_wait([&m](boost::system::error_code ec, int signal) {
     if (!ec) m.beginShutdown(signal);
   });

@@ -24,7 +24,8 @@ Setter number(T NetSettings::*field) {
   return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
     unsigned long long n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || end != v.data() + v.size() || v.empty() || n > std::numeric_limits<T>::max())
+    if (ec != std::errc() || end != v.data() + v.size() || v.empty() ||
+        n > std::numeric_limits<T>::max())
       return "not a number in range: " + v;
     s.*field = static_cast<T>(n);
     return std::nullopt;
@@ -38,9 +39,12 @@ Setter text(std::string NetSettings::*field) {
 }
 Setter boolean(bool NetSettings::*field) {
   return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
-    if (v == "1" || v == "true" || v == "yes" || v == "on") s.*field = true;
-    else if (v == "0" || v == "false" || v == "no" || v == "off") s.*field = false;
-    else return "not a boolean: " + v;
+    if (v == "1" || v == "true" || v == "yes" || v == "on")
+      s.*field = true;
+    else if (v == "0" || v == "false" || v == "no" || v == "off")
+      s.*field = false;
+    else
+      return "not a boolean: " + v;
     return std::nullopt;
   };
 }
@@ -50,7 +54,8 @@ const std::vector<Option>& options() {
       {"bind", "address to listen on (default 127.0.0.1)", text(&NetSettings::bind)},
       {"port", "TCP port (default 7350; 0 picks a free one, written to DIR/server.port)",
        number(&NetSettings::port)},
-      {"admin-bind", "serve GET /health only on this address, not on the main port (default: main port)",
+      {"admin-bind",
+       "serve GET /health only on this address, not on the main port (default: main port)",
        text(&NetSettings::adminBind)},
       {"admin-port", "port for --admin-bind (default 0: a free one, written to DIR/admin.port)",
        number(&NetSettings::adminPort)},
@@ -86,9 +91,12 @@ const std::vector<Option>& options() {
        number(&NetSettings::idleTimeoutS)},
       {"max-queued-bytes", "drop a WebSocket reader this far behind (default 4194304)",
        number(&NetSettings::maxQueuedBytes)},
-      {"max-total-queued-bytes", "bytes queued to all WebSocket readers together; past it the slowest "
-       "are dropped (default 0: an eighth of the machine's memory)", number(&NetSettings::maxTotalQueuedBytes)},
-      {"login-timeout-s", "close a WebSocket that has not sent an accepted Connect by then (default 10, 0 for none)",
+      {"max-total-queued-bytes",
+       "bytes queued to all WebSocket readers together; past it the slowest "
+       "are dropped (default 0: an eighth of the machine's memory)",
+       number(&NetSettings::maxTotalQueuedBytes)},
+      {"login-timeout-s",
+       "close a WebSocket that has not sent an accepted Connect by then (default 10, 0 for none)",
        number(&NetSettings::loginTimeoutS)},
       {"io-threads", "network threads for sockets, rooms and chat (default 2)",
        number(&NetSettings::ioThreads)},
@@ -140,7 +148,8 @@ const std::vector<Option>& options() {
 
 std::string envName(const std::string& option) {
   std::string out = "ZANDORIX_";
-  for (char c : option) out += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : option)
+    out += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -164,11 +173,13 @@ std::string usage() {
   std::ostringstream out;
   out << "usage: zandorix-server [--name value]...\n"
          "Every setting may also come from the environment as ZANDORIX_<NAME> (flags win).\n";
-  for (const Option& o : options()) out << "  --" << o.name << "  " << o.help << "  [" << envName(o.name) << "]\n";
+  for (const Option& o : options())
+    out << "  --" << o.name << "  " << o.help << "  [" << envName(o.name) << "]\n";
   return out.str();
 }
 
-std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args, const EnvFn& env) {
+std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args,
+                                                       const EnvFn& env) {
   NetSettings s;
   for (const Option& o : options()) {
     if (auto v = env(envName(o.name))) {
@@ -178,7 +189,8 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") return SettingsError{usage(), true};
-    if (arg.rfind("--", 0) != 0) return SettingsError{"unexpected argument: " + arg + "\n" + usage()};
+    if (arg.rfind("--", 0) != 0)
+      return SettingsError{"unexpected argument: " + arg + "\n" + usage()};
     std::string name = arg.substr(2);
     std::optional<std::string> value;
     if (auto eq = name.find('='); eq != std::string::npos) {
@@ -188,9 +200,12 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
     const Option* o = find(name);
     if (!o) return SettingsError{"unknown setting: --" + name + "\n" + usage()};
     if (!value) {
-      if (o->isFlag) value = "1";
-      else if (i + 1 < args.size()) value = args[++i];
-      else return SettingsError{"--" + name + " needs a value"};
+      if (o->isFlag)
+        value = "1";
+      else if (i + 1 < args.size())
+        value = args[++i];
+      else
+        return SettingsError{"--" + name + " needs a value"};
     }
     if (auto err = o->set(s, *value)) return SettingsError{"--" + name + ": " + *err};
   }
@@ -199,9 +214,11 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
   // A room whose listing does not fit one frame would be left out of the lobby.
   if (s.roomListFrameBytes < std::uint64_t(s.maxListedPropertyBytes) + 1024)
-    return SettingsError{"--room-list-frame-bytes must be at least --max-listed-property-bytes + 1024"};
+    return SettingsError{
+        "--room-list-frame-bytes must be at least --max-listed-property-bytes + 1024"};
   if (s.maxHttpPerSPerIp != 0 && s.httpBurstPerIp == 0)
-    return SettingsError{"--http-burst-per-ip must be at least 1 while --max-http-per-s-per-ip is on"};
+    return SettingsError{
+        "--http-burst-per-ip must be at least 1 while --max-http-per-s-per-ip is on"};
   return s;
 }
 

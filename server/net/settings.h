@@ -13,37 +13,42 @@ namespace zx::server::net {
 
 struct NetSettings {
   std::string bind = "127.0.0.1";
-  std::uint16_t port = 7350;  // 0: any free port (written to DIR/server.port)
-  std::string adminBind;      // empty: GET /health on the main port; else only on this address...
+  std::uint16_t port = 7350;    // 0: any free port (written to DIR/server.port)
+  std::string adminBind;        // empty: GET /health on the main port; else only on this address...
   std::uint16_t adminPort = 0;  // ...and port (0: any free one, written to DIR/admin.port)
   std::string dataDir = "zandorix-data";
-  std::uint32_t maxEventsPerS = 50;     // frames per second per WebSocket connection, 0 for none...
-  std::uint32_t eventsBurstS = 3;       // ...with bursts up to this many seconds' worth
-  std::uint32_t maxConnPerIp = 1000;    // 0 for none
+  std::uint32_t maxEventsPerS = 50;   // frames per second per WebSocket connection, 0 for none...
+  std::uint32_t eventsBurstS = 3;     // ...with bursts up to this many seconds' worth
+  std::uint32_t maxConnPerIp = 1000;  // 0 for none
   std::uint32_t maxFrameBytes = 64 * 1024;  // largest WebSocket message accepted
   std::uint32_t maxHttpBodyBytes = 256 * 1024;
-  std::uint32_t maxHttpPerSPerIp = 20;  // backend requests per second per client address, 0 for none...
-  std::uint32_t httpBurstPerIp = 40;    // ...with bursts up to this many
-  std::uint32_t loginFailuresPerAccount = 5;  // failed e-mail logins before each next try waits longer, 0 for none
-  std::uint32_t loginFailuresPerIp = 20;      // the same per client address
-  std::uint32_t maxBackendQueue = 1000;       // waiting backend requests; beyond: 503
+  std::uint32_t maxHttpPerSPerIp =
+      20;  // backend requests per second per client address, 0 for none...
+  std::uint32_t httpBurstPerIp = 40;  // ...with bursts up to this many
+  std::uint32_t loginFailuresPerAccount =
+      5;  // failed e-mail logins before each next try waits longer, 0 for none
+  std::uint32_t loginFailuresPerIp = 20;            // the same per client address
+  std::uint32_t maxBackendQueue = 1000;             // waiting backend requests; beyond: 503
   std::uint32_t maxBackendQueuedBytes = 32u << 20;  // bytes those hold; beyond: 503
-  std::uint32_t idleTimeoutS = 30;      // a ping goes out after half of it; silence for all of it drops the peer
+  std::uint32_t idleTimeoutS =
+      30;  // a ping goes out after half of it; silence for all of it drops the peer
   std::uint32_t maxQueuedBytes = 4u << 20;  // a reader this far behind is dropped
   std::uint64_t maxTotalQueuedBytes = 0;  // all readers together; 0: fitted to the machine at start
-  std::uint32_t loginTimeoutS = 10;     // a WebSocket without an accepted Connect by then is closed; 0 for none
-  std::uint32_t ioThreads = 2;          // network threads (sockets, rooms and chat)
-  std::uint32_t lobbyBatchMs = 100;     // room list changes gathered this long; 0 sends each at once
+  std::uint32_t loginTimeoutS =
+      10;  // a WebSocket without an accepted Connect by then is closed; 0 for none
+  std::uint32_t ioThreads = 2;       // network threads (sockets, rooms and chat)
+  std::uint32_t lobbyBatchMs = 100;  // room list changes gathered this long; 0 sends each at once
   std::string logLevel = "info";
-  std::string tokenSecret;              // empty: DIR/realtime-token.secret, generated when missing
-  std::string devSocialSecret;          // empty: development social login off
-  std::string smtpHost;                 // empty: mail goes to DIR/outbox/
+  std::string tokenSecret;      // empty: DIR/realtime-token.secret, generated when missing
+  std::string devSocialSecret;  // empty: development social login off
+  std::string smtpHost;         // empty: mail goes to DIR/outbox/
   std::uint16_t smtpPort = 25;
   std::string mailFrom = "noreply@zandorix.invalid";
   std::uint32_t sessionTtlS = 24 * 3600;
   std::uint32_t realtimeTokenTtlS = 24 * 3600;
   // Core limits (defaults as in server/core/settings.h).
-  std::uint32_t maxListedPropertyBytes = 1024;   // a room's lobby-listed property keys and values together
+  std::uint32_t maxListedPropertyBytes =
+      1024;  // a room's lobby-listed property keys and values together
   std::uint32_t roomListFrameBytes = 256 * 1024;  // bytes per room list frame
   std::uint32_t maxRoomsPerIp = 500;  // rooms created from one client address that exist at once
   std::uint32_t maxListedBytesPerIp =
@@ -64,7 +69,8 @@ struct SettingsError {
   bool help = false;
 };
 using EnvFn = std::function<std::optional<std::string>(const std::string& name)>;
-std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args, const EnvFn& env);
+std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::string>& args,
+                                                       const EnvFn& env);
 EnvFn processEnv();
 std::string usage();
 

@@ -36,7 +36,8 @@ asio::awaitable<int> readReply(beast::tcp_stream& stream, std::string& buffer) {
   // Multi-line replies: "250-..." continue, "250 ..." ends.
   for (;;) {
     stream.expires_after(kStepTimeout);
-    std::size_t n = co_await asio::async_read_until(stream, asio::dynamic_buffer(buffer), "\r\n", asio::use_awaitable);
+    std::size_t n = co_await asio::async_read_until(stream, asio::dynamic_buffer(buffer), "\r\n",
+                                                    asio::use_awaitable);
     std::string line = buffer.substr(0, n);
     buffer.erase(0, n);
     if (line.size() < 4) co_return 0;
@@ -44,15 +45,18 @@ asio::awaitable<int> readReply(beast::tcp_stream& stream, std::string& buffer) {
   }
 }
 
-asio::awaitable<void> command(beast::tcp_stream& stream, std::string& buffer, const std::string& line, int expected) {
+asio::awaitable<void> command(beast::tcp_stream& stream, std::string& buffer,
+                              const std::string& line, int expected) {
   stream.expires_after(kStepTimeout);
   co_await asio::async_write(stream, asio::buffer(line), asio::use_awaitable);
   int code = co_await readReply(stream, buffer);
   if (code / 100 != expected / 100)
-    throw std::runtime_error("SMTP server answered " + std::to_string(code) + " to " + line.substr(0, 4));
+    throw std::runtime_error("SMTP server answered " + std::to_string(code) + " to " +
+                             line.substr(0, 4));
 }
 
-asio::awaitable<void> deliver(std::string host, std::uint16_t port, std::string from, MailMessage message) {
+asio::awaitable<void> deliver(std::string host, std::uint16_t port, std::string from,
+                              MailMessage message) {
   auto executor = co_await asio::this_coro::executor;
   tcp::resolver resolver(executor);
   beast::tcp_stream stream(executor);
@@ -60,7 +64,8 @@ asio::awaitable<void> deliver(std::string host, std::uint16_t port, std::string 
   auto endpoints = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
   stream.expires_after(kStepTimeout);
   co_await stream.async_connect(endpoints, asio::use_awaitable);
-  if (co_await readReply(stream, buffer) != 220) throw std::runtime_error("SMTP server did not greet");
+  if (co_await readReply(stream, buffer) != 220)
+    throw std::runtime_error("SMTP server did not greet");
   co_await command(stream, buffer, "EHLO zandorix\r\n", 250);
   co_await command(stream, buffer, "MAIL FROM:<" + from + ">\r\n", 250);
   co_await command(stream, buffer, "RCPT TO:<" + message.to + ">\r\n", 250);
@@ -80,7 +85,8 @@ struct SmtpMailer::Impl {
   std::thread thread;
 };
 
-SmtpMailer::SmtpMailer(std::string host, std::uint16_t port, std::string from) : impl_(std::make_unique<Impl>()) {
+SmtpMailer::SmtpMailer(std::string host, std::uint16_t port, std::string from)
+    : impl_(std::make_unique<Impl>()) {
   impl_->host = std::move(host);
   impl_->port = port;
   impl_->from = std::move(from);

@@ -20,7 +20,8 @@ std::uint32_t countFrames(std::span<const std::uint8_t> bytes) {
   std::size_t pos = 0;
   while (pos + 4 <= bytes.size()) {
     const std::uint32_t size = std::uint32_t(bytes[pos]) | std::uint32_t(bytes[pos + 1]) << 8 |
-                               std::uint32_t(bytes[pos + 2]) << 16 | std::uint32_t(bytes[pos + 3]) << 24;
+                               std::uint32_t(bytes[pos + 2]) << 16 |
+                               std::uint32_t(bytes[pos + 3]) << 24;
     ++frames;
     if (size > bytes.size() - pos - 4) break;
     pos += 4 + size;
@@ -39,8 +40,8 @@ std::string closeText(std::string reason) {
 
 }  // namespace
 
-WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context,
-                     NetThread& thread, IpSlot slot)
+WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint,
+                     NetContext& context, NetThread& thread, IpSlot slot)
     : ws_(std::move(socket)),
       endpoint_(endpoint),
       context_(context),
@@ -59,7 +60,8 @@ WsSession::~WsSession() {
 }
 
 std::atomic<std::size_t>& WsSession::counter() {
-  return &endpoint_ == &context_.roomEndpoint ? context_.stats.roomConnections : context_.stats.chatConnections;
+  return &endpoint_ == &context_.roomEndpoint ? context_.stats.roomConnections
+                                              : context_.stats.chatConnections;
 }
 
 void WsSession::start(beast::http::request<beast::http::string_body> request) {
@@ -71,18 +73,20 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   timeout.idle_timeout = std::chrono::seconds(s.idleTimeoutS);
   timeout.keep_alive_pings = true;
   ws_.set_option(timeout);
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& res) { res.set(beast::http::field::server, "zandorix-server"); }));
+  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+    res.set(beast::http::field::server, "zandorix-server");
+  }));
   ws_.read_message_max(s.maxFrameBytes);
   ws_.auto_fragment(false);
   ws_.binary(true);
-  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+  ws_.async_accept(request,
+                   [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
 }
 
 void WsSession::onAccept(beast::error_code ec) {
   if (ec) {
-    spdlog::debug("event=ws_handshake_failed service={} peer={} error={}", endpoint_.name(), slot_.address(),
-                  ec.message());
+    spdlog::debug("event=ws_handshake_failed service={} peer={} error={}", endpoint_.name(),
+                  slot_.address(), ec.message());
     return;
   }
   if (context_.stopping) {
@@ -111,16 +115,18 @@ void WsSession::armLoginDeadline() {
     auto self = weak.lock();
     if (ec || !self || !self->isInCore() || self->endpoint_.isAuthenticated(self->id_)) return;
     ++self->context_.stats.loginTimeoutsClosed;
-    spdlog::info("event=ws_login_timeout service={} conn={} peer={}", self->endpoint_.name(), self->id_,
-                 self->slot_.address());
-    self->dropWithError(NetFault::InvalidRequest,
-                        "no Connect within " + std::to_string(seconds) + " s: connect with a realtime token first",
-                        1008);
+    spdlog::info("event=ws_login_timeout service={} conn={} peer={}", self->endpoint_.name(),
+                 self->id_, self->slot_.address());
+    self->dropWithError(
+        NetFault::InvalidRequest,
+        "no Connect within " + std::to_string(seconds) + " s: connect with a realtime token first",
+        1008);
   });
 }
 
 void WsSession::readNext() {
-  ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  ws_.async_read(
+      in_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
 }
 
 bool WsSession::isInCore() {
@@ -133,13 +139,15 @@ void WsSession::onRead(beast::error_code ec) {
     if (ec == websocket::error::message_too_big) {
       // Beast has already sent close code 1009 (message too big).
       ++context_.stats.oversizeClosed;
-      spdlog::info("event=ws_oversize service={} conn={} peer={} limit={}", endpoint_.name(), id_, slot_.address(),
-                   context_.settings.maxFrameBytes);
+      spdlog::info("event=ws_oversize service={} conn={} peer={} limit={}", endpoint_.name(), id_,
+                   slot_.address(), context_.settings.maxFrameBytes);
     } else if (ec == beast::error::timeout) {
       ++context_.stats.idleClosed;
-      spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+      spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_,
+                   slot_.address());
     } else {
-      spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
+      spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_,
+                    ec.message());
     }
     {
       std::lock_guard lock(mutex_);
@@ -151,16 +159,18 @@ void WsSession::onRead(beast::error_code ec) {
   if (isInCore()) {
     try {
       const auto data = in_.cdata();
-      std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+      std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()),
+                                          data.size());
       if (!ws_.got_binary())
-        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames", 1008);
+        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames",
+                      1008);
       else
         deliver(bytes);
     } catch (const std::exception& e) {
       // Left to unwind, it would free this session while the service still sends to it.
       ++context_.stats.handlerFaults;
-      spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"", endpoint_.name(), id_,
-                    slot_.address(), e.what());
+      spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"",
+                    endpoint_.name(), id_, slot_.address(), e.what());
       dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
     }
   }
@@ -185,7 +195,8 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
       return;
     case RateLimiter::Verdict::Flood:
       ++context_.stats.floodsClosed;
-      spdlog::warn("event=ws_flood service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
+      spdlog::warn("event=ws_flood service={} conn={} peer={}", endpoint_.name(), id_,
+                   slot_.address());
       dropWithError(NetFault::RateLimited,
                     "sustained flood over " + std::to_string(context_.settings.maxEventsPerS) +
                         " frames per second: connection closed",
@@ -280,7 +291,8 @@ void WsSession::noticeShutdown() {
 
 void WsSession::shutdownNow() {
   boost::asio::post(ws_.get_executor(), [self = shared_from_this()] {
-    self->dropWithError(NetFault::ServerShutdown, "server shutting down", websocket::close_code::going_away);
+    self->dropWithError(NetFault::ServerShutdown, "server shutting down",
+                        websocket::close_code::going_away);
   });
 }
 
@@ -348,8 +360,9 @@ void WsSession::flushOwned() {
   inflightSince_ = queueSince_;
   inflight_.swap(queue_);
   lock.unlock();
-  ws_.async_write(boost::asio::buffer(inflight_),
-                  [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+  ws_.async_write(
+      boost::asio::buffer(inflight_),
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
 void WsSession::dropSlow() {
@@ -367,7 +380,8 @@ void WsSession::dropSlow() {
   }
   ++(overBudget ? context_.stats.budgetReadersClosed : context_.stats.slowReadersClosed);
   spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={} limit={}",
-               endpoint_.name(), id_, slot_.address(), queued, overBudget ? "server" : "connection");
+               endpoint_.name(), id_, slot_.address(), queued,
+               overBudget ? "server" : "connection");
   leaveCore();
   abort();
 }
@@ -383,10 +397,12 @@ void WsSession::onWrite(beast::error_code ec) {
     unqueueLocked(written);
     if (ec) closed_ = true;
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
-    else if (!queue_.empty() || closing_ || slow_) scheduleFlushLocked();
+    else if (!queue_.empty() || closing_ || slow_)
+      scheduleFlushLocked();
   }
   if (ec) {
-    spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_, ec.message());
+    spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_,
+                  ec.message());
     leaveCore();
   }
 }
@@ -399,7 +415,8 @@ void WsSession::finish() {
     reason = closeText(closeReason_);
     code = closeCode_;
   }
-  spdlog::debug("event=ws_close service={} conn={} code={} reason=\"{}\"", endpoint_.name(), id_, code, reason);
+  spdlog::debug("event=ws_close service={} conn={} code={} reason=\"{}\"", endpoint_.name(), id_,
+                code, reason);
   ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason),
                   [self = shared_from_this()](beast::error_code) {});
 }

@@ -39,8 +39,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
                         public Flushable,
                         public QueuedReader {
  public:
-  WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context, NetThread& thread,
-            IpSlot slot);
+  WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint, NetContext& context,
+            NetThread& thread, IpSlot slot);
   ~WsSession() override;
 
   // Completes the upgrade the HTTP session has read (on the owning thread).
@@ -101,21 +101,21 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
-  std::size_t queuedFrames_ = 0;  // in queue_
-  std::size_t queuedBytes_ = 0;   // queued and in flight
+  std::size_t queuedFrames_ = 0;                     // in queue_
+  std::size_t queuedBytes_ = 0;                      // queued and in flight
   QueuedReader::Clock::time_point queueSince_{};     // the first byte now in queue_ came
   QueuedReader::Clock::time_point inflightSince_{};  // the first byte now in flight came
   std::string closeReason_;
   std::uint16_t closeCode_ = 1008;  // policy violation; 1001 at shutdown
-  bool inCore_ = false;          // the core knows this connection
+  bool inCore_ = false;             // the core knows this connection
   bool writing_ = false;
   bool flushScheduled_ = false;
-  bool closing_ = false;         // flush what is queued, then close
-  bool lastFrameQueued_ = false; // a closing Error is queued: nothing may follow it
-  bool closed_ = false;          // no more writes of any kind
-  bool slow_ = false;            // queued past the limit: drop without flushing
-  bool overBudget_ = false;      // slow_ for the server-wide budget
-  bool budgetReturned_ = false;  // queuedBytes_ no longer counts in the budget
+  bool closing_ = false;          // flush what is queued, then close
+  bool lastFrameQueued_ = false;  // a closing Error is queued: nothing may follow it
+  bool closed_ = false;           // no more writes of any kind
+  bool slow_ = false;             // queued past the limit: drop without flushing
+  bool overBudget_ = false;       // slow_ for the server-wide budget
+  bool budgetReturned_ = false;   // queuedBytes_ no longer counts in the budget
 };
 
 }  // namespace zx::server::net

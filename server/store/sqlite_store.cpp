@@ -146,11 +146,13 @@ class SqliteAccountStore final : public AccountStore {
     if (auto e = checkIntegrity()) return e;
     if (auto e = checkSchemaPresent(o.expectSchema)) return e;
     if (auto e = enableWal()) return e;
-    if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error) != SQLITE_OK)
+    if (db_.execFixed(o.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                      error) != SQLITE_OK)
       return "cannot set synchronous: " + error;
     if (auto e = migrate()) return e;
     for (int i = 0; i < kQueryCount; ++i)
-      if (q_[i].prepare(db_, kQueries[i]) != SQLITE_OK) return "cannot prepare a query: " + db_.lastError();
+      if (q_[i].prepare(db_, kQueries[i]) != SQLITE_OK)
+        return "cannot prepare a query: " + db_.lastError();
     return std::nullopt;
   }
 
@@ -161,9 +163,14 @@ class SqliteAccountStore final : public AccountStore {
     if (s == StoreStatus::Ok && !a.customId.empty())
       s = run(q(kInsertCustomId).bind(1, a.customId).bind(2, a.playerId));
     if (s == StoreStatus::Ok && !a.email.empty())
-      s = run(q(kInsertEmail).bind(1, a.email).bind(2, a.playerId).bind(3, a.passwordHash).bind(4, a.username));
+      s = run(q(kInsertEmail)
+                  .bind(1, a.email)
+                  .bind(2, a.playerId)
+                  .bind(3, a.passwordHash)
+                  .bind(4, a.username));
     if (s == StoreStatus::Ok && !a.socialSubject.empty())
-      s = run(q(kInsertSocial).bind(1, a.socialProvider).bind(2, a.socialSubject).bind(3, a.playerId));
+      s = run(
+          q(kInsertSocial).bind(1, a.socialProvider).bind(2, a.socialSubject).bind(3, a.playerId));
     if (s != StoreStatus::Ok) return s;
     return tx.commit() ? StoreStatus::Ok : io("commit");
   }
@@ -207,12 +214,13 @@ class SqliteAccountStore final : public AccountStore {
     return tx.commit() ? StoreStatus::Ok : io("commit");
   }
 
-  StoreResult<std::string> findBySocial(const std::string& provider, const std::string& subject) override {
+  StoreResult<std::string> findBySocial(const std::string& provider,
+                                        const std::string& subject) override {
     return single(q(kFindSocial).bind(1, provider).bind(2, subject));
   }
 
-  StoreStatus linkSocial(const std::string& playerId, const std::string& provider, const std::string& subject,
-                         bool force) override {
+  StoreStatus linkSocial(const std::string& playerId, const std::string& provider,
+                         const std::string& subject, bool force) override {
     sql::Transaction tx(db_);
     if (!tx.begun()) return io("begin");
     if (auto acc = findAccount(playerId); !acc.ok()) return acc.status;
@@ -220,7 +228,8 @@ class SqliteAccountStore final : public AccountStore {
     if (holder.status == StoreStatus::IoError) return holder.status;
     if (holder.ok() && holder.value != playerId && !force) return StoreStatus::Conflict;
     StoreStatus s = run(q(kDeleteSocialOfPlayer).bind(1, playerId).bind(2, provider));
-    if (s == StoreStatus::Ok) s = run(q(kUpsertSocial).bind(1, provider).bind(2, subject).bind(3, playerId));
+    if (s == StoreStatus::Ok)
+      s = run(q(kUpsertSocial).bind(1, provider).bind(2, subject).bind(3, playerId));
     if (s != StoreStatus::Ok) return s;
     return tx.commit() ? StoreStatus::Ok : io("commit");
   }
@@ -246,7 +255,9 @@ class SqliteAccountStore final : public AccountStore {
     return {rc == SQLITE_DONE ? StoreStatus::NotFound : io("find session"), {}};
   }
 
-  StoreStatus removeExpiredSessions(std::int64_t now) override { return run(q(kDeleteExpired).bind(1, now)); }
+  StoreStatus removeExpiredSessions(std::int64_t now) override {
+    return run(q(kDeleteExpired).bind(1, now));
+  }
 
   StoreResult<TokenEpoch> endSession(const std::string& digest, std::int64_t now) override {
     sql::Transaction tx(db_);
@@ -272,8 +283,9 @@ class SqliteAccountStore final : public AccountStore {
     return out;
   }
 
-  StoreStatus updateUserData(const std::string& playerId, const std::map<std::string, std::string>& changes,
-                             bool isPublic, std::int64_t now, const UserDataLimits& limits = {}) override {
+  StoreStatus updateUserData(const std::string& playerId,
+                             const std::map<std::string, std::string>& changes, bool isPublic,
+                             std::int64_t now, const UserDataLimits& limits = {}) override {
     sql::Transaction tx(db_);
     if (!tx.begun()) return io("begin");
     if (auto acc = findAccount(playerId); !acc.ok()) return acc.status;
@@ -282,8 +294,12 @@ class SqliteAccountStore final : public AccountStore {
     const auto before = dataTotals(playerId);
     if (!before) return io("user data totals");
     for (const auto& [k, v] : changes) {
-      const StoreStatus s = run(
-          q(kUpsertData).bind(1, playerId).bind(2, k).bind(3, v).bind(4, now).bind(5, std::int64_t{isPublic ? 1 : 0}));
+      const StoreStatus s = run(q(kUpsertData)
+                                    .bind(1, playerId)
+                                    .bind(2, k)
+                                    .bind(3, v)
+                                    .bind(4, now)
+                                    .bind(5, std::int64_t{isPublic ? 1 : 0}));
       if (s != StoreStatus::Ok) return s;
     }
     const auto after = dataTotals(playerId);
@@ -299,7 +315,8 @@ class SqliteAccountStore final : public AccountStore {
     StoreResult<StoredUserData> out;
     sql::Stmt& st = q(kGetData).bind(1, playerId);
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) out.value[st.text(0)] = StoredRecord{st.text(1), st.integer(2), st.integer(3) != 0};
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.value[st.text(0)] = StoredRecord{st.text(1), st.integer(2), st.integer(3) != 0};
     if (rc != SQLITE_DONE) return {io("read user data"), {}};
     return out;
   }
@@ -396,7 +413,8 @@ class SqliteAccountStore final : public AccountStore {
       if (db_.execFixed(kMigrations[static_cast<std::size_t>(v)], error) != SQLITE_OK)
         return "migration to " + std::to_string(v + 1) + " failed: " + error;
       // user_version is part of the transaction, so a failed migration leaves the old version.
-      const std::string bump = "PRAGMA user_version=" + std::to_string(v + 1);  // a number we made, not input
+      const std::string bump =
+          "PRAGMA user_version=" + std::to_string(v + 1);  // a number we made, not input
       if (db_.execFixed(bump.c_str(), error) != SQLITE_OK || !tx.commit())
         return "cannot record schema version " + std::to_string(v + 1);
       spdlog::info("store: schema migrated to version {}", v + 1);
@@ -445,8 +463,8 @@ class SqliteAccountStore final : public AccountStore {
 
 }  // namespace
 
-std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(const std::string& path,
-                                                                         const SqliteOptions& options) {
+std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(
+    const std::string& path, const SqliteOptions& options) {
   auto store = std::make_unique<SqliteAccountStore>();
   if (auto error = store->open(path, options)) return *error;
   return std::unique_ptr<AccountStore>(std::move(store));

@@ -27,8 +27,8 @@ struct SqliteOptions {
 // Opens (creating and migrating when needed) the database file at `path`, after SQLite's
 // quick integrity check passed. On failure: the reason, e.g. a damaged file, a newer schema
 // than this program knows, or missing tables.
-std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(const std::string& path,
-                                                                         const SqliteOptions& options = {});
+std::variant<std::unique_ptr<AccountStore>, std::string> openSqliteStore(
+    const std::string& path, const SqliteOptions& options = {});
 
 // The schema version this program writes.
 int sqliteSchemaVersion();

@@ -68,10 +68,11 @@ TEST(DeviceTest, PostFromAnotherThreadRunsOnTheNextFrame) {
   std::thread::id ranOn;
   int ran = 0;
   std::thread net([&] {
-    for (int i = 0; i < 100; ++i) a.post([&] {
-      ++ran;
-      ranOn = std::this_thread::get_id();
-    });
+    for (int i = 0; i < 100; ++i)
+      a.post([&] {
+        ++ran;
+        ranOn = std::this_thread::get_id();
+      });
   });
   net.join();
   EXPECT_EQ(ran, 0);

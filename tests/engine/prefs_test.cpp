@@ -14,14 +14,17 @@ namespace fs = std::filesystem;
 class PrefsTest : public ::testing::Test {
  protected:
   PrefsTest() {
-    dir = fs::temp_directory_path() / ("zx-prefs-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("zx-prefs-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
   ~PrefsTest() override { fs::remove_all(dir); }
   fs::path file() const { return dir / "prefs.json"; }
-  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  void write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -34,7 +34,8 @@ TEST_F(SchedulerTest, DelayedRoutineOfDestroyedObjectNeverRuns) {
   auto& r = o.add<Recorder>(log, "r");
   int ran = 0;
   CallHandle h = r.after(0.5f, [&] { ++ran; });
-  device.scheduler().every(0.1f, 0.1f, [&] { ++ran; }, &o);
+  device.scheduler().every(
+      0.1f, 0.1f, [&] { ++ran; }, &o);
   runtime.advance(0.25);
   EXPECT_EQ(ran, 2);
   o.destroy();
@@ -48,7 +49,8 @@ TEST_F(SchedulerTest, CallsOfChildrenGoWithTheirParent) {
   auto& p = make("p");
   auto& c = make("c", &p);
   int ran = 0;
-  device.scheduler().after(0.5f, [&] { ++ran; }, &c);
+  device.scheduler().after(
+      0.5f, [&] { ++ran; }, &c);
   device.tweens().moveThrough(c, {{10, 0}}, 1.f, Ease::Linear, [&] { ++ran; });
   p.destroy();
   runtime.advance(2);
@@ -71,7 +73,8 @@ TEST_F(SchedulerTest, DestroyedInSameStepStillDropsLaterCall) {
   auto& o = make("o");
   int ran = 0;
   device.scheduler().after(0, [&] { o.destroy(); });
-  device.scheduler().after(0, [&] { ++ran; }, &o);
+  device.scheduler().after(
+      0, [&] { ++ran; }, &o);
   frame();
   EXPECT_EQ(ran, 0);
 }
@@ -127,8 +130,10 @@ TEST_F(SchedulerTest, CancelAllByOwner) {
   auto& a = make("a");
   auto& b = make("b");
   int ranA = 0, ranB = 0;
-  device.scheduler().after(0.1f, [&] { ++ranA; }, &a);
-  device.scheduler().after(0.1f, [&] { ++ranB; }, &b);
+  device.scheduler().after(
+      0.1f, [&] { ++ranA; }, &a);
+  device.scheduler().after(
+      0.1f, [&] { ++ranB; }, &b);
   device.scheduler().cancelAll(&a);
   EXPECT_EQ(device.scheduler().pendingCount(), 1u);
   runtime.advance(0.2);

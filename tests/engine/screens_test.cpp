@@ -41,8 +41,8 @@ TEST_F(ScreensTest, OldScreenGoesSurvivorsStay) {
   EXPECT_EQ(device.scene().find("Session/Child"), keeper.findChild("Child"));
   EXPECT_EQ(device.scene().rootCount(), 2u);
   // The menu's component saw its end; the survivor saw nothing of the load.
-  EXPECT_EQ(log, (Log{"menu:create", "menu:enable", "kept:create", "kept:enable", "menu:start", "kept:start",
-                      "menu:disable", "menu:destroy"}));
+  EXPECT_EQ(log, (Log{"menu:create", "menu:enable", "kept:create", "kept:enable", "menu:start",
+                      "kept:start", "menu:disable", "menu:destroy"}));
 }
 
 TEST_F(ScreensTest, UnknownScreenIsIgnored) {

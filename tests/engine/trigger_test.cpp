@@ -10,7 +10,9 @@ class TriggerTest : public EngineTest {
     o.setPosition(at);
     auto& a = o.add<TriggerArea2D>();
     a.size = size;
-    a.addEnterHandler([this, name](TriggerArea2D& other) { log.push_back(std::string(name) + ">" + other.object().name()); });
+    a.addEnterHandler([this, name](TriggerArea2D& other) {
+      log.push_back(std::string(name) + ">" + other.object().name());
+    });
     return a;
   }
 };

@@ -12,8 +12,9 @@ TEST(EaseTest, CurvesHitTheirEndsAndKnownPoints) {
     Ease ease;
     float t, want;
   };
-  for (Case c : {Case{Ease::Linear, 0.25f, 0.25f}, Case{Ease::OutExpo, 0, 0}, Case{Ease::OutExpo, 0.5f, 1 - 1 / 32.f},
-                 Case{Ease::OutExpo, 1, 1}, Case{Ease::SmootherStep, 0.5f, 0.5f}, Case{Ease::SmootherStep, 1, 1},
+  for (Case c : {Case{Ease::Linear, 0.25f, 0.25f}, Case{Ease::OutExpo, 0, 0},
+                 Case{Ease::OutExpo, 0.5f, 1 - 1 / 32.f}, Case{Ease::OutExpo, 1, 1},
+                 Case{Ease::SmootherStep, 0.5f, 0.5f}, Case{Ease::SmootherStep, 1, 1},
                  Case{Ease::SmootherStep, 0.25f, 0.103515625f}, Case{Ease::Linear, 2, 1}})
     EXPECT_FLOAT_EQ(applyEase(c.ease, c.t), c.want) << static_cast<int>(c.ease) << " at " << c.t;
 }
@@ -21,7 +22,8 @@ TEST(EaseTest, CurvesHitTheirEndsAndKnownPoints) {
 TEST_F(TweenTest, CompletesExactlyOnceAtTheLastPoint) {
   auto& o = make("pawn");
   int done = 0;
-  TweenHandle h = device.tweens().moveThrough(o, {{100, 0}, {100, 100}}, 1.f, Ease::OutExpo, [&] { ++done; });
+  TweenHandle h =
+      device.tweens().moveThrough(o, {{100, 0}, {100, 100}}, 1.f, Ease::OutExpo, [&] { ++done; });
   EXPECT_TRUE(h.running());
   runtime.advance(0.5);
   EXPECT_EQ(done, 0);
@@ -92,7 +94,8 @@ TEST_F(TweenTest, CancelStopsWhereItIs) {
 TEST_F(TweenTest, ValueTweenReportsTheFinalValue) {
   std::vector<float> values;
   int done = 0;
-  device.tweens().value(0, 10, 0.1f, Ease::SmootherStep, [&](float v) { values.push_back(v); }, [&] { ++done; });
+  device.tweens().value(
+      0, 10, 0.1f, Ease::SmootherStep, [&](float v) { values.push_back(v); }, [&] { ++done; });
   runtime.advance(0.5);
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 10.f);

@@ -46,7 +46,7 @@ TEST_F(UpdateWalkTest, NonUpdatingComponentsLeaveAfterTheirStartAndKeepTheirOthe
   o.destroy();
   frame();
   EXPECT_EQ(walked(), 0u);
-  const Log quiet{"q:create", "q:enable", "q:start", "q:disable", "q:enable", "q:disable",
+  const Log quiet{"q:create", "q:enable",  "q:start",  "q:disable", "q:enable", "q:disable",
                   "q:enable", "q:disable", "q:enable", "q:disable", "q:destroy"};
   Log got;
   for (auto& l : log)

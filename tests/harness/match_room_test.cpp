@@ -37,13 +37,14 @@ TEST_P(MultiDevice, NoDesyncUnderJitter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rooms, MultiDevice,
-    ::testing::Values(RoomCase{2, 2, MyGameMode::Classic, 0, 1}, RoomCase{2, 2, MyGameMode::Master, 0, 2},
-                      RoomCase{2, 2, MyGameMode::Quick, 0, 3}, RoomCase{4, 4, MyGameMode::Classic, 0, 4},
-                      RoomCase{4, 2, MyGameMode::Master, 0, 5}, RoomCase{4, 3, MyGameMode::Quick, 0, 6},
-                      RoomCase{4, 4, MyGameMode::Master, 0, 7}, RoomCase{4, 4, MyGameMode::Classic, 1, 8},
-                      RoomCase{4, 2, MyGameMode::Quick, 1, 9}, RoomCase{2, 2, MyGameMode::Classic, 1, 10},
-                      RoomCase{3, 3, MyGameMode::Classic, 0, 12}, RoomCase{3, 3, MyGameMode::Master, 0, 13},
-                      RoomCase{3, 2, MyGameMode::Quick, 0, 14}, RoomCase{3, 3, MyGameMode::Classic, 1, 15}));
+    ::testing::Values(
+        RoomCase{2, 2, MyGameMode::Classic, 0, 1}, RoomCase{2, 2, MyGameMode::Master, 0, 2},
+        RoomCase{2, 2, MyGameMode::Quick, 0, 3}, RoomCase{4, 4, MyGameMode::Classic, 0, 4},
+        RoomCase{4, 2, MyGameMode::Master, 0, 5}, RoomCase{4, 3, MyGameMode::Quick, 0, 6},
+        RoomCase{4, 4, MyGameMode::Master, 0, 7}, RoomCase{4, 4, MyGameMode::Classic, 1, 8},
+        RoomCase{4, 2, MyGameMode::Quick, 1, 9}, RoomCase{2, 2, MyGameMode::Classic, 1, 10},
+        RoomCase{3, 3, MyGameMode::Classic, 0, 12}, RoomCase{3, 3, MyGameMode::Master, 0, 13},
+        RoomCase{3, 2, MyGameMode::Quick, 0, 14}, RoomCase{3, 3, MyGameMode::Classic, 1, 15}));
 
 TEST(MultiDevice, ATamperedBoardIsReportedAsADesync) {
   MatchRoomConfig config;

@@ -13,11 +13,16 @@ namespace {
 
 namespace rm = protocol::room;
 
-std::vector<std::uint8_t> frame(std::uint8_t version, std::uint8_t opcode, std::vector<std::uint8_t> body,
+std::vector<std::uint8_t> frame(std::uint8_t version, std::uint8_t opcode,
+                                std::vector<std::uint8_t> body,
                                 std::optional<std::uint32_t> declaredSize = std::nullopt) {
   const std::uint32_t size = declaredSize.value_or(static_cast<std::uint32_t>(body.size() + 2));
-  std::vector<std::uint8_t> out = {std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
-                                   std::uint8_t(size >> 24), version, opcode};
+  std::vector<std::uint8_t> out = {std::uint8_t(size),
+                                   std::uint8_t(size >> 8),
+                                   std::uint8_t(size >> 16),
+                                   std::uint8_t(size >> 24),
+                                   version,
+                                   opcode};
   for (std::uint8_t b : body) out.push_back(b);
   return out;
 }
@@ -126,9 +131,11 @@ TEST_F(BadInput, ForgedExpiredOrAnotherPlayersRealtimeTokenIsRefused) {
   };
   const std::vector<Case> cases = {
       {"forged signature", {kAppId, "1.4", mallory->playerId, mallory->playerId, forged}},
-      {"another player's token", {kAppId, "1.4", victim->playerId, victim->playerId, mallory->token}},
+      {"another player's token",
+       {kAppId, "1.4", victim->playerId, victim->playerId, mallory->token}},
       {"garbage", {kAppId, "1.4", mallory->playerId, mallory->playerId, "not-a-token"}},
-      {"another application", {"other-app", "1.4", mallory->playerId, mallory->playerId, mallory->token}},
+      {"another application",
+       {"other-app", "1.4", mallory->playerId, mallory->playerId, mallory->token}},
   };
   for (const auto& c : cases) {
     WsClient ws;
@@ -139,7 +146,8 @@ TEST_F(BadInput, ForgedExpiredOrAnotherPlayersRealtimeTokenIsRefused) {
   // The chat service checks the same way.
   WsClient chat;
   ASSERT_TRUE(chat.connect(server_.port(), "/v1/chat"));
-  ASSERT_TRUE(chat.send(protocol::chat::Connect{kAppId, "1.4", victim->playerId, victim->playerId, mallory->token}));
+  ASSERT_TRUE(chat.send(
+      protocol::chat::Connect{kAppId, "1.4", victim->playerId, victim->playerId, mallory->token}));
   auto error = chat.waitChat<protocol::chat::Error>();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, protocol::chat::Errc::BadToken);
@@ -148,7 +156,8 @@ TEST_F(BadInput, ForgedExpiredOrAnotherPlayersRealtimeTokenIsRefused) {
 
 TEST(BadInputExpiry, ExpiredSessionAndRealtimeTokenAreRefused) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--session-ttl-s", "0", "--realtime-token-ttl-s", "0"})) << server.log();
+  ASSERT_TRUE(server.start({"--session-ttl-s", "0", "--realtime-token-ttl-s", "0"}))
+      << server.log();
   HttpClient http(server.port());
   auto login = http.post("/v1/login/custom-id", {{"customId", "short-lived"}});
   ASSERT_EQ(login.status, 200);
@@ -183,12 +192,15 @@ TEST_F(BadInput, HttpRequestsWithoutValidTicketOrWithBadBodiesGetJsonErrors) {
   const std::vector<Case> cases = {
       {"no ticket", "POST", "/v1/user-data/get", "{}", "", 401, "NotAuthenticated"},
       {"unknown ticket", "POST", "/v1/user-data/get", "{}", "Bearer 00ff", 401, "NotAuthenticated"},
-      {"not bearer", "POST", "/v1/user-data/get", "{}", "Basic " + p->ticket, 401, "NotAuthenticated"},
-      {"not JSON", "POST", "/v1/user-data/update", "{data:", "Bearer " + p->ticket, 400, "InvalidRequest"},
-      {"wrong type", "POST", "/v1/user-data/update", R"({"data":{"k":5}})", "Bearer " + p->ticket, 400,
+      {"not bearer", "POST", "/v1/user-data/get", "{}", "Basic " + p->ticket, 401,
+       "NotAuthenticated"},
+      {"not JSON", "POST", "/v1/user-data/update", "{data:", "Bearer " + p->ticket, 400,
        "InvalidRequest"},
+      {"wrong type", "POST", "/v1/user-data/update", R"({"data":{"k":5}})", "Bearer " + p->ticket,
+       400, "InvalidRequest"},
       {"unknown route", "POST", "/v1/nothing", "{}", "", 404, "RouteNotFound"},
-      {"wrong method", "GET", "/v1/user-data/get", "", "Bearer " + p->ticket, 405, "MethodNotAllowed"},
+      {"wrong method", "GET", "/v1/user-data/get", "", "Bearer " + p->ticket, 405,
+       "MethodNotAllowed"},
       {"plain HTTP to a WebSocket endpoint", "GET", "/v1/room", "", "", 426, "UpgradeRequired"},
   };
   for (const auto& c : cases) {
@@ -197,7 +209,8 @@ TEST_F(BadInput, HttpRequestsWithoutValidTicketOrWithBadBodiesGetJsonErrors) {
     EXPECT_EQ(r.body.value("error", ""), c.error) << c.name;
     EXPECT_FALSE(r.body.value("message", "").empty()) << c.name;
   }
-  auto huge = http.request("POST", "/v1/user-data/update", std::string(300 * 1024, 'x'), "Bearer " + p->ticket);
+  auto huge = http.request("POST", "/v1/user-data/update", std::string(300 * 1024, 'x'),
+                           "Bearer " + p->ticket);
   EXPECT_EQ(huge.status, 413);
 }
 
@@ -207,11 +220,12 @@ TEST_F(BadInput, APlayerWritesOnlyTheirOwnDataAndKeysAndValuesAreBounded) {
   auto bob = loginPlayer(server_.port(), "bob");
   ASSERT_TRUE(alice && bob);
   HttpClient http(server_.port());
-  ASSERT_EQ(http.post("/v1/user-data/update", {{"data", {{"Coins", "100"}}}}, bob->ticket).status, 200);
+  ASSERT_EQ(http.post("/v1/user-data/update", {{"data", {{"Coins", "100"}}}}, bob->ticket).status,
+            200);
 
   // A request naming another player still writes only the caller's data.
-  auto r = http.post("/v1/user-data/update", {{"playerId", bob->playerId}, {"data", {{"Coins", "999999"}}}},
-                     alice->ticket);
+  auto r = http.post("/v1/user-data/update",
+                     {{"playerId", bob->playerId}, {"data", {{"Coins", "999999"}}}}, alice->ticket);
   EXPECT_EQ(r.status, 200);
   auto bobs = http.post("/v1/user-data/get", {{"playerId", bob->playerId}}, alice->ticket);
   ASSERT_EQ(bobs.status, 200);
@@ -276,7 +290,8 @@ TEST_F(BadInput, AReaderThatFallsFarBehindIsDroppedAndTheSenderGoesOn) {
 
   // Far more than the socket buffers hold, so the server's own queue for the sleeper grows.
   std::vector<std::uint8_t> batch;
-  for (int i = 0; i < 50; ++i) rm::appendFrame(batch, rm::ClientMessage{rm::RaiseEvent{2, std::string(1000, 'x')}});
+  for (int i = 0; i < 50; ++i)
+    rm::appendFrame(batch, rm::ClientMessage{rm::RaiseEvent{2, std::string(1000, 'x')}});
   std::optional<rm::MemberLeft> left;
   for (int i = 0; i < 2000 && !left; ++i) {
     ASSERT_TRUE(sender->sendBytes(batch));

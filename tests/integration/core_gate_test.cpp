@@ -21,7 +21,7 @@ struct RecordingService {
   std::map<ConnectionId, std::vector<std::uint32_t>> received;  // per connection, in order
   std::map<ConnectionId, int> disconnects;
   std::map<ConnectionId, std::size_t> receivedBeforeDisconnect;
-  int spin = 0;  // busy work per call, so the threads collide
+  int spin = 0;              // busy work per call, so the threads collide
   ConnectionId failing = 0;  // its bytes make the service throw
   std::atomic<int> work{0};
 

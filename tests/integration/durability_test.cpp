@@ -31,7 +31,8 @@ TEST(Durability, AcknowledgedUpdatesSurviveSigkillDuringABurst) {
       HttpClient http(server.port());
       for (int i = 0;; ++i) {
         const std::string key = "w" + std::to_string(w) + "-" + std::to_string(i);
-        auto r = http.post("/v1/user-data/update", {{"data", {{key, "v" + std::to_string(i)}}}}, player->ticket);
+        auto r = http.post("/v1/user-data/update", {{"data", {{key, "v" + std::to_string(i)}}}},
+                           player->ticket);
         if (r.status != 200) return;  // the server is gone
         std::lock_guard lock(mutex);
         acknowledged.push_back(key);
@@ -40,7 +41,8 @@ TEST(Durability, AcknowledgedUpdatesSurviveSigkillDuringABurst) {
     });
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(enough.wait_for(lock, std::chrono::seconds(30), [&] { return acknowledged.size() >= kKillAfter; }));
+    ASSERT_TRUE(enough.wait_for(lock, std::chrono::seconds(30),
+                                [&] { return acknowledged.size() >= kKillAfter; }));
   }
   server.kill(SIGKILL);
   for (auto& t : writers) t.join();

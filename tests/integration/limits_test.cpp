@@ -21,12 +21,14 @@ using tcp = asio::ip::tcp;
 
 std::size_t countOf(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
-  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
+    ++n;
   return n;
 }
 
 // Polls the server's log: waiting for its I/O, bounded by a deadline.
-bool waitForLog(const ServerProcess& server, const std::string& needle, std::chrono::milliseconds limit) {
+bool waitForLog(const ServerProcess& server, const std::string& needle,
+                std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (server.log().find(needle) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -61,7 +63,9 @@ TEST(ServerLimits, OutOfDescriptorsTheAcceptorWaitsAndLogsRarelyThenRecovers) {
   held.clear();
 
   HttpClient http(server.port());
-  EXPECT_EQ(http.request("GET", "/health", "").status, 200) << "accepting again once descriptors are free\n" << server.log();
+  EXPECT_EQ(http.request("GET", "/health", "").status, 200)
+      << "accepting again once descriptors are free\n"
+      << server.log();
   // A tight retry loop writes hundreds of thousands of lines in that time.
   EXPECT_LE(countOf(server.log(), "event=accept_failed"), 3u);
 }
@@ -80,7 +84,8 @@ TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
     const WsClosed closed = idle.waitClosed(std::chrono::seconds(5));
     ASSERT_TRUE(closed.closed) << path;
     EXPECT_EQ(closed.code, 1008) << path;
-    EXPECT_NE(closed.reason.find("connect with a realtime token first"), std::string::npos) << closed.reason;
+    EXPECT_NE(closed.reason.find("connect with a realtime token first"), std::string::npos)
+        << closed.reason;
   }
   // The deadline has passed for the logged-in client too, and it still works.
   ASSERT_TRUE(loggedIn->send(protocol::room::JoinLobby{}));
@@ -92,15 +97,18 @@ TEST(ServerLimits, AWebSocketThatNeverConnectsIsClosedAtTheLoginDeadline) {
 TEST(ServerLimits, BackendRequestsPerAddressAreRateLimitedWithRateLimited) {
   ServerProcess server;
   // One a second with a burst of five: the sixth request within a second is over.
-  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "1", "--http-burst-per-ip", "5"})) << server.log();
+  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "1", "--http-burst-per-ip", "5"}))
+      << server.log();
   // A loaded machine may refill a token or two meanwhile; the burst must still run out.
   int admitted = 0;
   HttpResult over;
   for (int i = 0; i < 12 && over.status != 429; ++i) {
     HttpClient http(server.port());
     auto r = http.post("/v1/login/custom-id", {{"customId", "burst-" + std::to_string(i)}});
-    if (r.status == 200) ++admitted;
-    else over = r;
+    if (r.status == 200)
+      ++admitted;
+    else
+      over = r;
   }
   EXPECT_GE(admitted, 5);
   EXPECT_LE(admitted, 7);
@@ -121,7 +129,9 @@ TEST(ServerLimits, FailedEmailLoginsMakeTheAccountWaitWithoutHashing) {
   ASSERT_EQ(http.post("/v1/register", victim).status, 200);
   ASSERT_EQ(http.post("/v1/register", other).status, 200);
   for (int i = 0; i < 5; ++i)
-    ASSERT_EQ(http.post("/v1/login/email", {{"email", "victim@example.com"}, {"password", "guess"}}).status, 401)
+    ASSERT_EQ(http.post("/v1/login/email", {{"email", "victim@example.com"}, {"password", "guess"}})
+                  .status,
+              401)
         << i;
   // Even the right password must wait now; the guesser learns nothing either way.
   HttpClient again(server.port());
@@ -138,7 +148,8 @@ TEST(ServerLimits, AFullBackendQueueAnswersServiceUnavailable) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--max-backend-queued-bytes", "1000"})) << server.log();
   HttpClient http(server.port());
-  auto big = http.post("/v1/login/custom-id", {{"customId", "big"}, {"padding", std::string(2000, 'x')}});
+  auto big =
+      http.post("/v1/login/custom-id", {{"customId", "big"}, {"padding", std::string(2000, 'x')}});
   EXPECT_EQ(big.status, 503);
   EXPECT_EQ(big.body["error"], "ServiceUnavailable");
   EXPECT_EQ(http.post("/v1/login/custom-id", {{"customId", "small"}}).status, 200);

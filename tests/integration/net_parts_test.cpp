@@ -29,7 +29,8 @@ EnvFn envOf(std::map<std::string, std::string> vars) {
 
 TEST(NetSettings, FlagsWinOverTheEnvironmentWhichWinsOverDefaults) {
   auto parsed = parseSettings({"--port", "9000", "--max-conn-per-ip=0"},
-                              envOf({{"ZANDORIX_PORT", "8000"}, {"ZANDORIX_BIND", "0.0.0.0"},
+                              envOf({{"ZANDORIX_PORT", "8000"},
+                                     {"ZANDORIX_BIND", "0.0.0.0"},
                                      {"ZANDORIX_MAX_EVENTS_PER_S", "20"}}));
   ASSERT_TRUE(std::holds_alternative<NetSettings>(parsed));
   const auto& s = std::get<NetSettings>(parsed);
@@ -53,9 +54,10 @@ TEST(NetSettings, CoreLimitsHaveFlagsAndTheCoreDefaults) {
   EXPECT_EQ(d.maxKeysPerPlayer, core.accounts.maxKeysPerPlayer);
   EXPECT_EQ(d.maxUserDataBytesPerPlayer, core.accounts.maxUserDataBytesPerPlayer);
 
-  auto parsed = parseSettings({"--max-listed-property-bytes", "2048", "--room-list-frame-bytes=524288",
-                               "--recovery-cooldown-s", "5", "--max-keys-per-player", "50"},
-                              envOf({{"ZANDORIX_MAX_USER_DATA_BYTES_PER_PLAYER", "4096"}}));
+  auto parsed =
+      parseSettings({"--max-listed-property-bytes", "2048", "--room-list-frame-bytes=524288",
+                     "--recovery-cooldown-s", "5", "--max-keys-per-player", "50"},
+                    envOf({{"ZANDORIX_MAX_USER_DATA_BYTES_PER_PLAYER", "4096"}}));
   ASSERT_TRUE(std::holds_alternative<NetSettings>(parsed));
   const auto& s = std::get<NetSettings>(parsed);
   EXPECT_EQ(s.maxListedPropertyBytes, 2048u);
@@ -85,13 +87,15 @@ TEST(NetSettings, BadInputIsAnErrorNamingTheSetting) {
   for (const auto& c : cases) {
     auto parsed = parseSettings(c.args, envOf(c.env));
     ASSERT_TRUE(std::holds_alternative<SettingsError>(parsed)) << c.mentions;
-    EXPECT_NE(std::get<SettingsError>(parsed).message.find(c.mentions), std::string::npos) << c.mentions;
+    EXPECT_NE(std::get<SettingsError>(parsed).message.find(c.mentions), std::string::npos)
+        << c.mentions;
     EXPECT_FALSE(std::get<SettingsError>(parsed).help);
   }
   auto help = parseSettings({"--help"}, envOf({}));
   ASSERT_TRUE(std::holds_alternative<SettingsError>(help));
   EXPECT_TRUE(std::get<SettingsError>(help).help);
-  EXPECT_NE(std::get<SettingsError>(help).message.find("ZANDORIX_MAX_EVENTS_PER_S"), std::string::npos);
+  EXPECT_NE(std::get<SettingsError>(help).message.find("ZANDORIX_MAX_EVENTS_PER_S"),
+            std::string::npos);
 }
 
 TEST(RateLimiter, BurstOfOneSecondThenTheRateThenFlood) {
@@ -129,8 +133,9 @@ TEST(RateLimiter, ABurstOfSeveralSecondsAbsorbsLateReadsOfASteadyClient) {
     for (int lump = 0; lump < 20; ++lump, t += c.readGap)
       for (int i = 0; i < framesPerLump; ++i)
         if (limiter.admit(1, t) != RateLimiter::Verdict::Accept) ++dropped;
-    EXPECT_EQ(dropped > 0, c.dropsExpected) << "burst " << c.burstSeconds << " s, reads every "
-                                            << c.readGap.count() << " ms: " << dropped << " dropped";
+    EXPECT_EQ(dropped > 0, c.dropsExpected)
+        << "burst " << c.burstSeconds << " s, reads every " << c.readGap.count()
+        << " ms: " << dropped << " dropped";
   }
 }
 
@@ -138,7 +143,8 @@ TEST(RateLimiter, SteadyRateAtTheLimitIsNeverDroppedAndZeroMeansNoLimit) {
   using namespace std::chrono_literals;
   RateLimiter limiter(50);
   auto t = RateLimiter::Clock::time_point{} + 100s;
-  for (int i = 0; i < 500; ++i, t += 20ms) ASSERT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Accept) << i;
+  for (int i = 0; i < 500; ++i, t += 20ms)
+    ASSERT_EQ(limiter.admit(1, t), RateLimiter::Verdict::Accept) << i;
   RateLimiter none(0);
   EXPECT_EQ(none.admit(100000, t), RateLimiter::Verdict::Accept);
 }
@@ -181,7 +187,8 @@ TEST_F(NetFiles, SecretIsGeneratedOnceWithMode0600AndKeptAcrossStarts) {
 
 TEST_F(NetFiles, OutboxWritesOneFilePerMailAndKeepsHeadersWhole) {
   OutboxMailer mailer((fs::path(dir_) / "outbox").string(), "noreply@zandorix.invalid");
-  ASSERT_TRUE(mailer.send({"player@example.com", "Your code\r\nBcc: everyone@example.com", "Code: 123456\n"}));
+  ASSERT_TRUE(mailer.send(
+      {"player@example.com", "Your code\r\nBcc: everyone@example.com", "Code: 123456\n"}));
   EXPECT_FALSE(mailer.send({"a@b.c>\r\nRCPT TO:<x@y.z", "s", "b"}));
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(fs::path(dir_) / "outbox")) files.push_back(e.path());

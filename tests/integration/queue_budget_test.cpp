@@ -57,7 +57,7 @@ TEST(TrimPolicy, TrimsOnceAWaveHasClearlyLeftThenWatchesTheNextPeak) {
       {400, 0, false},                                   // measured from 500 now
       {250, 0, true},          {250, 64 * kMiB, false},  // a burst of queued bytes
       {250, 20 * kMiB, false}, {250, 16 * kMiB, true},   // a quarter of it
-      {250, 5 * kMiB, false},  // measured from 16 MiB now
+      {250, 5 * kMiB, false},                            // measured from 16 MiB now
   };
   for (std::size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(policy.sample(steps[i].connections, steps[i].queuedBytes), steps[i].trim)

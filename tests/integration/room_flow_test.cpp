@@ -14,7 +14,9 @@ namespace rm = protocol::room;
 
 class RoomFlow : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start({"--max-events-per-s", "0"})) << server_.log(); }
+  void SetUp() override {
+    ASSERT_TRUE(server_.start({"--max-events-per-s", "0"})) << server_.log();
+  }
 
   std::unique_ptr<WsClient> player(const std::string& customId) {
     auto p = loginPlayer(server_.port(), customId);
@@ -61,7 +63,8 @@ TEST_F(RoomFlow, LobbyMembersSeeRoomsAppearAndLeaveWhenClosed) {
   ASSERT_TRUE(watcher && host);
   ASSERT_TRUE(watcher->send(rm::JoinLobby{}));
   ASSERT_TRUE(watcher->waitRoom<rm::LobbyJoined>());
-  ASSERT_TRUE(host->send(rm::Create{"listed", 4, {{"m", "k"}, {"secret", "s"}}, {"m"}, true, true}));
+  ASSERT_TRUE(
+      host->send(rm::Create{"listed", 4, {{"m", "k"}, {"secret", "s"}}, {"m"}, true, true}));
   ASSERT_TRUE(host->waitRoom<rm::Joined>());
 
   // Room list changes come gathered (the server batches them), so read updates until they say it.
@@ -79,7 +82,8 @@ TEST_F(RoomFlow, LobbyMembersSeeRoomsAppearAndLeaveWhenClosed) {
     return !r.removed && r.listed.size() == 1 && r.listed.at("m") == "k" && r.memberCount == 1;
   })) << "the new room with only its listed property";
   ASSERT_TRUE(host->send(rm::SetFlags{false, std::nullopt}));
-  EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) { return r.removed; })) << "a closed room leaves the list";
+  EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) { return r.removed; }))
+      << "a closed room leaves the list";
 }
 
 TEST_F(RoomFlow, FourClientsExchangeThousandEventsEachWithoutLossDuplicationOrReordering) {

@@ -72,9 +72,12 @@ TEST(ServerBasics, SecretIsGeneratedPrivateAndNoSecretReachesTheLog) {
   auto p = loginPlayer(server.port(), "secretive");
   ASSERT_TRUE(p);
   HttpClient http(server.port());
-  ASSERT_EQ(http.post("/v1/register", {{"email", "someone@example.com"}, {"password", "hunter22-secret"}}).status,
+  ASSERT_EQ(
+      http.post("/v1/register", {{"email", "someone@example.com"}, {"password", "hunter22-secret"}})
+          .status,
+      200);
+  ASSERT_EQ(http.post("/v1/account/recovery-email", {{"email", "someone@example.com"}}).status,
             200);
-  ASSERT_EQ(http.post("/v1/account/recovery-email", {{"email", "someone@example.com"}}).status, 200);
 
   const auto secretPath = std::filesystem::path(server.dir()) / "realtime-token.secret";
   struct stat st {};
@@ -87,7 +90,8 @@ TEST(ServerBasics, SecretIsGeneratedPrivateAndNoSecretReachesTheLog) {
 
   // Without an SMTP server the mail lands in the outbox.
   std::size_t mails = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(server.dir()) / "outbox"))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(server.dir()) / "outbox"))
     mails += entry.path().extension() == ".eml";
   EXPECT_EQ(mails, 1u);
 
@@ -143,8 +147,9 @@ TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   ServerProcess server;
   namespace fs = std::filesystem;
   // Packagers and mkdir usually leave 0755; the server must not rely on the folder's mode.
-  fs::permissions(server.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(server.dir(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
   ASSERT_TRUE(server.start()) << server.log();
   ASSERT_TRUE(loginPlayer(server.port(), "private-files"));
   std::size_t checked = 0;
@@ -165,7 +170,9 @@ TEST(ServerBasics, CoreLimitFlagsReachTheCore) {
   auto p = loginPlayer(server.port(), "few-keys");
   ASSERT_TRUE(p);
   HttpClient http(server.port());
-  EXPECT_EQ(http.post("/v1/user-data/update", {{"data", {{"a", "1"}, {"b", "2"}}}}, p->ticket).status, 200);
+  EXPECT_EQ(
+      http.post("/v1/user-data/update", {{"data", {{"a", "1"}, {"b", "2"}}}}, p->ticket).status,
+      200);
   auto over = http.post("/v1/user-data/update", {{"data", {{"c", "3"}}}}, p->ticket);
   EXPECT_EQ(over.status, 400);
   EXPECT_EQ(over.body["error"], "TooManyKeys");

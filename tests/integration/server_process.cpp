@@ -38,17 +38,20 @@ bool ServerProcess::start(const std::vector<std::string>& extraArgs) {
   const fs::path portFile = fs::path(dir_) / "server.port";
   std::error_code ignored;
   fs::remove(portFile, ignored);
-  std::vector<std::string> args = {ZX_SERVER_BINARY, "--port", "0", "--bind", "127.0.0.1", "--data", dir_,
-                                   "--fast-hashing", "--log-level", "info"};
+  std::vector<std::string> args = {ZX_SERVER_BINARY, "--port", "0",  "--bind",
+                                   "127.0.0.1",      "--data", dir_, "--fast-hashing",
+                                   "--log-level",    "info"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   const std::string logPath = (fs::path(dir_) / "server.log").string();
-  const std::string stdoutPath = (fs::path(dir_) / (separateStdout_ ? "stdout.log" : "server.log")).string();
+  const std::string stdoutPath =
+      (fs::path(dir_) / (separateStdout_ ? "stdout.log" : "server.log")).string();
 
   pid_ = ::fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    int out = separateStdout_ ? ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) : fd;
+    int out =
+        separateStdout_ ? ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) : fd;
     if (fd >= 0) ::dup2(fd, 2);
     if (out >= 0) ::dup2(out, 1);
     if (openFiles_ != 0) {

@@ -74,14 +74,16 @@ class FakeSmtp {
         }
         continue;
       }
-      if (line.rfind("EHLO", 0) == 0) say(fd, "250-fake\r\n250 OK\r\n");
+      if (line.rfind("EHLO", 0) == 0)
+        say(fd, "250-fake\r\n250 OK\r\n");
       else if (line.rfind("DATA", 0) == 0) {
         inData = true;
         say(fd, "354 go on\r\n");
       } else if (line.rfind("QUIT", 0) == 0) {
         say(fd, "221 bye\r\n");
         break;
-      } else say(fd, "250 OK\r\n");
+      } else
+        say(fd, "250 OK\r\n");
     }
     ::close(fd);
   }
@@ -95,11 +97,13 @@ class FakeSmtp {
 TEST(RecoveryMail, GoesThroughTheConfiguredSmtpServer) {
   FakeSmtp smtp;
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--smtp-host", "127.0.0.1", "--smtp-port", std::to_string(smtp.port()), "--mail-from",
-                            "noreply@zandorix.test"}))
+  ASSERT_TRUE(server.start({"--smtp-host", "127.0.0.1", "--smtp-port", std::to_string(smtp.port()),
+                            "--mail-from", "noreply@zandorix.test"}))
       << server.log();
   HttpClient http(server.port());
-  ASSERT_EQ(http.post("/v1/register", {{"email", "lost@example.com"}, {"password", "secret-123"}}).status, 200);
+  ASSERT_EQ(
+      http.post("/v1/register", {{"email", "lost@example.com"}, {"password", "secret-123"}}).status,
+      200);
   ASSERT_EQ(http.post("/v1/account/recovery-email", {{"email", "lost@example.com"}}).status, 200);
 
   const std::string t = smtp.transcript();
@@ -107,7 +111,8 @@ TEST(RecoveryMail, GoesThroughTheConfiguredSmtpServer) {
   EXPECT_NE(t.find("RCPT TO:<lost@example.com>\r\n"), std::string::npos) << t;
   EXPECT_NE(t.find("To: <lost@example.com>\r\n"), std::string::npos) << t;
   EXPECT_NE(t.find("QUIT\r\n"), std::string::npos) << t;
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(server.dir()) / "outbox")) << "mail went to SMTP only";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(server.dir()) / "outbox"))
+      << "mail went to SMTP only";
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ using boost::system::error_code;
 namespace {
 
 // Runs the io_context until `done` or the deadline.
-void runUntil(asio::io_context& ioc, const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+void runUntil(asio::io_context& ioc, const std::function<bool()>& done,
+              std::chrono::steady_clock::time_point deadline) {
   ioc.restart();
   while (!done() && std::chrono::steady_clock::now() < deadline)
     if (ioc.run_one_until(deadline) == 0) ioc.restart();
@@ -34,13 +35,17 @@ void runUntil(asio::io_context& ioc, const std::function<bool()>& done, std::chr
 
 // Runs one async operation for at most `limit`; cancels it after that.
 template <class Start, class Cancel>
-error_code runFor(asio::io_context& ioc, std::chrono::milliseconds limit, Start start, Cancel cancel) {
+error_code runFor(asio::io_context& ioc, std::chrono::milliseconds limit, Start start,
+                  Cancel cancel) {
   auto result = std::make_shared<std::optional<error_code>>();
   start([result](error_code ec, auto&&...) { *result = ec; });
-  runUntil(ioc, [&] { return result->has_value(); }, std::chrono::steady_clock::now() + limit);
+  runUntil(
+      ioc, [&] { return result->has_value(); }, std::chrono::steady_clock::now() + limit);
   if (!*result) {
     cancel();
-    runUntil(ioc, [&] { return result->has_value(); }, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    runUntil(
+        ioc, [&] { return result->has_value(); },
+        std::chrono::steady_clock::now() + std::chrono::seconds(1));
     return asio::error::timed_out;
   }
   return **result;
@@ -72,7 +77,8 @@ struct HttpClient::Impl {
     }
     tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     auto ec = runFor(
-        ioc, kIoTimeout, [&](auto h) { socket->async_connect(endpoint, h); }, [&] { socket->close(); });
+        ioc, kIoTimeout, [&](auto h) { socket->async_connect(endpoint, h); },
+        [&] { socket->close(); });
     if (ec) socket.reset();
     return !ec;
   }
@@ -84,14 +90,16 @@ HttpClient::HttpClient(std::uint16_t port, const std::string& localAddress) : Ht
 }
 HttpClient::~HttpClient() = default;
 
-HttpResult HttpClient::post(const std::string& path, const nlohmann::json& body, const std::string& ticket) {
+HttpResult HttpClient::post(const std::string& path, const nlohmann::json& body,
+                            const std::string& ticket) {
   return request("POST", path, body.dump(), ticket.empty() ? "" : "Bearer " + ticket);
 }
 
-HttpResult HttpClient::request(const std::string& method, const std::string& path, const std::string& body,
-                               const std::string& authorization) {
+HttpResult HttpClient::request(const std::string& method, const std::string& path,
+                               const std::string& body, const std::string& authorization) {
   HttpResult result;
-  for (int attempt = 0; attempt < 2; ++attempt) {  // once more on a keep-alive connection the server closed
+  for (int attempt = 0; attempt < 2;
+       ++attempt) {  // once more on a keep-alive connection the server closed
     if (!impl_->ensureConnected()) return result;
     http::request<http::string_body> req(http::string_to_verb(method), path, 11);
     req.set(http::field::host, "127.0.0.1");
@@ -100,7 +108,8 @@ HttpResult HttpClient::request(const std::string& method, const std::string& pat
     req.prepare_payload();
     auto& sock = *impl_->socket;
     auto ec = runFor(
-        impl_->ioc, kIoTimeout, [&](auto h) { http::async_write(sock, req, h); }, [&] { sock.close(); });
+        impl_->ioc, kIoTimeout, [&](auto h) { http::async_write(sock, req, h); },
+        [&] { sock.close(); });
     http::response<http::string_body> res;
     if (!ec)
       ec = runFor(
@@ -120,25 +129,31 @@ HttpResult HttpClient::request(const std::string& method, const std::string& pat
   return result;
 }
 
-std::string rawHttpExchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit) {
+std::string rawHttpExchange(std::uint16_t port, const std::string& bytes,
+                            std::chrono::milliseconds limit) {
   asio::io_context ioc;
   tcp::socket socket(ioc);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-  if (runFor(ioc, limit, [&](auto h) { socket.async_connect(endpoint, h); }, [&] { socket.close(); })) return {};
+  if (runFor(
+          ioc, limit, [&](auto h) { socket.async_connect(endpoint, h); }, [&] { socket.close(); }))
+    return {};
   std::string received;
   std::array<char, 4096> chunk{};
   bool reading = true;
   std::function<void()> readMore = [&] {
     socket.async_read_some(asio::buffer(chunk), [&](error_code ec, std::size_t n) {
       received.append(chunk.data(), n);
-      if (ec) reading = false;
-      else readMore();
+      if (ec)
+        reading = false;
+      else
+        readMore();
     });
   };
   readMore();
   asio::async_write(socket, asio::buffer(bytes), [](error_code, std::size_t) {});
-  runUntil(ioc, [&] { return !reading; }, deadline);
+  runUntil(
+      ioc, [&] { return !reading; }, deadline);
   return received;
 }
 
@@ -204,7 +219,8 @@ bool WsClient::send(const protocol::chat::ClientMessage& message) {
 }
 
 std::chrono::milliseconds WsClient::remaining(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? left : std::chrono::milliseconds(0);
 }
 
@@ -218,7 +234,8 @@ bool WsClient::readMessage(std::chrono::milliseconds limit, std::vector<std::uin
     ws.async_read(impl_->buffer, [r = impl_->readResult](error_code ec, std::size_t) { *r = ec; });
   }
   auto result = impl_->readResult;
-  runUntil(impl_->ioc, [&] { return result->has_value(); }, std::chrono::steady_clock::now() + limit);
+  runUntil(
+      impl_->ioc, [&] { return result->has_value(); }, std::chrono::steady_clock::now() + limit);
   if (!*result) return false;  // time-out; the read goes on
   impl_->reading = false;
   if (**result) {
@@ -262,7 +279,8 @@ std::optional<protocol::chat::ServerMessage> WsClient::nextChat(std::chrono::mil
 WsClosed WsClient::waitClosed(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<std::uint8_t> ignored;
-  while (!closed_.closed && std::chrono::steady_clock::now() < deadline) readMessage(remaining(deadline), ignored);
+  while (!closed_.closed && std::chrono::steady_clock::now() < deadline)
+    readMessage(remaining(deadline), ignored);
   return closed_;
 }
 
@@ -304,7 +322,9 @@ std::unique_ptr<WsClient> connectRoom(std::uint16_t port, const Player& player) 
 std::unique_ptr<WsClient> connectChat(std::uint16_t port, const Player& player) {
   auto ws = std::make_unique<WsClient>();
   if (!ws->connect(port, "/v1/chat")) return nullptr;
-  if (!ws->send(protocol::chat::Connect{kAppId, "1.4", player.playerId, player.playerId, player.token})) return nullptr;
+  if (!ws->send(
+          protocol::chat::Connect{kAppId, "1.4", player.playerId, player.playerId, player.token}))
+    return nullptr;
   if (!ws->waitChat<protocol::chat::Connected>()) return nullptr;
   return ws;
 }

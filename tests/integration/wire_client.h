@@ -34,7 +34,8 @@ class HttpClient {
   // Connects from `localAddress` (any 127.x address stands for another client address).
   HttpClient(std::uint16_t port, const std::string& localAddress);
   ~HttpClient();
-  HttpResult post(const std::string& path, const nlohmann::json& body, const std::string& ticket = "");
+  HttpResult post(const std::string& path, const nlohmann::json& body,
+                  const std::string& ticket = "");
   HttpResult request(const std::string& method, const std::string& path, const std::string& body,
                      const std::string& authorization = "");
 
@@ -46,7 +47,8 @@ class HttpClient {
 // Writes `bytes` as they are on a fresh connection and reads until the server closes it or
 // `limit` passes: everything the server sent. Write errors (the server may close before it
 // read everything) end the writing, not the reading.
-std::string rawHttpExchange(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit = kIoTimeout);
+std::string rawHttpExchange(std::uint16_t port, const std::string& bytes,
+                            std::chrono::milliseconds limit = kIoTimeout);
 // The status of the first HTTP response in `raw`, 0 when there is none.
 int statusOf(const std::string& raw);
 
@@ -67,8 +69,10 @@ class WsClient {
   bool send(const protocol::room::ClientMessage& message);
   bool send(const protocol::chat::ClientMessage& message);
   // Next decoded frame of the room/chat service, or nullopt (time-out, closed, undecodable).
-  std::optional<protocol::room::ServerMessage> nextRoom(std::chrono::milliseconds limit = kIoTimeout);
-  std::optional<protocol::chat::ServerMessage> nextChat(std::chrono::milliseconds limit = kIoTimeout);
+  std::optional<protocol::room::ServerMessage> nextRoom(
+      std::chrono::milliseconds limit = kIoTimeout);
+  std::optional<protocol::chat::ServerMessage> nextChat(
+      std::chrono::milliseconds limit = kIoTimeout);
   // Skips frames until one of type T arrives.
   template <class T>
   std::optional<T> waitRoom(std::chrono::milliseconds limit = kIoTimeout) {

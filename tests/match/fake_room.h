@@ -70,7 +70,9 @@ class FakeRoom : public RoomClient {
   void setOpen(bool) override {}
   bool isVisible() const override { return false; }
   void setVisible(bool) override {}
-  void raiseEvent(uint8_t code, const EventContent& content) override { raised.push_back({code, content}); }
+  void raiseEvent(uint8_t code, const EventContent& content) override {
+    raised.push_back({code, content});
+  }
   void sendOutgoingNow() override {}
   void setBackgroundTimeout(double s) override { timeout_ = s; }
   double backgroundTimeout() const override { return timeout_; }

@@ -30,8 +30,11 @@ class MatchDevice {
   explicit MatchDevice(uint64_t seed = 1, std::string id = "me")
       : device(runtime.add(DeviceConfig{"phone", "", seed})), me(id) {
     device.provide<Backend>(backend);
-    backend->addPlayer(me, {{"Coins", "10000"}, {"GamesPlayed", "3"}, {"TotalEarnings", "0"},
-                            {"TwoPlayerWins", "0"}, {"FourPlayerWins", "0"}});
+    backend->addPlayer(me, {{"Coins", "10000"},
+                            {"GamesPlayed", "3"},
+                            {"TotalEarnings", "0"},
+                            {"TwoPlayerWins", "0"},
+                            {"FourPlayerWins", "0"}});
     backend->loginAs(me);
     DeviceScope scope(device);
     scenes::registerAllScreens(device);
@@ -110,7 +113,9 @@ class MatchDevice {
   rules::MatchState& state() { return gui().matchState; }
   int sounds(std::string_view name) { return headless::audioOf(device).count(name); }
   GameGUIController& gui() { return *device.scene().find("GameGUI")->get<GameGUIController>(); }
-  LudoGameController& ludo() { return *device.scene().find("GameSpecific")->get<LudoGameController>(); }
+  LudoGameController& ludo() {
+    return *device.scene().find("GameSpecific")->get<LudoGameController>();
+  }
   GameDiceController& myDice() { return *ludo().dice[0]; }
   bool canThrow() { return myDice().button && myDice().button->canBePressed(); }
   std::vector<LudoPawnController*> highlighted() {

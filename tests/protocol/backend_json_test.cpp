@@ -22,7 +22,8 @@ TEST(BackendJson, RequestsAndResponsesRoundTrip) {
   EXPECT_EQ(update.data.at("Coins"), "500");
   EXPECT_FALSE(update.isPublic);
 
-  auto data = reparse(UserDataResponse{"P", {{"Coins", {"10", 1234, true}}, {"Secret", {"x", 5, false}}}});
+  auto data =
+      reparse(UserDataResponse{"P", {{"Coins", {"10", 1234, true}}, {"Secret", {"x", 5, false}}}});
   EXPECT_EQ(data.data.at("Coins").lastUpdated, 1234);
   EXPECT_FALSE(data.data.at("Secret").isPublic);
 
@@ -54,12 +55,13 @@ TEST(BackendJson, BadBodiesAreInvalidRequestValues) {
     const char* mentions;
   };
   for (const Case& c : {Case{"{not json", "JSON"}, Case{"[1,2]", "object"}, Case{"{}", "customId"},
-                        Case{R"({"customId": 5})", "customId"}, Case{R"({"customId": "x", "createAccount": "yes"})",
-                                                                      "createAccount"}}) {
+                        Case{R"({"customId": 5})", "customId"},
+                        Case{R"({"customId": "x", "createAccount": "yes"})", "createAccount"}}) {
     auto parsed = parseBody<LoginWithCustomIdRequest>(c.body);
     ASSERT_TRUE(std::holds_alternative<Error>(parsed)) << c.body;
     EXPECT_EQ(std::get<Error>(parsed).code, Errc::InvalidRequest);
-    EXPECT_NE(std::get<Error>(parsed).message.find(c.mentions), std::string::npos) << std::get<Error>(parsed).message;
+    EXPECT_NE(std::get<Error>(parsed).message.find(c.mentions), std::string::npos)
+        << std::get<Error>(parsed).message;
   }
   auto data = parseBody<UpdateUserDataRequest>(R"({"data": {"Coins": 5}})");
   EXPECT_TRUE(std::holds_alternative<Error>(data)) << "non-text values are refused";

@@ -46,7 +46,8 @@ TEST(FrameCodec, EveryMessageRoundTrips) {
 
 TEST(FrameCodec, EventContentKeepsItsKind) {
   for (const room::EventContent& content :
-       {room::EventContent{}, room::EventContent{std::int32_t{-7}}, room::EventContent{std::string("a;b")}}) {
+       {room::EventContent{}, room::EventContent{std::int32_t{-7}},
+        room::EventContent{std::string("a;b")}}) {
     const Bytes bytes = room::encodeFrame(room::ServerMessage{room::Event{50, content, 3}});
     std::vector<room::ServerMessage> out;
     ASSERT_FALSE(room::decodeServerFrames(bytes, out));
@@ -58,11 +59,13 @@ TEST(FrameCodec, EventContentKeepsItsKind) {
 
 TEST(FrameCodec, BatchedFramesDecodeInOrder) {
   Bytes batch;
-  for (std::int32_t i = 0; i < 5; ++i) room::appendFrame(batch, room::ServerMessage{room::Event{50, i, 1}});
+  for (std::int32_t i = 0; i < 5; ++i)
+    room::appendFrame(batch, room::ServerMessage{room::Event{50, i, 1}});
   std::vector<room::ServerMessage> out;
   ASSERT_FALSE(room::decodeServerFrames(batch, out));
   ASSERT_EQ(out.size(), 5u);
-  for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(std::get<std::int32_t>(std::get<room::Event>(out[i]).content), i);
+  for (std::int32_t i = 0; i < 5; ++i)
+    EXPECT_EQ(std::get<std::int32_t>(std::get<room::Event>(out[i]).content), i);
 }
 
 // Every proper prefix of every frame is an error value, never a crash or a message.
@@ -91,7 +94,8 @@ TEST(FrameCodec, TruncatedAtEveryByteIsAnError) {
 // A frame whose size field is cut short at the field level (size patched to match) must also
 // fail: the body itself is short, not the frame.
 TEST(FrameCodec, ShortBodyWithConsistentSizeIsTruncated) {
-  Bytes f = room::encodeFrame(room::ClientMessage{room::Connect{"app", "1.4", "P1", "P1", "token"}});
+  Bytes f =
+      room::encodeFrame(room::ClientMessage{room::Connect{"app", "1.4", "P1", "P1", "token"}});
   f.erase(f.end() - 3, f.end());
   const std::uint32_t size = static_cast<std::uint32_t>(f.size() - 4);
   for (int i = 0; i < 4; ++i) f[i] = static_cast<std::uint8_t>(size >> (8 * i));
@@ -129,12 +133,15 @@ TEST(FrameCodec, MalformedRoomClientInputTable) {
       {"bool of 2", frameOf(1, 0x04, {0, 0, 4, 0, 0, 0, 0, 2, 1}), DecodeError::BadValue},
       {"optional bool of 3", frameOf(1, 0x08, {3, 2}), DecodeError::BadValue},
       {"unknown content kind", frameOf(1, 0x09, {50, 3}), DecodeError::BadValue},
-      {"unsorted property map", frameOf(1, 0x03, {2, 0, 1, 0, 'b', 0, 0, 1, 0, 'a', 0, 0}), DecodeError::BadValue},
-      {"duplicate property key", frameOf(1, 0x03, {2, 0, 1, 0, 'a', 0, 0, 1, 0, 'a', 0, 0}), DecodeError::BadValue},
+      {"unsorted property map", frameOf(1, 0x03, {2, 0, 1, 0, 'b', 0, 0, 1, 0, 'a', 0, 0}),
+       DecodeError::BadValue},
+      {"duplicate property key", frameOf(1, 0x03, {2, 0, 1, 0, 'a', 0, 0, 1, 0, 'a', 0, 0}),
+       DecodeError::BadValue},
       {"map count larger than the body", frameOf(1, 0x03, {0xFF, 0xFF}), DecodeError::Truncated},
       {"text length past the end", frameOf(1, 0x05, {9, 0, 'a'}), DecodeError::Truncated},
       {"trailing byte", frameOf(1, 0x02, {0}), DecodeError::TrailingBytes},
-      {"second frame truncated", [] {
+      {"second frame truncated",
+       [] {
          Bytes b = frameOf(1, 0x02, {});
          b.push_back(9);
          return b;
@@ -152,7 +159,8 @@ TEST(FrameCodec, MalformedChatInputTable) {
       {"status above playing", frameOf(1, 0x83, {7, 0, 0, 0}), DecodeError::BadValue},
       {"room opcode to the chat decoder", frameOf(1, 0x01, {}), DecodeError::UnknownOpcode},
       {"opcode past the last", frameOf(1, 0x87, {}), DecodeError::UnknownOpcode},
-      {"list count larger than the body", frameOf(1, 0x85, {0x10, 0x00, 0, 0}), DecodeError::Truncated},
+      {"list count larger than the body", frameOf(1, 0x85, {0x10, 0x00, 0, 0}),
+       DecodeError::Truncated},
   };
   for (const auto& c : cases) {
     std::vector<chat::ClientMessage> out;
@@ -164,7 +172,8 @@ TEST(FrameCodec, MalformedChatInputTable) {
 }
 
 TEST(FrameCodec, LowerFrameLimitOfTheNetLayerApplies) {
-  const Bytes f = room::encodeFrame(room::ClientMessage{room::RaiseEvent{50, std::string(200, 'x')}});
+  const Bytes f =
+      room::encodeFrame(room::ClientMessage{room::RaiseEvent{50, std::string(200, 'x')}});
   std::vector<room::ClientMessage> out;
   EXPECT_EQ(room::decodeClientFrames(f, out, 100), DecodeError::Oversize);
   EXPECT_FALSE(room::decodeClientFrames(f, out, 300));
@@ -181,7 +190,8 @@ TEST(FrameCodec, SingleByteMutationsNeverMisbehave) {
   std::size_t decoded = 0, refused = 0;
   for (const auto& original : frames) {
     for (std::size_t i = 0; i < original.size(); ++i) {
-      for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{0x7F}, std::uint8_t{0xFF}}) {
+      for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{0x7F},
+                             std::uint8_t{0xFF}}) {
         auto f = original;
         f[i] = v;
         std::vector<room::ClientMessage> a;

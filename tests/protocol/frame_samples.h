@@ -28,7 +28,9 @@ inline std::vector<room::ServerMessage> roomServerSamples() {
   RoomState st{"r1", {{"m", "x"}}, {"m"}, 4, true, true, {{1, "A"}, {2, "B"}}, 1, 2};
   return {Connected{"P1"},
           LobbyJoined{},
-          RoomListUpdate{true, {RoomInfo{"r1", {{"m", "x"}}, 1, 4, true, true, false}, RoomInfo{"r2", {}, 0, 2, false, true, true}}},
+          RoomListUpdate{true,
+                         {RoomInfo{"r1", {{"m", "x"}}, 1, 4, true, true, false},
+                          RoomInfo{"r2", {}, 0, 2, false, true, true}}},
           JoinRandomFailed{Errc::NoMatch, "none"},
           Created{"r1"},
           CreateFailed{Errc::NameTaken, "taken"},
@@ -46,9 +48,12 @@ inline std::vector<room::ServerMessage> roomServerSamples() {
 
 inline std::vector<chat::ClientMessage> chatClientSamples() {
   using namespace chat;
-  return {Connect{"chat", "1.4", "P1", "P1", "t"}, Subscribe{{"invitationsChannel"}},
-          SetStatus{Status::Playing, true, "in a match"}, SendPrivate{"P2", "INVITE_TO_PLAY_PRIVATE;me;500;01234567"},
-          AddFriends{{"P2", "P3"}},     RemoveFriends{{"P3"}}};
+  return {Connect{"chat", "1.4", "P1", "P1", "t"},
+          Subscribe{{"invitationsChannel"}},
+          SetStatus{Status::Playing, true, "in a match"},
+          SendPrivate{"P2", "INVITE_TO_PLAY_PRIVATE;me;500;01234567"},
+          AddFriends{{"P2", "P3"}},
+          RemoveFriends{{"P3"}}};
 }
 
 inline std::vector<chat::ServerMessage> chatServerSamples() {

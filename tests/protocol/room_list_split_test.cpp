@@ -52,7 +52,8 @@ TEST(RoomListEncoding, SplitKeepsEveryFrameUnderItsLimitsAndTheRoomsInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto parts = splitRoomList(c.reset, bigRooms(c.rooms, c.valueBytes), c.maxRooms, c.maxFrameBytes);
+    const auto parts =
+        splitRoomList(c.reset, bigRooms(c.rooms, c.valueBytes), c.maxRooms, c.maxFrameBytes);
     EXPECT_EQ(parts.size(), c.expectedMessages);
     int next = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -123,16 +123,19 @@ TEST(Commands, WireFormsAndBack) {
     TurnCommand command;
     Content wire;
   };
-  for (const Case& c : {Case{DiceRoll{6, 1}, std::string("6;1")}, Case{PawnMove{3, 1, 6}, std::string("3;1;6")},
-                        Case{PawnRemove{1, 3}, std::string("1;3")}, Case{NextPlayerTurn{1}, int32_t{1}},
-                        Case{FinishedGame{1}, std::string("BEN")}}) {
+  for (const Case& c :
+       {Case{DiceRoll{6, 1}, std::string("6;1")}, Case{PawnMove{3, 1, 6}, std::string("3;1;6")},
+        Case{PawnRemove{1, 3}, std::string("1;3")}, Case{NextPlayerTurn{1}, int32_t{1}},
+        Case{FinishedGame{1}, std::string("BEN")}}) {
     EXPECT_EQ(encode(c.command, ids), c.wire);
     auto back = parseTurnCommand(code(codeOf(c.command)), c.wire, ids);
     ASSERT_TRUE(std::holds_alternative<TurnCommand>(back)) << std::get<std::string>(back);
     EXPECT_EQ(encode(std::get<TurnCommand>(back), ids), c.wire);
   }
-  EXPECT_TRUE(std::holds_alternative<std::string>(parseTurnCommand(code(EventCode::ReadyToPlay), int32_t{0}, ids)));
-  EXPECT_TRUE(std::holds_alternative<std::string>(parseTurnCommand(code(EventCode::FinishedGame), std::string("X"), ids)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(
+      parseTurnCommand(code(EventCode::ReadyToPlay), int32_t{0}, ids)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(
+      parseTurnCommand(code(EventCode::FinishedGame), std::string("X"), ids)));
   auto chat = parseChatText(encode(ChatText{"Hello", "ANNA"}));
   ASSERT_TRUE(std::holds_alternative<ChatText>(chat));
   EXPECT_EQ(std::get<ChatText>(chat).nickname, "ANNA");
@@ -157,8 +160,9 @@ TEST_P(WholeMatch, EndsWithEveryPlaceAndReplaysTheSame) {
     for (int p = 0; p < n; ++p) bots[p] = p % 2 == 1;
     MatchState s = started(n, bots, GetParam().rules, static_cast<int>(seed % n));
     std::mt19937_64 rng(seed);
-    zx::testing::HumanPlayer human{[&] { return static_cast<int>(rng() % 6) + 1; },
-                                   [&](const MoveDecision& d) { return d.movable[rng() % d.movable.size()]; }};
+    zx::testing::HumanPlayer human{
+        [&] { return static_cast<int>(rng() % 6) + 1; },
+        [&](const MoveDecision& d) { return d.movable[rng() % d.movable.size()]; }};
     const auto hashes = zx::testing::playByRules(s, human);
     EXPECT_LE(s.activeCount(), 1) << "the match ends";
     EXPECT_EQ(static_cast<int>(s.finishingOrder.size()), n - 1);
@@ -167,7 +171,8 @@ TEST_P(WholeMatch, EndsWithEveryPlaceAndReplaysTheSame) {
   for (uint64_t seed : {1u, 2u, 3u}) EXPECT_EQ(play(seed), play(seed));
 }
 INSTANTIATE_TEST_SUITE_P(Rules, WholeMatch,
-                         ::testing::Values(Table{2, kClassic}, Table{3, kQuick}, Table{4, kMaster}, Table{4, kClassic}));
+                         ::testing::Values(Table{2, kClassic}, Table{3, kQuick}, Table{4, kMaster},
+                                           Table{4, kClassic}));
 
 TEST(WholeMatch, ALeaverLosesTheirPawnsAndTheirTurns) {
   MatchState s = started(3, {false, false, false});

@@ -265,7 +265,7 @@ TEST(BotScore, Table) {
   LudoBoard b(kClassic);
   b.place(A1, 10);
   b.place(A2, kHomeIndex - 4);
-  b.place(A3, 3);       // 3 + 5 = 8: onto a star
+  b.place(A3, 3);  // 3 + 5 = 8: onto a star
   b.place(B0, seat1At(16));
   EXPECT_EQ(moveScore(b, A0, 6), 300);
   EXPECT_EQ(moveScore(b, A0, 5), 0);
@@ -351,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TurnOrder,
                                          TurnCase{3, {true, true, true, true}, 0},
                                          TurnCase{0, {true, false, false, true}, 3},
                                          TurnCase{2, {false, true, true, false}, 1},
-                                         TurnCase{1, {true, true}, 0}, TurnCase{0, {true, false}, 0}));
+                                         TurnCase{1, {true, true}, 0},
+                                         TurnCase{0, {true, false}, 0}));
 
 TEST(Prizes, ByPlayerCount) {
   EXPECT_EQ(prizesFor(2, 500).first, 1000);

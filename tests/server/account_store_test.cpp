@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("zx-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    path = fs::temp_directory_path() /
+           ("zx-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
     fs::create_directories(path);
   }
   ~TempDir() { fs::remove_all(path); }
@@ -54,9 +55,10 @@ StoreStatus createEmailAccount(AccountStore& store, const std::string& id, const
 class StoreContract : public ::testing::TestWithParam<const char*> {
  protected:
   TempDir dir;
-  std::unique_ptr<AccountStore> store = std::string(GetParam()) == "memory"
-                                            ? std::unique_ptr<AccountStore>(std::make_unique<InMemoryAccountStore>())
-                                            : openOrFail(dir.path / "zx.db");
+  std::unique_ptr<AccountStore> store =
+      std::string(GetParam()) == "memory"
+          ? std::unique_ptr<AccountStore>(std::make_unique<InMemoryAccountStore>())
+          : openOrFail(dir.path / "zx.db");
 
   void account(const std::string& id, const std::string& customId = "") {
     NewAccount a;
@@ -73,7 +75,8 @@ TEST_P(StoreContract, UniqueKeysConflictAndNothingPartialIsWritten) {
   dup.playerId = "P2";
   dup.customId = "dev-1";
   EXPECT_EQ(store->createAccount(dup), StoreStatus::Conflict);
-  EXPECT_EQ(store->findAccount("P2").status, StoreStatus::NotFound) << "the failed creation left nothing";
+  EXPECT_EQ(store->findAccount("P2").status, StoreStatus::NotFound)
+      << "the failed creation left nothing";
   NewAccount sameId;
   sameId.playerId = "P1";
   EXPECT_EQ(store->createAccount(sameId), StoreStatus::Conflict);
@@ -257,7 +260,8 @@ TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   store.reset();
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'sessions_by_player'", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'sessions_by_player'", -1,
+                     &st, nullptr);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 1);
   sqlite3_finalize(st);
@@ -358,13 +362,15 @@ TEST(SqliteStore, ReopenKeepsEveryUpdate) {
     auto store = openOrFail(file);
     ASSERT_EQ(createEmailAccount(*store, "P1", "a@b.cd", "h"), StoreStatus::Ok);
     for (int i = 0; i < 200; ++i)
-      ASSERT_EQ(store->updateUserData("P1", {{"k" + std::to_string(i % 50), std::to_string(i)}}, true, i),
-                StoreStatus::Ok);
+      ASSERT_EQ(
+          store->updateUserData("P1", {{"k" + std::to_string(i % 50), std::to_string(i)}}, true, i),
+          StoreStatus::Ok);
   }
   auto store = openOrFail(file);
   auto data = store->getUserData("P1").value;
   ASSERT_EQ(data.size(), 50u);
-  for (int k = 0; k < 50; ++k) EXPECT_EQ(data.at("k" + std::to_string(k)).value, std::to_string(150 + k));
+  for (int k = 0; k < 50; ++k)
+    EXPECT_EQ(data.at("k" + std::to_string(k)).value, std::to_string(150 + k));
   EXPECT_EQ(store->findByEmail("a@b.cd").value.playerId, "P1");
 }
 
@@ -389,7 +395,8 @@ TEST(SqliteStore, AcknowledgedUpdatesSurviveSigkill) {
     if (!std::holds_alternative<std::unique_ptr<AccountStore>>(opened)) ::_exit(2);
     auto& store = std::get<std::unique_ptr<AccountStore>>(opened);
     for (std::uint32_t i = 0;; ++i) {
-      if (store->updateUserData("P1", {{"n" + std::to_string(i), std::to_string(i)}}, true, i) != StoreStatus::Ok)
+      if (store->updateUserData("P1", {{"n" + std::to_string(i), std::to_string(i)}}, true, i) !=
+          StoreStatus::Ok)
         ::_exit(3);
       if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(4);
     }
@@ -398,7 +405,8 @@ TEST(SqliteStore, AcknowledgedUpdatesSurviveSigkill) {
   std::uint32_t acked = 0, last = 0;
   while (acked < 300 && ::read(fds[0], &last, sizeof last) == sizeof last) ++acked;
   ::kill(child, SIGKILL);
-  while (::read(fds[0], &last, sizeof last) == sizeof last) ++acked;  // acks written before the kill
+  while (::read(fds[0], &last, sizeof last) == sizeof last)
+    ++acked;  // acks written before the kill
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -406,7 +414,8 @@ TEST(SqliteStore, AcknowledgedUpdatesSurviveSigkill) {
   ASSERT_GE(acked, 300u);
   auto store = openOrFail(file);
   auto data = store->getUserData("P1").value;
-  for (std::uint32_t i = 0; i < acked; ++i) ASSERT_TRUE(data.count("n" + std::to_string(i))) << "lost ack " << i;
+  for (std::uint32_t i = 0; i < acked; ++i)
+    ASSERT_TRUE(data.count("n" + std::to_string(i))) << "lost ack " << i;
 }
 
 }  // namespace

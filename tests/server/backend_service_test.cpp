@@ -20,23 +20,26 @@ class BackendTest : public CoreTest {
   }
   template <class T>
   static const T& ok(const Outcome<T>& o) {
-    EXPECT_TRUE(std::holds_alternative<T>(o)) << (std::holds_alternative<bk::Error>(o)
-                                                      ? std::string(bk::toString(std::get<bk::Error>(o).code)) + ": " +
-                                                            std::get<bk::Error>(o).message
-                                                      : "");
+    EXPECT_TRUE(std::holds_alternative<T>(o))
+        << (std::holds_alternative<bk::Error>(o)
+                ? std::string(bk::toString(std::get<bk::Error>(o).code)) + ": " +
+                      std::get<bk::Error>(o).message
+                : "");
     static const T empty{};
     return std::holds_alternative<T>(o) ? std::get<T>(o) : empty;
   }
   template <class T>
   static bk::Errc code(const Outcome<T>& o) {
     EXPECT_TRUE(std::holds_alternative<bk::Error>(o)) << "expected a failure";
-    return std::holds_alternative<bk::Error>(o) ? std::get<bk::Error>(o).code : bk::Errc::InvalidRequest;
+    return std::holds_alternative<bk::Error>(o) ? std::get<bk::Error>(o).code
+                                                : bk::Errc::InvalidRequest;
   }
   bk::LoginResponse guest(const std::string& device) {
     return ok(call("", bk::LoginWithCustomIdRequest{device, true}));
   }
   std::string devToken(const std::string& subject) {
-    return makeDevSocialToken(testSettings().accounts.devSocialSecret, subject, "Name", clock + 600);
+    return makeDevSocialToken(testSettings().accounts.devSocialSecret, subject, "Name",
+                              clock + 600);
   }
 };
 
@@ -48,7 +51,8 @@ TEST_F(BackendTest, CustomIdCreatesOnceThenFindsTheSameAccount) {
   EXPECT_FALSE(again.newlyCreated);
   EXPECT_EQ(again.playerId, first.playerId);
   EXPECT_NE(again.sessionTicket, first.sessionTicket);
-  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"device-2", false})), bk::Errc::AccountNotFound);
+  EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"device-2", false})),
+            bk::Errc::AccountNotFound);
   EXPECT_EQ(code(call("", bk::LoginWithCustomIdRequest{"", true})), bk::Errc::InvalidRequest);
 }
 
@@ -58,11 +62,16 @@ TEST_F(BackendTest, EmailRegisterLoginAndBadPassword) {
   auto login = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret1"}));
   EXPECT_EQ(login.playerId, reg.playerId);
   EXPECT_FALSE(login.newlyCreated);
-  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret2"})), bk::Errc::InvalidCredentials);
-  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"bob@example.com", "secret1"})), bk::Errc::InvalidCredentials);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"ann@example.com", "secret9", "Ann2"})), bk::Errc::EmailTaken);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"new@example.com", "12345", "N"})), bk::Errc::InvalidPassword);
-  EXPECT_EQ(code(call("", bk::RegisterRequest{"not-an-email", "secret1", "N"})), bk::Errc::InvalidEmail);
+  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret2"})),
+            bk::Errc::InvalidCredentials);
+  EXPECT_EQ(code(call("", bk::LoginWithEmailRequest{"bob@example.com", "secret1"})),
+            bk::Errc::InvalidCredentials);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"ann@example.com", "secret9", "Ann2"})),
+            bk::Errc::EmailTaken);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"new@example.com", "12345", "N"})),
+            bk::Errc::InvalidPassword);
+  EXPECT_EQ(code(call("", bk::RegisterRequest{"not-an-email", "secret1", "N"})),
+            bk::Errc::InvalidEmail);
   // The stored credential is an Argon2id hash, never the password.
   auto cred = store.findByEmail("ann@example.com");
   EXPECT_EQ(cred.value.passwordHash.rfind("$argon2id$", 0), 0u);
@@ -71,12 +80,24 @@ TEST_F(BackendTest, EmailRegisterLoginAndBadPassword) {
 
 TEST_F(BackendTest, EmailPatternTable) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"ann@example.com", true},         {"a.b-c+d@mail.example.co", true}, {"x@[192.168.0.1]", true},
-      {"\"quoted name\"@example.com", true}, {"1@a.io", true},              {"Ann@example.com", false},
-      {"ann@Example.com", false},        {"a..b@example.com", false},       {".ab@example.com", false},
-      {"ab.@example.com", false},        {"ann@example", false},            {"ann@example.c", false},
-      {"ann@-example.com", false},       {"ann@example.com-", false},       {"@example.com", false},
-      {"ann@", false},                   {"", false},                       {"ann@[1.2.3]", false},
+      {"ann@example.com", true},
+      {"a.b-c+d@mail.example.co", true},
+      {"x@[192.168.0.1]", true},
+      {"\"quoted name\"@example.com", true},
+      {"1@a.io", true},
+      {"Ann@example.com", false},
+      {"ann@Example.com", false},
+      {"a..b@example.com", false},
+      {".ab@example.com", false},
+      {"ab.@example.com", false},
+      {"ann@example", false},
+      {"ann@example.c", false},
+      {"ann@-example.com", false},
+      {"ann@example.com-", false},
+      {"@example.com", false},
+      {"ann@", false},
+      {"", false},
+      {"ann@[1.2.3]", false},
       {"ann@example.abcdefghijklmnopqrstuvwxy", false},
   };
   for (const auto& [email, valid] : cases) EXPECT_EQ(isValidEmail(email), valid) << email;
@@ -97,7 +118,8 @@ TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
             bk::Errc::InvalidCredentials)
       << "a code works once";
   mailer.failing = true;
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})),
+            bk::Errc::ServiceUnavailable);
 }
 
 std::string recoveryCodeIn(const MailMessage& mail) {
@@ -110,7 +132,8 @@ TEST_F(BackendTest, PasswordResetEndsTheOldSessions) {
   const auto again = ok(call("", bk::LoginWithEmailRequest{"ann@example.com", "secret1"}));
   const std::string other = guest("someone-else").sessionTicket;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)), "newpass1"}));
+  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent.at(0)),
+                                       "newpass1"}));
   for (const auto& ticket : {before.sessionTicket, again.sessionTicket})
     EXPECT_EQ(code(call(ticket, bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
   ok(call(other, bk::GetUserDataRequest{}));
@@ -147,8 +170,10 @@ TEST_F(BackendTest, ANewRecoveryMailDoesNotVoidTheCodeAlreadySent) {
   clock += testSettings().accounts.recoveryCooldownSeconds;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
   ASSERT_EQ(mailer.sent.size(), 2u);
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"}));
-  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass2"})),
+  ok(call("",
+          bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"}));
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com",
+                                                   recoveryCodeIn(mailer.sent[1]), "newpass2"})),
             bk::Errc::InvalidCredentials)
       << "a used code voids the others";
 }
@@ -156,13 +181,16 @@ TEST_F(BackendTest, ANewRecoveryMailDoesNotVoidTheCodeAlreadySent) {
 TEST_F(BackendTest, AFailedRecoveryMailStartsNoCooldown) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   mailer.failing = true;
-  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})), bk::Errc::ServiceUnavailable);
+  EXPECT_EQ(code(call("", bk::SendRecoveryEmailRequest{"ann@example.com"})),
+            bk::Errc::ServiceUnavailable);
   mailer.failing = false;
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));
-  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[0]), "newpass1"})),
+  EXPECT_EQ(code(call("", bk::ResetPasswordRequest{"ann@example.com",
+                                                   recoveryCodeIn(mailer.sent[0]), "newpass1"})),
             bk::Errc::InvalidCredentials)
       << "the code of the failed mail was taken back";
-  ok(call("", bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
+  ok(call("",
+          bk::ResetPasswordRequest{"ann@example.com", recoveryCodeIn(mailer.sent[1]), "newpass1"}));
 }
 
 TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
@@ -174,8 +202,10 @@ TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
     if (batch.data.size() < limits.maxKeysPerUpdate) continue;
     const bool fits = i < limits.maxKeysPerPlayer;
     const auto out = call(keys, batch);
-    if (fits) ok(out);
-    else EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
+    if (fits)
+      ok(out);
+    else
+      EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
     batch.data.clear();
   }
   EXPECT_EQ(ok(call(keys, bk::GetUserDataRequest{})).data.size(), limits.maxKeysPerPlayer);
@@ -194,15 +224,19 @@ TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
     stored += key.size() + value.size();
   }
   EXPECT_EQ(ok(call(bytes, bk::GetUserDataRequest{})).data.size(), i);
-  ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}}, true}));  // replacing within the cap still works
+  ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}},
+                                           true}));  // replacing within the cap still works
 }
 
 TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   auto viaSocial = ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true}));
   EXPECT_TRUE(viaSocial.newlyCreated);
-  EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId, viaSocial.playerId);
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1") + "x", true})), bk::Errc::InvalidSocialToken);
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{makeDevSocialToken("other-secret-xxxxxxx", "fb-1", "", clock + 60),
+  EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId,
+            viaSocial.playerId);
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1") + "x", true})),
+            bk::Errc::InvalidSocialToken);
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{makeDevSocialToken("other-secret-xxxxxxx",
+                                                                        "fb-1", "", clock + 60),
                                                      true})),
             bk::Errc::InvalidSocialToken);
 
@@ -213,13 +247,15 @@ TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
   EXPECT_EQ(ok(call("", bk::LoginWithSocialRequest{devToken("fb-1"), true})).playerId, g.playerId)
       << "the forced link moved the identity";
   ok(call(g.sessionTicket, bk::LinkSocialRequest{devToken("fb-2"), false}));
-  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1"), false})), bk::Errc::AccountNotFound)
+  EXPECT_EQ(code(call("", bk::LoginWithSocialRequest{devToken("fb-1"), false})),
+            bk::Errc::AccountNotFound)
       << "one identity per provider: the new link replaced the old";
 }
 
 TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto a = guest("A"), b = guest("B");
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "500"}, {"PlayerName", "Ann"}}, true}));
+  ok(call(a.sessionTicket,
+          bk::UpdateUserDataRequest{{{"Coins", "500"}, {"PlayerName", "Ann"}}, true}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Hidden", "x"}}, false}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "400"}}, true}));
 
@@ -231,21 +267,27 @@ TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto seen = ok(call(b.sessionTicket, bk::GetUserDataRequest{a.playerId}));
   EXPECT_EQ(seen.data.at("Coins").value, "400");
   EXPECT_FALSE(seen.data.count("Hidden")) << "private records stay private";
-  EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
+  EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})),
+            bk::Errc::PlayerNotFound);
 
   // b's update lands in b's data only: the request has no target to abuse.
   ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "999999"}}, true}));
   EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("Coins").value, "400");
 
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(65, 'k'), "v"}}, true})),
-            bk::Errc::KeyTooLong);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"k", std::string(16 * 1024 + 1, 'v')}}, true})),
+  EXPECT_EQ(
+      code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(65, 'k'), "v"}}, true})),
+      bk::Errc::KeyTooLong);
+  EXPECT_EQ(code(call(a.sessionTicket,
+                      bk::UpdateUserDataRequest{{{"k", std::string(16 * 1024 + 1, 'v')}}, true})),
             bk::Errc::ValueTooLong);
   std::map<std::string, std::string> many;
   for (int i = 0; i < 101; ++i) many["k" + std::to_string(i)] = "v";
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{many, true})), bk::Errc::TooManyKeys);
-  EXPECT_FALSE(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.count("k0")) << "refused updates write nothing";
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(64, 'k'), std::string(16 * 1024, 'v')}}, true}));
+  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{many, true})),
+            bk::Errc::TooManyKeys);
+  EXPECT_FALSE(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.count("k0"))
+      << "refused updates write nothing";
+  ok(call(a.sessionTicket,
+          bk::UpdateUserDataRequest{{{std::string(64, 'k'), std::string(16 * 1024, 'v')}}, true}));
 }
 
 TEST_F(BackendTest, TicketsAreCheckedOnEveryRequest) {
@@ -253,20 +295,25 @@ TEST_F(BackendTest, TicketsAreCheckedOnEveryRequest) {
   EXPECT_EQ(code(call("", bk::GetUserDataRequest{})), bk::Errc::NotAuthenticated);
   EXPECT_EQ(code(call("forged", bk::GetFriendsRequest{})), bk::Errc::NotAuthenticated);
   clock += testSettings().accounts.sessionTtlSeconds + 1;
-  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "1"}}, true})), bk::Errc::SessionExpired);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{"app"})), bk::Errc::SessionExpired);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "1"}}, true})),
+            bk::Errc::SessionExpired);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{"app"})),
+            bk::Errc::SessionExpired);
   EXPECT_FALSE(store.findSession(a.sessionTicket).ok()) << "the store keeps digests, not tickets";
 }
 
 TEST_F(BackendTest, FriendsAndDisplayNames) {
   auto a = guest("A"), b = guest("B"), c = guest("C");
   ok(call(b.sessionTicket, bk::UpdateDisplayNameRequest{b.playerId}));
-  EXPECT_EQ(code(call(b.sessionTicket, bk::UpdateDisplayNameRequest{""})), bk::Errc::InvalidDisplayName);
+  EXPECT_EQ(code(call(b.sessionTicket, bk::UpdateDisplayNameRequest{""})),
+            bk::Errc::InvalidDisplayName);
   ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));
   ok(call(a.sessionTicket, bk::AddFriendRequest{c.playerId}));
   ok(call(a.sessionTicket, bk::AddFriendRequest{b.playerId}));  // twice is once
-  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{"NOSUCHPLAYER"})), bk::Errc::PlayerNotFound);
-  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{a.playerId})), bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{"NOSUCHPLAYER"})),
+            bk::Errc::PlayerNotFound);
+  EXPECT_EQ(code(call(a.sessionTicket, bk::AddFriendRequest{a.playerId})),
+            bk::Errc::InvalidRequest);
   auto list = ok(call(a.sessionTicket, bk::GetFriendsRequest{})).friends;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].playerId, b.playerId);
@@ -282,9 +329,11 @@ TEST_F(BackendTest, RealtimeTokenOpensTheRoomServiceForItsPlayerOnly) {
   EXPECT_EQ(code(call(a.sessionTicket, bk::GetRealtimeTokenRequest{""})), bk::Errc::InvalidAppId);
 
   RoomConn mine, stolen;
-  core.rooms().receive(core.rooms().open(mine), rm::Connect{kApp, "1.4", a.playerId, a.playerId, t.token});
+  core.rooms().receive(core.rooms().open(mine),
+                       rm::Connect{kApp, "1.4", a.playerId, a.playerId, t.token});
   EXPECT_TRUE(mine.has<rm::Connected>());
-  core.rooms().receive(core.rooms().open(stolen), rm::Connect{kApp, "1.4", "SOMEONEELSE", "x", t.token});
+  core.rooms().receive(core.rooms().open(stolen),
+                       rm::Connect{kApp, "1.4", "SOMEONEELSE", "x", t.token});
   EXPECT_TRUE(stolen.closed);
 }
 
@@ -299,13 +348,17 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_EQ(noTicket.status, 401);
   EXPECT_EQ(bk::parseErrorBody(noTicket.body).code, bk::Errc::NotAuthenticated);
 
-  auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath, "Bearer " + login.sessionTicket,
-                             R"({"data": {"Coins": "5"}})");
+  auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
+                             "Bearer " + login.sessionTicket, R"({"data": {"Coins": "5"}})");
   EXPECT_EQ(update.status, 200) << update.body;
-  auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath, "bearer " + login.sessionTicket, "{oops");
+  auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
+                          "bearer " + login.sessionTicket, "{oops");
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(routeBackend(core.backend(), "/v1/nothing", "", "{}").status, 404);
-  EXPECT_EQ(routeBackend(core.backend(), bk::DevSocialTokenRequest::kPath, "", R"({"subject": "s"})").status, 200);
+  EXPECT_EQ(
+      routeBackend(core.backend(), bk::DevSocialTokenRequest::kPath, "", R"({"subject": "s"})")
+          .status,
+      200);
   EXPECT_TRUE(isBackendRoute(bk::RegisterRequest::kPath));
 }
 

@@ -131,7 +131,8 @@ TEST_F(ChatHubTest, PrivateMessageGoesToRecipientAndEchoesToSender) {
   EXPECT_FALSE(c->has<ch::PrivateMessage>());
 
   send(a, ch::SendPrivate{"Nobody", "hello?"});
-  EXPECT_EQ(a->last<ch::PrivateMessage>().text, "hello?") << "echoed even when the target is offline";
+  EXPECT_EQ(a->last<ch::PrivateMessage>().text, "hello?")
+      << "echoed even when the target is offline";
   send(a, ch::SendPrivate{"A", "self"});
   EXPECT_EQ(a->all<ch::PrivateMessage>().size(), 3u) << "a message to oneself arrives once";
 }
@@ -142,7 +143,8 @@ TEST_F(ChatHubTest, TextsMustBeUtf8AndNamesWithoutControlCharacters) {
   const std::vector<std::pair<const char*, ch::ClientMessage>> cases = {
       {"private text not UTF-8", ch::SendPrivate{"B", "caf\xE9"}},
       {"target with a newline", ch::SendPrivate{"B\n", "hi"}},
-      {"status message not UTF-8", ch::SetStatus{Status::Online, true, "\xED\xA0\x80"}},  // a surrogate
+      {"status message not UTF-8",
+       ch::SetStatus{Status::Online, true, "\xED\xA0\x80"}},  // a surrogate
       {"channel with a control character", ch::Subscribe{{"invitations\x07"}}},
       {"friend id with a bidi-free C1 control", ch::AddFriends{{"B\xC2\x9B"}}},
   };
@@ -152,7 +154,9 @@ TEST_F(ChatHubTest, TextsMustBeUtf8AndNamesWithoutControlCharacters) {
     send(a, message);
     EXPECT_EQ(a->last<ch::Error>().code, ch::Errc::InvalidRequest) << what;
     EXPECT_FALSE(a->closed) << what;
-    EXPECT_FALSE(b->has<ch::PrivateMessage>() || a->has<ch::Subscribed>() || a->has<ch::StatusUpdate>()) << what;
+    EXPECT_FALSE(b->has<ch::PrivateMessage>() || a->has<ch::Subscribed>() ||
+                 a->has<ch::StatusUpdate>())
+        << what;
   }
   send(a, ch::SendPrivate{"B", "line one\nline two \xF0\x9F\x8E\xB2"});
   EXPECT_EQ(b->last<ch::PrivateMessage>().text, "line one\nline two \xF0\x9F\x8E\xB2");

@@ -82,7 +82,8 @@ class CoreTest : public ::testing::Test {
   RecordingMailer mailer;
   ServerCore core{testSettings(), store, mailer, [this] { return clock; }};
 
-  std::string token(const std::string& player, const std::string& app = kApp, std::int64_t ttl = 600) {
+  std::string token(const std::string& player, const std::string& app = kApp,
+                    std::int64_t ttl = 600) {
     return core.tokens().sign({player, app, clock + ttl});
   }
 

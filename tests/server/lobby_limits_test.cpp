@@ -29,10 +29,12 @@ TEST_F(LobbyLimitsTest, ListedPropertiesHaveATotalCapOnCreateAndOnChange) {
   EXPECT_EQ(tooBig->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest);
   EXPECT_FALSE(tooBig->has<rm::Joined>());
 
-  RoomClient spread = host("B", rm::Create{"b", 4, {{"m", atCap}, {"x", "1"}}, {"m", "x"}, true, true});
+  RoomClient spread =
+      host("B", rm::Create{"b", 4, {{"m", atCap}, {"x", "1"}}, {"m", "x"}, true, true});
   EXPECT_TRUE(spread->has<rm::CreateFailed>()) << "the cap is on all listed properties together";
 
-  RoomClient unlisted = host("C", rm::Create{"c", 4, {{"m", atCap}, {"big", std::string(4000, 'u')}}, {"m"}, true, true});
+  RoomClient unlisted = host(
+      "C", rm::Create{"c", 4, {{"m", atCap}, {"big", std::string(4000, 'u')}}, {"m"}, true, true});
   ASSERT_TRUE(unlisted->has<rm::Joined>()) << "at the cap, and unlisted properties do not count";
 
   RoomClient guest = roomClient("D");
@@ -61,7 +63,8 @@ TEST_F(LobbyLimitsTest, FullListIsSplitByEncodedSize) {
   for (int i = 0; i < kRooms; ++i) {
     hosts.push_back(std::make_unique<RoomConn>());
     const ConnectionId id = connect(*hosts.back(), "H" + std::to_string(i));
-    small.rooms().receive(id, rm::Create{"", 2, {{"m", std::string(1000, 'a' + i % 26)}}, {"m"}, true, true});
+    small.rooms().receive(
+        id, rm::Create{"", 2, {{"m", std::string(1000, 'a' + i % 26)}}, {"m"}, true, true});
     ASSERT_TRUE(hosts.back()->has<rm::Joined>());
   }
   RoomConn lobby;
@@ -97,7 +100,8 @@ TEST_F(LobbyLimitsTest, LeaveOutsideARoomLeavesTheLobby) {
   host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
   EXPECT_FALSE(lobby->has<rm::RoomListUpdate>()) << "out of the lobby";
   send(lobby, rm::Leave{});
-  EXPECT_EQ(lobby->last<rm::Error>().code, rm::Errc::NotInRoom) << "neither in a room nor in the lobby";
+  EXPECT_EQ(lobby->last<rm::Error>().code, rm::Errc::NotInRoom)
+      << "neither in a room nor in the lobby";
   EXPECT_EQ(core.rooms().stats().lobbyMembers, 0u);
 }
 
@@ -130,7 +134,8 @@ class PacedLobbyTest : public ::testing::Test {
 
   ConnectionId connect(RoomConn& c, const std::string& player) {
     const ConnectionId id = core.rooms().open(c);
-    core.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, core.tokens().sign({player, kApp, clock + 600})});
+    core.rooms().receive(id, rm::Connect{kApp, "1.4", player, player,
+                                         core.tokens().sign({player, kApp, clock + 600})});
     return id;
   }
   void openRooms(int count, std::size_t valueBytes) {
@@ -138,7 +143,8 @@ class PacedLobbyTest : public ::testing::Test {
       hosts.push_back(std::make_unique<RoomConn>());
       const std::string name = "room" + std::to_string(hostOf.size());
       const ConnectionId id = connect(*hosts.back(), "H" + name);
-      core.rooms().receive(id, rm::Create{name, 4, {{"m", std::string(valueBytes, 'x')}}, {"m"}, true, true});
+      core.rooms().receive(
+          id, rm::Create{name, 4, {{"m", std::string(valueBytes, 'x')}}, {"m"}, true, true});
       hostOf[name] = id;
     }
   }
@@ -148,8 +154,10 @@ class PacedLobbyTest : public ::testing::Test {
     for (const auto& update : reader.all<rm::RoomListUpdate>()) {
       if (update.reset) list.clear();
       for (const auto& room : update.rooms) {
-        if (room.removed) list.erase(room.name);
-        else list[room.name] = room;
+        if (room.removed)
+          list.erase(room.name);
+        else
+          list[room.name] = room;
       }
     }
     return list;
@@ -161,7 +169,8 @@ TEST_F(PacedLobbyTest, LongListGoesInPartsAsTheReaderTakesThem) {
   PacedReader reader;
   core.rooms().receive(connect(reader, "L"), rm::JoinLobby{});
   const std::size_t firstGo = reader.unread;
-  EXPECT_LT(firstGo, 16u * 1024 + 8u * 1024 + 64) << "what waits stays within the budget and one part";
+  EXPECT_LT(firstGo, 16u * 1024 + 8u * 1024 + 64)
+      << "what waits stays within the budget and one part";
   EXPECT_LT(view(reader).size(), 100u);
   core.rooms().flushLobby();
   EXPECT_EQ(reader.unread, firstGo) << "nothing more while the reader has not read";
@@ -194,8 +203,10 @@ TEST_F(PacedLobbyTest, AReaderInStepGetsChangesAtOnceAndOneFarBehindStartsAfresh
   stalled.unread = 1 << 20;  // stops reading
   steady.clear();
   for (int i = 0; i < 20; ++i)
-    core.rooms().receive(hostOf["room" + std::to_string(i)], rm::SetProperties{{{"m", "v" + std::to_string(i)}}});
-  EXPECT_EQ(steady.all<rm::RoomListUpdate>().size(), 20u) << "one update per change, none held back";
+    core.rooms().receive(hostOf["room" + std::to_string(i)],
+                         rm::SetProperties{{{"m", "v" + std::to_string(i)}}});
+  EXPECT_EQ(steady.all<rm::RoomListUpdate>().size(), 20u)
+      << "one update per change, none held back";
   const std::size_t stalledFrames = stalled.frames.size();
   core.rooms().flushLobby();
   EXPECT_EQ(stalled.frames.size(), stalledFrames) << "a stalled reader's queue does not grow";
@@ -208,7 +219,8 @@ TEST_F(PacedLobbyTest, AReaderInStepGetsChangesAtOnceAndOneFarBehindStartsAfresh
       << "more changes than it remembers: the list comes again from the start";
   const auto list = view(stalled);
   ASSERT_EQ(list.size(), 20u);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(list.at("room" + std::to_string(i)).listed.at("m"), "v" + std::to_string(i));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(list.at("room" + std::to_string(i)).listed.at("m"), "v" + std::to_string(i));
 }
 
 struct ShareCase {
@@ -237,7 +249,8 @@ TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
       const std::string player = peer + room;
       const ConnectionId id = shared.rooms().open(*conns.back(), peer);
       shared.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, token(player)});
-      shared.rooms().receive(id, rm::Create{room, 4, {{"m", std::string(bytes, 'v')}}, {"m"}, true, true});
+      shared.rooms().receive(
+          id, rm::Create{room, 4, {{"m", std::string(bytes, 'v')}}, {"m"}, true, true});
       return id;
     };
     std::size_t created = 0;
@@ -245,8 +258,10 @@ TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
     for (std::size_t i = 0; i < c.valueBytes.size(); ++i) {
       const ConnectionId id = create("10.0.0.1", "r" + std::to_string(1000 + i), c.valueBytes[i]);
       if (i == 0) first = id;
-      if (conns.back()->has<rm::Joined>()) ++created;
-      else EXPECT_EQ(conns.back()->last<rm::CreateFailed>().reason, rm::Errc::RateLimited) << c.what;
+      if (conns.back()->has<rm::Joined>())
+        ++created;
+      else
+        EXPECT_EQ(conns.back()->last<rm::CreateFailed>().reason, rm::Errc::RateLimited) << c.what;
     }
     EXPECT_EQ(created, c.created) << c.what;
     create("10.0.0.2", "r2000", c.valueBytes[0]);
@@ -268,9 +283,11 @@ TEST_F(LobbyLimitsTest, GrowingListedPropertiesCountAgainstTheCreatorsAddress) {
   shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(96, 'v')}}});
   EXPECT_EQ(host.last<rm::Error>().code, rm::Errc::RateLimited);
   shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(90, 'v')}}});
-  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m").size(), 90u) << "4 + 1 + 90 bytes fit";
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m").size(), 90u)
+      << "4 + 1 + 90 bytes fit";
   shared.rooms().receive(h, rm::SetProperties{{{"m", "k"}, {"unlisted", std::string(900, 'u')}}});
-  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m"), "k") << "shrinking and unlisted always pass";
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m"), "k")
+      << "shrinking and unlisted always pass";
 }
 
 }  // namespace

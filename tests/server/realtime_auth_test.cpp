@@ -63,11 +63,13 @@ TEST_F(RealtimeAuthTest, ConnectNamesAreCheckedBeforeTheToken) {
   for (const auto& c : cases) {
     const std::string token = this->token(c.userId, c.appId);
     RoomConn room;
-    core.rooms().receive(core.rooms().open(room), rm::Connect{c.appId, c.appVersion, c.userId, c.username, token});
+    core.rooms().receive(core.rooms().open(room),
+                         rm::Connect{c.appId, c.appVersion, c.userId, c.username, token});
     EXPECT_TRUE(room.closed) << c.what;
     EXPECT_EQ(room.last<rm::Error>().code, rm::Errc::InvalidRequest) << c.what;
     ChatConn chat;
-    core.chat().receive(core.chat().open(chat), ch::Connect{c.appId, c.appVersion, c.userId, c.username, token});
+    core.chat().receive(core.chat().open(chat),
+                        ch::Connect{c.appId, c.appVersion, c.userId, c.username, token});
     EXPECT_TRUE(chat.closed) << c.what;
     EXPECT_EQ(chat.last<ch::Error>().code, ch::Errc::InvalidRequest) << c.what;
   }

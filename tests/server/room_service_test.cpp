@@ -33,15 +33,23 @@ TEST_F(RoomServiceTest, RandomJoinTable) {
       {"equal listed property", publicRoom("ClassicTwoPlayer500"), 0, m500, true},
       {"different stake", publicRoom("ClassicTwoPlayer2000"), 0, m500, false},
       {"no expected properties joins any open room", publicRoom("x"), 0, {}, true},
-      {"closed room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, false, true}, 0, m500, false},
-      {"hidden room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, true, false}, 0, m500, false},
+      {"closed room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, false, true}, 0,
+       m500, false},
+      {"hidden room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, true, false}, 0,
+       m500, false},
       {"full room", publicRoom("ClassicTwoPlayer500", 2), 1, m500, false},
-      {"property set but not lobby-listed", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {}, true, true}, 0, m500,
+      {"property set but not lobby-listed",
+       rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {}, true, true}, 0, m500, false},
+      {"listed but never given a value",
+       rm::Create{"", 2, {{"m", "k"}}, {"m", "v"}, true, true},
+       0,
+       {{"v", ""}},
        false},
-      {"listed but never given a value", rm::Create{"", 2, {{"m", "k"}}, {"m", "v"}, true, true}, 0, {{"v", ""}},
+      {"one of two expected properties differs",
+       publicRoom("ClassicTwoPlayer500", 4),
+       0,
+       {{"m", "ClassicTwoPlayer500"}, {"bt", "1,2;2.0"}},
        false},
-      {"one of two expected properties differs", publicRoom("ClassicTwoPlayer500", 4), 0,
-       {{"m", "ClassicTwoPlayer500"}, {"bt", "1,2;2.0"}}, false},
   };
   for (const auto& c : cases) {
     RoomClient creator = host("creator", c.room);
@@ -179,7 +187,8 @@ TEST_F(RoomServiceTest, EventsReachEveryOtherMemberInOrderWithoutEcho) {
   for (auto& c : m) c->clear();
   constexpr int kRounds = 50;
   for (int n = 0; n < kRounds; ++n)
-    for (int s = 0; s < 4; ++s) send(m[s], rm::RaiseEvent{50, std::string(std::to_string(s) + ";" + std::to_string(n))});
+    for (int s = 0; s < 4; ++s)
+      send(m[s], rm::RaiseEvent{50, std::string(std::to_string(s) + ";" + std::to_string(n))});
   for (int r = 0; r < 4; ++r) {
     const auto events = m[r]->all<rm::Event>();
     ASSERT_EQ(events.size(), 3u * kRounds) << "member " << r;
@@ -187,7 +196,8 @@ TEST_F(RoomServiceTest, EventsReachEveryOtherMemberInOrderWithoutEcho) {
     for (const auto& e : events) {
       const int sender = e.senderActor - 1;
       EXPECT_NE(sender, r) << "no echo to the sender";
-      EXPECT_EQ(std::get<std::string>(e.content), std::to_string(sender) + ";" + std::to_string(nextFrom[sender]++));
+      EXPECT_EQ(std::get<std::string>(e.content),
+                std::to_string(sender) + ";" + std::to_string(nextFrom[sender]++));
     }
   }
   // One encoded frame per event, shared by its three recipients.
@@ -203,7 +213,8 @@ TEST_F(RoomServiceTest, EventOutsideARoomIsAnErrorNotAClose) {
 }
 
 TEST_F(RoomServiceTest, LobbyGetsTheListAndEveryChange) {
-  RoomClient early = host("E", rm::Create{"early", 4, {{"m", "k"}, {"bt", "hidden"}}, {"m", "v"}, true, true});
+  RoomClient early =
+      host("E", rm::Create{"early", 4, {{"m", "k"}, {"bt", "hidden"}}, {"m", "v"}, true, true});
   RoomClient lobby = roomClient("L");
   send(lobby, rm::JoinLobby{});
   ASSERT_TRUE(lobby->has<rm::LobbyJoined>());
@@ -247,7 +258,8 @@ TEST_F(RoomServiceTest, BatchedLobbySendsTheLatestStateOfEachRoomOnFlush) {
   batched.rooms().receive(l, rm::JoinLobby{});
   batched.rooms().receive(ia, rm::Create{"r", 4, {}, {}, true, true});
   batched.rooms().receive(ib, rm::Join{"r"});
-  batched.rooms().receive(ib, rm::Create{"gone", 4, {}, {}, true, true});  // refused: b is in a room
+  batched.rooms().receive(ib,
+                          rm::Create{"gone", 4, {}, {}, true, true});  // refused: b is in a room
   EXPECT_EQ(lobby.all<rm::RoomListUpdate>().size(), 1u) << "only the initial list before the flush";
   batched.rooms().flushLobby();
   const auto update = lobby.last<rm::RoomListUpdate>();
@@ -297,7 +309,8 @@ TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
     send(b, change);
     EXPECT_EQ(b->last<rm::Error>().code, rm::Errc::InvalidRequest) << what;
     EXPECT_FALSE(b->last<rm::Error>().closing) << what;
-    EXPECT_FALSE(a->has<rm::PropertiesChanged>() || a->has<rm::FlagsChanged>()) << what << ": nothing changed";
+    EXPECT_FALSE(a->has<rm::PropertiesChanged>() || a->has<rm::FlagsChanged>())
+        << what << ": nothing changed";
     RoomClient seeker = roomClient("S" + n);
     send(seeker, rm::JoinRandom{{{"m", "key" + n}}});
     EXPECT_TRUE(seeker->has<rm::Joined>()) << what << ": the room is still found";
@@ -331,8 +344,10 @@ TEST_F(RoomServiceTest, NamesMustBeCleanTextAndOtherTextsUtf8) {
     EXPECT_EQ(a->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest) << c.what;
   }
   RoomClient ok = roomClient("A");
-  send(ok, rm::Create{"Zimmer \xC3\xBC\xE2\x9C\x93", 4, {{"m", "tab\tand\nnewline"}}, {"m"}, true, true});
-  ASSERT_TRUE(ok->has<rm::Joined>()) << "UTF-8 names, and control characters inside values, are fine";
+  send(ok, rm::Create{
+               "Zimmer \xC3\xBC\xE2\x9C\x93", 4, {{"m", "tab\tand\nnewline"}}, {"m"}, true, true});
+  ASSERT_TRUE(ok->has<rm::Joined>())
+      << "UTF-8 names, and control characters inside values, are fine";
 
   const std::vector<BadText> inRoom = {
       {"changed value not UTF-8", rm::SetProperties{{{"m", badUtf8}}}},

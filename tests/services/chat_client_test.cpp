@@ -12,8 +12,9 @@ TEST(ChatClient, WatchersSeeStatusChangesAndGoingOffline) {
   Phone& b = rig.add("b");
   for (Phone* p : {&a, &b}) rig.connectChat(*p);
   bool listed = false;  // b's presence is for the players on b's friends list
-  b.backend().addFriend(a.playerId, [&] { listed = true; },
-                        [&](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
+  b.backend().addFriend(
+      a.playerId, [&] { listed = true; },
+      [&](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
   ASSERT_TRUE(rig.runUntil([&] { return listed; }));
 
   b.call([&] { b.chat().subscribe({"invitationsChannel"}); });

@@ -223,17 +223,20 @@ class FakeBackend : public Backend {
   }
 
   // Codes are not mailed here: "123456" is the code of every address that has an account.
-  void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword,
-                     std::function<void()> done, BackendFailed failed) override {
+  void resetPassword(const std::string& email, const std::string& code,
+                     const std::string& newPassword, std::function<void()> done,
+                     BackendFailed failed) override {
     if (injected("resetPassword", {email, code}, failed)) return;
-    Account* a = store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; });
+    Account* a =
+        store_->findIf([&](const Account& x) { return !x.email.empty() && x.email == email; });
     if (!a) return fail(failed, "AccountNotFound");
     if (code != "123456") return fail(failed, "InvalidCredentials");
     a->password = newPassword;
     answer(std::move(done));
   }
 
-  // As the real backend: an identity never held before is a first link (tokens stand for identities).
+  // As the real backend: an identity never held before is a first link (tokens stand for
+  // identities).
   void linkSocialAccount(const std::string& accessToken, bool forceLink,
                          std::function<void(const LinkResult&)> done,
                          BackendFailed failed) override {

@@ -16,7 +16,8 @@ struct HumanPlayer {
 };
 
 // The hash at every turn start, until at most one player is left (or the throws run out).
-inline std::vector<uint64_t> playByRules(rules::MatchState& s, const HumanPlayer& human, int maxTurns = 5000) {
+inline std::vector<uint64_t> playByRules(rules::MatchState& s, const HumanPlayer& human,
+                                         int maxTurns = 5000) {
   using namespace rules;
   std::vector<uint64_t> hashes;
   for (int turn = 0; turn < maxTurns && s.activeCount() > 1; ++turn) {

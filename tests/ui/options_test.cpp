@@ -67,14 +67,21 @@ TEST(Options, TheServerComesFromTheFlagThenTheEnvironment) {
 }
 
 TEST(Options, RefusesWhatItCannotDo) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--bots", "2"},   {"--bots", "x"},   {"--players", "5"},  {"--after", "-1"},
-      {"--after", "1s"}, {"--size", "100"}, {"--size", "10x10"}, {"--screenshot", "a.png"},
-      {"--seed", "abc"}, {"--screen"},      {"--frobnicate"},
-      {"--login", "guest"},  // needs --headless
-      {"--headless", "--login", "admin"},
-      {"--headless", "--login", "email:"},
-      {"--headless", "--login", "email:a@b.cd"}};
+  const std::vector<std::vector<const char*>> bad = {{"--bots", "2"},
+                                                     {"--bots", "x"},
+                                                     {"--players", "5"},
+                                                     {"--after", "-1"},
+                                                     {"--after", "1s"},
+                                                     {"--size", "100"},
+                                                     {"--size", "10x10"},
+                                                     {"--screenshot", "a.png"},
+                                                     {"--seed", "abc"},
+                                                     {"--screen"},
+                                                     {"--frobnicate"},
+                                                     {"--login", "guest"},  // needs --headless
+                                                     {"--headless", "--login", "admin"},
+                                                     {"--headless", "--login", "email:"},
+                                                     {"--headless", "--login", "email:a@b.cd"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];

@@ -98,10 +98,11 @@ void addPawnArt(PictureBook& book) {
   for (const auto& [word, c] : colours) {
     const Rgba rgb = c;
     const char letter = colourLetter(word);
-    book[std::string("pawn_") + word] = {124, 124, [rgb, letter](Canvas& cv) {
-                                           pawn(cv, 4, 2, 116, coloured(rgb));
-                                           paintColourLetter(cv, {kPawnMarkX, kPawnMarkY}, kPawnMarkRadius, letter);
-                                         }};
+    book[std::string("pawn_") + word] = {
+        124, 124, [rgb, letter](Canvas& cv) {
+          pawn(cv, 4, 2, 116, coloured(rgb));
+          paintColourLetter(cv, {kPawnMarkX, kPawnMarkY}, kPawnMarkRadius, letter);
+        }};
   }
 }
 

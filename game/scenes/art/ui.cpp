@@ -181,10 +181,11 @@ void addUiArt(PictureBook& book) {
   book["button_social"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0x3B5BDB), 0.3f); }};
   book["button_guest"] = {700, 170, [](Canvas& cv) { raised(cv, hex(0x2F9E44), 0.3f); }};
   book["text_field"] = {800, 120, [](Canvas& cv) {
-    const float w = static_cast<float>(cv.width()), h = static_cast<float>(cv.height());
-    cv.roundRect(2, 2, w - 2, h - 2, 18, Paint::solid(hex(0xFFFFFF)));
-    cv.roundRectRing(2, 2, w - 2, h - 2, 18, 4, Paint::solid(hex(0x8C8C8C)));
-  }};
+                          const float w = static_cast<float>(cv.width()),
+                                      h = static_cast<float>(cv.height());
+                          cv.roundRect(2, 2, w - 2, h - 2, 18, Paint::solid(hex(0xFFFFFF)));
+                          cv.roundRectRing(2, 2, w - 2, h - 2, 18, 4, Paint::solid(hex(0x8C8C8C)));
+                        }};
 }
 
 }  // namespace zx::art
