@@ -26,7 +26,8 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
       {"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0", "--max-conn-per-ip", "0"}))
       << server.log();
 
-  const std::vector<RoomKind> kinds = {{2, 0.1, 7}, {3, 0.6, 7}, {4, 0.2, 7}};
+  // Twenty rooms of four phones, and a few where bots fill seats.
+  const std::vector<RoomKind> kinds = {{4, 0.2, 14}, {4, 0.6, 6}, {2, 0.1, 3}, {3, 0.6, 3}};
   std::vector<sim::MatchRoomConfig> configs;
   for (const RoomKind& kind : kinds)
     for (int r = 0; r < kind.rooms; ++r) {
