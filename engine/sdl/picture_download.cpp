@@ -103,8 +103,12 @@ PictureRef decodePicture(const std::string& name, std::string_view bytes) {
                  loaded ? "size differs" : IMG_GetError());
     return nullptr;
   }
+  return pictureFromSurface(name, *loaded);
+}
+
+PictureRef pictureFromSurface(const std::string& name, SDL_Surface& surface) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA8888, 0), SDL_FreeSurface);
+      SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA8888, 0), SDL_FreeSurface);
   if (!rgba) return nullptr;
   std::vector<uint32_t> px(static_cast<size_t>(rgba->w) * rgba->h);
   for (int y = 0; y < rgba->h; ++y) {

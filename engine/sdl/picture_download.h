@@ -18,6 +18,8 @@
 #include "engine/sdl/http_fetch.h"
 #include "platform/engine.h"
 
+struct SDL_Surface;
+
 namespace zx::sdl {
 
 inline constexpr int kMaxPictureSide = 2048;
@@ -30,6 +32,8 @@ struct PictureHeader {
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes);
 // The picture, or null (logged) when the bytes are not an acceptable picture.
 PictureRef decodePicture(const std::string& name, std::string_view bytes);
+// The surface's pixels as a picture in the engine's RGBA layout; null when SDL cannot convert it.
+PictureRef pictureFromSurface(const std::string& name, SDL_Surface& surface);
 
 class PictureDownloads : public std::enable_shared_from_this<PictureDownloads> {
  public:

@@ -54,16 +54,7 @@ PictureRef loadPictureFile(const std::string& path) {
     spdlog::warn("picture {}: {}", path, IMG_GetError());
     return nullptr;
   }
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA8888, 0), SDL_FreeSurface);
-  if (!rgba) return nullptr;
-  std::vector<uint32_t> px(static_cast<size_t>(rgba->w) * rgba->h);
-  for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) +
-                                                        y * rgba->pitch);
-    std::copy(row, row + rgba->w, px.begin() + static_cast<ptrdiff_t>(y) * rgba->w);
-  }
-  return std::make_shared<const Picture>(path, rgba->w, rgba->h, std::move(px));
+  return pictureFromSurface(path, *loaded);
 }
 
 }  // namespace zx::sdl

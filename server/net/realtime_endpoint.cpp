@@ -5,46 +5,34 @@
 
 namespace zx::server::net {
 
+namespace {
+// The room and chat protocols name the same network faults in their own error enumerations.
+template <class Errc>
+Errc errcOf(NetFault fault) {
+  switch (fault) {
+    case NetFault::RateLimited:
+      return Errc::RateLimited;
+    case NetFault::ProtocolError:
+      return Errc::ProtocolError;
+    case NetFault::ServerShutdown:
+      return Errc::ServerShutdown;
+    case NetFault::InvalidRequest:
+      break;
+  }
+  return Errc::InvalidRequest;
+}
+}  // namespace
+
 protocol::SharedFrame RoomEndpoint::errorFrame(NetFault fault, const std::string& message,
                                                bool closing) const {
   using protocol::room::Errc;
-  Errc code = Errc::InvalidRequest;
-  switch (fault) {
-    case NetFault::RateLimited:
-      code = Errc::RateLimited;
-      break;
-    case NetFault::ProtocolError:
-      code = Errc::ProtocolError;
-      break;
-    case NetFault::ServerShutdown:
-      code = Errc::ServerShutdown;
-      break;
-    case NetFault::InvalidRequest:
-      code = Errc::InvalidRequest;
-      break;
-  }
-  return protocol::room::encodeShared(protocol::room::Error{code, message, closing});
+  return protocol::room::encodeShared(protocol::room::Error{errcOf<Errc>(fault), message, closing});
 }
 
 protocol::SharedFrame ChatEndpoint::errorFrame(NetFault fault, const std::string& message,
                                                bool closing) const {
   using protocol::chat::Errc;
-  Errc code = Errc::InvalidRequest;
-  switch (fault) {
-    case NetFault::RateLimited:
-      code = Errc::RateLimited;
-      break;
-    case NetFault::ProtocolError:
-      code = Errc::ProtocolError;
-      break;
-    case NetFault::ServerShutdown:
-      code = Errc::ServerShutdown;
-      break;
-    case NetFault::InvalidRequest:
-      code = Errc::InvalidRequest;
-      break;
-  }
-  return protocol::chat::encodeShared(protocol::chat::Error{code, message, closing});
+  return protocol::chat::encodeShared(protocol::chat::Error{errcOf<Errc>(fault), message, closing});
 }
 
 }  // namespace zx::server::net
