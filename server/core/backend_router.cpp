@@ -11,18 +11,6 @@ namespace {
 
 HttpReply reply(const bk::Error& e) { return HttpReply{bk::httpStatus(e.code), bk::toBody(e)}; }
 
-// The ticket of "Bearer <ticket>" (scheme case-insensitive), empty otherwise.
-std::string_view bearerTicket(std::string_view header) {
-  constexpr std::string_view scheme = "bearer ";
-  if (header.size() <= scheme.size()) return {};
-  for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return {};
-  header.remove_prefix(scheme.size());
-  while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
-  while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
-  return header;
-}
-
 template <class Req>
 HttpReply call(BackendService& backend, std::string_view ticket, std::string_view body) {
   if (Req::kNeedsTicket && ticket.empty())
@@ -57,6 +45,17 @@ constexpr std::array kRoutes{
 };
 
 }  // namespace
+
+std::string_view bearerTicket(std::string_view header) {
+  constexpr std::string_view scheme = "bearer ";
+  if (header.size() <= scheme.size()) return {};
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return {};
+  header.remove_prefix(scheme.size());
+  while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
+  while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
+  return header;
+}
 
 HttpReply routeBackend(BackendService& backend, std::string_view path,
                        std::string_view authorization, std::string_view body) {

@@ -18,5 +18,8 @@ struct HttpReply {
 HttpReply routeBackend(BackendService& backend, std::string_view path,
                        std::string_view authorization, std::string_view body);
 bool isBackendRoute(std::string_view path);
+// The credential of "Bearer <credential>" (scheme case-insensitive, spaces trimmed), empty
+// otherwise.
+std::string_view bearerTicket(std::string_view header);
 
 }  // namespace zx::server

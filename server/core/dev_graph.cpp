@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "server/core/backend_router.h"
 #include "server/core/crypto_util.h"
 #include "server/core/dev_avatar.h"
 
@@ -128,16 +129,6 @@ std::string origin(std::string_view host) {
   return "http://" + std::string(plain ? host : "127.0.0.1");
 }
 
-std::string_view bearer(std::string_view header) {
-  constexpr std::string_view scheme = "bearer ";
-  if (header.size() <= scheme.size()) return {};
-  for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return {};
-  header.remove_prefix(scheme.size());
-  while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
-  return header;
-}
-
 json pictureJson(const std::string& url, const Field& f) {
   return {
       {"data", {{"url", url}, {"width", f.width}, {"height", f.width}, {"is_silhouette", false}}}};
@@ -168,7 +159,7 @@ DevGraphReply DevGraph::get(std::string_view target, std::string_view authorizat
   if (graphPath != "me" && graphPath != "me/invitable_friends")
     return error(404, "RouteNotFound", "the development graph knows me and me/invitable_friends");
 
-  const std::string_view token = bearer(authorization);
+  const std::string_view token = bearerTicket(authorization);
   if (token.empty())
     return error(401, "NotAuthenticated", "missing header Authorization: Bearer <accessToken>");
   auto verified = verifier_.verify(token);
