@@ -11,7 +11,9 @@ FailureKind classify(const BackendError& error) {
   return FailureKind::Refused;
 }
 
-std::string recoveryFailureText(const BackendError& error) {
+namespace {
+// The text for a failure that says nothing about the account; nothing for a refusal.
+const char* textWhenNotRefused(const BackendError& error) {
   switch (classify(error)) {
     case FailureKind::TryLater:
       return kTryLaterText;
@@ -20,18 +22,17 @@ std::string recoveryFailureText(const BackendError& error) {
     case FailureKind::Refused:
       break;
   }
+  return nullptr;
+}
+}  // namespace
+
+std::string recoveryFailureText(const BackendError& error) {
+  if (const char* text = textWhenNotRefused(error)) return text;
   return kNoSuchAccountText;
 }
 
 std::string resetFailureText(const BackendError& error) {
-  switch (classify(error)) {
-    case FailureKind::TryLater:
-      return kTryLaterText;
-    case FailureKind::Unreachable:
-      return kUnreachableText;
-    case FailureKind::Refused:
-      break;
-  }
+  if (const char* text = textWhenNotRefused(error)) return text;
   if (error.code == "InvalidPassword") return kInvalidInputText;
   if (error.code == "AccountNotFound") return kNoSuchAccountText;
   return kWrongCodeText;
