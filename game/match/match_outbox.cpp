@@ -49,7 +49,6 @@ void MatchOutbox::send(rules::EventCode code, const EventContent& content) {
   RoomClient* room = room_ ? room_() : nullptr;
   if (!room) return;
   room->raiseEvent(rules::code(code), content);
-  ++raised_;
 }
 
 }  // namespace zx

@@ -22,14 +22,12 @@ class MatchOutbox {
   // Raises an event that is no turn command (readiness, chat, a friend request).
   void send(rules::EventCode code, const EventContent& content);
 
-  int raisedCount() const { return raised_; }
 
  private:
   std::function<RoomClient*()> room_;
   const rules::MatchState* state_ = nullptr;
   const rules::PlayerIds* players_ = nullptr;
   int local_ = -1;
-  int raised_ = 0;
 };
 
 }  // namespace zx
