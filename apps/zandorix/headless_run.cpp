@@ -74,6 +74,7 @@ int runHeadless(const Options& o) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double virtualStart = runtime.now();
   const double end = runtime.now() + o.after;
+  int framesAfterLogin = 0;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
       std::this_thread::sleep_until(wallStart +
@@ -84,7 +85,9 @@ int runHeadless(const Options& o) {
     pilot.step(list, input);
     if (login) {
       login->step();
-      if (login->finished()) break;
+      // Two more frames: the menu's components start, so the report and the screenshot show
+      // the screen as a player first sees it.
+      if (login->finished() && ++framesAfterLogin > 2) break;
     }
   }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),

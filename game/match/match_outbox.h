@@ -22,7 +22,6 @@ class MatchOutbox {
   // Raises an event that is no turn command (readiness, chat, a friend request).
   void send(rules::EventCode code, const EventContent& content);
 
-
  private:
   std::function<RoomClient*()> room_;
   const rules::MatchState* state_ = nullptr;

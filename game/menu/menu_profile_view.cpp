@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/config/coin_text.h"
 #include "game/config/prefs_keys.h"
 #include "game/session/game_manager.h"
 #include "platform/social.h"
@@ -32,7 +33,7 @@ void MenuProfileView::refresh() {
   auto& gm = GameManager::Instance();
   if (playerName) playerName->text = gm.nameMy;
   if (playerAvatar && gm.avatarMy) playerAvatar->picture = gm.avatarMy;
-  if (coinsText) coinsText->text = std::to_string(gm.myPlayerData.GetCoins());
+  if (coinsText) coinsText->text = coinText(gm.myPlayerData.GetCoins());
 }
 
 }  // namespace zx::menu

@@ -97,7 +97,7 @@ TEST(MenuScreen, ShowsThePlayersNameAvatarAndCoins) {
   ui.frames(2);
   ui.screenshot("menu");
   ASSERT_NE(ui.text("Guest01234567"), nullptr);
-  ASSERT_NE(ui.text("12345"), nullptr);
+  ASSERT_NE(ui.text("12 345"), nullptr);
   auto avatar = ui.images("PlayerAvatar");
   ASSERT_EQ(avatar.size(), 1u);
   EXPECT_EQ(avatar[0]->picture->name(), "avatar_3");
