@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite.
 #   scripts/test.sh               normal build in build/
-#   scripts/test.sh --sanitize    AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh --sanitize    AddressSanitizer + UBSan build in build-asan/ (no benchmarks:
+#                                 their speed means nothing there and they cost build time)
 set -eu
 cd "$(dirname "$0")/.."
 "$PWD/scripts/install-deps.sh"
 dir=build; extra=()
-if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; extra=(-DZX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug); shift; fi
+if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; extra=(-DZX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZX_WITH_BENCH=OFF); shift; fi
 jobs=$(nproc)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
