@@ -23,6 +23,18 @@
 
 namespace zx::testing {
 
+// The built-in emoji pictures, as the client sets every device up.
+inline void addEmojiHolder(Device& device) {
+  DeviceScope scope(device);
+  auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
+  holder.keepAcrossScreens();
+  auto& vars = holder.add<StaticGameVariablesController>();
+  for (int i = 0; i < art::kEmojiPacks * art::kEmojiPerPack; ++i)
+    vars.emoji.push_back(art::picture(art::emojiName(i)));
+  vars.emojiPerPack = art::kEmojiPerPack;
+  vars.packsCount = art::kEmojiPacks;
+}
+
 class EconomyDevice {
  public:
   headless::Runtime runtime{1.f / 30};
@@ -43,13 +55,7 @@ class EconomyDevice {
     device.provide<AdsClient>(ads);
     DeviceScope scope(device);
     scenes::registerAllScreens(device);
-    auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
-    holder.keepAcrossScreens();
-    auto& vars = holder.add<StaticGameVariablesController>();
-    for (int i = 0; i < art::kEmojiPacks * art::kEmojiPerPack; ++i)
-      vars.emoji.push_back(art::picture(art::emojiName(i)));
-    vars.emojiPerPack = art::kEmojiPerPack;
-    vars.packsCount = art::kEmojiPacks;
+    addEmojiHolder(device);
     reloadProfile();
     scenes::ensureAdsManager(device);
     economy::setMessageDialog([this](const std::string& text) { dialogs.push_back(text); });
