@@ -41,7 +41,7 @@ void buildSectors(FortuneWheelManager& wheel, SceneObject& circle) {
     const float degrees = (360.f / n) * (k + 1);
     const float a = degrees * kPi / 180.f, r = kWheelSize * 0.34f;
     Text& label = offline_ui::label(circle, "Sector" + std::to_string(k), "",
-                                    {r * std::sin(a), r * std::cos(a)}, {190, 70}, 44);
+                                    {r * std::sin(a), r * std::cos(a)}, {170, 64}, 44);
     label.bold = true;
     label.wrap = false;
     label.object().setRotation(-degrees);  // upright when its sector is under the pointer
@@ -97,8 +97,10 @@ void buildSpinButtons(FortuneWheelManager& wheel, SceneObject& panel) {
   wheel.TurnCostText->bold = true;
   wheel.watchAd = &button(panel, "WatchAdButton", "button_social", "", at, size,
                           [&wheel] { wheel.WatchAdTospin(); });
-  label(wheel.watchAd->object(), "Caption", "WATCH A VIDEO TO SPIN", {0, 4}, {540, 100}, 44)
-      .bold = true;
+  Text& videoCaption =
+      label(wheel.watchAd->object(), "Caption", "WATCH A VIDEO TO SPIN", {0, 4}, {540, 100}, 44);
+  videoCaption.bold = true;
+  videoCaption.wrap = false;
   wheel.PaidTurnButton->object().setActive(false);
   wheel.watchAd->object().setActive(false);
 }

@@ -34,7 +34,8 @@ void wheelDisc(Canvas& cv) {
   const P c{c0, c0};
   const Rgba colours[kWheelSectors] = {hex(0xE8413B), hex(0xFF8A1F), hex(0xFFC531), hex(0x35C95A),
                                        hex(0x3FA9F5), hex(0x2F5BFF), hex(0x8E44DD), hex(0xE0457B)};
-  cv.circle({c0, c0 + s * 0.012f}, c0 - 2, Paint::solid(withAlpha(hex(0), 0.35f)), 8);
+  // A centred glow rather than a drop shadow: the disc turns.
+  cv.circle(c, c0 - 2, Paint::solid(withAlpha(hex(0), 0.35f)), 8);
   cv.circle(c, c0 - 4, Paint::vertical(0, hex(0xFFE27A), s, goldDeep));
   const float r = c0 * 0.86f, span = 360.f / kWheelSectors;
   for (int k = 0; k < kWheelSectors; ++k) {
