@@ -20,8 +20,7 @@ void provideHouseAds(Device& device) {
   art.banner = zx::art::picture("advert_banner");
   art.closeButton = zx::art::picture("advert_close");
   art.dim = zx::art::picture("dialog_dim");
-  device.provide<AdsClient>(
-      std::make_shared<services::HouseAds>(device, settings, std::move(art)));
+  device.provide<AdsClient>(std::make_shared<services::HouseAds>(device, settings, std::move(art)));
 }
 
 }  // namespace zx::app

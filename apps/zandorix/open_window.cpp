@@ -46,7 +46,8 @@ class WindowOpener : public Component {
     }
     AdsManager_new* ads = AdsManager_new::instance(d);
     if (!ads) return false;
-    if (window == "interstitial" && ads->IsInterstitialAvailable()) return ads->ShowInterstitial(), true;
+    if (window == "interstitial" && ads->IsInterstitialAvailable())
+      return ads->ShowInterstitial(), true;
     if (window == "video" && ads->IsRewardedVideoAvailable())
       return ads->showRewardedVideoForCoins(), true;
     return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The advert controller: one per device for the whole run. Keeps an interstitial and a rewarded
 // video loaded (retrying failed loads after 2, 4, 8, ... 64 seconds), shows the banner once one
-// has loaded while the menu is on the screen (hidden on every other screen), and pays what a rewarded video earns: 200 coins when it was started
-// for coins, a wheel spin (CompleteRewardedAdToEarnSpin) when it was started for the wheel.
+// has loaded while the menu is on the screen (hidden on every other screen), and pays what a
+// rewarded video earns: 200 coins when it was started for coins, a wheel spin
+// (CompleteRewardedAdToEarnSpin) when it was started for the wheel.
 //
 // What a video was started for is set with each show and cleared when it closes or fails, so a
 // video closed early pays nothing and leaves nothing behind for the next one. A second

@@ -10,7 +10,11 @@ namespace zx::economy {
 namespace {
 
 void markOwned(Button* button, Text* label, bool owned) {
-  if (button) button->interactable = !owned;
+  if (button) {
+    button->interactable = !owned;
+    if (auto* image = button->object().get<Image>())
+      image->tint = owned ? Color{0.7f, 0.7f, 0.7f, 1} : Color{1, 1, 1, 1};
+  }
   if (label) label->text = owned ? OwnedLabel : BuyLabel;
 }
 
@@ -69,9 +73,7 @@ void EmojiShopController::fillData(int i) {
   markOwned(button, buttonText, !list.empty() && packListOwns(list, i));
 }
 
-void EmojiShopController::buyEmoji() {
-  buyFrom(PackKind::Emoji, index, price, button, buttonText);
-}
+void EmojiShopController::buyEmoji() { buyFrom(PackKind::Emoji, index, price, button, buttonText); }
 
 void AddChatBubbles::onCreate() {
   if (!offer || !parent) return;

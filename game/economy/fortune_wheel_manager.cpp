@@ -315,8 +315,8 @@ void FortuneWheelManager::TurnWheel(bool isFree) {
   for (const auto& s : Sectors) weights.push_back(s.Probability);
   const int r = device().random().range(1, wheel::totalWeight(weights));
   _finalSectorIndex = wheel::winningSector(weights, r);
-  _finalAngle = static_cast<float>(angles[static_cast<size_t>(_finalSectorIndex)] +
-                                   FullTurnsDegrees);
+  _finalAngle =
+      static_cast<float>(angles[static_cast<size_t>(_finalSectorIndex)] + FullTurnsDegrees);
   _isStarted = true;
   _previousCoinsAmount = _currentCoinsAmount;
   if (isFree) {
@@ -381,8 +381,9 @@ void FortuneWheelManager::startCounterAnimation() {
 void FortuneWheelManager::advanceCounter(float dt) {
   if (!counterRunning_) return;
   if (counterElapsed_ < CounterSeconds) {
-    const double shown = std::floor(_previousCoinsAmount + (_currentCoinsAmount - _previousCoinsAmount) *
-                                                               2.0 * counterElapsed_);
+    const double shown =
+        std::floor(_previousCoinsAmount +
+                   (_currentCoinsAmount - _previousCoinsAmount) * 2.0 * counterElapsed_);
     setText(CurrentCoinsText, coinText(static_cast<int64_t>(shown)));
     counterElapsed_ += dt;
     return;

@@ -43,7 +43,7 @@ class FortuneWheelManager : public Component {
   Text* NextFreeTurnTimerText = nullptr;
   Text* timeToFreeText = nullptr;
   int TurnCost = DefaultTurnCost;
-  int MaxDailyPaidWheel = 1;         // paid spins while turnwheelcount <= this: two per period
+  int MaxDailyPaidWheel = 1;          // paid spins while turnwheelcount <= this: two per period
   int MaxDailyRewardAdsForWheel = 4;  // video spins while the count <= this: five per period
   int TimerMaxHours = 0, TimerMaxMinutes = 0, TimerMaxSeconds = 10;
   bool IsFreeTurnEnabled = true;

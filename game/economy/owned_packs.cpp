@@ -10,7 +10,8 @@ std::vector<std::string> unlockedPhrases(std::string_view chatsList) {
                                    StaticStrings::chatMessages.end());
   for (size_t k = 0; k < StaticStrings::chatMessagesExtended.size(); ++k)
     if (packListOwns(chatsList, static_cast<int>(k)))
-      for (const char* phrase : StaticStrings::chatMessagesExtended[k]) phrases.emplace_back(phrase);
+      for (const char* phrase : StaticStrings::chatMessagesExtended[k])
+        phrases.emplace_back(phrase);
   return phrases;
 }
 

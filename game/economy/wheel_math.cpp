@@ -42,8 +42,7 @@ std::string countdownText(int64_t remainingTicks) {
   const int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60 % 60),
             s = static_cast<int>(seconds % 60);
   if (days > 0)
-    std::snprintf(text, sizeof text, "%lldd %02d:%02d:%02d", static_cast<long long>(days), h, m,
-                  s);
+    std::snprintf(text, sizeof text, "%lldd %02d:%02d:%02d", static_cast<long long>(days), h, m, s);
   else
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
   return text;

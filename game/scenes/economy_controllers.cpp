@@ -42,8 +42,10 @@ void showInterstitial(Device& device) {
 
 std::vector<AdvertCard> houseAdvertCards() {
   return {
-      {"advert_card_0", "Free spin every day", "Turn the fortune wheel and win up to 10 000 coins."},
-      {"advert_card_1", "Four players, one table", "Play with friends on one phone: pass and play."},
+      {"advert_card_0", "Free spin every day",
+       "Turn the fortune wheel and win up to 10 000 coins."},
+      {"advert_card_1", "Four players, one table",
+       "Play with friends on one phone: pass and play."},
       {"advert_card_2", "Say it with style", "New phrases and emoji in the shop."},
   };
 }

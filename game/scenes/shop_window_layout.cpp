@@ -34,8 +34,8 @@ void offerTopLine(Offer& offer, SceneObject& row, float y, const std::string& na
   offer.priceText->bold = true;
   offer.priceText->wrap = false;
   offer.button = &button(row, "Buy", "button_yes", "", {360, y}, {190, 90}, std::move(buy));
-  offer.buttonText = &label(offer.button->object(), "Caption", economy::BuyLabel, {0, 0},
-                            {170, 70}, 38);
+  offer.buttonText =
+      &label(offer.button->object(), "Caption", economy::BuyLabel, {0, 0}, {170, 70}, 38);
   offer.buttonText->bold = true;
 }
 
@@ -90,7 +90,8 @@ void selectShopTab(SceneObject& window, ShopTab tab) {
   auto show = [&](const char* list, const char* tabName, bool on) {
     if (SceneObject* l = window.findDescendant(list)) l->setActive(on);
     if (SceneObject* t = window.findDescendant(tabName))
-      if (auto* img = t->get<Image>()) img->picture = art::picture(on ? "shop_tab_active" : "shop_tab");
+      if (auto* img = t->get<Image>())
+        img->picture = art::picture(on ? "shop_tab_active" : "shop_tab");
   };
   show("ChatOffers", "ChatTab", tab == ShopTab::Chat);
   show("EmojiOffers", "EmojiTab", tab == ShopTab::Emoji);

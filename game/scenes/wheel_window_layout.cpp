@@ -24,7 +24,7 @@ struct SectorPrize {
   int weight;
 };
 // In wheel order; the big prizes are the rare ones.
-constexpr SectorPrize kPrizes[] = {{500, 150}, {1000, 130}, {250, 150}, {2000, 100},
+constexpr SectorPrize kPrizes[] = {{500, 150}, {1000, 130}, {250, 150},  {2000, 100},
                                    {750, 150}, {5000, 60},  {1500, 110}, {10000, 50}};
 constexpr float kWheelSize = 760;
 constexpr float kPi = 3.14159265f;
@@ -85,9 +85,8 @@ void buildCountdown(FortuneWheelManager& wheel, SceneObject& panel) {
 
 void buildSpinButtons(FortuneWheelManager& wheel, SceneObject& panel) {
   const Vec2 at{0, -575}, size{600, 150};
-  wheel.FreeTurnButton =
-      &button(panel, "FreeTurnButton", "button_yes", "SPIN FREE", at, size,
-              [&wheel] { wheel.FreeTurnWheelButtonClick(); });
+  wheel.FreeTurnButton = &button(panel, "FreeTurnButton", "button_yes", "SPIN FREE", at, size,
+                                 [&wheel] { wheel.FreeTurnWheelButtonClick(); });
   wheel.PaidTurnButton = &button(panel, "PaidTurnButton", "button_menu", "", at, size,
                                  [&wheel] { wheel.PaidTurnWheelButtonClick(); });
   SceneObject& paid = wheel.PaidTurnButton->object();

@@ -97,7 +97,8 @@ class RewardedTest : public ::testing::Test {
     return s;
   }
   void waitForVideo() {
-    ASSERT_TRUE(eco.runtime.runUntil([&] { return eco.adsManager().IsRewardedVideoAvailable(); }, 5));
+    ASSERT_TRUE(
+        eco.runtime.runUntil([&] { return eco.adsManager().IsRewardedVideoAvailable(); }, 5));
   }
   void closeAdvert() { ASSERT_TRUE(eco.press(eco.find("HouseAdvert/CloseAdvert"))); }
   EconomyDevice eco;

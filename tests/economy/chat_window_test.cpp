@@ -58,8 +58,7 @@ TEST(ChatWindow, OffersTheFreePhrasesAndTheOwnedPacks) {
   EXPECT_EQ(chat.phrases().size(), 24u);
   EXPECT_EQ(chat.emoji().size(), 16u);
   EXPECT_EQ(part(m, "Phrases")->getAllInChildren<Button>(true).size(), 24u);
-  EXPECT_EQ(part(m, "EmojiStrip")->getAllInChildren<Button>(true).size(),
-            16u);
+  EXPECT_EQ(part(m, "EmojiStrip")->getAllInChildren<Button>(true).size(), 16u);
   EXPECT_NE(phraseButton(m, "Of course"), nullptr);
   EXPECT_EQ(phraseButton(m, "Never give up"), nullptr);
 }

@@ -44,8 +44,8 @@ class EconomyDevice {
   std::vector<std::string> dialogs;
 
   explicit EconomyDevice(FakeBackend::Changes profile = {{"Coins", "5000"},
-                                                          {"Chats", ""},
-                                                          {"Emoji", ""}},
+                                                         {"Chats", ""},
+                                                         {"Emoji", ""}},
                          services::HouseAdsSettings adsSettings = {})
       : device(runtime.add(DeviceConfig{"phone", "", 5})) {
     device.provide<Backend>(backend);

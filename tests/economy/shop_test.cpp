@@ -46,10 +46,9 @@ TEST(OwnedPacks, PhrasesAndEmojiFollowThePackLists) {
 }
 
 TEST(Prices, GroupedByThreeWithAtLeastTwoDigits) {
-  const std::pair<int, const char*> cases[] = {{1000, "1 000"},    {5000, "5 000"},
-                                               {10000, "10 000"},  {50000, "50 000"},
-                                               {100000, "100 000"}, {250000, "250 000"},
-                                               {5, "05"},          {0, "0"}};
+  const std::pair<int, const char*> cases[] = {
+      {1000, "1 000"},     {5000, "5 000"},     {10000, "10 000"}, {50000, "50 000"},
+      {100000, "100 000"}, {250000, "250 000"}, {5, "05"},         {0, "0"}};
   for (auto [price, text] : cases) EXPECT_EQ(economy::priceText(price), text);
 }
 

@@ -76,10 +76,10 @@ class WheelTest : public ::testing::Test {
  protected:
   void open(int coins, int64_t sinceFreeSeconds, int64_t extraTicks = 0) {
     const int64_t now = DeviceConfig{}.startTicks;
-    eco = std::make_unique<EconomyDevice>(FakeBackend::Changes{
-        {"Coins", std::to_string(coins)},
-        {"FortuneWheelLastFreeTime",
-         std::to_string(now - sinceFreeSeconds * kSecond + extraTicks)}});
+    eco = std::make_unique<EconomyDevice>(
+        FakeBackend::Changes{{"Coins", std::to_string(coins)},
+                             {"FortuneWheelLastFreeTime",
+                              std::to_string(now - sinceFreeSeconds * kSecond + extraTicks)}});
     {
       DeviceScope scope(eco->device);
       scenes::openFortuneWheel(eco->device);

@@ -108,8 +108,9 @@ void smallScreenshot(UiDevice& ui, const std::string& name) {
 // A menu with a player who has coins and a free spin waiting.
 void openMenu(UiDevice& ui, const std::string& coins = "12500") {
   auto backend = std::make_shared<testing::FakeBackend>();
-  backend->addPlayer("me", {{"Coins", coins}, {"Chats", ";'1'"}, {"Emoji", ";'0'"},
-                            {"FortuneWheelLastFreeTime", "0"}});
+  backend->addPlayer(
+      "me",
+      {{"Coins", coins}, {"Chats", ";'1'"}, {"Emoji", ";'0'"}, {"FortuneWheelLastFreeTime", "0"}});
   backend->loginAs("me");
   ui.device().provide<Backend>(backend);
   {

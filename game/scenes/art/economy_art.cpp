@@ -48,8 +48,7 @@ void wheelDisc(Canvas& cv) {
     const float edge = span * (k + 1) + span / 2;
     cv.capsule(c, onCircle(c, r, edge), s * 0.006f, Paint::solid(withAlpha(white, 0.85f)));
     cv.circle(onCircle(c, c0 * 0.93f, edge), s * 0.018f, Paint::solid(white));
-    cv.circle(onCircle(c, c0 * 0.93f, edge - span / 2), s * 0.012f,
-              Paint::solid(hex(0xFFF4C0)));
+    cv.circle(onCircle(c, c0 * 0.93f, edge - span / 2), s * 0.012f, Paint::solid(hex(0xFFF4C0)));
   }
   cv.ring(c, r, s * 0.012f, Paint::solid(hex(0xB07C00)));
 }
@@ -125,7 +124,8 @@ void cardWheel(Canvas& cv) {
   const P c{w / 2, 700};
   const Rgba colours[4] = {hex(0xE8413B), hex(0xFFC531), hex(0x35C95A), hex(0x3FA9F5)};
   cv.circle(c, 300, Paint::solid(gold));
-  for (int k = 0; k < 8; ++k) wedge(cv, c, 270, k * 45.f, (k + 1) * 45.f, Paint::solid(colours[k % 4]));
+  for (int k = 0; k < 8; ++k)
+    wedge(cv, c, 270, k * 45.f, (k + 1) * 45.f, Paint::solid(colours[k % 4]));
   cv.circle(c, 60, Paint::solid(gold));
   cv.polygon({{c.x - 40, 380}, {c.x + 40, 380}, {c.x, 460}}, Paint::solid(cherry));
   for (P p : {P{160, 960}, P{260, 1010}, P{720, 980}, P{640, 1030}}) coinAt(cv, p, 50);
@@ -137,11 +137,13 @@ void cardBoard(Canvas& cv) {
   const P c{w / 2, 700};
   cv.roundRect(c.x - 300, c.y - 300, c.x + 300, c.y + 300, 30, Paint::solid(cloud));
   const Rgba seats[4] = {red, green, blue, yellow};
-  const P corners[4] = {{c.x - 170, c.y - 170}, {c.x + 170, c.y - 170}, {c.x + 170, c.y + 170},
+  const P corners[4] = {{c.x - 170, c.y - 170},
+                        {c.x + 170, c.y - 170},
+                        {c.x + 170, c.y + 170},
                         {c.x - 170, c.y + 170}};
   for (int s = 0; s < 4; ++s) {
-    cv.roundRect(corners[s].x - 110, corners[s].y - 110, corners[s].x + 110, corners[s].y + 110,
-                 24, Paint::solid(seats[s]));
+    cv.roundRect(corners[s].x - 110, corners[s].y - 110, corners[s].x + 110, corners[s].y + 110, 24,
+                 Paint::solid(seats[s]));
     cv.circle(corners[s], 50, Paint::solid(white));
     cv.circle(corners[s], 30, Paint::solid(darker(seats[s], 0.2f)));
   }
@@ -180,8 +182,8 @@ void addEconomyArt(PictureBook& book) {
   book["wheel_disc"] = {800, 800, wheelDisc};
   book["wheel_hub"] = {180, 180, wheelHub};
   book["wheel_pointer"] = {120, 150, wheelPointer};
-  book["economy_panel"] = {
-      1000, 1500, [](Canvas& cv) { panel(cv, hex(0x2A3A85), hex(0x10173D), gold, 60); }};
+  book["economy_panel"] = {1000, 1500,
+                           [](Canvas& cv) { panel(cv, hex(0x2A3A85), hex(0x10173D), gold, 60); }};
   book["shop_offer"] = {
       960, 380, [](Canvas& cv) { panel(cv, hex(0x33428A), hex(0x202A66), hex(0x4D9BFF), 36); }};
   book["shop_tab"] = {
