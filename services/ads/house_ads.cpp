@@ -258,15 +258,16 @@ void HouseAds::showBanner(const std::string& unitId) {
   if (!banner_) {
     SceneObject& root = device_.scene().create(BannerObjectName);
     root.keepAcrossScreens();
-    root.setPosition({0, -915});
-    root.setSize({1080, 90});
+    // The bottom 70 units of the screen, clear of the controls above them.
+    root.setPosition({0, -925});
+    root.setSize({1080, 70});
     Image& back = root.add<Image>();
     back.tint = bannerBackground_;
     if (art_.banner) {
       back.picture = art_.banner;
       back.tint = Color::rgb(0xFFFFFF);
     }
-    label(root, "Line", art_.bannerLine, {40, 0}, {900, 70}, 34);
+    label(root, "Line", art_.bannerLine, {40, 0}, {900, 56}, 30);
     root.add<Button>().addClickHandler([this] { advertClicked(AdKind::Banner, bannerUnit_); });
     root.add<StayOnTop>().above = advert_;
     banner_ = &root;

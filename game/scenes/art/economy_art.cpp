@@ -195,7 +195,7 @@ void addEconomyArt(PictureBook& book) {
   book["chat_phrase"] = {440, 92, phraseButton};
   book["chat_emoji_slot"] = {120, 120, [](Canvas& cv) { roundSlot(cv, hex(0x33428A)); }};
   book["advert_close"] = {140, 140, closeButton};
-  book["advert_banner"] = {1080, 90, bannerStrip};
+  book["advert_banner"] = {1080, 70, bannerStrip};
   book["advert_card_0"] = {900, 1400, cardWheel};
   book["advert_card_1"] = {900, 1400, cardBoard};
   book["advert_card_2"] = {900, 1400, cardChat};
