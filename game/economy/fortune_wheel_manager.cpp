@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "game/config/coin_text.h"
@@ -48,18 +50,17 @@ int64_t FortuneWheelManager::periodTicks() const {
          wheel::TicksPerSecond;
 }
 
+namespace {
+std::optional<int64_t> parseTicks(const std::string& text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+}  // namespace
+
 int64_t FortuneWheelManager::lastFreeTicks() const {
-  const std::string text = device().prefs().getString(LAST_FREE_TURN_TIME_NAME, "");
-  if (!text.empty()) {
-    try {
-      size_t used = 0;
-      const long long v = std::stoll(text, &used);
-      if (used == text.size()) return v;
-    } catch (const std::exception&) {
-    }
-    spdlog::warn("wheel: last free spin '{}' is no time; counting from now", text);
-  }
-  return nowTicks();
+  return parseTicks(device().prefs().getString(LAST_FREE_TURN_TIME_NAME, "")).value_or(nowTicks());
 }
 
 void FortuneWheelManager::storeLastFreeTicks(int64_t ticks) {
@@ -79,7 +80,13 @@ void FortuneWheelManager::onCreate() {
     owner_ = true;
   }
   // The backend's copy of the last free spin is the one that counts (it survives reinstalls).
-  device().prefs().setString(LAST_FREE_TURN_TIME_NAME, myData().GetLastFortuneTime());
+  const std::string last = myData().GetLastFortuneTime();
+  if (parseTicks(last)) {
+    device().prefs().setString(LAST_FREE_TURN_TIME_NAME, last);
+  } else {
+    spdlog::warn("wheel: last free spin '{}' is no time; the period starts now", last);
+    storeLastFreeTicks(nowTicks());
+  }
   _currentCoinsAmount = myData().GetCoins();
   _previousCoinsAmount = _currentCoinsAmount;
   setText(CurrentCoinsText, coinText(_currentCoinsAmount));

@@ -198,6 +198,23 @@ TEST_F(WheelTest, AClockSetBackRestartsThePeriodInsteadOfRunningLong) {
   EXPECT_GT(stored, now - 10 * kSecond);
 }
 
+TEST_F(WheelTest, ALastFreeTimeThatIsNoNumberStartsThePeriodNow) {
+  eco = std::make_unique<EconomyDevice>(
+      FakeBackend::Changes{{"Coins", "100"}, {"FortuneWheelLastFreeTime", "soon"}});
+  {
+    DeviceScope scope(eco->device);
+    scenes::openFortuneWheel(eco->device);
+  }
+  eco->runtime.step();
+  const std::string stored = eco->stored("FortuneWheelLastFreeTime");
+  ASSERT_NE(stored, "soon");
+  EXPECT_NEAR(static_cast<double>(std::stoll(stored)),
+              static_cast<double>(eco->device.time().localNowTicks()), 10.0 * kSecond);
+  EXPECT_FALSE(wheel().isFreeTurnAvailable());
+  const std::string text = wheel().NextFreeTurnTimerText->text;
+  EXPECT_TRUE(text == "06:00:00" || text.rfind("05:59:", 0) == 0) << text;
+}
+
 TEST_F(WheelTest, TheCounterStartsFromTheBalanceAndAPaidSpinCountsDown) {
   open(7300, 60);
   EXPECT_EQ(wheel().CurrentCoinsText->text, "7 300");
