@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW]]
+//            [--login HOW]] [--open WINDOW]
 
 #include <optional>
 #include <string>
@@ -27,6 +27,9 @@ struct Options {
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
+  // A window opened on the first screen (the menu with --login): wheel, shop, emoji-shop,
+  // interstitial, video, chat. Empty: none.
+  std::string open;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
