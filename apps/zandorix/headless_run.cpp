@@ -28,6 +28,12 @@ uint64_t seedOf(const Options& o) {
              ? o.seed
              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
+// --background: away from AT to AT + SECONDS of the run (repeats are ignored by the device).
+void followBackground(EngineDevice& device, const Options& o, double elapsed) {
+  if (o.backgroundAt < 0) return;
+  device.setApplicationPaused(elapsed >= o.backgroundAt &&
+                              elapsed < o.backgroundAt + o.backgroundFor);
+}
 }  // namespace
 
 int runHeadless(const Options& o) {
@@ -80,6 +86,7 @@ int runHeadless(const Options& o) {
       std::this_thread::sleep_until(wallStart +
                                     std::chrono::duration<double>(runtime.now() - virtualStart));
     runtime.step();
+    followBackground(device, o, runtime.now() - virtualStart);
     list.build(device.scene());
     DeviceScope scope(device);
     pilot.step(list, input);

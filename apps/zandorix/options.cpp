@@ -12,13 +12,26 @@ bool number(std::string_view s, T& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// AT:SECONDS, both plain non-negative decimals of at most ten hours.
+bool backgroundSpan(std::string_view v, double& at, double& seconds) {
+  const auto colon = v.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto decimal = [](std::string_view s, double& out) {
+    const std::string text(s);
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && out >= 0 && out <= 36000;
+  };
+  return decimal(v.substr(0, colon), at) && decimal(v.substr(colon + 1), seconds);
+}
 }  // namespace
 
 const char* usage() {
   return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
-         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
+         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]\n"
+         "                [--background AT:SECONDS]]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
@@ -27,7 +40,9 @@ const char* usage() {
          "real\n"
          "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
          "coins,\n"
-         "  avatar, logged_type, connection_lost.\n";
+         "  avatar, logged_type, connection_lost.\n"
+         "--background AT:SECONDS (headless): the app goes to the background AT seconds after the\n"
+         "  start and comes back SECONDS later.\n";
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -91,6 +106,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.login = v;
       if (o.login != "guest" && !parseEmailLogin(o.login))
         return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
+    } else if (a == "--background") {
+      if (!value(v)) return std::nullopt;
+      if (!backgroundSpan(v, o.backgroundAt, o.backgroundFor))
+        return error = "--background takes AT:SECONDS, e.g. 5:2", std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -112,6 +131,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
+  if (o.backgroundAt >= 0 && !o.headless)
+    return error = "--background needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

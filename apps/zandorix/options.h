@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW]]
+//            [--login HOW] [--background AT:SECONDS]]
 
 #include <optional>
 #include <string>
@@ -27,6 +27,9 @@ struct Options {
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
+  // headless --background AT:SECONDS: the app goes to the background AT virtual seconds after the
+  // start and returns SECONDS later (as a phone's home button would); AT < 0: never.
+  double backgroundAt = -1, backgroundFor = 0;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.

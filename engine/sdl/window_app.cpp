@@ -40,7 +40,7 @@ struct WindowApp::Impl {
   view::DrawList list;
   view::ViewMapping mapping;
   InputRouter input{device};
-  LifecycleTracker lifecycle{roomPauseHook(device)};
+  LifecycleTracker lifecycle{devicePauseHook(device)};
   SdlSystem* system = nullptr;
   uint64_t drawn = 0, skipped = 0, lastFingerprint = 0;
   int unchanged = 0;

@@ -31,7 +31,7 @@ class WindowApp {
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;
 
-  // Background and focus changes go here (default: the device's room client).
+  // Background and focus changes go here (default: EngineDevice::setApplicationPaused).
   void setPauseHook(PauseHook hook);
   // Runs until the game or the player quits. Returns the process exit code.
   int run();
