@@ -12,6 +12,8 @@ void buildLudoScreen(Device& device);         // "Ludo"
 void buildGameScreen(Device& device);         // "GameScene"
 void buildLoginScreen(Device& device);        // "LoginSplash"
 void buildMenuScreen(Device& device);         // "MenuScene"
+// The match-finding canvas of the menu, hidden until a table start opens it.
+void buildMatchFindingScreen(Device& device);
 
 // The online manager and the connection-lost dialog, kept across screens; made when missing
 // (before the first screen, so that the offline menu's online button reaches a login).

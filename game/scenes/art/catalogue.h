@@ -33,6 +33,7 @@ void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen background
 void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
 void addSounds(SoundBook& book);  // sounds.cpp
+void addMatchFindingArt(PictureBook& book);  // match_finding.cpp: table, empty seat, code plate
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();

@@ -1,0 +1,134 @@
+#include "game/online/match_finding_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/config/coin_text.h"
+#include "game/config/enums.h"
+#include "game/session/game_manager.h"
+
+namespace zx::online {
+
+namespace {
+
+void setText(const Ref<Text>& t, const std::string& value) {
+  if (t && t->text != value) t->text = value;
+}
+
+void setActive(const Ref<SceneObject>& o, bool on) {
+  if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+std::string seatsText(const MatchFindingProgress& p) {
+  return std::to_string(std::max(p.seated, 1)) + " of " + std::to_string(p.required) +
+         " seats taken";
+}
+
+}  // namespace
+
+void MatchFindingView::onEnable() {
+  waited_ = 0;
+  countdownFrom_ = -1;
+  onUpdate(0);
+}
+
+void MatchFindingView::onUpdate(float dt) {
+  if (!controller) return;
+  const MatchFindingProgress p = controller->progress();
+  showTable(p);
+  showStatus(p);
+  showCountdown(p);
+  showLongWait(p, dt);
+  placeCancelButtons();
+  expireShareNotice(dt);
+}
+
+void MatchFindingView::onApplicationPause(bool paused) {
+  if (controller) controller->OnApplicationPause(paused);
+}
+
+void MatchFindingView::shareNoticeShown() {
+  noticeLeft_ = ShareNoticeSeconds;
+  if (controller && controller->shareNotice) controller->shareNotice->object().setActive(true);
+}
+
+void MatchFindingView::showTable(const MatchFindingProgress& p) {
+  const auto& gm = GameManager::Instance();
+  setText(title, p.privateRoom ? "PRIVATE ROOM" : "FINDING PLAYERS");
+  std::string table = p.privateRoom ? std::string("Private table")
+                                    : std::string(toString(gm.mode)) + " table";
+  if (!p.privateRoom) table += ", " + std::to_string(gm.requiredPlayers) + " players";
+  setText(tableText, table + ", stake " + coinText(gm.payoutCoins));
+}
+
+void MatchFindingView::showStatus(const MatchFindingProgress& p) {
+  if (p.starting)
+    status_ = "The match is starting...";
+  else if (p.required > 0 && p.seated >= p.required)
+    status_ = "Everyone is here";
+  else if (p.secondsUntilBots > 0)
+    status_ = "Bots join in " + std::to_string(static_cast<int>(std::ceil(p.secondsUntilBots))) +
+              " s  (" + seatsText(p) + ")";
+  else if (p.secondsUntilBots == 0)
+    status_ = "Bots are taking their seats...";
+  else if (p.privateRoom && p.roomCode.empty())
+    status_ = "Creating your room...";
+  else if (p.privateRoom && p.isHost)
+    status_ = p.seated >= 2 ? "Press START when your friends are in" : "Share the code with friends";
+  else if (p.privateRoom)
+    status_ = "Waiting for the host to start";
+  else if (!p.inRoom)
+    status_ = "Looking for a table...";
+  else
+    status_ = "Waiting for players  (" + seatsText(p) + ")";
+  setText(statusText, status_);
+}
+
+void MatchFindingView::showCountdown(const MatchFindingProgress& p) {
+  const bool running = p.botsAt >= 0 && p.secondsUntilBots >= 0 && !p.starting;
+  setActive(countdown, running);
+  if (!running) {
+    countdownSeconds_ = -1;
+    countdownFrom_ = -1;
+    return;
+  }
+  // A restarted wait (someone joined) measures the ring from its own start.
+  if (p.botsAt != countdownFrom_) {
+    countdownFrom_ = p.botsAt;
+    countdownLength_ = std::max(p.secondsUntilBots, 0.001);
+  }
+  countdownSeconds_ = static_cast<int>(std::ceil(p.secondsUntilBots));
+  if (countdownRing)
+    countdownRing->fillAmount =
+        static_cast<float>(std::clamp(p.secondsUntilBots / countdownLength_, 0.0, 1.0));
+  setText(countdownText, std::to_string(countdownSeconds_));
+}
+
+void MatchFindingView::showLongWait(const MatchFindingProgress& p, float dt) {
+  const bool stillShort = p.required > 0 && p.seated < p.required && !p.starting;
+  waited_ = stillShort ? waited_ + dt : 0;
+  setText(longWaitText, p.privateRoom
+                            ? "Your friends join with the code. You can also cancel and play a "
+                              "public table."
+                            : "This takes longer than usual. Keep waiting, or cancel and try "
+                              "another table.");
+  const bool shown = controller->longTimeMessage && controller->longTimeMessage->activeSelf();
+  if (stillShort && waited_ >= LongWaitAfter && !shown)
+    controller->showLongTimeMessage();
+  else if (!stillShort && shown)
+    controller->hideLongTimeMessage();
+}
+
+void MatchFindingView::placeCancelButtons() {
+  const float x = startButton && startButton->activeSelf() ? cancelBesideStartX : 0;
+  for (auto& b : cancelButtons)
+    if (b && b->position().x != x) b->setPosition({x, b->position().y});
+}
+
+void MatchFindingView::expireShareNotice(float dt) {
+  if (noticeLeft_ <= 0 || !controller || !controller->shareNotice) return;
+  noticeLeft_ -= dt;
+  if (noticeLeft_ <= 0) controller->shareNotice->object().setActive(false);
+}
+
+}  // namespace zx::online
