@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/guard.h"
+#include "engine/sdl/clipboard_share.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/input_router.h"
 #include "engine/sdl/offscreen.h"
@@ -57,6 +58,7 @@ struct WindowApp::Impl {
     system = sys.get();
     system->screenshotWriter = [this](const std::string& path) { return screenshot(path); };
     device.setSystem(std::move(sys));
+    device.provide<Share>(std::make_shared<ClipboardShare>());
   }
 
   ~Impl() {

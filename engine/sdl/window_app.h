@@ -24,8 +24,8 @@ class SdlSystem;
 
 class WindowApp {
  public:
-  // Installs the SDL audio and system backends into the device and opens the window. Throws
-  // std::runtime_error when no window can be had.
+  // Installs the SDL audio and system backends and the clipboard share into the device and opens
+  // the window. Throws std::runtime_error when no window can be had.
   WindowApp(EngineDevice& device, WindowOptions options = {});
   ~WindowApp();
   WindowApp(const WindowApp&) = delete;

@@ -41,6 +41,7 @@ void MatchFindingView::onUpdate(float dt) {
   showLongWait(p, dt);
   placeCancelButtons();
   expireShareNotice(dt);
+  showBubble(p);
 }
 
 void MatchFindingView::onApplicationPause(bool paused) {
@@ -48,15 +49,17 @@ void MatchFindingView::onApplicationPause(bool paused) {
 }
 
 void MatchFindingView::shareNoticeShown() {
-  noticeLeft_ = ShareNoticeSeconds;
-  if (controller && controller->shareNotice) controller->shareNotice->object().setActive(true);
+  if (!controller || !controller->shareNotice) return;
+  Text& notice = *controller->shareNotice;
+  noticeLeft_ = notice.text.empty() ? 0 : ShareNoticeSeconds;
+  notice.object().setActive(!notice.text.empty());
 }
 
 void MatchFindingView::showTable(const MatchFindingProgress& p) {
   const auto& gm = GameManager::Instance();
   setText(title, p.privateRoom ? "PRIVATE ROOM" : "FINDING PLAYERS");
-  std::string table = p.privateRoom ? std::string("Private table")
-                                    : std::string(toString(gm.mode)) + " table";
+  std::string table =
+      p.privateRoom ? std::string("Private table") : std::string(toString(gm.mode)) + " table";
   if (!p.privateRoom) table += ", " + std::to_string(gm.requiredPlayers) + " players";
   setText(tableText, table + ", stake " + coinText(gm.payoutCoins));
 }
@@ -74,7 +77,8 @@ void MatchFindingView::showStatus(const MatchFindingProgress& p) {
   else if (p.privateRoom && p.roomCode.empty())
     status_ = "Creating your room...";
   else if (p.privateRoom && p.isHost)
-    status_ = p.seated >= 2 ? "Press START when your friends are in" : "Share the code with friends";
+    status_ =
+        p.seated >= 2 ? "Press START when your friends are in" : "Share the code with friends";
   else if (p.privateRoom)
     status_ = "Waiting for the host to start";
   else if (!p.inRoom)
@@ -126,9 +130,25 @@ void MatchFindingView::placeCancelButtons() {
 }
 
 void MatchFindingView::expireShareNotice(float dt) {
-  if (noticeLeft_ <= 0 || !controller || !controller->shareNotice) return;
+  if (!controller || !controller->shareNotice) return;
   noticeLeft_ -= dt;
-  if (noticeLeft_ <= 0) controller->shareNotice->object().setActive(false);
+  if (noticeLeft_ <= 0 || controller->shareNotice->text.empty())
+    controller->shareNotice->object().setActive(false);
+}
+
+// The creator of a private room is told to share its code until the bubble's hide animation
+// starts (the share button plays it) or a friend is in; a new room brings it back.
+void MatchFindingView::showBubble(const MatchFindingProgress& p) {
+  SceneObject* bubble = controller->messageBubble.get();
+  if (!bubble) return;
+  auto* animator = bubble->get<Animator>();
+  if (bubble->activeSelf() && animator && animator->currentState() == HideBubbleState)
+    bubbleCode_ = p.roomCode;
+  const bool wanted =
+      p.privateRoom && p.isHost && !p.roomCode.empty() && p.seated < 2 && bubbleCode_ != p.roomCode;
+  if (bubble->activeSelf() == wanted) return;
+  bubble->setActive(wanted);
+  if (wanted && animator) animator->play(ShowBubbleState);
 }
 
 }  // namespace zx::online

@@ -1,7 +1,8 @@
 #pragma once
 // What the match-finding screen says about the wait, read from its controller every frame: the
 // table being filled, the line under the seats ("Bots join in 7 s"), the countdown ring, the
-// long-wait message, the share notice's few seconds and where the cancel button stands. Also
+// long-wait message, the hint bubble of a new private room, the share notice's few seconds and
+// where the cancel button stands. Also
 // flushes the room connection when the app goes to the background or returns.
 
 #include <array>
@@ -17,6 +18,9 @@ class MatchFindingView : public Component {
   // A wait this long with seats still empty brings the long-wait message.
   static constexpr float LongWaitAfter = 30;
   static constexpr float ShareNoticeSeconds = 3;
+  // The hint bubble's animation states (the controller plays the hide one).
+  static constexpr const char* ShowBubbleState = "ShowBubble";
+  static constexpr const char* HideBubbleState = "HideBubble";
 
   // --- Screen pieces (set by the layout; may be null)
   Ref<ControlAvatars> controller;
@@ -46,6 +50,7 @@ class MatchFindingView : public Component {
   void showLongWait(const MatchFindingProgress& p, float dt);
   void placeCancelButtons();
   void expireShareNotice(float dt);
+  void showBubble(const MatchFindingProgress& p);
 
   std::string status_;
   int countdownSeconds_ = -1;
@@ -53,6 +58,7 @@ class MatchFindingView : public Component {
   double countdownLength_ = 0;
   float waited_ = 0;
   float noticeLeft_ = 0;
+  std::string bubbleCode_;  // the room whose hint bubble has been dismissed
 };
 
 }  // namespace zx::online

@@ -131,21 +131,22 @@ void buildRoomCode(Pieces& p) {
   Text& code = label(plate, "RoomIDText", "Fetching...", {-90, -18}, {480, 100}, 64);
   code.bold = true;
   code.wrap = false;
-  button(plate, "ShareButton", "button_share", "", {270, 0}, {130, 130},
-         [&view = p.view] {
-           auto* c = ControlAvatars::Instance();
-           if (!c) return;
-           c->ShareCode();
-           c->hideMessageBubble();
-           view.shareNoticeShown();
-         });
+  button(plate, "ShareButton", "button_share", "", {270, 0}, {130, 130}, [&view = p.view] {
+    auto* c = ControlAvatars::Instance();
+    if (!c) return;
+    c->ShareCode();
+    c->hideMessageBubble();
+    view.shareNoticeShown();
+  });
   plate.setActive(false);
   p.controller.RoomIDObject = &plate;
   p.controller.RoomIDText = &code;
 
   SceneObject& bubble = picture(p.canvas, "MessageBubble", "chat_bubble", {0, 505}, {640, 100});
   label(bubble, "Text", "Share the code with your friends", {0, 6}, {600, 70}, 32);
-  bubble.add<Animator>().addState({"HideBubble", 0.4f, {}});
+  auto& animator = bubble.add<Animator>();
+  animator.addState({MatchFindingView::ShowBubbleState, 0.3f, {}});
+  animator.addState({MatchFindingView::HideBubbleState, 0.3f, {}});
   bubble.setActive(false);
   p.controller.messageBubble = &bubble;
 

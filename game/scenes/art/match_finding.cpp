@@ -41,8 +41,8 @@ void emptySeat(Canvas& cv) {
   cv.fill(
       0, 0, s, s,
       [&](float x, float y) {
-        return std::max(Canvas::dist(x, y, {c, c * 1.62f}) - c * 0.5f, Canvas::dist(x, y, {c, c}) -
-                                                                          c * 0.84f);
+        return std::max(Canvas::dist(x, y, {c, c * 1.62f}) - c * 0.5f,
+                        Canvas::dist(x, y, {c, c}) - c * 0.84f);
       },
       ghost);
 }
