@@ -76,9 +76,9 @@ void MatchFindingView::showStatus(const MatchFindingProgress& p) {
     status_ = "Bots are taking their seats...";
   else if (p.privateRoom && p.roomCode.empty())
     status_ = "Creating your room...";
-  else if (p.privateRoom && p.isHost)
-    status_ =
-        p.seated >= 2 ? "Press START when your friends are in" : "Share the code with friends";
+  else if (p.privateRoom && !GameManager::Instance().JoinedByID)
+    status_ = p.seated >= 2 ? "Press START when your friends are in"
+                            : "Waiting for friends  (" + seatsText(p) + ")";
   else if (p.privateRoom)
     status_ = "Waiting for the host to start";
   else if (!p.inRoom)
@@ -123,8 +123,12 @@ void MatchFindingView::showLongWait(const MatchFindingProgress& p, float dt) {
     controller->hideLongTimeMessage();
 }
 
+// The cancel buttons stand beside the start button when it shows, else in the middle; the start
+// button is dimmed while it cannot be pressed.
 void MatchFindingView::placeCancelButtons() {
   const float x = startButton && startButton->activeSelf() ? cancelBesideStartX : 0;
+  if (auto* start = startButton ? startButton->get<Button>() : nullptr)
+    if (auto* image = startButton->get<Image>()) image->tint.a = start->interactable ? 1.f : 0.45f;
   for (auto& b : cancelButtons)
     if (b && b->position().x != x) b->setPosition({x, b->position().y});
 }
@@ -144,8 +148,8 @@ void MatchFindingView::showBubble(const MatchFindingProgress& p) {
   auto* animator = bubble->get<Animator>();
   if (bubble->activeSelf() && animator && animator->currentState() == HideBubbleState)
     bubbleCode_ = p.roomCode;
-  const bool wanted =
-      p.privateRoom && p.isHost && !p.roomCode.empty() && p.seated < 2 && bubbleCode_ != p.roomCode;
+  const bool creator = p.privateRoom && !GameManager::Instance().JoinedByID;
+  const bool wanted = creator && !p.roomCode.empty() && p.seated < 2 && bubbleCode_ != p.roomCode;
   if (bubble->activeSelf() == wanted) return;
   bubble->setActive(wanted);
   if (wanted && animator) animator->play(ShowBubbleState);

@@ -32,7 +32,7 @@ using online::SetMyData;
 using namespace online_ui;
 
 // Opponent slots in GameManager's order: 0 opposite the player, 1 on the left, 2 on the right.
-constexpr std::array<Vec2, ControlAvatars::Slots> kSlotAt{{{0, 330}, {-340, -40}, {340, -40}}};
+constexpr std::array<Vec2, ControlAvatars::Slots> kSlotAt{{{0, 360}, {-340, -40}, {340, -40}}};
 constexpr Vec2 kMySeat{0, -460}, kTable{0, -40};
 constexpr Vec2 kFrame{220, 220}, kAvatar{180, 180};
 constexpr float kNameBelow = -150, kButtonsY = -860;
@@ -51,8 +51,9 @@ std::function<void()> call(void (ControlAvatars::*op)()) {
   };
 }
 
+// Wide enough for a guest's name ("Guest" and eight digits) at its size.
 Text& nameLine(SceneObject& parent, std::string name, std::string text) {
-  Text& t = label(parent, std::move(name), std::move(text), {0, kNameBelow}, {300, 60}, 36);
+  Text& t = label(parent, std::move(name), std::move(text), {0, kNameBelow}, {380, 60}, 34);
   t.wrap = false;
   return t;
 }
@@ -126,9 +127,9 @@ void buildHeader(Pieces& p, SetMyData& me) {
 }
 
 void buildRoomCode(Pieces& p) {
-  SceneObject& plate = picture(p.canvas, "RoomIDObject", "code_plate", {0, 660}, {760, 200});
-  label(plate, "Label", "ROOM CODE", {-90, 52}, {480, 44}, 30).color = Color::rgb(0xFFD166);
-  Text& code = label(plate, "RoomIDText", "Fetching...", {-90, -18}, {480, 100}, 64);
+  SceneObject& plate = picture(p.canvas, "RoomIDObject", "code_plate", {0, 670}, {760, 200});
+  label(plate, "Label", "ROOM CODE", {-90, 56}, {480, 40}, 30).color = Color::rgb(0xFFD166);
+  Text& code = label(plate, "RoomIDText", "Fetching...", {-90, -20}, {480, 100}, 64);
   code.bold = true;
   code.wrap = false;
   button(plate, "ShareButton", "button_share", "", {270, 0}, {130, 130}, [&view = p.view] {
@@ -142,7 +143,7 @@ void buildRoomCode(Pieces& p) {
   p.controller.RoomIDObject = &plate;
   p.controller.RoomIDText = &code;
 
-  SceneObject& bubble = picture(p.canvas, "MessageBubble", "chat_bubble", {0, 505}, {640, 100});
+  SceneObject& bubble = picture(p.canvas, "MessageBubble", "chat_bubble", {0, 518}, {640, 100});
   label(bubble, "Text", "Share the code with your friends", {0, 6}, {600, 70}, 32);
   auto& animator = bubble.add<Animator>();
   animator.addState({MatchFindingView::ShowBubbleState, 0.3f, {}});
@@ -150,7 +151,7 @@ void buildRoomCode(Pieces& p) {
   bubble.setActive(false);
   p.controller.messageBubble = &bubble;
 
-  SceneObject& notice = picture(p.canvas, "ShareNotice", "notice_plate", {0, 505}, {640, 90});
+  SceneObject& notice = picture(p.canvas, "ShareNotice", "notice_plate", {0, 518}, {640, 90});
   Text& told = notice.add<Text>();
   told.fontSize = 34;
   notice.setActive(false);
@@ -217,7 +218,7 @@ void buildMatchFindingScreen(Device& device) {
   me.controlAvatars = &controller;
   view.controller = &controller;
 
-  picture(canvas, "TableTop", "finding_table", kTable, {440, 440});
+  picture(canvas, "TableTop", "finding_table", kTable, {420, 420});
   SceneObject& seats = canvas.createChild("Seats");
   seats.setSize(kCanvas);
   const float motion = animationAmount(device.prefs());
