@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include "game/session/static_game_variables_controller.h"
 
 #include "tests/harness/table_fixture.h"
 
@@ -75,6 +78,14 @@ TEST_F(Matchmaking, AFourSeatTableGetsItsBotsOneSecondApart) {
     EXPECT_LE(wait, 13.9 + i + 2 * kFrame) << "slot " << i;
   }
   EXPECT_EQ(ids(a), (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
+  on(a, [&] {
+    auto* vars = StaticGameVariablesController::find();
+    ASSERT_TRUE(vars);
+    for (const auto& picture : GameManager::Instance().opponentsAvatars) {
+      EXPECT_TRUE(picture);
+      EXPECT_NE(picture, vars->avatars.back()) << "the last picture is never a bot's";
+    }
+  });
 }
 
 TEST_F(Matchmaking, AJoinerDuringTheWaitRestartsItAndBothSeatTheSameBots) {
@@ -250,6 +261,104 @@ TEST_F(Matchmaking, TheScreenShowsTheWaitForBotsAndSharesTheCode) {
   EXPECT_TRUE(p.privateRoom);
   EXPECT_LT(p.botsAt, 0);
   EXPECT_EQ(p.roomCode, b.room().roomName());
+}
+
+TEST_F(Matchmaking, ThePublicRoomCarriesTheKeyTheBotScriptAndTheFirstSeat) {
+  TablePhone& a = addPhone();
+  chooseTable(a, MyGameMode::Quick, MyGameType::FourPlayer, 50000);
+  ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
+  const RoomProperties& props = a.room().roomProperties();
+  EXPECT_EQ(props.at("m"), "QuickFourPlayer50000");
+  const int fp = std::stoi(props.at("fp"));
+  EXPECT_TRUE(fp >= 0 && fp < 4) << fp;
+  EXPECT_EQ(a.gm().firstPlayerInGame, fp);
+  // 100 die values, ";", 100 pauses of 2.0 to 2.5 s written with a decimal point.
+  const std::string& bt = props.at("bt");
+  const auto semi = bt.find(';');
+  ASSERT_NE(semi, std::string::npos);
+  const std::string dice = bt.substr(0, semi), pauses = bt.substr(semi + 1);
+  EXPECT_EQ(std::count(dice.begin(), dice.end(), ','), 99);
+  EXPECT_EQ(std::count(pauses.begin(), pauses.end(), ','), 99);
+  EXPECT_EQ(std::count(pauses.begin(), pauses.end(), '.'), 100);
+  EXPECT_EQ(a.gm().botDiceValues.size(), 100u);
+  for (float d : a.gm().botDelays) EXPECT_TRUE(d >= 2.0f && d <= 2.5f) << d;
+  for (int v : a.gm().botDiceValues) EXPECT_TRUE(v >= 1 && v <= 6) << v;
+}
+
+// Profiles that the game did not write: no login type, no name, a picture index out of range.
+TEST_F(Matchmaking, AnOpponentWithAnUnreadableProfileStillJoinsWithTheFallbacks) {
+  struct Case {
+    std::map<std::string, std::string> profile;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{}, "Guest857643"},
+      {{{"PlayerName", "Zed"}, {"AvatarIndex", "999"}}, "Zed"},
+      {{{"LoggedType", "Guest"}, {"PlayerName", ""}, {"AvatarIndex", "-2"}}, "Guest857643"},
+      {{{"LoggedType", "Facebook"}, {"PlayerName", "Fay"}, {"AvatarIndex", "fb"}}, "Fay"},
+  };
+  int stake = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablePhone& host = addPhone();
+    TablePhone& raw = addRawPhone(c.profile);
+    chooseTable(host, MyGameMode::Classic, MyGameType::TwoPlayer, stake);
+    ASSERT_TRUE(runUntil([&] { return host.room().inRoom(); }, 5));
+    on(raw, [&] {
+      raw.room().joinRandomRoom({{"m", "ClassicTwoPlayer" + std::to_string(stake)}});
+    });
+    ASSERT_TRUE(runUntil([&] { return started(host); }, 8));
+    EXPECT_EQ(ids(host)[0], raw.id());
+    EXPECT_EQ(host.gm().opponentsNames[0], c.name);
+    on(host, [&] {
+      auto* vars = StaticGameVariablesController::find();
+      ASSERT_TRUE(vars && !vars->avatars.empty());
+      EXPECT_EQ(GameManager::Instance().opponentsAvatars[0], vars->avatars[0]);
+    });
+    stake += 1;
+  }
+}
+
+TEST_F(Matchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave) {
+  const RoomProperties cases[] = {
+      {{"bt", "1,2,9;2.0,2.0,2.0"}, {"fp", "0"}}, {{"bt", "1,2;2,0,2.5"}, {"fp", "1"}},
+      {{"bt", "1,2;2.0,2.5"}, {"fp", "2"}},       {{"bt", "1,2;2.0,2.5"}, {"fp", "-1"}},
+      {{"bt", "1,2;2.0,2.5"}, {"fp", "1x"}},
+  };
+  TablePhone& raw = addRawPhone({});
+  TablePhone& b = addPhone();
+  SceneObject* window = nullptr;
+  int stake = 700;
+  for (const RoomProperties& props : cases) {
+    SCOPED_TRACE(props.at("bt") + " / " + props.at("fp"));
+    const std::string key = "ClassicTwoPlayer" + std::to_string(stake);
+    on(raw, [&] {
+      if (raw.room().inRoom()) raw.room().leaveRoom();
+    });
+    ASSERT_TRUE(
+        runUntil([&] { return raw.room().isConnectedAndReady() && !raw.room().inRoom(); }, 5));
+    on(raw, [&] {
+      RoomOptions options;
+      options.maxMembers = 2;
+      options.lobbyProperties = {"m"};
+      options.properties = props;
+      options.properties["m"] = key;
+      raw.room().createRoom("", options);
+    });
+    ASSERT_TRUE(runUntil([&] { return raw.room().inRoom(); }, 5));
+    chooseTable(b, MyGameMode::Classic, MyGameType::TwoPlayer, stake);
+    on(b, [&] {
+      window = &b.device->scene().create("FailedToJoinRoomWindow");
+      window->setActive(false);
+      b.screen()->FailedToJoinRoomWindow = window;
+    });
+    ASSERT_TRUE(runUntil([&] { return b.joinedAt >= 0 && window->activeSelf(); }, 5));
+    EXPECT_TRUE(runUntil([&] { return !b.room().inRoom(); }, 5));
+    EXPECT_TRUE(runUntil([&] { return raw.room().memberCount() == 1; }, 5));
+    EXPECT_FALSE(b.online().matchmaking());
+    b.joinedAt = -1;
+    ++stake;
+  }
 }
 
 }  // namespace

@@ -18,8 +18,11 @@
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
+#include "game/scenes/art/art.h"
+#include "game/scenes/art/art_sets.h"
 #include "game/scenes/screens.h"
 #include "game/session/game_manager.h"
+#include "game/session/static_game_variables_controller.h"
 #include "platform/room.h"
 #include "real_time_pace.h"
 #include "services/local_network.h"
@@ -43,7 +46,8 @@ struct TablePhone {
   }
   online::OnlineManager& online() const { return *online::OnlineManager::Instance(*device); }
   online::ControlAvatars* screen() const { return online::ControlAvatars::Instance(*device); }
-  std::string id() const { return online().backendPlayerId; }
+  std::string playerId;
+  std::string id() const { return playerId; }
 };
 
 class TableFixture {
@@ -71,8 +75,9 @@ class TableFixture {
   TablePhone& addPhone() {
     auto phone = std::make_unique<TablePhone>();
     const int n = static_cast<int>(phones_.size());
-    phone->device = &runtime.add(
-        {.name = "phone" + std::to_string(n), .dataDir = "", .seed = 100 + static_cast<uint64_t>(n)});
+    phone->device = &runtime.add({.name = "phone" + std::to_string(n),
+                                  .dataDir = "",
+                                  .seed = 100 + static_cast<uint64_t>(n)});
     EngineDevice& d = *phone->device;
     if (net_)
       services::provideLocalServices(d, *net_);
@@ -82,6 +87,12 @@ class TableFixture {
     {
       DeviceScope scope(d);
       scenes::registerAllScreens(d);
+      // The client's built-in avatars, as its start-up makes them.
+      auto& holder = d.scene().create(std::string(StaticGameVariablesController::ObjectName));
+      holder.keepAcrossScreens();
+      auto& vars = holder.add<StaticGameVariablesController>();
+      for (int i = 0; i < art::kAvatarCount; ++i)
+        vars.avatars.push_back(art::picture(art::avatarName(i)));
       d.screens().load("LoginSplash");
     }
     runtime.step();
@@ -95,6 +106,49 @@ class TableFixture {
     if (!net_) pace_.setScale(1, runtime.now());
     EXPECT_TRUE(runUntil([&] { return done; }, 30)) << "phone" << n << " did not log in";
     EXPECT_TRUE(ok) << "phone" << n << " login failed";
+    runFor(0.2);
+    if (!net_) pace_.setScale(timeScale_, runtime.now());
+    phone->playerId = phone->online().backendPlayerId;
+    phones_.push_back(std::move(phone));
+    return *phones_.back();
+  }
+
+  // A device that is not the game: it logs in by a custom id, writes `profile` (possibly
+  // nothing) and connects to the rooms, where the test then drives it by hand.
+  TablePhone& addRawPhone(const std::map<std::string, std::string>& profile) {
+    auto phone = std::make_unique<TablePhone>();
+    const int n = static_cast<int>(phones_.size());
+    phone->device = &runtime.add({.name = "raw" + std::to_string(n), .dataDir = "", .seed = 7});
+    EngineDevice& d = *phone->device;
+    if (net_)
+      services::provideLocalServices(d, *net_);
+    else
+      EXPECT_TRUE(services::provideNetworkServices(d, serverUrl_));
+    TablePhone& p = *phone;
+    {
+      DeviceScope scope(d);
+      Backend* backend = d.service<Backend>();
+      backend->loginWithCustomId(
+          "raw-" + std::to_string(n), true,
+          [&p, backend, profile](const LoginResult& login) {
+            p.playerId = login.playerId;
+            if (!profile.empty())
+              backend->updateUserData(
+                  profile, UserDataPermission::Public, [] {}, [](const BackendError&) {});
+            backend->getRealtimeToken(
+                "zandorix",
+                [&p](const std::string& token) {
+                  p.room().connect(
+                      "zandorix", "1.4",
+                      AuthValues{p.playerId, {{"username", p.playerId}, {"Token", token}}});
+                  p.room().setMemberName(p.playerId);
+                },
+                [](const BackendError&) {});
+          },
+          [](const BackendError&) {});
+    }
+    if (!net_) pace_.setScale(1, runtime.now());
+    EXPECT_TRUE(runUntil([&] { return p.room().isConnectedAndReady(); }, 30));
     runFor(0.2);
     if (!net_) pace_.setScale(timeScale_, runtime.now());
     phones_.push_back(std::move(phone));
@@ -154,6 +208,7 @@ class TableFixture {
   void stamp(double now) {
     for (auto& p : phones_) {
       DeviceScope scope(*p->device);
+      if (!online::OnlineManager::Instance(*p->device)) continue;
       auto& gm = GameManager::Instance();
       RoomClient* r = p->device->service<RoomClient>();
       if (p->joinedAt < 0 && r && r->inRoom()) p->joinedAt = now;
