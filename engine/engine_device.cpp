@@ -134,7 +134,8 @@ void EngineDevice::setApplicationPaused(bool paused) {
   if (paused == d.paused) return;
   d.paused = paused;
   DeviceScope scope(*this);
-  if (auto* room = service<RoomClient>()) guarded("room pause", [&] { room->setApplicationPaused(paused); });
+  if (auto* room = service<RoomClient>())
+    guarded("room pause", [&] { room->setApplicationPaused(paused); });
   d.graph.notifyApplicationPause(paused);
   d.graph.flushDestroyed();
 }

@@ -22,10 +22,7 @@ using online::MatchFindingView;
 
 class OnlineFinding : public ::testing::Test {
  protected:
-  OnlineFinding() {
-    ui.runtime().addStepHook(net.stepHook());
-    services::provideLocalServices(ui.device(), net);
-  }
+  OnlineFinding() { ui.runtime().addStepHook(net.stepHook()); }
   // A guest login from the login screen, then a two-seat public search from the table start.
   void searchAlone() {
     ui.open("LoginSplash");
@@ -48,12 +45,10 @@ class OnlineFinding : public ::testing::Test {
     gm.payoutCoins = 500;
     menu::FacebookManager::Instance(ui.device())->startRandomGame();
   }
-  MatchFindingView& view() {
-    return *ui.find("MatchPlayersCanvas")->get<MatchFindingView>();
-  }
+  MatchFindingView& view() { return *ui.find("MatchPlayersCanvas")->get<MatchFindingView>(); }
 
   services::LocalNetwork net;  // outlives the device
-  UiDevice ui;
+  UiDevice ui{7, [this](EngineDevice& d) { services::provideLocalServices(d, net); }};
 };
 
 TEST_F(OnlineFinding, ALonePlayerSeesTheCountdownRunDownUntilTheBotSitsDown) {
@@ -69,12 +64,13 @@ TEST_F(OnlineFinding, ALonePlayerSeesTheCountdownRunDownUntilTheBotSitsDown) {
   const view::DrawItem* seconds = ui.text(std::to_string(first));
   ASSERT_NE(seconds, nullptr) << "the seconds are on the ring";
   EXPECT_NE(ui.text("Bots join in " + std::to_string(first) + " s  (1 of 2 seats taken)"), nullptr);
-  const float fullRing = ui.find("Countdown/Ring")->get<Image>()->fillAmount;
+  const float fullRing = ui.find("MatchPlayersCanvas/Countdown/Ring")->get<Image>()->fillAmount;
 
   ui.play(4);
   EXPECT_NEAR(view().countdownSeconds(), first - 4, 1) << "counts down on the device clock";
   EXPECT_NE(ui.text(std::to_string(view().countdownSeconds())), nullptr);
-  EXPECT_LT(ui.find("Countdown/Ring")->get<Image>()->fillAmount, fullRing - 0.2f);
+  EXPECT_LT(ui.find("MatchPlayersCanvas/Countdown/Ring")->get<Image>()->fillAmount,
+            fullRing - 0.2f);
 
   SceneObject* bot = ui.find("MatchPlayersCanvas/Seats/Slot0/Opponent");
   ASSERT_TRUE(ui.playUntil([&] { return bot->activeInHierarchy(); }, 12));

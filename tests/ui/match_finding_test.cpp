@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "apps/zandorix/match_finding_report.h"
 #include "engine/view/view_mapping.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding_view.h"
@@ -161,6 +162,34 @@ TEST(MatchFindingScreen, AWaitThatGoesOnBringsTheLongWaitMessageAndAFailedJoinIt
   ASSERT_TRUE(ui.tap(*ok));
   ui.frames(1);
   EXPECT_FALSE(ui.find("MatchPlayersCanvas")->activeSelf()) << "back to the menu";
+}
+
+// The headless client's report says what the screen shows, piece by piece.
+TEST(MatchFindingReport, TellsTheSeatsTheCodeTheButtonsAndWhatWasShared) {
+  FindingScreen s(MyGameType::Private);
+  {
+    DeviceScope scope(s.ui.device());
+    s.controller().updateRoomID("00123456");
+  }
+  s.arrive(2, "p-9", "Ada", 1);
+  ASSERT_TRUE(s.ui.tap(*s.ui.find("ShareButton")));
+  s.ui.frames(1);
+  const nlohmann::json r = app::matchFindingReport(s.ui.device());
+  EXPECT_EQ(r["shown"], true);
+  EXPECT_EQ(r["required"], 4);
+  EXPECT_EQ(r["seated"], 2);
+  EXPECT_EQ(r["code"], "00123456");
+  EXPECT_EQ(r["share_notice"], "Shared");
+  ASSERT_EQ(r["shared"].size(), 1u);
+  EXPECT_NE(r["shared"][0].get<std::string>().find("00123456"), std::string::npos);
+  EXPECT_EQ(r["slots"][0]["state"], "waiting");
+  EXPECT_EQ(r["slots"][0]["invite"], true);
+  EXPECT_EQ(r["slots"][2]["state"], "filled");
+  EXPECT_EQ(r["slots"][2]["name"], "Ada");
+  EXPECT_EQ(r["start_button"], "waiting") << "no room to start yet";
+  EXPECT_EQ(r["status"], "Press START when your friends are in");
+  EXPECT_TRUE(r["countdown"].is_null()) << "private rooms get no bots";
+  EXPECT_EQ(r["failed_to_join"], false);
 }
 
 // --- Every text fits its box at its own size, in every window ----------------------------------
