@@ -80,7 +80,7 @@ void buildSlot(Pieces& p, SceneObject& seats, int i, float motion) {
   p.controller.OppoAvatar[i] = &frame;
 
   // Inviting a friend means handing them the code.
-  Button& invite = button(slot, "Invite", "button", "INVITE", {0, 0}, {200, 90}, [] {
+  Button& invite = button(slot, "Invite", "button", "INVITE", {0, 0}, {200, 100}, [] {
     if (auto* c = ControlAvatars::Instance()) c->ShareCode();
   });
   invite.object().setActive(false);

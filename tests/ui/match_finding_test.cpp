@@ -12,6 +12,7 @@
 #include "game/online/match_finding_view.h"
 #include "game/online/set_my_data.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/catalogue.h"
 #include "game/session/game_manager.h"
 #include "services/recording_share.h"
 #include "tests/ui/ui_fixture.h"
@@ -212,8 +213,8 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // Whether the text, set as the renderer sets it in a window of this mapping, needs no shrinking.
-bool onTheScreen(const view::DrawItem& it) {
-  for (const SceneObject* o = it.object; o; o = o->parent())
+bool onTheScreen(const SceneObject* object) {
+  for (const SceneObject* o = object; o; o = o->parent())
     if (o->name() == "MatchPlayersCanvas") return true;
   return false;
 }
@@ -239,7 +240,10 @@ void expectEverythingFits(FindingScreen& s, const std::string& state) {
     const float scale = window.mapping().scale();
     std::vector<const view::DrawItem*> texts;
     for (const auto& it : window.drawList().items()) {
-      if (!onTheScreen(it)) continue;
+      if (!onTheScreen(it.object)) continue;
+      if (it.picture) {
+        EXPECT_TRUE(art::pictureBook().count(it.picture->name())) << it.picture->name();
+      }
       const Box b = boxOf(it);
       EXPECT_TRUE(b.l >= -541 && b.r <= 541 && b.b >= -961 && b.t <= 961)
           << state << " " << w << "x" << h << ": " << it.object->name() << " leaves the screen";
@@ -253,6 +257,14 @@ void expectEverythingFits(FindingScreen& s, const std::string& state) {
         EXPECT_FALSE(boxOf(*other).overlaps(boxOf(it)))
             << state << ": \"" << *it.text << "\" on \"" << *other->text << "\"";
       texts.push_back(&it);
+    }
+    // A finger's 48 pixels each way in the smallest window.
+    for (const auto& hit : window.drawList().hits()) {
+      if (w != 540 || !hit.widget || hit.object != &hit.widget->object() ||
+          !onTheScreen(hit.object))
+        continue;
+      EXPECT_GE(std::min(hit.size.x, hit.size.y) * scale, 48)
+          << state << ": " << hit.object->name();
     }
   }
 }
