@@ -18,7 +18,6 @@
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
-#include "services/recording_share.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -62,8 +61,6 @@ int runHeadless(const Options& o) {
                                                           .socialUrl = settings.SocialUrl,
                                                           .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
-  // No share sheet without a window: what the game shares is kept for the report.
-  if (!device.service<Share>()) device.provide<Share>(std::make_shared<services::RecordingShare>());
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);

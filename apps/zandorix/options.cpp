@@ -30,19 +30,18 @@ const char* usage() {
   return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
-         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]\n"
-         "                [--background AT:SECONDS]]\n"
+         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
+         "--background AT:SECONDS (headless): the app goes to the background AT seconds after the\n"
+         "  start and comes back SECONDS later, as a phone's home button would.\n"
          "--login (headless): logs in as a guest (the device identity is kept in --data DIR) or\n"
          "  with an e-mail account, waits for the menu (at most --after seconds, paced on the "
          "real\n"
          "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
          "coins,\n"
-         "  avatar, logged_type, connection_lost.\n"
-         "--background AT:SECONDS (headless): the app goes to the background AT seconds after the\n"
-         "  start and comes back SECONDS later.\n";
+         "  avatar, logged_type, connection_lost.\n";
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -68,6 +67,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     std::string_view v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--background") {
+      if (!value(v)) return std::nullopt;
+      if (!backgroundSpan(v, o.backgroundAt, o.backgroundFor))
+        return error = "--background takes AT:SECONDS, e.g. 5:2", std::nullopt;
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--screen") {
@@ -106,10 +109,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.login = v;
       if (o.login != "guest" && !parseEmailLogin(o.login))
         return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
-    } else if (a == "--background") {
-      if (!value(v)) return std::nullopt;
-      if (!backgroundSpan(v, o.backgroundAt, o.backgroundFor))
-        return error = "--background takes AT:SECONDS, e.g. 5:2", std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -128,11 +127,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
+  if (o.backgroundAt >= 0 && !o.headless)
+    return error = "--background needs --headless", std::nullopt;
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
-  if (o.backgroundAt >= 0 && !o.headless)
-    return error = "--background needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW] [--background AT:SECONDS]]
+//            [--login HOW]]
 
 #include <optional>
 #include <string>
@@ -23,13 +23,13 @@ struct Options {
   int animationSpeed =
       -1;  // stored as the animation setting (0 off .. 400); -1: keep the stored one
   bool headless = false;
-  double after = 0;        // headless: virtual seconds to play before the screenshot
-  std::string screenshot;  // headless: where to save the PNG
-  // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
-  std::string login;
+  double after = 0;  // headless: virtual seconds to play before the screenshot
   // headless --background AT:SECONDS: the app goes to the background AT virtual seconds after the
   // start and returns SECONDS later (as a phone's home button would); AT < 0: never.
   double backgroundAt = -1, backgroundFor = 0;
+  std::string screenshot;  // headless: where to save the PNG
+  // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
+  std::string login;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.

@@ -203,7 +203,7 @@ void buildFailedToJoin(Pieces& p) {
 
 }  // namespace
 
-void buildMatchFindingScreen(Device& device) {
+SceneObject& buildMatchFindingScreen(Device& device) {
   auto& canvas = device.scene().create("MatchPlayersCanvas");
   canvas.setSize(kCanvas);
   canvas.add<Image>().picture = art::picture("match_background");
@@ -238,6 +238,7 @@ void buildMatchFindingScreen(Device& device) {
   gm.backButtonMatchPlayers = me.backButton;
   // Hidden until a table start opens it (SetMyData.MatchPlayer).
   canvas.setActive(false);
+  return canvas;
 }
 
 }  // namespace zx::scenes

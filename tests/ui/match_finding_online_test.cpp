@@ -7,6 +7,7 @@
 #include "game/online/control_avatars.h"
 #include "game/online/login_screen_refs.h"
 #include "game/online/match_finding_view.h"
+#include "game/online/online_manager.h"
 #include "game/online/set_my_data.h"
 #include "game/session/game_manager.h"
 #include "services/local_network.h"
@@ -22,7 +23,14 @@ using online::MatchFindingView;
 
 class OnlineFinding : public ::testing::Test {
  protected:
-  OnlineFinding() { ui.runtime().addStepHook(net.stepHook()); }
+  OnlineFinding() {
+    ui.runtime().addStepHook(net.stepHook());
+    services::provideLocalServices(ui.device(), net);
+    // The online manager made with the device found no services then: the login screen makes
+    // it again, listening to the network's room client.
+    online::OnlineManager::Instance(ui.device())->object().destroy();
+    ui.frames(1);
+  }
   // A guest login from the login screen, then a two-seat public search from the table start.
   void searchAlone() {
     ui.open("LoginSplash");
@@ -48,7 +56,7 @@ class OnlineFinding : public ::testing::Test {
   MatchFindingView& view() { return *ui.find("MatchPlayersCanvas")->get<MatchFindingView>(); }
 
   services::LocalNetwork net;  // outlives the device
-  UiDevice ui{7, [this](EngineDevice& d) { services::provideLocalServices(d, net); }};
+  UiDevice ui;
 };
 
 TEST_F(OnlineFinding, ALonePlayerSeesTheCountdownRunDownUntilTheBotSitsDown) {

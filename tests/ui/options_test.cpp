@@ -42,11 +42,6 @@ TEST(Options, FlagsSetWhatTheySay) {
   EXPECT_FALSE(d->headless);
   EXPECT_EQ(d->animationSpeed, -1) << "the stored setting stays unless one is given";
   EXPECT_EQ(parse({"--animation-speed", "0"}, error)->animationSpeed, 0);
-  EXPECT_LT(d->backgroundAt, 0) << "no trip to the background unless asked";
-  auto away = parse({"--headless", "--background", "5:2.5"}, error);
-  ASSERT_TRUE(away) << error;
-  EXPECT_DOUBLE_EQ(away->backgroundAt, 5);
-  EXPECT_DOUBLE_EQ(away->backgroundFor, 2.5);
 }
 
 // The flag is stored, so the next run without it keeps the pace; the boards read it from there.
@@ -86,11 +81,7 @@ TEST(Options, RefusesWhatItCannotDo) {
                                                      {"--login", "guest"},  // needs --headless
                                                      {"--headless", "--login", "admin"},
                                                      {"--headless", "--login", "email:"},
-                                                     {"--headless", "--login", "email:a@b.cd"},
-                                                     {"--background", "1:1"},  // needs --headless
-                                                     {"--headless", "--background", "5"},
-                                                     {"--headless", "--background", "-1:2"},
-                                                     {"--headless", "--background", "1:x"}};
+                                                     {"--headless", "--login", "email:a@b.cd"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
@@ -106,6 +97,23 @@ TEST(Options, AnEmailLoginKeepsColonsInThePassword) {
   ASSERT_TRUE(login);
   EXPECT_EQ(login->address, "ada@example.com");
   EXPECT_EQ(login->password, "pa:ss");
+}
+
+TEST(Options, TheBackgroundTripTakesWhenAndHowLong) {
+  std::string error;
+  EXPECT_LT(parse({}, error)->backgroundAt, 0) << "no trip to the background unless asked";
+  auto away = parse({"--headless", "--background", "5:2.5"}, error);
+  ASSERT_TRUE(away) << error;
+  EXPECT_DOUBLE_EQ(away->backgroundAt, 5);
+  EXPECT_DOUBLE_EQ(away->backgroundFor, 2.5);
+  for (std::vector<const char*> bad : {std::vector<const char*>{"--background", "1:1"},
+                                       {"--headless", "--background", "5"},
+                                       {"--headless", "--background", "-1:2"},
+                                       {"--headless", "--background", "1:x"},
+                                       {"--headless", "--background"}}) {
+    EXPECT_FALSE(parse(bad, error)) << bad.back();
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +19,8 @@ namespace zx::uitest {
 
 class UiDevice {
  public:
-  // `services`, when given, provides the device's services before the client's controllers are
-  // made (they look for them when created).
-  explicit UiDevice(uint64_t seed = 7, std::function<void(EngineDevice&)> services = {})
+  explicit UiDevice(uint64_t seed = 7)
       : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
-    if (services) services(device_);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     offscreen_ = std::make_unique<sdl::OffscreenRenderer>();
     // As the client wires it: the engine's screenshot call writes what the screen shows.

@@ -27,6 +27,7 @@ PictureSpec placeholder() {
 const PictureBook& pictureBook() {
   static const PictureBook book = [] {
     PictureBook b;
+    addMatchFindingArt(b);
     addBoardArt(b);
     addPawnArt(b);
     addDiceArt(b);
@@ -35,7 +36,6 @@ const PictureBook& pictureBook() {
     addUiArt(b);
     addBackgroundArt(b);
     addMarkArt(b);
-    addMatchFindingArt(b);
     return b;
   }();
   return book;

@@ -23,6 +23,7 @@ struct SoundSpec {
 };
 using SoundBook = std::map<std::string, SoundSpec, std::less<>>;
 
+void addMatchFindingArt(PictureBook& book);  // match_finding.cpp: table, empty seat, code plate
 void addBoardArt(PictureBook& book);   // board.cpp: the match board and the offline board's pieces
 void addPawnArt(PictureBook& book);    // pawns.cpp
 void addDiceArt(PictureBook& book);    // dice.cpp
@@ -33,7 +34,6 @@ void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen background
 void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
 void addSounds(SoundBook& book);  // sounds.cpp
-void addMatchFindingArt(PictureBook& book);  // match_finding.cpp: table, empty seat, code plate
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();
