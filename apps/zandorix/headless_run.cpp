@@ -13,11 +13,13 @@
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/login_automation.h"
 #include "apps/zandorix/screen_capture.h"
+#include "apps/zandorix/table_automation.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
+#include "platform/room.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -75,16 +77,20 @@ int runHeadless(const Options& o) {
   runtime.step();
   std::optional<LoginAutomation> login;
   if (!o.login.empty()) login.emplace(device, o.login);
+  std::optional<TableAutomation> table;
+  if (auto choice = o.table.empty() ? std::nullopt : parseTableChoice(o.table))
+    table.emplace(device, *choice);
   // A real server answers on the real clock: virtual time must not run ahead of it, or every
   // time limit would pass before the first answer.
-  const auto wallStart = std::chrono::steady_clock::now();
-  const double virtualStart = runtime.now();
+  auto wallStart = std::chrono::steady_clock::now();
+  double virtualStart = runtime.now();
+  double pace = 1;
   const double end = runtime.now() + o.after;
   int framesAfterLogin = 0;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
-      std::this_thread::sleep_until(wallStart +
-                                    std::chrono::duration<double>(runtime.now() - virtualStart));
+      std::this_thread::sleep_until(
+          wallStart + std::chrono::duration<double>((runtime.now() - virtualStart) / pace));
     runtime.step();
     followBackground(device, o, runtime.now() - virtualStart);
     list.build(device.scene());
@@ -94,7 +100,26 @@ int runHeadless(const Options& o) {
       login->step();
       // Two more frames: the menu's components start, so the report and the screenshot show
       // the screen as a player first sees it.
-      if (login->finished() && ++framesAfterLogin > 2) break;
+      if (framesAfterLogin > 2 || (login->finished() && ++framesAfterLogin > 2)) {
+        if (!table) break;
+        if (!table->picked() && pace != o.speed) {
+          // Logged in: the table's waits and the match may run faster than the real clock.
+          wallStart = std::chrono::steady_clock::now();
+          virtualStart = runtime.now();
+          pace = o.speed;
+        }
+        table->step();
+        if (table->finished()) break;
+      }
+    }
+  }
+  if (table && table->picked()) {
+    // The last events (a finish) still reach the others before the connection closes.
+    if (auto* room = device.service<RoomClient>()) room->sendOutgoingNow();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+      runtime.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
@@ -103,7 +128,10 @@ int runHeadless(const Options& o) {
     if (!capture(device.scene(), o.screenshot)) return 1;
     spdlog::info("screenshot {}", o.screenshot);
   }
-  if (login) std::printf("%s\n", loginReport(device).c_str());
+  if (table)
+    std::printf("%s\n", tableReport(device, loginReport(device)).c_str());
+  else if (login)
+    std::printf("%s\n", loginReport(device).c_str());
   return 0;
 }
 

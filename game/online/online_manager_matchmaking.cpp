@@ -192,6 +192,7 @@ void OnlineManager::onCreatedRoom() {
   auto& gm = GameManager::Instance();
   gm.roomOwner = true;
   gm.currentPlayersCount = 1;
+  spdlog::info("{}: created room {}", device().name(), rooms()->roomName());
   if (auto* ca = ControlAvatars::Instance(device())) ca->updateRoomID(rooms()->roomName());
 }
 
