@@ -28,10 +28,14 @@ std::string slotState(const ControlAvatars& c, int i) {
 
 nlohmann::json slots(const ControlAvatars& c) {
   nlohmann::json out = nlohmann::json::array();
-  for (int i = 0; i < ControlAvatars::Slots; ++i)
-    out.push_back({{"state", slotState(c, i)},
-                   {"name", c.OppoName[i] ? c.OppoName[i]->text : std::string()},
+  for (int i = 0; i < ControlAvatars::Slots; ++i) {
+    const std::string state = slotState(c, i);
+    // A freed seat may still hold its last name, hidden with its frame.
+    const bool named = state == "filled" && c.OppoName[i];
+    out.push_back({{"state", state},
+                   {"name", named ? c.OppoName[i]->text : std::string()},
                    {"invite", visible(c.InviteToJoinButtons[i])}});
+  }
   return out;
 }
 

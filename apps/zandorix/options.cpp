@@ -72,6 +72,8 @@ std::optional<TableChoice> parseTableChoice(const std::string& table) {
     c.type = MyGameType::TwoPlayer;
   else if (type == "FourPlayer")
     c.type = MyGameType::FourPlayer;
+  else if (type == "Private")  // a private room of the player's own, with its code
+    c.type = MyGameType::Private;
   else
     return std::nullopt;
   if (!number(std::string_view(table).substr(second + 1), c.stake)) return std::nullopt;

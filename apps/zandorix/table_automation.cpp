@@ -9,6 +9,7 @@
 #include "game/match/player_avatar_controller.h"
 #include "game/menu/facebook_manager.h"
 #include "game/online/control_avatars.h"
+#include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 
@@ -40,6 +41,13 @@ void TableAutomation::step() {
   picked_ = true;
   spdlog::info("table automation: {}", online::OnlineManager::matchmakingKey(
                                            choice_.mode, choice_.type, choice_.stake));
+  if (choice_.type == MyGameType::Private) {
+    // As the private table's start does: the screen opens, then the room with its code.
+    gm.JoinedByID = false;
+    online::ensureMatchFinding(device_).MatchPlayer();
+    if (auto* online = online::OnlineManager::Instance(device_)) online->CreatePrivateRoom();
+    return;
+  }
   fb->startRandomGame();
 }
 
