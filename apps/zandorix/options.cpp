@@ -44,7 +44,8 @@ std::optional<TableChoice> parseTableChoice(const std::string& table) {
   const auto first = table.find(':');
   const auto second = first == std::string::npos ? first : table.find(':', first + 1);
   if (second == std::string::npos) return std::nullopt;
-  const std::string mode = table.substr(0, first), type = table.substr(first + 1, second - first - 1);
+  const std::string mode = table.substr(0, first),
+                    type = table.substr(first + 1, second - first - 1);
   TableChoice c;
   if (mode == "Classic")
     c.mode = MyGameMode::Classic;

@@ -38,8 +38,8 @@ void TableAutomation::step() {
   gm.payoutCoins = choice_.stake;
   gm.requiredPlayers = choice_.type == MyGameType::TwoPlayer ? 2 : 4;
   picked_ = true;
-  spdlog::info("table automation: {}", online::OnlineManager::matchmakingKey(
-                                           choice_.mode, choice_.type, choice_.stake));
+  spdlog::info("table automation: {}",
+               online::OnlineManager::matchmakingKey(choice_.mode, choice_.type, choice_.stake));
   fb->startRandomGame();
 }
 
@@ -48,7 +48,8 @@ bool TableAutomation::finished() const {
   if (GameGUIController* gui = matchScreen(device_)) return gui->matchOver();
   auto* online = online::OnlineManager::Instance(device_);
   DeviceScope scope(device_);
-  const bool searching = online && (online->matchmaking() || GameManager::Instance().gameSceneStarted);
+  const bool searching =
+      online && (online->matchmaking() || GameManager::Instance().gameSceneStarted);
   return !searching || joinFailedShown(device_);
 }
 
