@@ -20,6 +20,7 @@
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
 #include "platform/room.h"
+#include "services/recording_share.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -57,6 +58,8 @@ int runHeadless(const Options& o) {
                                                           .socialUrl = settings.SocialUrl,
                                                           .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
+  // Shares are kept, not shown: there is no one to hand them to.
+  device.provide<Share>(std::make_shared<services::RecordingShare>());
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);
