@@ -37,7 +37,8 @@ const char* usage() {
          "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
          "  board_hash (the board's hash after the last turn, hexadecimal).\n"
          "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
-         "  1 to 100 (default 1); the table's waits and the match then pass X times faster.\n";
+         "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
+         "  most 5 times (clients started together still meet within its 10 s wait).\n";
 }
 
 std::optional<TableChoice> parseTableChoice(const std::string& table) {

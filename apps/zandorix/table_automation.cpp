@@ -43,6 +43,12 @@ void TableAutomation::step() {
   fb->startRandomGame();
 }
 
+bool TableAutomation::searching() const {
+  if (!picked_) return true;
+  DeviceScope scope(device_);
+  return !GameManager::Instance().gameSceneStarted;
+}
+
 bool TableAutomation::finished() const {
   if (!picked_) return false;
   if (GameGUIController* gui = matchScreen(device_)) return gui->matchOver();

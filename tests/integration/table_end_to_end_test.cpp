@@ -29,7 +29,7 @@ Client start(const ServerProcess& server, const std::string& table, const std::s
       std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
       " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " +
       server.dir() + "/" + name + " --login guest --table " + table +
-      " --speed 20 --after 6000 2>" + server.dir() + "/" + name + ".log";
+      " --speed 40 --after 12000 2>" + server.dir() + "/" + name + ".log";
   return Client{::popen(command.c_str(), "r"), {}};
 }
 
