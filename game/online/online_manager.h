@@ -214,6 +214,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   const std::vector<PictureRef>& builtInAvatars();
   bool fromHost(int senderActor);
   Matchmaking mm_;
+  // Actors of the current room that reported ready: each counts once.
+  std::vector<int> readyActors_;
 };
 
 // Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is

@@ -226,6 +226,7 @@ void OnlineManager::readRoomProperties() {
 
 void OnlineManager::onJoinedRoom() {
   isInLobby = false;
+  readyActors_.clear();
   RoomClient* r = rooms();
   if (!mm_.active) {
     // A join answered after the search was cancelled.
@@ -530,6 +531,10 @@ void OnlineManager::onEvent(uint8_t code, const EventContent&, int senderActor) 
   auto& gm = GameManager::Instance();
   switch (code) {
     case toInt(EnumRoom::ReadyToPlay):
+      // Once per member: a repeated report cannot start the match before everyone is ready.
+      if (std::find(readyActors_.begin(), readyActors_.end(), senderActor) != readyActors_.end())
+        return;
+      readyActors_.push_back(senderActor);
       ++gm.readyPlayersCount;
       return;
     case toInt(EnumRoom::StartWithBots):
