@@ -20,8 +20,8 @@ class MatchmakingOverServer : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0"}))
         << server.log();
-    tables = std::make_unique<testing::TableFixture>("ws://127.0.0.1:" +
-                                                     std::to_string(server.port()));
+    tables =
+        std::make_unique<testing::TableFixture>("ws://127.0.0.1:" + std::to_string(server.port()));
   }
   void TearDown() override { tables.reset(); }
   static bool seatedWith(const TablePhone& p, const TablePhone& other) {
