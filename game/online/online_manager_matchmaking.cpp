@@ -327,6 +327,7 @@ void OnlineManager::opponentReady(int index, const std::string& id, PictureRef p
   auto& gm = GameManager::Instance();
   if (!picture && !builtInAvatars().empty()) picture = avatarSprites[0];
   gm.opponentsAvatars[index] = picture;
+  mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
   else
@@ -347,6 +348,7 @@ void OnlineManager::countArrival() {
 void OnlineManager::freeSlot(int index) {
   auto& gm = GameManager::Instance();
   if (index < 0 || index >= 3) return;
+  mm_.counted[index] = false;
   --gm.currentPlayersCount;
   gm.opponentsIDs[index].clear();
   gm.opponentsNames[index].clear();
@@ -380,10 +382,10 @@ void OnlineManager::onMemberLeft(const RoomMember& member) {
   auto it = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), member.name);
   if (it == gm.opponentsIDs.end()) return;
   const int slot = static_cast<int>(it - gm.opponentsIDs.begin());
-  // A member whose profile was still on its way has not been counted yet.
-  const bool counted = gm.opponentsNames[slot].size() > 0;
-  if (!counted) {
+  // A member whose profile (or picture) was still on its way has not been counted yet.
+  if (!mm_.counted[slot]) {
     gm.opponentsIDs[slot].clear();
+    gm.opponentsNames[slot].clear();
     return;
   }
   if (ca)
@@ -466,6 +468,7 @@ void OnlineManager::AddBot(int index) {
   const std::string id = "_BOT" + std::to_string(index);
   gm.opponentsIDs[index] = id;
   gm.opponentsNames[index] = "Guest" + std::to_string(random.range(100000, 999999));
+  mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
   else
