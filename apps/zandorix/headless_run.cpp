@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdio>
@@ -20,11 +21,14 @@
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
 #include "platform/room.h"
+#include "services/recording_share.h"
 #include "services/services.h"
 
 namespace zx::app {
 
 namespace {
+constexpr double kSearchSpeed = 5;
+
 uint64_t seedOf(const Options& o) {
   return o.seed
              ? o.seed
@@ -63,6 +67,8 @@ int runHeadless(const Options& o) {
                                                           .socialUrl = settings.SocialUrl,
                                                           .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
+  // Shares are kept, not shown: there is no one to hand them to.
+  device.provide<Share>(std::make_shared<services::RecordingShare>());
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);
@@ -102,11 +108,14 @@ int runHeadless(const Options& o) {
       // the screen as a player first sees it.
       if (framesAfterLogin > 2 || (login->finished() && ++framesAfterLogin > 2)) {
         if (!table) break;
-        if (!table->picked() && pace != o.speed) {
-          // Logged in: the table's waits and the match may run faster than the real clock.
+        // Logged in: the table's waits and the match may run faster than the real clock; the
+        // waits no more than kSearchSpeed times, so that clients started together still
+        // reach one table within its wait for players.
+        const double wanted = table->searching() ? std::min(o.speed, kSearchSpeed) : o.speed;
+        if (pace != wanted) {
           wallStart = std::chrono::steady_clock::now();
           virtualStart = runtime.now();
-          pace = o.speed;
+          pace = wanted;
         }
         table->step();
         if (table->finished()) break;

@@ -51,14 +51,16 @@ const char* usage() {
          "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
          "  board_hash (the board's hash after the last turn, hexadecimal).\n"
          "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
-         "  1 to 100 (default 1); the table's waits and the match then pass X times faster.\n";
+         "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
+         "  most 5 times (clients started together still meet within its 10 s wait).\n";
 }
 
 std::optional<TableChoice> parseTableChoice(const std::string& table) {
   const auto first = table.find(':');
   const auto second = first == std::string::npos ? first : table.find(':', first + 1);
   if (second == std::string::npos) return std::nullopt;
-  const std::string mode = table.substr(0, first), type = table.substr(first + 1, second - first - 1);
+  const std::string mode = table.substr(0, first),
+                    type = table.substr(first + 1, second - first - 1);
   TableChoice c;
   if (mode == "Classic")
     c.mode = MyGameMode::Classic;

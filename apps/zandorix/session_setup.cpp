@@ -9,7 +9,6 @@
 #include "game/scenes/screens.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
-#include "services/recording_share.h"
 
 namespace zx::app {
 
@@ -21,8 +20,6 @@ bool isKnownScreen(const std::string& s) {
 void prepareDevice(Device& device) {
   scenes::registerAllScreens(device);
   scenes::ensureOnlineControllers(device);
-  // Without a window there is no share sheet: what the game shares is kept (and reported).
-  if (!device.service<Share>()) device.provide<Share>(std::make_shared<services::RecordingShare>());
   if (device.scene().find(StaticGameVariablesController::ObjectName)) return;
   auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
   holder.keepAcrossScreens();

@@ -1,7 +1,6 @@
 #pragma once
 // What every client device gets before its first screen: the five screens, the built-in avatar
-// and emoji holder, a share that records when the platform gave none, and the first screen (a
-// bot match prepared when it is the match screen).
+// and emoji holder, and the first screen (a bot match prepared when it is the match screen).
 
 #include <string>
 

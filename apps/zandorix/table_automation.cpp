@@ -39,8 +39,8 @@ void TableAutomation::step() {
   gm.payoutCoins = choice_.stake;
   gm.requiredPlayers = choice_.type == MyGameType::TwoPlayer ? 2 : 4;
   picked_ = true;
-  spdlog::info("table automation: {}", online::OnlineManager::matchmakingKey(
-                                           choice_.mode, choice_.type, choice_.stake));
+  spdlog::info("table automation: {}",
+               online::OnlineManager::matchmakingKey(choice_.mode, choice_.type, choice_.stake));
   if (choice_.type == MyGameType::Private) {
     // As the private table's start does: the screen opens, then the room with its code.
     gm.JoinedByID = false;
@@ -51,12 +51,19 @@ void TableAutomation::step() {
   fb->startRandomGame();
 }
 
+bool TableAutomation::searching() const {
+  if (!picked_) return true;
+  DeviceScope scope(device_);
+  return !GameManager::Instance().gameSceneStarted;
+}
+
 bool TableAutomation::finished() const {
   if (!picked_) return false;
   if (GameGUIController* gui = matchScreen(device_)) return gui->matchOver();
   auto* online = online::OnlineManager::Instance(device_);
   DeviceScope scope(device_);
-  const bool searching = online && (online->matchmaking() || GameManager::Instance().gameSceneStarted);
+  const bool searching =
+      online && (online->matchmaking() || GameManager::Instance().gameSceneStarted);
   return !searching || joinFailedShown(device_);
 }
 

@@ -19,6 +19,8 @@ class TableAutomation {
   // the login screen, a failed join).
   bool finished() const;
   bool picked() const { return picked_; }
+  // Not yet on the match screen: before the pick or while the table fills.
+  bool searching() const;
 
  private:
   Device& device_;

@@ -25,11 +25,11 @@ struct Client {
 
 // Starts one client at `table`; its report is read by finish().
 Client start(const ServerProcess& server, const std::string& table, const std::string& name) {
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
-                              " --headless --server ws://127.0.0.1:" +
-                              std::to_string(server.port()) + " --data " + server.dir() + "/" +
-                              name + " --login guest --table " + table +
-                              " --speed 20 --after 6000 2>" + server.dir() + "/" + name + ".log";
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
+      " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " +
+      server.dir() + "/" + name + " --login guest --table " + table +
+      " --speed 40 --after 12000 2>" + server.dir() + "/" + name + ".log";
   return Client{::popen(command.c_str(), "r"), {}};
 }
 
