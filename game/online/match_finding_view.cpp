@@ -20,8 +20,7 @@ void setActive(const Ref<SceneObject>& o, bool on) {
 }
 
 std::string seatsText(const MatchFindingProgress& p) {
-  return std::to_string(std::max(p.seated, 1)) + " of " + std::to_string(p.required) +
-         " seats taken";
+  return std::to_string(std::max(p.seated, 1)) + " of " + std::to_string(p.required) + " seated";
 }
 
 }  // namespace
@@ -71,20 +70,20 @@ void MatchFindingView::showStatus(const MatchFindingProgress& p) {
     status_ = "Everyone is here";
   else if (p.secondsUntilBots > 0)
     status_ = "Bots join in " + std::to_string(static_cast<int>(std::ceil(p.secondsUntilBots))) +
-              " s  (" + seatsText(p) + ")";
+              " s, " + seatsText(p);
   else if (p.secondsUntilBots == 0)
     status_ = "Bots are taking their seats...";
   else if (p.privateRoom && p.roomCode.empty())
     status_ = "Creating your room...";
   else if (p.privateRoom && !GameManager::Instance().JoinedByID)
     status_ = p.seated >= 2 ? "Press START when your friends are in"
-                            : "Waiting for friends  (" + seatsText(p) + ")";
+                            : "Waiting for friends, " + seatsText(p);
   else if (p.privateRoom)
     status_ = "Waiting for the host to start";
   else if (!p.inRoom)
     status_ = "Looking for a table...";
   else
-    status_ = "Waiting for players  (" + seatsText(p) + ")";
+    status_ = "Waiting for players, " + seatsText(p);
   setText(statusText, status_);
 }
 

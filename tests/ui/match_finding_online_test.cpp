@@ -13,6 +13,7 @@
 #include "services/local_network.h"
 #include "services/services.h"
 #include "tests/match/fake_room.h"
+#include "tests/ui/match_finding_fit.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zx::uitest {
@@ -71,7 +72,8 @@ TEST_F(OnlineFinding, ALonePlayerSeesTheCountdownRunDownUntilTheBotSitsDown) {
   ASSERT_TRUE(ui.drawn(ui.find("Countdown")));
   const view::DrawItem* seconds = ui.text(std::to_string(first));
   ASSERT_NE(seconds, nullptr) << "the seconds are on the ring";
-  EXPECT_NE(ui.text("Bots join in " + std::to_string(first) + " s  (1 of 2 seats taken)"), nullptr);
+  EXPECT_NE(ui.text("Bots join in " + std::to_string(first) + " s, 1 of 2 seated"), nullptr);
+  finding::expectEverythingFits(ui, "countdown");
   const float fullRing = ui.find("MatchPlayersCanvas/Countdown/Ring")->get<Image>()->fillAmount;
 
   ui.play(4);

@@ -15,6 +15,7 @@
 #include "game/scenes/art/catalogue.h"
 #include "game/session/game_manager.h"
 #include "services/recording_share.h"
+#include "tests/ui/match_finding_fit.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zx::uitest {
@@ -195,88 +196,14 @@ TEST(MatchFindingReport, TellsTheSeatsTheCodeTheButtonsAndWhatWasShared) {
 
 // --- Every text fits its box at its own size, in every window ----------------------------------
 
-struct Box {
-  float l, b, r, t;
-  bool overlaps(const Box& o) const { return l < o.r && o.l < r && b < o.t && o.b < t; }
-};
-Box boxOf(const view::DrawItem& it) {
-  const Vec2 a = it.world.apply({-it.size.x / 2, -it.size.y / 2}),
-             c = it.world.apply({it.size.x / 2, it.size.y / 2});
-  return {std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-// Whether the text, set as the renderer sets it in a window of this mapping, needs no shrinking.
-bool onTheScreen(const SceneObject* object) {
-  for (const SceneObject* o = object; o; o = o->parent())
-    if (o->name() == "MatchPlayersCanvas") return true;
-  return false;
-}
-
-bool fitsAtItsSize(sdl::TextCache& texts, const view::DrawItem& it, float scale) {
-  sdl::TextStyle style;
-  style.pixelSize = std::max(4, static_cast<int>(std::lround(it.fontSize * scale)));
-  style.bold = it.bold;
-  const int boxW = static_cast<int>(std::lround(it.size.x * scale)),
-            boxH = static_cast<int>(std::lround(it.size.y * scale));
-  for (const std::string& w : words(*it.text))
-    if (texts.get(w, style).width > boxW) return false;
-  style.wrap = it.wrap;
-  style.boxWidth = it.wrap ? boxW : 0;
-  const sdl::TextSprite natural = texts.get(*it.text, style);
-  return natural.width <= boxW * 1.02f && natural.height <= boxH * 1.15f;
-}
-
-void expectEverythingFits(FindingScreen& s, const std::string& state) {
-  for (auto [w, h] : {std::pair{1080, 1920}, {540, 960}, {720, 1280}, {1920, 1080}}) {
-    sdl::OffscreenRenderer window(w, h);
-    window.render(s.ui.device().scene());
-    const float scale = window.mapping().scale();
-    std::vector<const view::DrawItem*> texts;
-    for (const auto& it : window.drawList().items()) {
-      if (!onTheScreen(it.object)) continue;
-      if (it.picture) {
-        EXPECT_TRUE(art::pictureBook().count(it.picture->name())) << it.picture->name();
-      }
-      const Box b = boxOf(it);
-      EXPECT_TRUE(b.l >= -541 && b.r <= 541 && b.b >= -961 && b.t <= 961)
-          << state << " " << w << "x" << h << ": " << it.object->name() << " leaves the screen";
-      if (it.kind != view::DrawItem::Kind::Text || it.text->empty()) continue;
-      EXPECT_TRUE(fitsAtItsSize(window.renderer().texts(), it, scale))
-          << state << " " << w << "x" << h << ": \"" << *it.text << "\" is set smaller";
-      if (w == 540) {
-        EXPECT_GE(it.fontSize * scale, 14) << state << ": \"" << *it.text << "\"";
-      }
-      for (const auto* other : texts)
-        EXPECT_FALSE(boxOf(*other).overlaps(boxOf(it)))
-            << state << ": \"" << *it.text << "\" on \"" << *other->text << "\"";
-      texts.push_back(&it);
-    }
-    // A finger's 48 pixels each way in the smallest window.
-    for (const auto& hit : window.drawList().hits()) {
-      if (w != 540 || !hit.widget || hit.object != &hit.widget->object() ||
-          !onTheScreen(hit.object))
-        continue;
-      EXPECT_GE(std::min(hit.size.x, hit.size.y) * scale, 48)
-          << state << ": " << hit.object->name();
-    }
-  }
-}
-
 TEST(MatchFindingLayout, TextsFitAtEveryWindowSizeInEveryState) {
   {
     FindingScreen s(MyGameType::FourPlayer);
-    expectEverythingFits(s, "searching");
+    finding::expectEverythingFits(s.ui, "searching");
     s.arrive(0, "p-1", "Guest857643", 3);
     s.arrive(2, "p-2", "Guest123456", 4);
     s.ui.play(online::MatchFindingView::LongWaitAfter + 1);
-    expectEverythingFits(s, "two arrived, long wait");
+    finding::expectEverythingFits(s.ui, "two arrived, long wait");
   }
   {
     FindingScreen s(MyGameType::Private);
@@ -285,10 +212,10 @@ TEST(MatchFindingLayout, TextsFitAtEveryWindowSizeInEveryState) {
       s.controller().updateRoomID("98765432");
     }
     s.ui.frames(2);
-    expectEverythingFits(s, "private room");
+    finding::expectEverythingFits(s.ui, "private room");
     ASSERT_TRUE(s.ui.tap(*s.ui.find("ShareButton")));
     s.ui.frames(2);
-    expectEverythingFits(s, "code shared");
+    finding::expectEverythingFits(s.ui, "code shared");
     {
       DeviceScope scope(s.ui.device());
       s.controller().ShowJoinFailed("test");
