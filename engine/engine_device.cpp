@@ -16,6 +16,7 @@
 #include "engine/silent_backends.h"
 #include "engine/trigger_world.h"
 #include "engine/tween_engine.h"
+#include "platform/room.h"
 
 namespace zx {
 namespace {
@@ -78,6 +79,7 @@ struct EngineDevice::Impl {
   std::mutex inboxMutex;
   std::vector<std::function<void()>> inbox, draining;
   TypedStore slots, services;
+  bool paused = false;
 };
 
 EngineDevice::EngineDevice(DeviceConfig config)
@@ -126,6 +128,19 @@ void EngineDevice::runFrame(float dt) {
   d.screens.runPending();
   d.graph.flushDestroyed();
 }
+
+void EngineDevice::setApplicationPaused(bool paused) {
+  Impl& d = *impl_;
+  if (paused == d.paused) return;
+  d.paused = paused;
+  DeviceScope scope(*this);
+  if (auto* room = service<RoomClient>())
+    guarded("room pause", [&] { room->setApplicationPaused(paused); });
+  d.graph.notifyApplicationPause(paused);
+  d.graph.flushDestroyed();
+}
+
+bool EngineDevice::applicationPaused() const { return impl_->paused; }
 
 void EngineDevice::setAudio(std::unique_ptr<Audio> audio) {
   if (audio) impl_->audio = std::move(audio);

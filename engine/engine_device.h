@@ -27,6 +27,12 @@ class EngineDevice : public Device {
   // `dt` is the unscaled frame time in seconds.
   void runFrame(float dt);
 
+  // The platform layer (window focus, minimising, a phone's background events) and the headless
+  // client's --background: the app went to the background (true) or returned (false). Tells the
+  // room client, then every component (onApplicationPause), between frames. Repeats are ignored.
+  void setApplicationPaused(bool paused);
+  bool applicationPaused() const;
+
   // Backends: a device starts silent (no sound, system requests only logged); the headless
   // runtime installs recording ones, the SDL backend real ones.
   void setAudio(std::unique_ptr<Audio> audio);

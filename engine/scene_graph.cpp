@@ -314,4 +314,22 @@ void SceneGraph::destroyAll() {
   roots_.clear();
 }
 
+void SceneGraph::notifyApplicationPause(bool paused) {
+  // Over a snapshot: a hook may create or destroy objects (destruction waits for the flush).
+  std::vector<SceneNode*> all;
+  for (auto& r : roots_)
+    collectSubtree(
+        *r, all, [](SceneNode & n) -> auto& { return n.children_; });
+  for (SceneNode* n : all) {
+    if (n->destroyed_ || !n->hooksActive_) continue;
+    const size_t count = n->components_.size();  // components added by a hook wait
+    for (size_t i = 0; i < count && i < n->components_.size(); ++i) {
+      Component& c = *n->components_[i];
+      const auto& st = c.engineState();
+      if (!st.created || st.destroyed || !c.enabled()) continue;
+      guarded("onApplicationPause", [&] { c.onApplicationPause(paused); });
+    }
+  }
+}
+
 }  // namespace zx

@@ -51,6 +51,9 @@ class SceneGraph final : public Scene {
   void destroyUnkeptRoots();
   // Device shutdown: every object goes, with its hooks.
   void destroyAll();
+  // The app went to the background or returned: every created, enabled component of an object
+  // active in the hierarchy hears it, parents before children.
+  void notifyApplicationPause(bool paused);
 
   // Used by SceneNode.
   SceneNode& createNode(std::string name, SceneNode* parent);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/zandorix/match_finding_report.h"
 #include "apps/zandorix/options.h"
 #include "game/config/prefs_keys.h"
 #include "game/online/connection_lost_controller.h"
@@ -89,6 +90,7 @@ std::string loginReport(Device& device) {
       {"avatar", data.hasKey(MyPlayerData::AvatarIndexKey) ? data.GetAvatarIndex() : std::string()},
       {"logged_type", device.prefs().getString(PrefsKeys::LoggedType)},
       {"connection_lost", connectionLostShown(device)},
+      {"match_finding", matchFindingReport(device)},
   };
   return j.dump();
 }

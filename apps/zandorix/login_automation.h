@@ -24,7 +24,8 @@ class LoginAutomation {
   bool pressed_ = false;
 };
 
-// One JSON line: screen, player_id, name, coins, avatar, logged_type, connection_lost.
+// One JSON line: screen, player_id, name, coins, avatar, logged_type, connection_lost,
+// match_finding (see match_finding_report.h).
 std::string loginReport(Device& device);
 
 }  // namespace zx::app

@@ -2,9 +2,12 @@
 
 #include "apps/zandorix/open_window.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+
+#include "game/config/static_strings.h"
 
 namespace zx::app {
 
@@ -14,6 +17,18 @@ bool number(std::string_view s, T& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// AT:SECONDS, both plain non-negative decimals of at most ten hours.
+bool backgroundSpan(std::string_view v, double& at, double& seconds) {
+  const auto colon = v.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto decimal = [](std::string_view s, double& out) {
+    const std::string text(s);
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && out >= 0 && out <= 36000;
+  };
+  return decimal(v.substr(0, colon), at) && decimal(v.substr(colon + 1), seconds);
+}
 }  // namespace
 
 const char* usage() {
@@ -21,10 +36,13 @@ const char* usage() {
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
          "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
+         "                [--table MODE:TYPE:STAKE [--speed X]] [--background AT:SECONDS]\n"
          "                [--open wheel|shop|emoji-shop|interstitial|video|chat]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
+         "--background AT:SECONDS (headless): the app goes to the background AT seconds after the\n"
+         "  start and comes back SECONDS later, as a phone's home button would.\n"
          "--login (headless): logs in as a guest (the device identity is kept in --data DIR) or\n"
          "  with an e-mail account, waits for the menu (at most --after seconds, paced on the "
          "real\n"
@@ -35,7 +53,44 @@ const char* usage() {
          "  fortune wheel, the shop on its phrase or emoji tab, an interstitial or the rewarded\n"
          "  video for coins once one has loaded, or the match screen's chat window.\n"
          "  ZANDORIX_ADS_FILL_PERCENT (0-100) and ZANDORIX_ADS_FAIL_LOADS set how the house\n"
-         "  adverts load.\n";
+         "  adverts load.\n"
+         "--table MODE:TYPE:STAKE (headless, with --login): after the login picks that table\n"
+         "  (MODE Classic|Master|Quick, TYPE TwoPlayer|FourPlayer, STAKE one of the table stakes,\n"
+         "  e.g. Classic:TwoPlayer:500), waits on the match-finding screen, plays the match with\n"
+         "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
+         "  board_hash (the board's hash after the last turn, hexadecimal).\n"
+         "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
+         "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
+         "  most 5 times (clients started together still meet within its 10 s wait).\n";
+}
+
+std::optional<TableChoice> parseTableChoice(const std::string& table) {
+  const auto first = table.find(':');
+  const auto second = first == std::string::npos ? first : table.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::string mode = table.substr(0, first),
+                    type = table.substr(first + 1, second - first - 1);
+  TableChoice c;
+  if (mode == "Classic")
+    c.mode = MyGameMode::Classic;
+  else if (mode == "Master")
+    c.mode = MyGameMode::Master;
+  else if (mode == "Quick")
+    c.mode = MyGameMode::Quick;
+  else
+    return std::nullopt;
+  if (type == "TwoPlayer")
+    c.type = MyGameType::TwoPlayer;
+  else if (type == "FourPlayer")
+    c.type = MyGameType::FourPlayer;
+  else if (type == "Private")  // a private room of the player's own, with its code
+    c.type = MyGameType::Private;
+  else
+    return std::nullopt;
+  if (!number(std::string_view(table).substr(second + 1), c.stake)) return std::nullopt;
+  const auto& stakes = StaticStrings::bidValues;
+  if (std::find(stakes.begin(), stakes.end(), c.stake) == stakes.end()) return std::nullopt;
+  return c;
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -61,6 +116,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     std::string_view v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--background") {
+      if (!value(v)) return std::nullopt;
+      if (!backgroundSpan(v, o.backgroundAt, o.backgroundFor))
+        return error = "--background takes AT:SECONDS, e.g. 5:2", std::nullopt;
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--screen") {
@@ -105,6 +164,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       if (!isKnownWindow(o.open))
         return error = "--open takes wheel, shop, emoji-shop, interstitial, video or chat",
                std::nullopt;
+    } else if (a == "--table") {
+      if (!value(v)) return std::nullopt;
+      o.table = v;
+      if (!parseTableChoice(o.table))
+        return error = "--table takes MODE:TYPE:STAKE, e.g. Classic:TwoPlayer:500", std::nullopt;
+    } else if (a == "--speed") {
+      if (!value(v)) return std::nullopt;
+      const std::string s(v);
+      char* end = nullptr;
+      o.speed = std::strtod(s.c_str(), &end);
+      if (end != s.c_str() + s.size() || !(o.speed >= 1 && o.speed <= 100))
+        return error = "--speed takes 1 to 100", std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -123,9 +194,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
+  if (o.backgroundAt >= 0 && !o.headless)
+    return error = "--background needs --headless", std::nullopt;
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
+  if (!o.table.empty() && o.login.empty()) return error = "--table needs --login", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

@@ -3,10 +3,12 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW]] [--open WINDOW]
+//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]]] [--open WINDOW]
 
 #include <optional>
 #include <string>
+
+#include "game/config/enums.h"
 
 namespace zx::app {
 
@@ -23,14 +25,29 @@ struct Options {
   int animationSpeed =
       -1;  // stored as the animation setting (0 off .. 400); -1: keep the stored one
   bool headless = false;
-  double after = 0;        // headless: virtual seconds to play before the screenshot
+  double after = 0;  // headless: virtual seconds to play before the screenshot
+  // headless --background AT:SECONDS: the app goes to the background AT virtual seconds after the
+  // start and returns SECONDS later (as a phone's home button would); AT < 0: never.
+  double backgroundAt = -1, backgroundFor = 0;
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
   // A window opened on the first screen (the menu with --login): wheel, shop, emoji-shop,
   // interstitial, video, chat. Empty: none.
   std::string open;
+  // headless, with --login: the table to pick on the menu, e.g. "Classic:TwoPlayer:500".
+  std::string table;
+  // headless with a server: virtual seconds per real second once logged in.
+  double speed = 1;
 };
+
+// The parts of --table MODE:TYPE:STAKE.
+struct TableChoice {
+  MyGameMode mode = MyGameMode::Classic;
+  MyGameType type = MyGameType::TwoPlayer;
+  int stake = 0;
+};
+std::optional<TableChoice> parseTableChoice(const std::string& table);
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
 struct EmailLogin {

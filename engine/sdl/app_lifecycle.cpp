@@ -1,14 +1,11 @@
 #include "engine/sdl/app_lifecycle.h"
 
 #include "engine/guard.h"
-#include "platform/room.h"
 
 namespace zx::sdl {
 
-PauseHook roomPauseHook(Device& device) {
-  return [&device](bool paused) {
-    if (auto* room = device.service<RoomClient>()) room->setApplicationPaused(paused);
-  };
+PauseHook devicePauseHook(EngineDevice& device) {
+  return [&device](bool paused) { device.setApplicationPaused(paused); };
 }
 
 void LifecycleTracker::handle(const SDL_Event& e) {

@@ -1,20 +1,20 @@
 #pragma once
 // The app going to the background and back. On a phone that is SDL's background events; on a
-// desktop, a window that loses focus or is minimised counts as background too. The room client
-// starts its background time-out while paused.
+// desktop, a window that loses focus or is minimised counts as background too. The device tells
+// its room client (which starts its background time-out) and its components.
 
 #include <SDL.h>
 
 #include <functional>
 
-#include "platform/engine.h"
+#include "engine/engine_device.h"
 
 namespace zx::sdl {
 
 using PauseHook = std::function<void(bool paused)>;
 
-// Tells the device's room client, when it has one at that moment.
-PauseHook roomPauseHook(Device& device);
+// Tells the device: its room client and every component (EngineDevice::setApplicationPaused).
+PauseHook devicePauseHook(EngineDevice& device);
 
 // Turns SDL events into changes of the paused state; calls the hook once per change.
 class LifecycleTracker {

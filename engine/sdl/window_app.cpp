@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/guard.h"
+#include "engine/sdl/clipboard_share.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/input_router.h"
 #include "engine/sdl/offscreen.h"
@@ -40,7 +41,7 @@ struct WindowApp::Impl {
   view::DrawList list;
   view::ViewMapping mapping;
   InputRouter input{device};
-  LifecycleTracker lifecycle{roomPauseHook(device)};
+  LifecycleTracker lifecycle{devicePauseHook(device)};
   SdlSystem* system = nullptr;
   uint64_t drawn = 0, skipped = 0, lastFingerprint = 0;
   int unchanged = 0;
@@ -57,6 +58,7 @@ struct WindowApp::Impl {
     system = sys.get();
     system->screenshotWriter = [this](const std::string& path) { return screenshot(path); };
     device.setSystem(std::move(sys));
+    device.provide<Share>(std::make_shared<ClipboardShare>());
   }
 
   ~Impl() {

@@ -24,14 +24,14 @@ class SdlSystem;
 
 class WindowApp {
  public:
-  // Installs the SDL audio and system backends into the device and opens the window. Throws
-  // std::runtime_error when no window can be had.
+  // Installs the SDL audio and system backends and the clipboard share into the device and opens
+  // the window. Throws std::runtime_error when no window can be had.
   WindowApp(EngineDevice& device, WindowOptions options = {});
   ~WindowApp();
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;
 
-  // Background and focus changes go here (default: the device's room client).
+  // Background and focus changes go here (default: EngineDevice::setApplicationPaused).
   void setPauseHook(PauseHook hook);
   // Runs until the game or the player quits. Returns the process exit code.
   int run();

@@ -32,6 +32,7 @@ void buildMenuScreen(Device& device) {
   view.linkButton = &link.object();
   button(canvas, "PassAndPlayButton", "button_menu", "PASS & PLAY", {0, -250}, {700, 170},
          [] { currentDevice().screens().load("Offline_Menu"); });
+  buildMatchFindingScreen(device);
   ensureLongLivedControllers(device);
 }
 

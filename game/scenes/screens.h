@@ -12,6 +12,11 @@ void buildLudoScreen(Device& device);         // "Ludo"
 void buildGameScreen(Device& device);         // "GameScene"
 void buildLoginScreen(Device& device);        // "LoginSplash"
 void buildMenuScreen(Device& device);         // "MenuScene"
+// The match-finding canvas of the menu, hidden until a table start opens it. It carries the
+// screen's opener (SetMyData) and controller (ControlAvatars); a menu controller that shares
+// GameManager's matchPlayerObject, MatchPlayersCanvas and backButtonMatchPlayers takes them from
+// here (the canvas, and SetMyData's backButton).
+SceneObject& buildMatchFindingScreen(Device& device);
 
 // The online manager and the connection-lost dialog, kept across screens; made when missing
 // (before the first screen, so that the offline menu's online button reaches a login).

@@ -9,6 +9,8 @@
 //   onUpdate   every frame while active and enabled, with the scaled frame time;
 //   onDisable  when the object or the component stops being active;
 //   onDestroy  once, when the object or the component is destroyed (after onDisable).
+// Outside that order, onApplicationPause reaches every active, enabled component when the app goes
+// to the background (true) or returns (false), between frames.
 
 #include <functional>
 #include <memory>
@@ -48,6 +50,7 @@ class Component {
   virtual void onUpdate(float dt);  // the engine stops calling components that keep this no-op
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  virtual void onApplicationPause(bool /*paused*/) {}
 
   // Engine bookkeeping; game code leaves these alone.
   struct EngineState {

@@ -1,6 +1,6 @@
 // The shop and the chat window against the real server: a guest buys the "Motivate" pack from
-// the shop, the server keeps the coins and the pack together, and in a room match with a second
-// phone one of the pack's phrases reaches the other phone's seat.
+// the shop, the server keeps the coins and the pack together, and in a match with a second phone
+// met at the same table, one of the pack's phrases reaches the other phone's seat.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,10 +10,9 @@
 #include "game/config/enums.h"
 #include "game/economy/chat_window_controller.h"
 #include "game/match/game_gui_controller.h"
-#include "game/match/offline_match.h"
+#include "game/menu/facebook_manager.h"
 #include "game/scenes/economy_windows.h"
 #include "game/session/profile_requests.h"
-#include "rules/bot_script.h"
 #include "tests/integration/login_client.h"
 #include "tests/integration/server_process.h"
 
@@ -21,13 +20,6 @@ namespace zx::itest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Adds the ready players as the matchmaking controller does.
-struct ReadyCounter : RoomListener {
-  void onEvent(uint8_t code, const EventContent&, int) override {
-    if (code == toInt(EnumRoom::ReadyToPlay)) ++GameManager::Instance().readyPlayersCount;
-  }
-};
 
 bool together(LoginClient& a, LoginClient& b, const std::function<bool()>& done, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -44,27 +36,15 @@ GameGUIController* gui(LoginClient& c) {
   return o ? o->get<GameGUIController>() : nullptr;
 }
 
-void prepareMatch(LoginClient& c, bool owner) {
+// Picks the same public table the way the menu does.
+void chooseTable(LoginClient& c) {
   DeviceScope scope(c.device());
   auto& gm = GameManager::Instance();
-  RoomClient* room = c.device().service<RoomClient>();
   gm.type = MyGameType::TwoPlayer;
   gm.mode = MyGameMode::Classic;
   gm.payoutCoins = 500;
   gm.requiredPlayers = 2;
-  gm.roomOwner = owner;
-  gm.offlineMode = false;
-  rules::BotScript script;
-  if (auto bt = room->roomProperties().find("bt");
-      bt != room->roomProperties().end() && rules::parseBotScript(bt->second, script)) {
-    gm.botDiceValues = script.dice;
-    gm.botDelays = script.delays;
-  }
-  gm.firstPlayerInGame = 0;
-  const auto others = room->otherMembers();
-  ASSERT_EQ(others.size(), 1u);
-  gm.opponentsIDs[0] = gm.opponentsNames[0] = others[0].name;
-  c.device().screens().load("GameScene");
+  menu::FacebookManager::Instance(c.device())->startRandomGame();
 }
 
 TEST(EconomyOverServer, ABoughtPackIsKeptWithItsCoinsAndItsPhraseReachesTheOtherPhone) {
@@ -111,32 +91,10 @@ TEST(EconomyOverServer, ABoughtPackIsKeptWithItsCoinsAndItsPhraseReachesTheOther
   EXPECT_TRUE(stored);
   EXPECT_EQ(a.gm().myPlayerData.GetChats(), ";'0'");
 
-  // A room of the two phones, then the match screen on both.
-  ReadyCounter readyA, readyB;
-  {
-    DeviceScope scope(a.device());
-    RoomOptions options;
-    options.maxMembers = 2;
-    options.properties = {
-        {"bt", rules::formatBotScript(match::makeBotScript(a.device().random(), 20))}, {"fp", "0"}};
-    a.device().service<RoomClient>()->createRoom("", options);
-  }
-  RoomClient* roomA = a.device().service<RoomClient>();
-  RoomClient* roomB = b.device().service<RoomClient>();
-  ASSERT_TRUE(together(
-      a, b, [&] { return roomA->inRoom(); }, 10));
-  {
-    DeviceScope scope(b.device());
-    roomB->joinRoom(roomA->roomName());
-  }
-  ASSERT_TRUE(together(
-      a, b,
-      [&] { return roomA->memberCount() == 2 && roomB->inRoom() && roomB->memberCount() == 2; },
-      10));
-  roomA->addListener(readyA);
-  roomB->addListener(readyB);
-  prepareMatch(a, true);
-  prepareMatch(b, false);
+  // The two phones meet at the same table and play it.
+  chooseTable(a);
+  a.run(0.5);
+  chooseTable(b);
   ASSERT_TRUE(together(
       a, b, [&] { return gui(a) && gui(b) && gui(a)->AllPlayersReady && gui(b)->AllPlayersReady; },
       20));
@@ -164,8 +122,6 @@ TEST(EconomyOverServer, ABoughtPackIsKeptWithItsCoinsAndItsPhraseReachesTheOther
   EXPECT_TRUE(together(
       a, b, [&] { return bubbleOnB() == "You play like a pro!"; }, 10))
       << "b shows '" << bubbleOnB() << "'";
-  roomA->removeListener(readyA);
-  roomB->removeListener(readyB);
 }
 
 }  // namespace

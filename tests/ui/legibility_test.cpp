@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/online/control_avatars.h"
+#include "game/online/set_my_data.h"
+#include "game/session/game_manager.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zx::uitest {
@@ -67,6 +70,26 @@ TEST(Legibility, MatchScreenAndItsWindows) {
   ASSERT_TRUE(ui.playUntil([&] { return window->activeInHierarchy(); }, 3000));
   ui.play(1);
   expectLegible(ui, "results");
+}
+
+TEST(Legibility, MatchFindingScreenPublicAndPrivate) {
+  UiDevice ui;
+  ui.open("MenuScene");
+  {
+    DeviceScope scope(ui.device());
+    GameManager::Instance().type = MyGameType::FourPlayer;
+    online::SetMyData::Instance()->MatchPlayer();
+  }
+  ui.play(31);  // the long-wait message too
+  expectLegible(ui, "match finding");
+  {
+    DeviceScope scope(ui.device());
+    GameManager::Instance().type = MyGameType::Private;
+    online::SetMyData::Instance()->MatchPlayer();
+    online::ControlAvatars::Instance()->updateRoomID("12345678");
+  }
+  ui.frames(2);
+  expectLegible(ui, "private room");
 }
 
 }  // namespace

@@ -104,5 +104,22 @@ TEST(Options, AnEmailLoginKeepsColonsInThePassword) {
   EXPECT_EQ(login->password, "pa:ss");
 }
 
+TEST(Options, TheBackgroundTripTakesWhenAndHowLong) {
+  std::string error;
+  EXPECT_LT(parse({}, error)->backgroundAt, 0) << "no trip to the background unless asked";
+  auto away = parse({"--headless", "--background", "5:2.5"}, error);
+  ASSERT_TRUE(away) << error;
+  EXPECT_DOUBLE_EQ(away->backgroundAt, 5);
+  EXPECT_DOUBLE_EQ(away->backgroundFor, 2.5);
+  for (std::vector<const char*> bad : {std::vector<const char*>{"--background", "1:1"},
+                                       {"--headless", "--background", "5"},
+                                       {"--headless", "--background", "-1:2"},
+                                       {"--headless", "--background", "1:x"},
+                                       {"--headless", "--background"}}) {
+    EXPECT_FALSE(parse(bad, error)) << bad.back();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zx::app

@@ -27,6 +27,7 @@ PictureSpec placeholder() {
 const PictureBook& pictureBook() {
   static const PictureBook book = [] {
     PictureBook b;
+    addMatchFindingArt(b);
     addBoardArt(b);
     addPawnArt(b);
     addDiceArt(b);

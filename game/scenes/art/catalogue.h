@@ -23,6 +23,7 @@ struct SoundSpec {
 };
 using SoundBook = std::map<std::string, SoundSpec, std::less<>>;
 
+void addMatchFindingArt(PictureBook& book);  // match_finding.cpp: table, empty seat, code plate
 void addBoardArt(PictureBook& book);   // board.cpp: the match board and the offline board's pieces
 void addPawnArt(PictureBook& book);    // pawns.cpp
 void addDiceArt(PictureBook& book);    // dice.cpp
