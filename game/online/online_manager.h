@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/online/invitation_message.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
 #include "platform/engine.h"
@@ -27,6 +28,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   // Names and ids of the player's friends, in the backend's order.
   using FriendsReady = std::function<void(const std::vector<std::string>& names,
                                           const std::vector<std::string>& ids)>;
+  // The same with each friend's picture: an http(s) address, or "avatar:N" for built-in N.
+  using FriendsWithPicturesReady = std::function<void(const std::vector<std::string>& names,
+                                                      const std::vector<std::string>& ids,
+                                                      const std::vector<std::string>& pictures)>;
 
   static constexpr const char* ObjectName = "OnlineManager";
   static constexpr const char* AppVersion = "1.4";
@@ -61,6 +66,12 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void setNewPassword();
   // Fetches the friends and hands their names over once every name is in.
   void GetBackendFriends(FriendsReady ready = {});
+  void GetBackendFriendsWithPictures(FriendsWithPicturesReady ready);
+  // After the friends list changed (a friend added or removed): the chat watches the new list.
+  void refreshWatchedFriends();
+  // Sends the private-room invitation (kInvitationTag;nameMy;message) to the chat user `id` and
+  // remembers `id` in GameManager::invitationID; `message` is "<stake>;<room code>".
+  void challengeFriend(const std::string& id, const std::string& message);
   // Logs out and returns to the login screen, which logs in again by the stored type.
   void switchUser();
   void showMenu();
@@ -72,6 +83,13 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   std::function<void()> showInvitableFriends;
   // Set by the menu: called after a link so it can show the new name and picture.
   std::function<void()> linked;
+  // Set by the invitation dialog: a checked private-room invitation from chat user `sender`.
+  std::function<void(const std::string& sender, const Invitation& invitation)> invitationReceived;
+  // Set by the friends window while it lives: a watched friend's status changed.
+  std::function<void(const std::string& friendId, int status)> friendStatusChanged;
+  // Set by whoever must tell the player before the login screen takes over (a match): the room
+  // connection was lost; `then` goes on to the user switch once the player has read it.
+  std::function<void(std::function<void()> then)> beforeLostConnectionSwitch;
 
   // Engine hooks.
   void onCreate() override;
@@ -86,6 +104,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onSubscribed(const std::vector<std::string>& channels,
                     const std::vector<bool>& results) override;
   void onChatDisconnected(DisconnectCause cause) override;
+  void onPrivateMessage(const std::string& sender, const std::string& message,
+                        const std::string& channel) override;
+  void onStatusUpdate(const std::string& user, int status, bool gotMessage,
+                      const std::string& message) override;
 
   // Whether a login is under way (for the screens' buttons and tests).
   bool loginUnderWay() const { return attempt_.active; }
@@ -115,6 +137,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void connectRealtime(int id, const std::string& token);
   void pollReady(int id);
   void connectToChat();
+  // The chat service watches the backend's friends of the player (after each chat login and
+  // each change of the list).
+  void watchFriends(const std::vector<FriendInfo>& friends);
 
   void emailLoginFailed(int id, const BackendError& error, bool automatic);
   void keepPassword(const std::string& password);

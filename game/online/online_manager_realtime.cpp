@@ -221,6 +221,7 @@ void OnlineManager::onChatConnected() {
 
 void OnlineManager::onSubscribed(const std::vector<std::string>&, const std::vector<bool>&) {
   if (auto* c = chat()) c->setOnlineStatus(ChatStatus::Online);
+  refreshWatchedFriends();
 }
 
 void OnlineManager::onChatDisconnected(DisconnectCause cause) {
@@ -236,60 +237,11 @@ void OnlineManager::onChatDisconnected(DisconnectCause cause) {
 // --- Friends, user switch, menu ------------------------------------------------------------
 
 void OnlineManager::GetBackendFriends(FriendsReady ready) {
-  Backend* b = backend();
-  if (!b) return;
-  Ref<OnlineManager> self = this;
-  b->getFriendsList(
-      [self, ready](const std::vector<FriendInfo>& friends) {
-        if (!self) return;
-        auto& gm = GameManager::Instance();
-        std::vector<std::string> ids;
-        for (const auto& f : friends) ids.push_back(f.playerId);
-        if (auto* c = self->chat()) {
-          if (!gm.friendsIDForStatus.empty()) c->removeFriends(gm.friendsIDForStatus);
-          if (!ids.empty()) c->addFriends(ids);
-        }
-        gm.friendsIDForStatus = ids;
-        if (self->device().prefs().getString(PrefsKeys::LoggedType) == LoggedTypes::Facebook &&
-            self->showInvitableFriends) {
-          self->showInvitableFriends();
-          return;
-        }
-        // The names come one request per friend; the list is handed over once every answer is
-        // in, a friend whose profile cannot be read keeping its display name.
-        struct Pending {
-          std::vector<std::string> names, ids;
-          size_t left = 0;
-        };
-        auto pending = std::make_shared<Pending>();
-        pending->ids = ids;
-        pending->left = friends.size();
-        for (const auto& f : friends) pending->names.push_back(f.displayName);
-        auto arrived = [pending, ready] {
-          if (--pending->left == 0 && ready) ready(pending->names, pending->ids);
-        };
-        if (friends.empty()) {
-          if (ready) ready({}, {});
-          return;
-        }
-        Backend* b = self->backend();
-        for (size_t k = 0; k < friends.size(); ++k) {
-          if (!b) {
-            arrived();
-            continue;
-          }
-          b->getUserData(
-              friends[k].displayName,
-              [pending, k, arrived](const UserData& data) {
-                auto it = data.find(MyPlayerData::PlayerName);
-                if (it != data.end() && !it->second.value.empty())
-                  pending->names[k] = it->second.value;
-                arrived();
-              },
-              [arrived](const BackendError&) { arrived(); });
-        }
-      },
-      logBackendFailure("friends list"));
+  GetBackendFriendsWithPictures(
+      [ready](const std::vector<std::string>& names, const std::vector<std::string>& ids,
+              const std::vector<std::string>&) {
+        if (ready) ready(names, ids);
+      });
 }
 
 void OnlineManager::switchUser() {
@@ -297,6 +249,8 @@ void OnlineManager::switchUser() {
   auto& gm = GameManager::Instance();
   if (auto* fb = gm.facebookManager.get()) fb->destroy();
   if (auto* dialog = gm.connectionLost.get()) dialog->destroy();
+  // The friend-request and invitation dialogs belong to the player who leaves.
+  if (auto* invitations = gm.invitationDialog.get()) invitations->destroy();
   gm.avatarMy = nullptr;
   gm.logged = false;
   gm.resetAllData();

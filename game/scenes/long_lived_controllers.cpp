@@ -4,8 +4,10 @@
 #include "game/menu/facebook_manager.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/online_manager.h"
+#include "game/scenes/friends_layout.h"
 #include "game/scenes/online_widgets.h"
 #include "game/scenes/screens.h"
+#include "game/session/game_manager.h"
 
 namespace zx::scenes {
 
@@ -84,6 +86,7 @@ void ensureOnlineControllers(Device& device) {
 void ensureLongLivedControllers(Device& device) {
   ensureOnlineControllers(device);
   if (!FacebookManager::Instance(device)) makeFacebookManager(device);
+  if (!GameManager::Instance().invitationDialog) makeFriendsDialogs(device);
 }
 
 }  // namespace zx::scenes

@@ -18,6 +18,7 @@
 //   "opponent_turn", "warning", "player_left"
 #include <string>
 
+#include "game/match/add_friend_controller.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_finish_window_controller.h"
 #include "game/match/game_gui_controller.h"
@@ -349,9 +350,17 @@ void buildControls(Screen& sc) {
   image(node(info, "Avatar", {0, 150}, {160, 160}), "avatar_default");
   text(node(info, "Name", {0, 30}, {600, 60}), "");
   text(node(info, "Figures", {0, -50}, {600, 60}), "", 28);
-  button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
-         [&gui] { gui.AddFriendButtonClick(); });
+  // The small menu of the tapped seat: the add-friend button hides for friends.
+  auto& smallMenu = info.add<AddFriendController>();
+  smallMenu.menuObject = &info;
+  smallMenu.gui = &gui;
+  SceneObject& addFriend = button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
+                                  [&smallMenu] { smallMenu.AddFriend(); })
+                               .object();
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
+  auto& check = info.add<CheckIfPlayerIsFriend>();
+  check.AddFriendButton = &addFriend;
+  check.mainObject = &info;
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
   // Below the information window's picture (its lower edge is 70 above the centre).

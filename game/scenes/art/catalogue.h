@@ -33,6 +33,7 @@ void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen background
 void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
 void addSounds(SoundBook& book);  // sounds.cpp
+void addFriendsArt(PictureBook& book);  // friends.cpp: the friends window and its dialogs' icons
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();
