@@ -21,11 +21,17 @@ void ChatServiceListener2::onCreate() {
   hooks.showInvitation = [self](const std::string& senderId, const std::string& shownName) {
     if (self) self->showInvitationDialog(shownName, senderId);
   };
+  hooks.friendsChanged = [self] {
+    if (!self) return;
+    if (auto* online = online::OnlineManager::Instance(self->device()))
+      online->refreshWatchedFriends();
+  };
 }
 
 void ChatServiceListener2::onDestroy() {
   MatchHooks& hooks = device().slot<MatchHooks>();
   hooks.showInvitation = nullptr;
+  hooks.friendsChanged = nullptr;
 }
 
 void ChatServiceListener2::showInvitationDialog(const std::string& name, const std::string& id,

@@ -29,9 +29,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   using FriendsReady = std::function<void(const std::vector<std::string>& names,
                                           const std::vector<std::string>& ids)>;
   // The same with each friend's picture: an http(s) address, or "avatar:N" for built-in N.
-  using FriendsWithPicturesReady = std::function<void(const std::vector<std::string>& names,
-                                                      const std::vector<std::string>& ids,
-                                                      const std::vector<std::string>& pictures)>;
+  using FriendsWithPicturesReady =
+      std::function<void(const std::vector<std::string>& names, const std::vector<std::string>& ids,
+                         const std::vector<std::string>& pictures)>;
 
   static constexpr const char* ObjectName = "OnlineManager";
   static constexpr const char* AppVersion = "1.4";

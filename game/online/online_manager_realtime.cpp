@@ -237,11 +237,11 @@ void OnlineManager::onChatDisconnected(DisconnectCause cause) {
 // --- Friends, user switch, menu ------------------------------------------------------------
 
 void OnlineManager::GetBackendFriends(FriendsReady ready) {
-  GetBackendFriendsWithPictures(
-      [ready](const std::vector<std::string>& names, const std::vector<std::string>& ids,
-              const std::vector<std::string>&) {
-        if (ready) ready(names, ids);
-      });
+  GetBackendFriendsWithPictures([ready](const std::vector<std::string>& names,
+                                        const std::vector<std::string>& ids,
+                                        const std::vector<std::string>&) {
+    if (ready) ready(names, ids);
+  });
 }
 
 void OnlineManager::switchUser() {

@@ -50,9 +50,9 @@ void buildFriendRequest(SceneObject& root, ChatServiceListener2& requests) {
   requests.dialog = panel.parent();
   panel.parent()->setActive(false);
 
-  auto& added = dialog(root, "AddedFriendWindow", "Friends", 600);
+  auto& added = dialog(root, "FriendAddedWindow", "Friends", 600);
   requests.addedFriendText = &label(added, "Text", "", {0, 40}, {860, 180}, 44);
-  button(added, "AddedFriendOk", "button_menu", "OK", {0, -170}, {320, 130},
+  button(added, "FriendAddedOk", "button_menu", "OK", {0, -170}, {320, 130},
          on(&ChatServiceListener2::closeAddedFriendWindow));
   requests.addedFriendWindow = added.parent();
   added.parent()->setActive(false);

@@ -354,9 +354,10 @@ void buildControls(Screen& sc) {
   auto& smallMenu = info.add<AddFriendController>();
   smallMenu.menuObject = &info;
   smallMenu.gui = &gui;
-  SceneObject& addFriend = button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
-                                  [&smallMenu] { smallMenu.AddFriend(); })
-                               .object();
+  SceneObject& addFriend =
+      button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND", [&smallMenu] {
+        smallMenu.AddFriend();
+      }).object();
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
   auto& check = info.add<CheckIfPlayerIsFriend>();
   check.AddFriendButton = &addFriend;
