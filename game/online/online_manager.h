@@ -74,6 +74,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void challengeFriend(const std::string& id, const std::string& message);
   // Logs out and returns to the login screen, which logs in again by the stored type.
   void switchUser();
+  // The connection-lost dialog's retry: repeats the last login that did not reach the menu, else
+  // the login of the stored type. False when there is nothing to repeat.
+  bool retryLogin();
   void showMenu();
 
   // Set by the social controller: asks the player whether to take an identity over from another
@@ -146,6 +149,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void forgetPassword();
   std::string storedPassword();
   void showConnectionLost();
+  // The room connection was lost while logged in: a match first tells the player.
+  void roomConnectionLost();
 
   Backend* backend();
   RoomClient* rooms();
@@ -157,6 +162,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool loggedIn_ = false;
   bool chatWanted_ = false;
   std::vector<std::string> watchedFriends_;
+  // What retryLogin repeats; cleared once a login reaches the menu.
+  std::function<void()> lastLogin_;
 };
 
 // Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/config/prefs_keys.h"
+#include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
 #include "game/offline/online_login_link.h"
 #include "game/online/connection_lost_controller.h"
@@ -92,6 +93,8 @@ void OnlineManager::finishAttempt(int id, bool success, bool showDialog) {
   if (!current(id)) return;
   attempt_.active = false;
   attempt_.timeout.cancel();
+  if (auto* window = GameManager::Instance().reconnectingWindow.get()) window->setActive(false);
+  if (success) lastLogin_ = nullptr;
   LoginDone done = std::move(attempt_.done);
   attempt_.done = nullptr;
   if (!success) {
@@ -201,7 +204,37 @@ void OnlineManager::onDisconnected(DisconnectCause cause) {
   if (cause == DisconnectCause::ClientRequest) return;
   spdlog::warn("{}: room connection ended: {}", device().name(), toString(cause));
   if (attempt_.active) return finishAttempt(attempt_.id, false, true);
-  if (loggedIn_) switchUser();
+  if (loggedIn_) roomConnectionLost();
+}
+
+void OnlineManager::roomConnectionLost() {
+  loggedIn_ = false;
+  auto& gm = GameManager::Instance();
+  auto* dialog = ConnectionLostController::Instance(device());
+  if (device().screens().current() != "GameScene" || !dialog) return switchUser();
+  const std::string text =
+      "The connection to the game server was lost, so this match has ended for you. The stake "
+      "of " +
+      coinText(gm.payoutCoins) +
+      " coins paid when it began is not returned. The game now logs in again.";
+  spdlog::info("{}: the match lost its connection; telling the player", device().name());
+  Ref<OnlineManager> self = this;
+  dialog->showMatchLost(text, [self] {
+    if (self) self->switchUser();
+  });
+}
+
+bool OnlineManager::retryLogin() {
+  if (lastLogin_) {
+    auto again = lastLogin_;
+    again();
+    return true;
+  }
+  const std::string type = device().prefs().getString(PrefsKeys::LoggedType);
+  if (type == LoggedTypes::Guest) return Login(), true;
+  if (type == LoggedTypes::EmailAccount) return LoginWithEmailAccount(), true;
+  if (type == LoggedTypes::Facebook) return LoginWithFacebook(), true;
+  return false;
 }
 
 void OnlineManager::connectToChat() {

@@ -50,15 +50,54 @@ TEST_F(FriendsFlow, AFriendRequestFromAMatchAcceptedShowsBothOnlineThenOfflineWh
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "FriendAddedWindow"); }));
 
   // Both are friends now and see each other online.
-  EXPECT_TRUE(phones.runUntil(
-      [&] { return phones.statusSeen(0, b) == "2" && phones.statusSeen(1, a) == "2"; }))
-      << "A sees B: '" << phones.statusSeen(0, b) << "', B sees A: '" << phones.statusSeen(1, a)
-      << "'";
+  EXPECT_TRUE(phones.runUntil([&] {
+    return phones.statusSeen(0, b) == "2" && phones.statusSeen(1, a) == "2";
+  })) << "A sees B: '"
+      << phones.statusSeen(0, b) << "', B sees A: '" << phones.statusSeen(1, a) << "'";
 
   // B quits: A sees B offline.
   phones.phones[1].reset();
   phones.phones.pop_back();
   EXPECT_TRUE(phones.runUntil([&] { return phones.statusSeen(0, b) == "0"; }));
+}
+
+TEST_F(FriendsFlow, TheServerGoneWhileInTheMenuShowsTheDialogAndRetryReachesTheMenuWhenItIsBack) {
+  Phones phones(server.port(), dir(), 1);
+  ASSERT_TRUE(phones.logInAll()) << server.log();
+  const std::string id = phones.id(0);
+  server.kill(SIGKILL);
+  server.wait(std::chrono::seconds(5));
+  ASSERT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
+  EXPECT_EQ(phones[0].device().screens().current(), "LoginSplash");
+  // A retry while the server is still away ends in the dialog again.
+  phones.press(0, "ConnectionLostRetry");
+  EXPECT_FALSE(phones[0].connectionLost());
+  ASSERT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
+
+  ASSERT_TRUE(server.restartOnSamePort()) << server.log();
+  phones.press(0, "ConnectionLostRetry");
+  EXPECT_TRUE(phones.shown(0, "ReconnectingWindow"));
+  ASSERT_TRUE(phones.runUntil([&] { return phones[0].onMenu(); }, 30)) << server.log();
+  EXPECT_EQ(phones.id(0), id) << "the same guest, without a restart of the client";
+  EXPECT_FALSE(phones[0].connectionLost());
+  EXPECT_FALSE(phones.shown(0, "ReconnectingWindow"));
+}
+
+TEST_F(FriendsFlow, AMatchThatLosesTheServerSaysWhatBecameOfTheStakeBeforeTheLoginScreen) {
+  Phones phones(server.port(), dir(), 2);
+  ASSERT_TRUE(phones.logInAll()) << server.log();
+  ASSERT_TRUE(phones.meetInMatch()) << server.log();
+  phones.run(1);  // the stakes are charged
+  server.kill(SIGKILL);
+  server.wait(std::chrono::seconds(5));
+  ASSERT_TRUE(phones.runUntil([&] { return phones.shown(0, "MatchConnectionLostDialog"); }, 30));
+  EXPECT_EQ(phones[0].device().screens().current(), "GameScene") << "not dropped silently";
+  const std::string text = phones.textOf(0, "MatchConnectionLostDialog/Panel/Text");
+  EXPECT_NE(text.find("stake of 500 coins"), std::string::npos) << text;
+  phones.press(0, "MatchConnectionLostOk");
+  ASSERT_TRUE(
+      phones.runUntil([&] { return phones[0].device().screens().current() == "LoginSplash"; }));
+  EXPECT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
 }
 
 }  // namespace
