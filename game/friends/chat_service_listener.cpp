@@ -2,29 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include <charconv>
-
 #include "game/config/coin_text.h"
 #include "game/config/prefs_keys.h"
 #include "game/friends/friends_dialog_refs.h"
+#include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 
 namespace zx::friends {
-
-namespace {
-// The stake a joined room names in "pc", when it is one the game offers.
-int roomStake(const RoomProperties& properties) {
-  auto it = properties.find("pc");
-  if (it == properties.end()) return -1;
-  int stake = 0;
-  const std::string& s = it->second;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), stake);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !online::isOfferedStake(stake))
-    return -1;
-  return stake;
-}
-}  // namespace
 
 ChatServiceListener* ChatServiceListener::Instance(Device& device) {
   DeviceScope scope(device);
@@ -55,6 +40,10 @@ void ChatServiceListener::showInvitationDialog(int, const std::string& name, con
   if (device().prefs().getInt(PrefsKeys::EnablePrivateRoomRequestes, 0) != 0) {
     spdlog::info("{}: invitation from {} ignored: private-room requests are off", device().name(),
                  id);
+    return;
+  }
+  if (device().screens().current() == "GameScene") {
+    spdlog::info("{}: invitation from {} dropped: a match is being played", device().name(), id);
     return;
   }
   if (showing() || joining_) {
@@ -102,30 +91,26 @@ void ChatServiceListener::join() {
   leftRoom = false;
   auto& gm = GameManager::Instance();
   if (gm.myPlayerData.GetCoins() < payoutCoins) return showMessage(NotEnoughCoinsText);
-  RoomClient* r = rooms();
-  if (!r) return showMessage(JoinFailedText);
+  auto* online = online::OnlineManager::Instance(device());
+  if (!online) return showMessage(JoinFailedText);
   joining_ = true;
-  r->joinRoom(roomName);
+  online::SetMyData& screen = online::ensureMatchFinding(device());
+  screen.MatchPlayer();
+  screen.setBackButton(true);
+  online->JoinByRoomID(roomName);
 }
 
+// After the matchmaking's own handling, which took the stake from the room's "pc".
 void ChatServiceListener::onJoinedRoom() {
   if (!joining_) return;
   joining_ = false;
   RoomClient* r = rooms();
-  if (!r) return;
-  // The room's own stake counts, not the one the message named.
-  const int stake = roomStake(r->roomProperties());
+  if (!r || !r->inRoom()) return;  // left again: the room's values were not usable
   auto& gm = GameManager::Instance();
-  if (stake < 0 || gm.myPlayerData.GetCoins() < stake) {
-    spdlog::info("{}: room {} left: its stake is not one this player can play", device().name(),
-                 r->roomName());
-    r->leaveRoom();
-    return showMessage(NotEnoughCoinsText);
-  }
-  gm.payoutCoins = stake;
-  gm.type = MyGameType::Private;
-  gm.JoinedByID = true;
-  if (roomJoined) roomJoined();
+  if (gm.myPlayerData.GetCoins() >= gm.payoutCoins) return;
+  spdlog::info("{}: room {} left: its stake {} is more than the coins", device().name(),
+               r->roomName(), gm.payoutCoins);
+  leaveForMessage(NotEnoughCoinsText);
 }
 
 void ChatServiceListener::onJoinRoomFailed(RoomError error, const std::string&) {
@@ -133,7 +118,13 @@ void ChatServiceListener::onJoinRoomFailed(RoomError error, const std::string&) 
   joining_ = false;
   spdlog::info("{}: joining invited room {} failed: {}", device().name(), roomName,
                toString(error));
-  showMessage(JoinFailedText);
+}
+
+void ChatServiceListener::leaveForMessage(const std::string& message) {
+  if (auto* online = online::OnlineManager::Instance(device())) online->LeaveRoom();
+  if (auto* screen = online::SetMyData::Instance(device()))
+    if (auto* canvas = screen->matchCanvas.get()) canvas->setActive(false);
+  showMessage(message);
 }
 
 void ChatServiceListener::showMessage(const std::string& message) {

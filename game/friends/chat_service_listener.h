@@ -28,10 +28,6 @@ class ChatServiceListener : public Component, public RoomListener {
   Ref<SceneObject> messageDialog;
   Ref<Text> messageText;
 
-  // Set by the match-finding screen's owner: the invited room was joined with a stake this
-  // player covers; the screen opens.
-  std::function<void()> roomJoined;
-
   std::string senderID;
   std::string roomName;
   std::string type;
@@ -50,6 +46,10 @@ class ChatServiceListener : public Component, public RoomListener {
   void hideDialog(const std::string& a);
   // The message dialog's button.
   void closeMessage();
+  // Shown with the menu's message dialog when there is one, else with this one's.
+  void showMessage(const std::string& message);
+  // Leaves the joined room, closes the match-finding screen and says why.
+  void leaveForMessage(const std::string& message);
   // Whether an invitation is on screen.
   bool showing() const;
 
@@ -61,7 +61,6 @@ class ChatServiceListener : public Component, public RoomListener {
 
  private:
   void join();
-  void showMessage(const std::string& message);
   RoomClient* rooms();
   bool joining_ = false;
 };

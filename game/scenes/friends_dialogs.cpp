@@ -7,6 +7,7 @@
 #include "game/friends/challenge_sender.h"
 #include "game/friends/chat_service_listener.h"
 #include "game/friends/chat_service_listener2.h"
+#include "game/friends/enter_private_code_dialog_controller.h"
 #include "game/scenes/friends_layout.h"
 #include "game/scenes/online_widgets.h"
 #include "game/session/game_manager.h"
@@ -17,6 +18,7 @@ namespace {
 
 using friends::ChatServiceListener;
 using friends::ChatServiceListener2;
+using friends::EnterPrivateCodeDialogController;
 using namespace online_ui;
 
 template <class T>
@@ -86,7 +88,42 @@ void buildInvitation(SceneObject& root, ChatServiceListener& invitations) {
   message.parent()->setActive(false);
 }
 
+void buildCodeDialog(SceneObject& root) {
+  auto& codes = root.add<EnterPrivateCodeDialogController>();
+  auto& panel = dialog(root, "EnterPrivateCodeDialog", "Join by code", 820);
+  label(panel, "Text", "Type the code your friend shared.", {0, 200}, {860, 100}, 42);
+  TextInput& input = field(panel, "PrivateCodeField", "8 digits", {0, 60});
+  input.characterLimit = 8;
+  input.addValueChangedHandler([](const std::string&) {
+    if (auto* c = EnterPrivateCodeDialogController::Instance(currentDevice())) c->onValueChanged();
+  });
+  codes.inputField = &input;
+  Text& hint = label(panel, "PrivateCodeHint", EnterPrivateCodeDialogController::HintText, {0, -50},
+                     {860, 80}, 38);
+  hint.color = Color::rgb(0xFFD166);
+  codes.confirmationText = &hint.object();
+  codes.joinButton = &button(panel, "PrivateCodeJoin", "button_yes", "JOIN", {-180, -230},
+                             {320, 130}, on(&EnterPrivateCodeDialogController::JoinByRoomID));
+  button(panel, "PrivateCodeClose", "button_no", "CLOSE", {180, -230}, {320, 130},
+         on(&EnterPrivateCodeDialogController::close));
+  codes.dialog = panel.parent();
+  panel.parent()->setActive(false);
+
+  auto& failed = dialog(root, "PrivateCodeFailedDialog", "Join by code", 600);
+  label(failed, "Text", "There is no private table with that code.", {0, 40}, {860, 180}, 44);
+  button(failed, "PrivateCodeFailedOk", "button_menu", "OK", {0, -170}, {320, 130},
+         on(&EnterPrivateCodeDialogController::closeFailedDialog));
+  codes.failedDialog = failed.parent();
+  failed.parent()->setActive(false);
+}
+
 }  // namespace
+
+void openPrivateCodeDialog(Device& device) {
+  DeviceScope scope(device);
+  if (!friends::EnterPrivateCodeDialogController::Instance(device)) makeFriendsDialogs(device);
+  if (auto* c = friends::EnterPrivateCodeDialogController::Instance(device)) c->open();
+}
 
 void makeFriendsDialogs(Device& device) {
   auto& root = device.scene().create("InvitationDialog");
@@ -97,6 +134,7 @@ void makeFriendsDialogs(Device& device) {
   root.add<friends::ChallengeSender>();
   buildFriendRequest(root, requests);
   buildInvitation(root, invitations);
+  buildCodeDialog(root);
 }
 
 }  // namespace zx::scenes

@@ -9,6 +9,9 @@ namespace zx::scenes {
 // Made with the other long-lived controllers when missing (after a user switch removed them).
 void makeFriendsDialogs(Device& device);
 
+// The menu's join-by-code button: the code dialog, empty.
+void openPrivateCodeDialog(Device& device);
+
 // The menu's friends button: shows the friends window on the current screen (built on first
 // use) and fills it with the player's friends and their online status.
 void openFriendsWindow(Device& device);

@@ -6,9 +6,13 @@
 // button_yes, button_no, button_exit, text_field, search_icon
 #include <spdlog/spdlog.h>
 
+#include "game/config/static_strings.h"
 #include "game/friends/backend_friend_entry.h"
+#include "game/friends/chat_service_listener.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/friends/invite_reward_text_script.h"
+#include "game/online/invitation_message.h"
+#include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/scenes/friends_layout.h"
 #include "game/scenes/online_widgets.h"
@@ -61,6 +65,40 @@ BackendFriendEntry& makeEntry(SceneObject& list, FacebookFriendsMenu& menu) {
   return entry;
 }
 
+// The stake of a challenge: the table's when the game offers it and the coins cover it, else the
+// highest offered stake the coins cover; -1 when none is covered.
+int challengeStake() {
+  auto& gm = GameManager::Instance();
+  const int coins = gm.myPlayerData.GetCoins();
+  if (online::isOfferedStake(gm.payoutCoins) && gm.payoutCoins <= coins) return gm.payoutCoins;
+  int best = -1;
+  for (int stake : StaticStrings::bidValues)
+    if (stake <= coins) best = stake;
+  return best;
+}
+
+// The challenge: a private room first; the friend gets its code once it exists.
+void challenge(const std::string& friendId) {
+  Device& device = currentDevice();
+  auto& gm = GameManager::Instance();
+  auto* online = online::OnlineManager::Instance(device);
+  const int stake = challengeStake();
+  if (!online || stake < 0) {
+    gm.challengedFriendID.clear();
+    if (auto* messages = friends::ChatServiceListener::Instance(device))
+      messages->showMessage(friends::ChatServiceListener::NotEnoughCoinsText);
+    return;
+  }
+  spdlog::info("{}: challenging {} at {}", device.name(), friendId, stake);
+  gm.type = MyGameType::Private;
+  gm.payoutCoins = stake;
+  gm.requiredPlayers = 4;
+  online::SetMyData& screen = online::ensureMatchFinding(device);
+  screen.MatchPlayer();
+  screen.setBackButton(true);
+  online->CreatePrivateRoom();
+}
+
 void buildConfirm(SceneObject& root, FacebookFriendsMenu& menu) {
   auto& panel = dialog(root, "FriendsConfirmDialog", "Remove friend", 640);
   menu.confirmDialogText = &label(panel, "Text", "", {0, 50}, {860, 200}, 44);
@@ -98,6 +136,7 @@ FacebookFriendsMenu& buildWindow(Device& device) {
   list.add<ScrollList>().spacing = 14;
   menu.list = &list;
   menu.entryTemplate = makeEntry;
+  menu.challenge = challenge;
   menu.emptyText = &label(panel, "EmptyText", "No friends yet. Add a player from a match.",
                           {0, 200}, {820, 200}, 44);
   menu.emptyText->object().setActive(false);

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "game/config/prefs_keys.h"
+#include "game/friends/enter_private_code_dialog_controller.h"
+#include "game/scenes/friends_layout.h"
 #include "tests/integration/friends_phones.h"
 #include "tests/integration/server_process.h"
 
@@ -98,6 +100,146 @@ TEST_F(FriendsFlow, AMatchThatLosesTheServerSaysWhatBecameOfTheStakeBeforeTheLog
   ASSERT_TRUE(
       phones.runUntil([&] { return phones[0].device().screens().current() == "LoginSplash"; }));
   EXPECT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
+}
+
+// A and B are friends on the backend (each on the other's list) and see each other.
+class Invitations : public FriendsFlow {
+ protected:
+  void SetUp() override {
+    FriendsFlow::SetUp();
+    phones.add(server.port(), dir(), 2);
+    ASSERT_TRUE(phones.logInAll()) << server.log();
+    befriend(0, 1);
+    befriend(1, 0);
+    ASSERT_TRUE(phones.runUntil([&] { return phones.statusSeen(1, phones.id(0)) == "2"; }));
+  }
+  void befriend(size_t who, size_t whom) {
+    DeviceScope scope(phones[who].device());
+    bool done = false;
+    phones[who].device().service<Backend>()->addFriend(
+        phones.id(whom), [&] { done = true; }, [&](const BackendError&) { done = true; });
+    ASSERT_TRUE(phones.runUntil([&] { return done; }));
+    phones[who].online()->refreshWatchedFriends();
+  }
+  // A challenges B from the friends window.
+  void challenge() {
+    scenes::openFriendsWindow(phones[0].device());
+    ASSERT_TRUE(phones.runUntil([&] { return phones.shown(0, "FriendEntry/ChallengeButton"); }));
+    phones.press(0, "FriendEntry/ChallengeButton");
+    ASSERT_TRUE(phones.runUntil([&] { return phones.room(0).inRoom(); })) << server.log();
+  }
+  void setCoins(size_t i, int coins) {
+    DeviceScope scope(phones[i].device());
+    phones[i].gm().myPlayerData.UpdateUserData({{"Coins", std::to_string(coins)}});
+  }
+  bool invitationShown(size_t i) { return phones.shown(i, "PrivateInvitationDialog"); }
+  Phones phones;
+};
+
+TEST_F(Invitations, AChallengedFriendWithEnoughCoinsAcceptsAndLandsInTheChallengersRoom) {
+  challenge();
+  const std::string code = phones.room(0).roomName();
+  ASSERT_TRUE(phones.runUntil([&] { return invitationShown(1); })) << server.log();
+  EXPECT_NE(
+      phones.textOf(1, "PrivateInvitationDialog/Panel/Text").find(" invite you to private room."),
+      std::string::npos);
+  EXPECT_EQ(phones[1].gm().payoutCoins, 15000000) << "nothing changes before the answer";
+  EXPECT_EQ(friends::ChatServiceListener::Instance(phones[1].device())->senderID, phones.id(0));
+  phones.press(1, "InvitationAccept");
+  ASSERT_TRUE(phones.runUntil([&] { return phones.room(1).inRoom(); })) << server.log();
+  EXPECT_EQ(phones.room(1).roomName(), code);
+  EXPECT_TRUE(phones.runUntil([&] { return phones.room(0).memberCount() == 2; }));
+  EXPECT_EQ(phones[1].gm().payoutCoins, phones[0].gm().payoutCoins) << "the room's stake";
+  EXPECT_EQ(phones[1].gm().type, MyGameType::Private);
+}
+
+TEST_F(Invitations, WithoutEnoughCoinsTheAcceptedInvitationShowsTheMessageDialog) {
+  setCoins(1, 100);
+  challenge();
+  ASSERT_TRUE(phones.runUntil([&] { return invitationShown(1); })) << server.log();
+  phones.press(1, "InvitationAccept");
+  ASSERT_TRUE(phones.runUntil(
+      [&] { return phones.shown(1, "InvitationMessageDialog") || phones[1].gm().dialog; }));
+  EXPECT_EQ(phones.textOf(1, "InvitationMessageDialog/Panel/Text"),
+            friends::ChatServiceListener::NotEnoughCoinsText);
+  phones.run(0.5);
+  EXPECT_FALSE(phones.room(1).inRoom());
+}
+
+TEST_F(Invitations, WithPrivateRoomRequestsOffAnInvitationLeavesNoTrace) {
+  phones[1].device().prefs().setInt(PrefsKeys::EnablePrivateRoomRequestes, 1);
+  const int stake = phones[1].gm().payoutCoins;
+  challenge();
+  phones.run(1.5);
+  EXPECT_FALSE(invitationShown(1));
+  EXPECT_FALSE(phones.room(1).inRoom());
+  EXPECT_EQ(phones[1].gm().payoutCoins, stake);
+  EXPECT_EQ(phones[1].gm().type, MyGameType::TwoPlayer);
+}
+
+TEST_F(Invitations, AForgedInvitationWithAHugeStakeOrABadCodeChangesNothing) {
+  const int stake = phones[1].gm().payoutCoins;
+  const std::string b = phones.id(1);
+  for (const std::string& forged :
+       {std::string("INVITE_TO_PLAY_PRIVATE;Eve;2147483647;12345678"),
+        std::string("INVITE_TO_PLAY_PRIVATE;Eve;99999999999999999999;12345678"),
+        std::string("INVITE_TO_PLAY_PRIVATE;Eve;500;1234567"),
+        std::string("INVITE_TO_PLAY_PRIVATE;Eve;500;../../x"),
+        std::string("INVITE_TO_PLAY_PRIVATE;Eve"),
+        std::string("INVITE_TO_PLAY_PRIVATE;") + std::string(600, 'x') + ";500;12345678"}) {
+    DeviceScope scope(phones[0].device());
+    phones[0].device().service<ChatClient>()->sendPrivateMessage(b, forged);
+  }
+  phones.run(1.5);
+  EXPECT_FALSE(invitationShown(1));
+  EXPECT_FALSE(phones.room(1).inRoom());
+  EXPECT_EQ(phones[1].gm().payoutCoins, stake);
+  EXPECT_EQ(phones[1].gm().type, MyGameType::TwoPlayer);
+}
+
+TEST_F(Invitations, ASevenDigitCodeCannotBeJoinedAndAWrongEightDigitCodeShowsTheFailedDialog) {
+  scenes::openPrivateCodeDialog(phones[1].device());
+  auto* codes = friends::EnterPrivateCodeDialogController::Instance(phones[1].device());
+  ASSERT_TRUE(codes && codes->inputField && codes->joinButton);
+  {
+    DeviceScope scope(phones[1].device());
+    codes->inputField->type("1234567");
+  }
+  EXPECT_FALSE(codes->joinButton->canBePressed());
+  EXPECT_TRUE(phones.shown(1, "PrivateCodeHint"));
+  {
+    DeviceScope scope(phones[1].device());
+    codes->JoinByRoomID();
+  }
+  phones.run(0.5);
+  EXPECT_FALSE(phones.room(1).inRoom());
+  EXPECT_FALSE(phones.shown(1, "PrivateCodeFailedDialog")) << "refused before any request";
+
+  // A code nobody created.
+  std::string code = "00000000";
+  {
+    DeviceScope scope(phones[1].device());
+    codes->inputField->type(code);
+  }
+  ASSERT_TRUE(codes->joinButton->canBePressed());
+  phones.press(1, "PrivateCodeJoin");
+  ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "PrivateCodeFailedDialog"); }))
+      << server.log();
+  EXPECT_FALSE(phones.room(1).inRoom());
+}
+
+TEST_F(Invitations, TheRightCodeJoinsTheRoomWithItsStake) {
+  challenge();
+  const std::string code = phones.room(0).roomName();
+  scenes::openPrivateCodeDialog(phones[1].device());
+  {
+    DeviceScope scope(phones[1].device());
+    friends::EnterPrivateCodeDialogController::Instance(phones[1].device())->inputField->type(code);
+  }
+  phones.press(1, "PrivateCodeJoin");
+  ASSERT_TRUE(phones.runUntil([&] { return phones.room(1).inRoom(); })) << server.log();
+  EXPECT_EQ(phones.room(1).roomName(), code);
+  EXPECT_EQ(phones[1].gm().payoutCoins, phones[0].gm().payoutCoins);
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ namespace zx::itest {
 
 class Phones {
  public:
-  explicit Phones(std::uint16_t port, const std::string& dir, int count) {
+  Phones() = default;
+  explicit Phones(std::uint16_t port, const std::string& dir, int count) { add(port, dir, count); }
+  void add(std::uint16_t port, const std::string& dir, int count) {
     for (int i = 0; i < count; ++i)
       phones.push_back(std::make_unique<LoginClient>(port, dir + "/phone" + std::to_string(i)));
   }
