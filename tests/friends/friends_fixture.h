@@ -25,8 +25,7 @@ class FriendsTest : public OnlineTest {
     backend->loginAs("ME");
     {
       DeviceScope scope(device);
-      auto& holder =
-          device.scene().create(std::string(StaticGameVariablesController::ObjectName));
+      auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
       holder.keepAcrossScreens();
       auto& vars = holder.add<StaticGameVariablesController>();
       for (int i = 0; i < art::kAvatarCount; ++i)
@@ -40,7 +39,8 @@ class FriendsTest : public OnlineTest {
   void befriend(const std::string& id, const std::string& name) {
     backend->addPlayer(id, {{"PlayerName", name}, {"AvatarIndex", "3"}}).displayName = id;
     DeviceScope scope(device);
-    backend->addFriend(id, [] {}, [](const BackendError&) {});
+    backend->addFriend(
+        id, [] {}, [](const BackendError&) {});
     frames(1);
   }
   friends::FacebookFriendsMenu& openWindow() {
@@ -75,11 +75,13 @@ class FriendsTest : public OnlineTest {
   // The chat service reporting a watched friend's status.
   void status(const std::string& id, int code) {
     DeviceScope scope(device);
-    for (auto* l : std::vector<ChatListener*>(chat->listeners)) l->onStatusUpdate(id, code, false, "");
+    for (auto* l : std::vector<ChatListener*>(chat->listeners))
+      l->onStatusUpdate(id, code, false, "");
   }
   void privateMessage(const std::string& sender, const std::string& text) {
     DeviceScope scope(device);
-    for (auto* l : std::vector<ChatListener*>(chat->listeners)) l->onPrivateMessage(sender, text, "");
+    for (auto* l : std::vector<ChatListener*>(chat->listeners))
+      l->onPrivateMessage(sender, text, "");
   }
 };
 

@@ -12,7 +12,7 @@ TEST(FriendName, NamesOfFourteenCharactersOrMoreShowTwelveAndDots) {
       {"Anna", "Anna"},
       {"Thirteen char", "Thirteen char"},
       {"Fourteen chars", "Fourteen cha..."},
-      {"ÅÅÅÅÅÅÅÅÅÅÅÅÅ", "ÅÅÅÅÅÅÅÅÅÅÅÅÅ"},      // 13 characters in 26 bytes
+      {"ÅÅÅÅÅÅÅÅÅÅÅÅÅ", "ÅÅÅÅÅÅÅÅÅÅÅÅÅ"},     // 13 characters in 26 bytes
       {"ÅÅÅÅÅÅÅÅÅÅÅÅÅÅ", "ÅÅÅÅÅÅÅÅÅÅÅÅ..."},  // cut between characters
       {"", ""},
   };
