@@ -14,6 +14,7 @@
 #include "apps/zandorix/login_automation.h"
 #include "apps/zandorix/screen_capture.h"
 #include "apps/zandorix/session_setup.h"
+#include "apps/zandorix/window_automation.h"
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
@@ -32,7 +33,8 @@ uint64_t seedOf(const Options& o) {
 
 int runHeadless(const Options& o) {
   // The JSON report is the only thing on standard output.
-  if (!o.login.empty()) spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
+  if (!o.login.empty() || !o.window.empty())
+    spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
   std::string error;
@@ -90,6 +92,20 @@ int runHeadless(const Options& o) {
       if (login->finished() && ++framesAfterLogin > 2) break;
     }
   }
+  if (!o.window.empty()) {
+    {
+      DeviceScope scope(device);
+      openWindow(device, o.window);
+    }
+    // One more second for the answers the window waits for (the friends list, the pictures).
+    const double shownUntil = runtime.now() + 1.0;
+    while (runtime.now() < shownUntil) {
+      if (o.serverGiven)
+        std::this_thread::sleep_until(wallStart +
+                                      std::chrono::duration<double>(runtime.now() - virtualStart));
+      runtime.step();
+    }
+  }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
                device.screens().current(), pilot.taps(), pilot.misses());
   if (!o.screenshot.empty()) {
@@ -97,6 +113,7 @@ int runHeadless(const Options& o) {
     spdlog::info("screenshot {}", o.screenshot);
   }
   if (login) std::printf("%s\n", loginReport(device).c_str());
+  if (!o.window.empty()) std::printf("%s\n", windowReport(device, o.window).c_str());
   return 0;
 }
 

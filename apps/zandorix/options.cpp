@@ -18,7 +18,8 @@ const char* usage() {
   return "usage: zandorix [--screen NAME] [--bots 1|3] [--players 2-4] [--server URL] [--seed N] "
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
-         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
+         "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]\n"
+         "                [--window NAME]]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
@@ -27,7 +28,12 @@ const char* usage() {
          "real\n"
          "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
          "coins,\n"
-         "  avatar, logged_type, connection_lost.\n";
+         "  avatar, logged_type, connection_lost.\n"
+         "--window NAME (headless): after the login (or the first screen) opens one of friends,\n"
+         "  code, invitation, friend-request, connection-lost, match-lost (the dialogs with a\n"
+         "  sample sender), plays one more second, takes the screenshot there and prints one\n"
+         "  JSON line: window, screen, shown, texts (and for friends: entries with id, name,\n"
+         "  status, shown).\n";
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -91,6 +97,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.login = v;
       if (o.login != "guest" && !parseEmailLogin(o.login))
         return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
+    } else if (a == "--window") {
+      if (!value(v)) return std::nullopt;
+      o.window = v;
+      if (o.window != "friends" && o.window != "code" && o.window != "invitation" &&
+          o.window != "friend-request" && o.window != "connection-lost" && o.window != "match-lost")
+        return error =
+                   "--window takes friends, code, invitation, friend-request, "
+                   "connection-lost or match-lost",
+               std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -112,6 +127,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
+  if (!o.window.empty() && !o.headless) return error = "--window needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

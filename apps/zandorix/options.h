@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW]]
+//            [--login HOW] [--window NAME]]
 
 #include <optional>
 #include <string>
@@ -27,6 +27,8 @@ struct Options {
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
+  // headless: a friends or connection window to open (after the login, if any) and report on.
+  std::string window;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
