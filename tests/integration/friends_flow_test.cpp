@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "game/config/prefs_keys.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
@@ -101,6 +103,29 @@ TEST_F(FriendsFlow, AMatchThatLosesTheServerSaysWhatBecameOfTheStakeBeforeTheLog
       phones.runUntil([&] { return phones[0].device().screens().current() == "LoginSplash"; }));
   EXPECT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
 }
+
+#ifdef ZX_CLIENT_BINARY
+// The client program opens the friends window after its login and says what it shows.
+TEST_F(FriendsFlow, TheHeadlessClientOpensTheFriendsWindowAndReportsIt) {
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
+      " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " + dir() +
+      " --login guest --window friends --after 20 2>/dev/null";
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::vector<std::string> lines;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, out)) lines.push_back(buffer);
+  EXPECT_EQ(::pclose(out), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  auto j = nlohmann::json::parse(lines[1], nullptr, false);
+  ASSERT_TRUE(j.is_object()) << lines[1];
+  EXPECT_EQ(j["window"], "friends");
+  EXPECT_EQ(j["screen"], "MenuScene");
+  EXPECT_TRUE(j["shown"].get<bool>());
+  EXPECT_TRUE(j["entries"].empty());
+}
+#endif
 
 // A and B are friends on the backend (each on the other's list) and see each other.
 class Invitations : public FriendsFlow {

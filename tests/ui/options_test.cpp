@@ -81,11 +81,24 @@ TEST(Options, RefusesWhatItCannotDo) {
                                                      {"--login", "guest"},  // needs --headless
                                                      {"--headless", "--login", "admin"},
                                                      {"--headless", "--login", "email:"},
-                                                     {"--headless", "--login", "email:a@b.cd"}};
+                                                     {"--headless", "--login", "email:a@b.cd"},
+                                                     {"--window", "friends"},  // needs --headless
+                                                     {"--headless", "--window", "shop"},
+                                                     {"--headless", "--window"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(Options, AWindowNamesOneOfTheFriendsAndConnectionWindows) {
+  for (const char* name :
+       {"friends", "code", "invitation", "friend-request", "connection-lost", "match-lost"}) {
+    std::string error;
+    auto o = parse({"--headless", "--window", name}, error);
+    ASSERT_TRUE(o) << name << ": " << error;
+    EXPECT_EQ(o->window, name);
   }
 }
 
