@@ -6,6 +6,8 @@
 #include "game/session/game_manager.h"
 #include "game/session/player_object.h"
 #include "platform/backend.h"
+#include "platform/room.h"
+#include "rules/match_commands.h"
 
 namespace zx {
 
@@ -20,6 +22,10 @@ void AddFriendController::hideMenu() {
 void AddFriendController::AddFriend() {
   hideMenu();
   if (!gui) return;
+  // Announced to the room, as the friends buttons do; no device acts on it.
+  if (RoomClient* r = device().service<RoomClient>();
+      r && r->inRoom() && !GameManager::Instance().offlineMode)
+    r->raiseEvent(rules::code(rules::EventCode::FriendButtonPressed), int32_t{1});
   gui->AddFriendButtonClick([](bool sent) {
     if (!sent) return;
     if (auto* check = controllerOf<CheckIfPlayerIsFriend>(GameManager::Instance().smallMenu))

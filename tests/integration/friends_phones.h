@@ -13,9 +13,8 @@
 #include "game/friends/chat_service_listener.h"
 #include "game/friends/chat_service_listener2.h"
 #include "game/match/game_gui_controller.h"
-#include "game/match/offline_match.h"
+#include "game/online/match_finding.h"
 #include "game/session/game_manager.h"
-#include "rules/bot_script.h"
 #include "tests/integration/login_client.h"
 
 namespace zx::itest {
@@ -57,42 +56,21 @@ class Phones {
   LoginClient& operator[](size_t i) { return *phones[i]; }
   std::string id(size_t i) { return phones[i]->online()->backendPlayerId; }
 
-  // Phones 0 and 1 in one two-seat room, on the match screen.
+  // Phones 0 and 1 find each other at a two-seat table of 500 and reach the match screen.
   bool meetInMatch() {
-    LoginClient& host = *phones[0];
-    {
-      DeviceScope scope(host.device());
-      RoomOptions options;
-      options.maxMembers = 2;
-      options.properties = {
-          {"bt", rules::formatBotScript(match::makeBotScript(host.device().random(), 20))},
-          {"fp", "0"}};
-      host.device().service<RoomClient>()->createRoom("", options);
-    }
-    if (!runUntil([&] { return room(0).inRoom(); })) return false;
-    {
-      DeviceScope scope(phones[1]->device());
-      room(1).joinRoom(room(0).roomName());
-    }
-    if (!runUntil([&] { return room(0).memberCount() == 2 && room(1).memberCount() == 2; }))
-      return false;
-    for (size_t i = 0; i < 2; ++i) {
+    auto search = [&](size_t i) {
       DeviceScope scope(phones[i]->device());
       auto& gm = GameManager::Instance();
       gm.type = MyGameType::TwoPlayer;
+      gm.mode = MyGameMode::Classic;
       gm.payoutCoins = 500;
       gm.requiredPlayers = 2;
-      rules::BotScript script;
-      rules::parseBotScript(room(i).roomProperties().at("bt"), script);
-      gm.botDiceValues = script.dice;
-      gm.botDelays = script.delays;
-      gm.firstPlayerInGame = 0;
-      gm.roomOwner = i == 0;
-      const auto others = room(i).otherMembers();
-      gm.opponentsIDs[0] = others.at(0).name;
-      gm.opponentsNames[0] = others.at(0).name;
-      phones[i]->device().screens().load("GameScene");
-    }
+      online::ensureMatchFinding(phones[i]->device()).MatchPlayer();
+      phones[i]->online()->JoinRoomAndStartGame();
+    };
+    search(0);
+    if (!runUntil([&] { return room(0).inRoom(); })) return false;
+    search(1);
     return runUntil([&] {
       return gui(0) && gui(1) && gui(0)->playerObjects.size() == 2 &&
              gui(1)->playerObjects.size() == 2;

@@ -16,9 +16,7 @@ struct SmallMenu : ::testing::Test {
   }
   AddFriendController& menu() { return *m.gui().PlayerInfoWindow->get<AddFriendController>(); }
   SceneObject& addButton() { return *m.gui().PlayerInfoWindow->findChild("AddFriend"); }
-  std::string notice() {
-    return m.gui().addedFriendWindow->getInChildren<Text>(true)->text;
-  }
+  std::string notice() { return m.gui().addedFriendWindow->getInChildren<Text>(true)->text; }
   void tap(const std::string& id) {
     DeviceScope scope(m.device);
     m.gui().ButtonClick(id);
@@ -33,6 +31,7 @@ TEST_F(SmallMenu, AsksThePlayerWhoseAvatarWasTappedNotTheFirstOther) {
   menu().AddFriend();
   m.runtime.step();
   ASSERT_EQ(m.backend->count("addFriend"), 1);
+  EXPECT_EQ(m.room->count(192), 1) << "the friend button is announced";
   EXPECT_EQ(std::get<std::string>(m.room->raised.back().content), "ME;Me;zed");
   EXPECT_EQ(notice(), GameGUIController::kFriendRequestSentText);
   EXPECT_FALSE(addButton().activeSelf()) << "asked once is enough";
@@ -54,7 +53,8 @@ TEST_F(SmallMenu, AFailedRequestSaysSoAndKeepsTheButton) {
 TEST_F(SmallMenu, AFriendAlreadyListedGetsNoAddFriendButton) {
   {
     DeviceScope scope(m.device);
-    m.backend->addFriend("zed", [] {}, [](const BackendError&) {});
+    m.backend->addFriend(
+        "zed", [] {}, [](const BackendError&) {});
   }
   m.runtime.step();
   tap("zed");
