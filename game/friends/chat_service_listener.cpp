@@ -75,7 +75,10 @@ void ChatServiceListener::hideDialog(const std::string& a) {
   if (r && r->inRoom()) {
     // Back at the matchmaking server the join runs, once.
     leftRoom = true;
-    r->leaveRoom();
+    if (auto* online = online::OnlineManager::Instance(device()))
+      online->LeaveRoom();
+    else
+      r->leaveRoom();
     return;
   }
   join();
