@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdio>
@@ -13,17 +14,22 @@
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/login_automation.h"
 #include "apps/zandorix/screen_capture.h"
+#include "apps/zandorix/table_automation.h"
 #include "apps/zandorix/session_setup.h"
 #include "apps/zandorix/window_automation.h"
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
+#include "platform/room.h"
+#include "services/recording_share.h"
 #include "services/services.h"
 
 namespace zx::app {
 
 namespace {
+constexpr double kSearchSpeed = 5;
+
 uint64_t seedOf(const Options& o) {
   return o.seed
              ? o.seed
@@ -57,6 +63,8 @@ int runHeadless(const Options& o) {
                                                           .socialUrl = settings.SocialUrl,
                                                           .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
+  // Shares are kept, not shown: there is no one to hand them to.
+  device.provide<Share>(std::make_shared<services::RecordingShare>());
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);
@@ -71,16 +79,20 @@ int runHeadless(const Options& o) {
   runtime.step();
   std::optional<LoginAutomation> login;
   if (!o.login.empty()) login.emplace(device, o.login);
+  std::optional<TableAutomation> table;
+  if (auto choice = o.table.empty() ? std::nullopt : parseTableChoice(o.table))
+    table.emplace(device, *choice);
   // A real server answers on the real clock: virtual time must not run ahead of it, or every
   // time limit would pass before the first answer.
-  const auto wallStart = std::chrono::steady_clock::now();
-  const double virtualStart = runtime.now();
+  auto wallStart = std::chrono::steady_clock::now();
+  double virtualStart = runtime.now();
+  double pace = 1;
   const double end = runtime.now() + o.after;
   int framesAfterLogin = 0;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
-      std::this_thread::sleep_until(wallStart +
-                                    std::chrono::duration<double>(runtime.now() - virtualStart));
+      std::this_thread::sleep_until(
+          wallStart + std::chrono::duration<double>((runtime.now() - virtualStart) / pace));
     runtime.step();
     list.build(device.scene());
     DeviceScope scope(device);
@@ -89,7 +101,29 @@ int runHeadless(const Options& o) {
       login->step();
       // Two more frames: the menu's components start, so the report and the screenshot show
       // the screen as a player first sees it.
-      if (login->finished() && ++framesAfterLogin > 2) break;
+      if (framesAfterLogin > 2 || (login->finished() && ++framesAfterLogin > 2)) {
+        if (!table) break;
+        // Logged in: the table's waits and the match may run faster than the real clock; the
+        // waits no more than kSearchSpeed times, so that clients started together still
+        // reach one table within its wait for players.
+        const double wanted = table->searching() ? std::min(o.speed, kSearchSpeed) : o.speed;
+        if (pace != wanted) {
+          wallStart = std::chrono::steady_clock::now();
+          virtualStart = runtime.now();
+          pace = wanted;
+        }
+        table->step();
+        if (table->finished()) break;
+      }
+    }
+  }
+  if (table && table->picked()) {
+    // The last events (a finish) still reach the others before the connection closes.
+    if (auto* room = device.service<RoomClient>()) room->sendOutgoingNow();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+      runtime.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   if (!o.window.empty()) {
@@ -101,8 +135,8 @@ int runHeadless(const Options& o) {
     const double shownUntil = runtime.now() + 1.0;
     while (runtime.now() < shownUntil) {
       if (o.serverGiven)
-        std::this_thread::sleep_until(wallStart +
-                                      std::chrono::duration<double>(runtime.now() - virtualStart));
+        std::this_thread::sleep_until(
+            wallStart + std::chrono::duration<double>((runtime.now() - virtualStart) / pace));
       runtime.step();
     }
   }
@@ -112,7 +146,10 @@ int runHeadless(const Options& o) {
     if (!capture(device.scene(), o.screenshot)) return 1;
     spdlog::info("screenshot {}", o.screenshot);
   }
-  if (login) std::printf("%s\n", loginReport(device).c_str());
+  if (table)
+    std::printf("%s\n", tableReport(device, loginReport(device)).c_str());
+  else if (login)
+    std::printf("%s\n", loginReport(device).c_str());
   if (!o.window.empty()) std::printf("%s\n", windowReport(device, o.window).c_str());
   return 0;
 }

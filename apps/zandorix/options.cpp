@@ -1,8 +1,11 @@
 #include "apps/zandorix/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+
+#include "game/config/static_strings.h"
 
 namespace zx::app {
 
@@ -33,7 +36,42 @@ const char* usage() {
          "  code, invitation, friend-request, connection-lost, match-lost (the dialogs with a\n"
          "  sample sender), plays one more second, takes the screenshot there and prints one\n"
          "  JSON line: window, screen, shown, texts (and for friends: entries with id, name,\n"
-         "  status, shown).\n";
+         "  status, shown).\n"
+         "--table MODE:TYPE:STAKE (headless, with --login): after the login picks that table\n"
+         "  (MODE Classic|Master|Quick, TYPE TwoPlayer|FourPlayer, STAKE one of the table stakes,\n"
+         "  e.g. Classic:TwoPlayer:500), waits on the match-finding screen, plays the match with\n"
+         "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
+         "  board_hash (the board's hash after the last turn, hexadecimal).\n"
+         "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
+         "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
+         "  most 5 times (clients started together still meet within its 10 s wait).\n";
+}
+
+std::optional<TableChoice> parseTableChoice(const std::string& table) {
+  const auto first = table.find(':');
+  const auto second = first == std::string::npos ? first : table.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::string mode = table.substr(0, first),
+                    type = table.substr(first + 1, second - first - 1);
+  TableChoice c;
+  if (mode == "Classic")
+    c.mode = MyGameMode::Classic;
+  else if (mode == "Master")
+    c.mode = MyGameMode::Master;
+  else if (mode == "Quick")
+    c.mode = MyGameMode::Quick;
+  else
+    return std::nullopt;
+  if (type == "TwoPlayer")
+    c.type = MyGameType::TwoPlayer;
+  else if (type == "FourPlayer")
+    c.type = MyGameType::FourPlayer;
+  else
+    return std::nullopt;
+  if (!number(std::string_view(table).substr(second + 1), c.stake)) return std::nullopt;
+  const auto& stakes = StaticStrings::bidValues;
+  if (std::find(stakes.begin(), stakes.end(), c.stake) == stakes.end()) return std::nullopt;
+  return c;
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -106,6 +144,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                    "--window takes friends, code, invitation, friend-request, "
                    "connection-lost or match-lost",
                std::nullopt;
+    } else if (a == "--table") {
+      if (!value(v)) return std::nullopt;
+      o.table = v;
+      if (!parseTableChoice(o.table))
+        return error = "--table takes MODE:TYPE:STAKE, e.g. Classic:TwoPlayer:500", std::nullopt;
+    } else if (a == "--speed") {
+      if (!value(v)) return std::nullopt;
+      const std::string s(v);
+      char* end = nullptr;
+      o.speed = std::strtod(s.c_str(), &end);
+      if (end != s.c_str() + s.size() || !(o.speed >= 1 && o.speed <= 100))
+        return error = "--speed takes 1 to 100", std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -128,6 +178,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
   if (!o.window.empty() && !o.headless) return error = "--window needs --headless", std::nullopt;
+  if (!o.table.empty() && o.login.empty()) return error = "--table needs --login", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

@@ -3,10 +3,12 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW] [--window NAME]]
+//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]] [--window NAME]]
 
 #include <optional>
 #include <string>
+
+#include "game/config/enums.h"
 
 namespace zx::app {
 
@@ -29,7 +31,19 @@ struct Options {
   std::string login;
   // headless: a friends or connection window to open (after the login, if any) and report on.
   std::string window;
+  // headless, with --login: the table to pick on the menu, e.g. "Classic:TwoPlayer:500".
+  std::string table;
+  // headless with a server: virtual seconds per real second once logged in.
+  double speed = 1;
 };
+
+// The parts of --table MODE:TYPE:STAKE.
+struct TableChoice {
+  MyGameMode mode = MyGameMode::Classic;
+  MyGameType type = MyGameType::TwoPlayer;
+  int stake = 0;
+};
+std::optional<TableChoice> parseTableChoice(const std::string& table);
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
 struct EmailLogin {

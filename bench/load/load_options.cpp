@@ -10,7 +10,18 @@ std::string loadUsage() {
   return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R "
          "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
-         "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n";
+         "       zandorix-load --server ws://HOST:PORT --clients N --random-join [--tables 2,4]\n"
+         "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n"
+         "--random-join: every client looks for a table the way the game does (a random join on\n"
+         "  the table's key, else a room of its own) instead of joining rooms by name; client i\n"
+         "  wants a table of the i-th of --tables seats (cycling). Reports the request-to-joined\n"
+         "  latency, rooms full and partial, and anyone seated twice or at another key.\n";
+}
+
+std::string tableKey(std::uint32_t seats) {
+  if (seats == 2) return "ClassicTwoPlayer500";
+  if (seats == 4) return "ClassicFourPlayer500";
+  return "ClassicSeats" + std::to_string(seats) + "x500";
 }
 
 bool isLoopback(const std::string& host) {
@@ -64,6 +75,10 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
       o.busyPoll = true;
       continue;
     }
+    if (name == "--random-join") {
+      o.randomJoin = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return name + " needs a value\n" + loadUsage();
     const std::string value = args[++i];
     try {
@@ -85,7 +100,15 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
         o.idPrefix = value;
       else if (name == "--app-id")
         o.appId = value;
-      else
+      else if (name == "--tables") {
+        o.tables.clear();
+        for (std::size_t at = 0; at <= value.size();) {
+          std::size_t comma = value.find(',', at);
+          if (comma == std::string::npos) comma = value.size();
+          o.tables.push_back(static_cast<std::uint32_t>(std::stoul(value.substr(at, comma - at))));
+          at = comma + 1;
+        }
+      } else
         return "unknown option " + name + "\n" + loadUsage();
     } catch (...) {
       return "bad value for " + name + ": " + value;
@@ -96,6 +119,9 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   if (!(o.rate > 0 && o.rate <= 1000)) return "--rate must be above 0 and at most 1000";
   if (!(o.duration > 0 && o.duration <= 600)) return "--duration must be above 0 and at most 600";
   if (o.threads > 64) return "--threads must be at most 64";
+  if (o.tables.empty()) return "--tables needs at least one seat count";
+  for (auto seats : o.tables)
+    if (seats < 2 || seats > 16) return "--tables takes seat counts of 2 to 16";
   return o;
 }
 

@@ -22,7 +22,14 @@ struct LoadOptions {
   // Poll instead of sleeping in epoll: on loopback a sleeping receiver makes every server
   // write pay for waking it, which a real network does not charge to the server.
   bool busyPoll = false;
+  // Matchmaking instead of rooms by name: every client joins a random room of its table's key
+  // (creating one when none has a free seat); client i looks for a table of tables[i % n] seats.
+  bool randomJoin = false;
+  std::vector<std::uint32_t> tables{2, 4};
 };
+
+// The room property "m" of a table of `seats` seats, in the game's form.
+std::string tableKey(std::uint32_t seats);
 
 std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::string>& args);
 // True for 127.0.0.0/8 and ::1 (literal addresses; "localhost" is read as 127.0.0.1).

@@ -93,6 +93,9 @@ struct LoadWorker::Impl {
     for (std::uint32_t index : indexes) {
       auto c = std::make_unique<Client>();
       c->index = index;
+      c->seats =
+          s.options.randomJoin ? s.options.tables[index % s.options.tables.size()] : roomSize;
+      c->key = tableKey(c->seats);
       if (index % roomSize == 0 || rooms.empty()) {
         rooms.push_back(std::make_unique<Room>());
         rooms.back()->name = s.options.idPrefix + "-room-" + std::to_string(index / roomSize);
@@ -277,7 +280,49 @@ struct LoadWorker::Impl {
       ++totals.reordered;
   }
 
+  // Matchmaking as the game does it: random join on the key, else a room of one's own.
+  void onMatchmaking(Client& c, const rm::ServerMessage& m) {
+    if (std::holds_alternative<rm::Connected>(m)) {
+      c.connected = true;
+      shared.connected.fetch_add(1);
+      c.requestUs = shared.nowUs();
+      queue(c, rm::ClientMessage{rm::JoinRandom{{{"m", c.key}}}});
+    } else if (auto* f = std::get_if<rm::JoinRandomFailed>(&m)) {
+      if (f->reason != rm::Errc::NoMatch) {
+        ++totals.errors;
+        shared.failed.fetch_add(1);
+        return;
+      }
+      const auto seats = static_cast<std::uint8_t>(c.seats);
+      queue(c, rm::ClientMessage{rm::Create{"", seats, {{"m", c.key}}, {"m"}, true, true}});
+    } else if (auto* j = std::get_if<rm::Joined>(&m)) {
+      totals.joinLatency.record(shared.nowUs() - c.requestUs);
+      if (++c.joinedCount > 1) ++totals.seatedTwice;
+      auto key = j->room.properties.find("m");
+      if (key == j->room.properties.end() || key->second != c.key) ++totals.wrongKey;
+      totals.placements.push_back({j->room.name, c.key, c.seats});
+      c.ownActor = j->room.ownActor;
+      c.members = static_cast<std::uint32_t>(j->room.members.size());
+      shared.seated.fetch_add(1);
+      checkFull(c);
+    } else if (std::holds_alternative<rm::MemberEntered>(m)) {
+      ++c.members;
+      checkFull(c);
+    } else if (std::holds_alternative<rm::MemberLeft>(m)) {
+      --c.members;
+      if (!shared.stopping.load()) ++totals.errors;
+    } else if (auto* e = std::get_if<rm::Error>(&m)) {
+      ++totals.errors;
+      if (totals.errors < 5)
+        std::fprintf(stderr, "client %u: server error %s\n", c.index, e->message.c_str());
+    } else if (std::holds_alternative<rm::CreateFailed>(m)) {
+      ++totals.errors;
+      shared.failed.fetch_add(1);
+    }
+  }
+
   void onControl(Client& c, const rm::ServerMessage& m) {
+    if (shared.options.randomJoin) return onMatchmaking(c, m);
     Room& room = *c.room;
     if (std::holds_alternative<rm::Connected>(m)) {
       c.connected = true;
@@ -320,7 +365,7 @@ struct LoadWorker::Impl {
   }
 
   void checkFull(Client& c) {
-    if (c.full || c.members < shared.options.roomSize) return;
+    if (c.full || c.members < c.seats) return;
     c.full = true;
     shared.inFullRoom.fetch_add(1);
   }

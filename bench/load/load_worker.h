@@ -47,6 +47,7 @@ struct Shared {
   std::atomic<std::int64_t> stopUs{INT64_MAX};
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> delivered{0};  // all deliveries, for the drain check
+  std::atomic<std::uint32_t> seated{0};     // random join: clients in a room
 
   std::int64_t nowUs() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -74,6 +75,17 @@ struct Client {
   std::int64_t nextSendUs = 0;
   std::array<std::uint32_t, 17> received{};  // per sender actor
   std::array<std::uint32_t, 17> nextSeq{};
+  // Random join: the table looked for, when the request went out, and the rooms joined.
+  std::string key;
+  std::uint32_t seats = 0;
+  std::int64_t requestUs = 0;
+  std::uint32_t joinedCount = 0;
+};
+
+// Random join: one client's seat, for the checks across threads at the end.
+struct Placement {
+  std::string room, key;
+  std::uint32_t seats = 0;
 };
 
 struct Room {
@@ -90,6 +102,11 @@ struct WorkerTotals {
   std::uint64_t lost = 0;
   std::uint64_t errors = 0;
   std::uint64_t sendDropped = 0;
+  // Random join.
+  LatencyHistogram joinLatency;
+  std::uint64_t seatedTwice = 0;
+  std::uint64_t wrongKey = 0;
+  std::vector<Placement> placements;
 };
 
 class LoadWorker {

@@ -3,7 +3,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -59,6 +61,82 @@ bool waitFor(Done done, std::chrono::seconds limit) {
   return true;
 }
 
+// Random join: waits until every client is in a room and nothing has moved for two seconds,
+// then checks the seats across threads and prints the figures.
+int matchmakingRun(Shared& shared, std::vector<std::unique_ptr<LoadWorker>>& workers,
+                   double loginSeconds) {
+  const LoadOptions& o = shared.options;
+  const auto t0 = Clock::now();
+  for (auto& w : workers) w->startClients();
+  std::uint64_t progress = 0;
+  auto lastMove = Clock::now();
+  while (Clock::now() - lastMove <
+         std::chrono::seconds(shared.seated.load() >= o.clients ? 2 : 10)) {
+    const std::uint64_t now = shared.seated.load() + shared.inFullRoom.load() +
+                              shared.connected.load() + shared.failed.load();
+    if (now != progress) {
+      progress = now;
+      lastMove = Clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const double seatSeconds = std::chrono::duration<double>(lastMove - t0).count();
+  shared.stopping = true;
+  for (auto& w : workers) w->stop();
+
+  WorkerTotals all;
+  std::map<std::string, std::pair<std::vector<std::string>, std::uint32_t>> rooms;
+  for (auto& w : workers) {
+    WorkerTotals t = w->totals();
+    all.joinLatency.merge(t.joinLatency);
+    all.errors += t.errors;
+    all.seatedTwice += t.seatedTwice;
+    all.wrongKey += t.wrongKey;
+    for (const Placement& p : t.placements) {
+      auto& room = rooms[p.room];
+      room.first.push_back(p.key);
+      room.second = p.seats;
+    }
+  }
+  std::uint64_t full = 0, partial = 0, overFull = 0, mixed = 0;
+  for (const auto& [name, room] : rooms) {
+    const auto& keys = room.first;
+    if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return k != keys[0]; }))
+      ++mixed;
+    if (keys.size() > room.second)
+      ++overFull;
+    else if (keys.size() == room.second)
+      ++full;
+    else
+      ++partial;
+  }
+  nlohmann::json out = {
+      {"mode", "random-join"},
+      {"clients", o.clients},
+      {"threads", workers.size()},
+      {"login_s", loginSeconds},
+      {"connected", shared.connected.load()},
+      {"seated", shared.seated.load()},
+      {"in_full_rooms", shared.inFullRoom.load()},
+      {"rooms", rooms.size()},
+      {"full_rooms", full},
+      {"partial_rooms", partial},
+      {"over_full_rooms", overFull},
+      {"mixed_key_rooms", mixed},
+      {"wrong_key", all.wrongKey},
+      {"seated_twice", all.seatedTwice},
+      {"seat_s", seatSeconds},
+      {"join_p50_ms", all.joinLatency.quantileMs(0.50)},
+      {"join_p99_ms", all.joinLatency.quantileMs(0.99)},
+      {"join_p999_ms", all.joinLatency.quantileMs(0.999)},
+      {"join_max_ms", all.joinLatency.maxMs()},
+      {"errors", all.errors + shared.failed.load()},
+  };
+  std::printf("%s\n", out.dump().c_str());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +164,7 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w->startLogins(4);
   waitFor([&] { return shared.loginsDone.load() >= o.clients; }, std::chrono::seconds(300));
   const double loginSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (o.randomJoin) return matchmakingRun(shared, workers, loginSeconds);
 
   for (auto& w : workers) w->startClients();
   const std::uint32_t inFullRooms = o.clients / o.roomSize * o.roomSize;

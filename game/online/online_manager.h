@@ -8,6 +8,7 @@
 // earlier attempt (or arrive after the limit) are dropped, so no login ever reports to another
 // login's caller.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -227,6 +228,7 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     CallHandle poll, botStart, start;
     std::vector<CallHandle> bots;
     bool botsLoading = false;
+    std::array<bool, 3> counted{};  // the slot's arrival was counted
     double botsAt = -1;
     int privateAttempts = 0;
   };
@@ -243,6 +245,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   const std::vector<PictureRef>& builtInAvatars();
   bool fromHost(int senderActor);
   Matchmaking mm_;
+  // Actors of the current room that reported ready: each counts once.
+  std::vector<int> readyActors_;
 };
 
 // Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is

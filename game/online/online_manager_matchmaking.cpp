@@ -192,6 +192,7 @@ void OnlineManager::onCreatedRoom() {
   auto& gm = GameManager::Instance();
   gm.roomOwner = true;
   gm.currentPlayersCount = 1;
+  spdlog::info("{}: created room {}", device().name(), rooms()->roomName());
   if (auto* ca = ControlAvatars::Instance(device())) ca->updateRoomID(rooms()->roomName());
 }
 
@@ -225,6 +226,7 @@ void OnlineManager::readRoomProperties() {
 
 void OnlineManager::onJoinedRoom() {
   isInLobby = false;
+  readyActors_.clear();
   RoomClient* r = rooms();
   if (!mm_.active) {
     // A join answered after the search was cancelled.
@@ -325,6 +327,7 @@ void OnlineManager::opponentReady(int index, const std::string& id, PictureRef p
   auto& gm = GameManager::Instance();
   if (!picture && !builtInAvatars().empty()) picture = avatarSprites[0];
   gm.opponentsAvatars[index] = picture;
+  mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
   else
@@ -345,6 +348,7 @@ void OnlineManager::countArrival() {
 void OnlineManager::freeSlot(int index) {
   auto& gm = GameManager::Instance();
   if (index < 0 || index >= 3) return;
+  mm_.counted[index] = false;
   --gm.currentPlayersCount;
   gm.opponentsIDs[index].clear();
   gm.opponentsNames[index].clear();
@@ -378,10 +382,10 @@ void OnlineManager::onMemberLeft(const RoomMember& member) {
   auto it = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), member.name);
   if (it == gm.opponentsIDs.end()) return;
   const int slot = static_cast<int>(it - gm.opponentsIDs.begin());
-  // A member whose profile was still on its way has not been counted yet.
-  const bool counted = gm.opponentsNames[slot].size() > 0;
-  if (!counted) {
+  // A member whose profile (or picture) was still on its way has not been counted yet.
+  if (!mm_.counted[slot]) {
     gm.opponentsIDs[slot].clear();
+    gm.opponentsNames[slot].clear();
     return;
   }
   if (ca)
@@ -464,6 +468,7 @@ void OnlineManager::AddBot(int index) {
   const std::string id = "_BOT" + std::to_string(index);
   gm.opponentsIDs[index] = id;
   gm.opponentsNames[index] = "Guest" + std::to_string(random.range(100000, 999999));
+  mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
   else
@@ -529,6 +534,10 @@ void OnlineManager::onEvent(uint8_t code, const EventContent&, int senderActor) 
   auto& gm = GameManager::Instance();
   switch (code) {
     case toInt(EnumRoom::ReadyToPlay):
+      // Once per member: a repeated report cannot start the match before everyone is ready.
+      if (std::find(readyActors_.begin(), readyActors_.end(), senderActor) != readyActors_.end())
+        return;
+      readyActors_.push_back(senderActor);
       ++gm.readyPlayersCount;
       return;
     case toInt(EnumRoom::StartWithBots):

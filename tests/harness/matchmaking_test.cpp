@@ -189,6 +189,52 @@ TEST_F(Matchmaking, TheHostLeavingAPrivateRoomShowsTheFailedToJoinWindow) {
   EXPECT_FALSE(started(b));
 }
 
+TEST_F(Matchmaking, ANewHostOfAPublicRoomRestartsTheWaitForBots) {
+  TablePhone& a = addPhone();
+  TablePhone& b = addPhone();
+  chooseTable(a, MyGameMode::Classic, MyGameType::FourPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
+  chooseTable(b, MyGameMode::Classic, MyGameType::FourPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return seatedWith(b, a); }, 5));
+  runFor(5);
+  on(a, [&] { a.online().LeaveRoom(); });
+  ASSERT_TRUE(runUntil([&] { return b.room().isHost(); }, 5));
+  const double hostFrom = now();
+  EXPECT_TRUE(runUntil([&] { return ids(b)[0].empty(); }, 1));
+  ASSERT_TRUE(runUntil([&] { return started(b); }, 25));
+  // Slot 0 (a's) is free again and gets the first bot, 13 + u s after the host change.
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
+  EXPECT_GE(b.botAt[0] - hostFrom, 13.0 - kFrame);
+  EXPECT_LE(b.botAt[0] - hostFrom, 13.9 + 0.2);
+}
+
+TEST_F(Matchmaking, ALostConnectionWhileSearchingChargesNothing) {
+  TablePhone& a = addPhone();
+  const int coins = a.gm().myPlayerData.GetCoins();
+  chooseTable(a, MyGameMode::Classic, MyGameType::TwoPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
+  cut(a);
+  runFor(20);
+  EXPECT_FALSE(started(a));
+  EXPECT_FALSE(a.room().inRoom());
+  EXPECT_EQ(a.gm().myPlayerData.GetCoins(), coins);
+  EXPECT_EQ(a.gm().currentPlayersCount, 0);
+}
+
+TEST_F(Matchmaking, ARepeatedReadyReportCountsOnce) {
+  TablePhone& a = addPhone();
+  TablePhone& b = addPhone();
+  chooseTable(a, MyGameMode::Classic, MyGameType::FourPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
+  chooseTable(b, MyGameMode::Classic, MyGameType::FourPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return seatedWith(a, b) && seatedWith(b, a); }, 5));
+  on(b, [&] {
+    for (int i = 0; i < 5; ++i) b.room().raiseEvent(toInt(EnumRoom::ReadyToPlay), int32_t{0});
+  });
+  runFor(1);
+  EXPECT_EQ(a.gm().readyPlayersCount, 2);
+}
+
 TEST_F(Matchmaking, StartEventsFromAMemberWhoIsNotTheHostAreIgnored) {
   TablePhone& a = addPhone();
   TablePhone& b = addPhone();

@@ -197,6 +197,10 @@ class TableFixture {
   }
   void runFor(double seconds) { runtime.advance(seconds); }
   double now() { return runtime.now(); }
+  // The phone's network drops (in-memory network only).
+  void cut(TablePhone& p) {
+    if (net_) net_->cut(p.device->name());
+  }
 
  private:
   std::unique_ptr<services::LocalNetwork> net_;  // outlives the phones' devices

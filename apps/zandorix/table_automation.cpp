@@ -1,0 +1,96 @@
+#include "apps/zandorix/table_automation.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "game/match/game_gui_controller.h"
+#include "game/match/player_avatar_controller.h"
+#include "game/menu/facebook_manager.h"
+#include "game/online/control_avatars.h"
+#include "game/online/online_manager.h"
+#include "game/session/game_manager.h"
+
+namespace zx::app {
+
+namespace {
+GameGUIController* matchScreen(Device& device) {
+  SceneObject* o = device.scene().find("GameGUI");
+  return o ? o->get<GameGUIController>() : nullptr;
+}
+
+bool joinFailedShown(Device& device) {
+  auto* screen = online::ControlAvatars::Instance(device);
+  return screen && screen->FailedToJoinRoomWindow &&
+         screen->FailedToJoinRoomWindow->activeInHierarchy();
+}
+}  // namespace
+
+void TableAutomation::step() {
+  if (picked_ || device_.screens().current() != "MenuScene") return;
+  auto* fb = menu::FacebookManager::Instance(device_);
+  if (!fb) return;
+  DeviceScope scope(device_);
+  auto& gm = GameManager::Instance();
+  gm.mode = choice_.mode;
+  gm.type = choice_.type;
+  gm.payoutCoins = choice_.stake;
+  gm.requiredPlayers = choice_.type == MyGameType::TwoPlayer ? 2 : 4;
+  picked_ = true;
+  spdlog::info("table automation: {}",
+               online::OnlineManager::matchmakingKey(choice_.mode, choice_.type, choice_.stake));
+  fb->startRandomGame();
+}
+
+bool TableAutomation::searching() const {
+  if (!picked_) return true;
+  DeviceScope scope(device_);
+  return !GameManager::Instance().gameSceneStarted;
+}
+
+bool TableAutomation::finished() const {
+  if (!picked_) return false;
+  if (GameGUIController* gui = matchScreen(device_)) return gui->matchOver();
+  auto* online = online::OnlineManager::Instance(device_);
+  DeviceScope scope(device_);
+  const bool searching =
+      online && (online->matchmaking() || GameManager::Instance().gameSceneStarted);
+  return !searching || joinFailedShown(device_);
+}
+
+std::string tableReport(Device& device, const std::string& loginJson) {
+  nlohmann::json j = nlohmann::json::parse(loginJson, nullptr, false);
+  if (!j.is_object()) j = nlohmann::json::object();
+  nlohmann::json places = nlohmann::json::object();
+  int turns = 0;
+  std::string hash;
+  bool over = false;
+  if (GameGUIController* gui = matchScreen(device)) {
+    DeviceScope scope(device);
+    over = gui->matchOver();
+    int place = 0;
+    for (const auto& p : gui->playersFinished) places[p->id] = ++place;
+    // Those still in when the match ended for this device follow in seat order.
+    for (size_t i = 0; i < gui->playerObjects.size(); ++i) {
+      const auto* avatar = gui->avatarOf(static_cast<int>(i));
+      const std::string& id = gui->playerObjects[i]->id;
+      if (!places.contains(id) && avatar && avatar->Active && !avatar->finished)
+        places[id] = ++place;
+    }
+    turns = static_cast<int>(gui->turnHashes.size());
+    if (!gui->turnHashes.empty()) {
+      char text[17];
+      std::snprintf(text, sizeof text, "%016llx",
+                    static_cast<unsigned long long>(gui->turnHashes.back()));
+      hash = text;
+    }
+  }
+  j["places"] = places;
+  j["turns"] = turns;
+  j["board_hash"] = hash;
+  j["match_over"] = over;
+  return j.dump();
+}
+
+}  // namespace zx::app
