@@ -9,6 +9,7 @@
 
 #include "game/config/prefs_keys.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
+#include "game/online/control_avatars.h"
 #include "game/scenes/friends_layout.h"
 #include "tests/integration/friends_phones.h"
 #include "tests/integration/server_process.h"
@@ -161,7 +162,7 @@ class Invitations : public FriendsFlow {
   Phones phones;
 };
 
-TEST_F(Invitations, AChallengedFriendWithEnoughCoinsAcceptsAndLandsInTheChallengersRoom) {
+TEST_F(Invitations, AChallengedFriendWithEnoughCoinsLandsInTheChallengersRoomAndTheyPlay) {
   challenge();
   const std::string code = phones.room(0).roomName();
   ASSERT_TRUE(phones.runUntil([&] { return invitationShown(1); })) << server.log();
@@ -176,6 +177,16 @@ TEST_F(Invitations, AChallengedFriendWithEnoughCoinsAcceptsAndLandsInTheChalleng
   EXPECT_TRUE(phones.runUntil([&] { return phones.room(0).memberCount() == 2; }));
   EXPECT_EQ(phones[1].gm().payoutCoins, phones[0].gm().payoutCoins) << "the room's stake";
   EXPECT_EQ(phones[1].gm().type, MyGameType::Private);
+
+  // The challenger starts the table: both play it.
+  {
+    DeviceScope scope(phones[0].device());
+    online::ControlAvatars::Instance(phones[0].device())->StartGamePrivate();
+  }
+  EXPECT_TRUE(phones.runUntil([&] {
+    return phones.gui(0) && phones.gui(1) && phones.gui(0)->playerObjects.size() == 2 &&
+           phones.gui(1)->playerObjects.size() == 2;
+  })) << server.log();
 }
 
 TEST_F(Invitations, WithoutEnoughCoinsTheAcceptedInvitationShowsTheMessageDialog) {
