@@ -88,7 +88,7 @@ class GameGUIController : public Component, public RoomListener {
   void ButtonClick(const std::string& id);
   static constexpr const char* kFriendRequestSentText = "Friend request sent";
   static constexpr const char* kFriendRequestFailedText =
-      "The friend request could not be sent. Try again later.";
+      "The request was not sent. Try again later.";
   // Asks the backend to add the player whose avatar was tapped (CurrentPlayerID) and tells the
   // player whether it worked; `answered` hears the same.
   void AddFriendButtonClick(std::function<void(bool sent)> answered = {});

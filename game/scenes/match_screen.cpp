@@ -367,7 +367,8 @@ void buildControls(Screen& sc) {
   // Below the information window's picture (its lower edge is 70 above the centre).
   SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");
-  text(node(added, "Text", {0, 40}, {560, 80}), "Friend request sent");
+  // Room for two lines: a failed request says so and what to do.
+  text(node(added, "Text", {0, 45}, {560, 120}), "Friend request sent", 36);
   button(added, "Close", {0, -60}, {260, 100}, "OK", [&added] { added.setActive(false); });
   added.setActive(false);
   gui.addedFriendWindow = &added;
