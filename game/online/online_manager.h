@@ -68,6 +68,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void setNewPassword();
   // Fetches the friends and hands their names over once every name is in.
   void GetBackendFriends(FriendsReady ready = {});
+  // The friends window's list: the backend's friends for every login type (the social network's
+  // invitable friends are not listed: inviting them is not offered).
   void GetBackendFriendsWithPictures(FriendsWithPicturesReady ready);
   // After the friends list changed (a friend added or removed): the chat watches the new list.
   void refreshWatchedFriends();

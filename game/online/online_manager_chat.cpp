@@ -2,7 +2,6 @@
 // the pictures, and private-room invitations sent and received.
 #include <spdlog/spdlog.h>
 
-#include "game/config/prefs_keys.h"
 #include "game/online/invitation_message.h"
 #include "game/online/online_manager.h"
 #include "game/session/device_backend.h"
@@ -36,11 +35,6 @@ void OnlineManager::GetBackendFriendsWithPictures(FriendsWithPicturesReady ready
         if (!self) return;
         self->watchFriends(friends);
         std::vector<std::string> ids = GameManager::Instance().friendsIDForStatus;
-        if (self->device().prefs().getString(PrefsKeys::LoggedType) == LoggedTypes::Facebook &&
-            self->showInvitableFriends) {
-          self->showInvitableFriends();
-          return;
-        }
         // The names come one request per friend; the list is handed over once every answer is
         // in, a friend whose profile cannot be read keeping its display name.
         struct Pending {

@@ -278,6 +278,20 @@ void OnlineManager::onChatDisconnected(DisconnectCause cause) {
 // --- Friends, user switch, menu ------------------------------------------------------------
 
 void OnlineManager::GetBackendFriends(FriendsReady ready) {
+  if (device().prefs().getString(PrefsKeys::LoggedType) == LoggedTypes::Facebook &&
+      showInvitableFriends) {
+    Backend* b = backend();
+    if (!b) return;
+    Ref<OnlineManager> self = this;
+    b->getFriendsList(
+        [self](const std::vector<FriendInfo>& friends) {
+          if (!self) return;
+          self->watchFriends(friends);
+          self->showInvitableFriends();
+        },
+        logBackendFailure("friends list"));
+    return;
+  }
   GetBackendFriendsWithPictures([ready](const std::vector<std::string>& names,
                                         const std::vector<std::string>& ids,
                                         const std::vector<std::string>&) {

@@ -105,6 +105,16 @@ TEST_F(FriendsWindow, PicturesAreTheFriendsBuiltInAvatarsAndTheRewardLineReadsEa
   EXPECT_EQ(reward->get<Text>()->text, "Earn 250 coins");
 }
 
+TEST_F(FriendsWindow, ASocialLoginSeesItsBackendFriendsToo) {
+  device.prefs().setString("LoggedType", "Facebook");
+  bool invitableAsked = false;
+  online()->showInvitableFriends = [&] { invitableAsked = true; };
+  befriend("P2", "Anna");
+  openWindow();
+  EXPECT_TRUE(entryShown("P2"));
+  EXPECT_FALSE(invitableAsked) << "inviting is not offered";
+}
+
 TEST_F(FriendsWindow, WithoutFriendsItSaysSo) {
   openWindow();
   SceneObject* empty = device.scene().find("EmptyText");
