@@ -14,6 +14,7 @@
 #include "services/json_backend.h"
 #include "services/local_network.h"
 #include "services/room_client.h"
+#include "services/server_reachability.h"
 #include "services/url.h"
 #include "services/websocket_transport.h"
 
@@ -56,6 +57,7 @@ bool provideNetworkServices(Device& device, const std::string& serverUrl,
   }
   provideAll(device, webSockets(*address, kRoomPath), webSockets(*address, kChatPath),
              std::make_shared<HttpBackendTransport>(IoThread::shared(), *address));
+  device.provide<NetworkReachability>(std::make_shared<ServerReachability>(device, *address));
   // The provider gets a connection of its own, so graph reads never queue behind the backend.
   std::shared_ptr<HttpBackendTransport> provider;
   if (social) provider = std::make_shared<HttpBackendTransport>(IoThread::shared(), *social);

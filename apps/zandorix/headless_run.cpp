@@ -17,6 +17,7 @@
 #include "apps/zandorix/open_window.h"
 #include "apps/zandorix/table_automation.h"
 #include "apps/zandorix/session_setup.h"
+#include "apps/zandorix/window_automation.h"
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
@@ -45,7 +46,8 @@ void followBackground(EngineDevice& device, const Options& o, double elapsed) {
 
 int runHeadless(const Options& o) {
   // The JSON report is the only thing on standard output.
-  if (!o.login.empty()) spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
+  if (!o.login.empty() || !o.window.empty())
+    spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
   std::string error;
@@ -134,6 +136,20 @@ int runHeadless(const Options& o) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  if (!o.window.empty()) {
+    {
+      DeviceScope scope(device);
+      openWindow(device, o.window);
+    }
+    // One more second for the answers the window waits for (the friends list, the pictures).
+    const double shownUntil = runtime.now() + 1.0;
+    while (runtime.now() < shownUntil) {
+      if (o.serverGiven)
+        std::this_thread::sleep_until(
+            wallStart + std::chrono::duration<double>((runtime.now() - virtualStart) / pace));
+      runtime.step();
+    }
+  }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
                device.screens().current(), pilot.taps(), pilot.misses());
   if (!o.screenshot.empty()) {
@@ -144,6 +160,7 @@ int runHeadless(const Options& o) {
     std::printf("%s\n", tableReport(device, loginReport(device)).c_str());
   else if (login)
     std::printf("%s\n", loginReport(device).c_str());
+  if (!o.window.empty()) std::printf("%s\n", windowReport(device, o.window).c_str());
   return 0;
 }
 

@@ -37,7 +37,7 @@ const char* usage() {
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
          "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
          "                [--table MODE:TYPE:STAKE [--speed X]] [--background AT:SECONDS]\n"
-         "                [--open wheel|shop|emoji-shop|interstitial|video|chat]\n"
+         "                [--open wheel|shop|emoji-shop|interstitial|video|chat] [--window NAME]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
@@ -54,6 +54,11 @@ const char* usage() {
          "  video for coins once one has loaded, or the match screen's chat window.\n"
          "  ZANDORIX_ADS_FILL_PERCENT (0-100) and ZANDORIX_ADS_FAIL_LOADS set how the house\n"
          "  adverts load.\n"
+         "--window NAME (headless): after the login (or the first screen) opens one of friends,\n"
+         "  code, invitation, friend-request, connection-lost, match-lost (the dialogs with a\n"
+         "  sample sender), plays one more second, takes the screenshot there and prints one\n"
+         "  JSON line: window, screen, shown, texts (and for friends: entries with id, name,\n"
+         "  status, shown).\n"
          "--table MODE:TYPE:STAKE (headless, with --login): after the login picks that table\n"
          "  (MODE Classic|Master|Quick, TYPE TwoPlayer|FourPlayer, STAKE one of the table stakes,\n"
          "  e.g. Classic:TwoPlayer:500), waits on the match-finding screen, plays the match with\n"
@@ -164,6 +169,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       if (!isKnownWindow(o.open))
         return error = "--open takes wheel, shop, emoji-shop, interstitial, video or chat",
                std::nullopt;
+    } else if (a == "--window") {
+      if (!value(v)) return std::nullopt;
+      o.window = v;
+      if (o.window != "friends" && o.window != "code" && o.window != "invitation" &&
+          o.window != "friend-request" && o.window != "connection-lost" && o.window != "match-lost")
+        return error =
+                   "--window takes friends, code, invitation, friend-request, "
+                   "connection-lost or match-lost",
+               std::nullopt;
     } else if (a == "--table") {
       if (!value(v)) return std::nullopt;
       o.table = v;
@@ -199,6 +213,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
+  if (!o.window.empty() && !o.headless) return error = "--window needs --headless", std::nullopt;
   if (!o.table.empty() && o.login.empty()) return error = "--table needs --login", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)

@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]]] [--open WINDOW]
+//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]] [--window NAME]] [--open WINDOW]
 
 #include <optional>
 #include <string>
@@ -35,6 +35,8 @@ struct Options {
   // A window opened on the first screen (the menu with --login): wheel, shop, emoji-shop,
   // interstitial, video, chat. Empty: none.
   std::string open;
+  // headless: a friends or connection window to open (after the login, if any) and report on.
+  std::string window;
   // headless, with --login: the table to pick on the menu, e.g. "Classic:TwoPlayer:500".
   std::string table;
   // headless with a server: virtual seconds per real second once logged in.

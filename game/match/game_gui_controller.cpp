@@ -1,3 +1,4 @@
+#include "game/match/add_friend_controller.h"
 #include "game/match/game_gui_controller.h"
 
 #include <spdlog/spdlog.h>
@@ -380,6 +381,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
   if (i < 0 || !matchState.active[i] || !PlayerInfoWindow) return;
   // The information window shows the picture, the name and the profile figures of the seat.
   PlayerInfoWindow->setActive(true);
+  if (auto* check = PlayerInfoWindow->get<CheckIfPlayerIsFriend>()) check->check(id);
   auto& p = *playerObjects[i];
   if (auto* name = PlayerInfoWindow->findDescendant("Name")) {
     if (auto* t = name->get<Text>()) t->text = p.name;
@@ -395,19 +397,19 @@ void GameGUIController::ButtonClick(const std::string& id) {
   }
 }
 
-void GameGUIController::AddFriendButtonClick() {
-  auto show = [this] {
-    if (addedFriendWindow) addedFriendWindow->setActive(true);
+void GameGUIController::AddFriendButtonClick(std::function<void(bool sent)> answered) {
+  auto show = [this, answered](bool sent) {
+    if (addedFriendWindow) {
+      if (auto* t = addedFriendWindow->getInChildren<Text>(true))
+        t->text = sent ? kFriendRequestSentText : kFriendRequestFailedText;
+      addedFriendWindow->setActive(true);
+    }
+    if (answered) answered(sent);
   };
-  if (PlayerObject::isBotId(CurrentPlayerID)) {
-    show();
-    return;
-  }
+  // A seat played by this device's bots looks like a guest: the request seems to go out.
+  if (PlayerObject::isBotId(CurrentPlayerID)) return show(true);
   Backend* b = device().service<Backend>();
-  if (!b) {
-    show();
-    return;
-  }
+  if (!b || CurrentPlayerID.empty()) return show(false);
   const std::string target = CurrentPlayerID;
   Ref<SceneObject> self(&object());
   b->addFriend(
@@ -416,11 +418,12 @@ void GameGUIController::AddFriendButtonClick() {
         if (!self) return;
         outbox_.send(EventCode::AddFriend,
                      encode(rules::AddFriend{myId, GameManager::Instance().nameMy, target}));
-        show();
+        MatchHooks::instance().callFriendsChanged();
+        show(true);
       },
       [self, show](const BackendError& e) {
         spdlog::info("match: add friend failed: {}", e.message);
-        if (self) show();
+        if (self) show(false);
       });
 }
 

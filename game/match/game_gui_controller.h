@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +86,12 @@ class GameGUIController : public Component, public RoomListener {
   void setCurrentPlayerIndex(int current);
   void SetTurn();
   void ButtonClick(const std::string& id);
-  void AddFriendButtonClick();
+  static constexpr const char* kFriendRequestSentText = "Friend request sent";
+  static constexpr const char* kFriendRequestFailedText =
+      "The request was not sent. Try again later.";
+  // Asks the backend to add the player whose avatar was tapped (CurrentPlayerID) and tells the
+  // player whether it worked; `answered` hears the same.
+  void AddFriendButtonClick(std::function<void(bool sent)> answered = {});
   void ShowHideChatWindow();
   void ShareScreenShot();
   void StartTimer();

@@ -34,6 +34,10 @@ void MatchHooks::callShareScreenshot(const std::string& picturePath,
     spdlog::info("match: share {} with '{}', no share sheet", picturePath, text);
 }
 
+void MatchHooks::callFriendsChanged() const {
+  if (friendsChanged) friendsChanged();
+}
+
 std::string MatchHooks::dataFile(const std::string& fileName) const {
   std::error_code ec;
   std::filesystem::path folder = dataFolder;

@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
+#include "platform/network.h"
 
 namespace zx::online {
 
@@ -11,7 +13,18 @@ ConnectionLostController* ConnectionLostController::Instance(Device& device) {
   return controllerOf<ConnectionLostController>(GameManager::Instance().connectionLost);
 }
 
-void ConnectionLostController::onCreate() { GameManager::Instance().connectionLost = &object(); }
+void ConnectionLostController::onCreate() {
+  GameManager::Instance().connectionLost = &object();
+  auto* network = device().service<NetworkReachability>();
+  if (!network) return;
+  Ref<ConnectionLostController> self = this;
+  network->check([self](bool reachable) {
+    if (self && !reachable) {
+      spdlog::warn("{}: the game server does not answer", self->device().name());
+      self->showDialog();
+    }
+  });
+}
 
 void ConnectionLostController::showDialog() {
   spdlog::info("{}: connection-lost dialog shown", device().name());
@@ -23,8 +36,30 @@ void ConnectionLostController::showDialog() {
 
 void ConnectionLostController::Retry() {
   if (canvas) canvas->setActive(false);
+  auto* online = OnlineManager::Instance(device());
+  if (online && online->retryLogin()) {
+    wait = false;
+    if (auto* window = GameManager::Instance().reconnectingWindow.get()) {
+      window->setActive(true);
+      if (!object().parent()) object().setAsLastSibling();
+    }
+    return;
+  }
   wait = true;
   waiting = 0;
+}
+
+void ConnectionLostController::showMatchLost(const std::string& text, std::function<void()> then) {
+  afterMatchLost_ = std::move(then);
+  if (!matchLostCanvas) return closeMatchLost();
+  if (matchLostText) matchLostText->text = text;
+  matchLostCanvas->setActive(true);
+  if (!object().parent()) object().setAsLastSibling();
+}
+
+void ConnectionLostController::closeMatchLost() {
+  if (matchLostCanvas) matchLostCanvas->setActive(false);
+  if (auto then = std::move(afterMatchLost_)) then();
 }
 
 void ConnectionLostController::OfflineMode() {

@@ -39,6 +39,7 @@ std::optional<std::string> socialToken(Device& device) {
 // --- Guest ---------------------------------------------------------------------------------
 
 void OnlineManager::Login(LoginDone onLoginUpdate) {
+  lastLogin_ = [this] { Login(); };
   const int id = beginAttempt(std::move(onLoginUpdate));
   Backend* b = backend();
   if (!b) return finishAttempt(id, false, true);
@@ -75,6 +76,7 @@ void OnlineManager::Login(LoginDone onLoginUpdate) {
 // --- Social network ------------------------------------------------------------------------
 
 void OnlineManager::LoginWithFacebook() {
+  lastLogin_ = [this] { LoginWithFacebook(); };
   const int id = beginAttempt({});
   Backend* b = backend();
   auto token = socialToken(device());
@@ -114,6 +116,7 @@ void OnlineManager::LoginWithFacebook() {
 }
 
 void OnlineManager::LinkFacebookAccount(bool force) {
+  lastLogin_ = [this, force] { LinkFacebookAccount(force); };
   Backend* b = backend();
   auto token = socialToken(device());
   if (!b || !token) {
@@ -175,6 +178,7 @@ void OnlineManager::LoginWithEmailAccount() {
     email = textOf(refs.loginEmail);
     password = textOf(refs.loginPassword);
   }
+  lastLogin_ = [this] { LoginWithEmailAccount(); };
   const int id = beginAttempt({});
   Backend* b = backend();
   if (!b) return finishAttempt(id, false, true);

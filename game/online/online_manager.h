@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/config/enums.h"
+#include "game/online/invitation_message.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
 #include "platform/engine.h"
@@ -29,6 +30,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   // Names and ids of the player's friends, in the backend's order.
   using FriendsReady = std::function<void(const std::vector<std::string>& names,
                                           const std::vector<std::string>& ids)>;
+  // The same with each friend's picture: an http(s) address, or "avatar:N" for built-in N.
+  using FriendsWithPicturesReady =
+      std::function<void(const std::vector<std::string>& names, const std::vector<std::string>& ids,
+                         const std::vector<std::string>& pictures)>;
 
   static constexpr const char* ObjectName = "OnlineManager";
   static constexpr const char* AppVersion = "1.4";
@@ -63,8 +68,19 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void setNewPassword();
   // Fetches the friends and hands their names over once every name is in.
   void GetBackendFriends(FriendsReady ready = {});
+  // The friends window's list: the backend's friends for every login type (the social network's
+  // invitable friends are not listed: inviting them is not offered).
+  void GetBackendFriendsWithPictures(FriendsWithPicturesReady ready);
+  // After the friends list changed (a friend added or removed): the chat watches the new list.
+  void refreshWatchedFriends();
+  // Sends the private-room invitation (kInvitationTag;nameMy;message) to the chat user `id` and
+  // remembers `id` in GameManager::invitationID; `message` is "<stake>;<room code>".
+  void challengeFriend(const std::string& id, const std::string& message);
   // Logs out and returns to the login screen, which logs in again by the stored type.
   void switchUser();
+  // The connection-lost dialog's retry: repeats the last login that did not reach the menu, else
+  // the login of the stored type. False when there is nothing to repeat.
+  bool retryLogin();
   void showMenu();
 
   // Set by the social controller: asks the player whether to take an identity over from another
@@ -74,6 +90,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   std::function<void()> showInvitableFriends;
   // Set by the menu: called after a link so it can show the new name and picture.
   std::function<void()> linked;
+  // Set by the invitation dialog: a checked private-room invitation from chat user `sender`.
+  std::function<void(const std::string& sender, const Invitation& invitation)> invitationReceived;
+  // Set by the friends window while it lives: a watched friend's status changed.
+  std::function<void(const std::string& friendId, int status)> friendStatusChanged;
 
   // Engine hooks.
   void onCreate() override;
@@ -88,6 +108,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onSubscribed(const std::vector<std::string>& channels,
                     const std::vector<bool>& results) override;
   void onChatDisconnected(DisconnectCause cause) override;
+  void onPrivateMessage(const std::string& sender, const std::string& message,
+                        const std::string& channel) override;
+  void onStatusUpdate(const std::string& user, int status, bool gotMessage,
+                      const std::string& message) override;
 
   // --- Matchmaking (online_manager_matchmaking.cpp) ------------------------------------------
   // Built-in avatar pictures; bots take theirs from them (filled from the static game variables
@@ -174,12 +198,17 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void connectRealtime(int id, const std::string& token);
   void pollReady(int id);
   void connectToChat();
+  // The chat service watches the backend's friends of the player (after each chat login and
+  // each change of the list).
+  void watchFriends(const std::vector<FriendInfo>& friends);
 
   void emailLoginFailed(int id, const BackendError& error, bool automatic);
   void keepPassword(const std::string& password);
   void forgetPassword();
   std::string storedPassword();
   void showConnectionLost();
+  // The room connection was lost while logged in: a match first tells the player.
+  void roomConnectionLost();
 
   Backend* backend();
   RoomClient* rooms();
@@ -191,6 +220,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool loggedIn_ = false;
   bool chatWanted_ = false;
   std::vector<std::string> watchedFriends_;
+  // What retryLogin repeats; cleared once a login reaches the menu.
+  std::function<void()> lastLogin_;
 
   // Per-room matchmaking state; a new search or a left room starts it afresh.
   struct Matchmaking {

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/config/prefs_keys.h"
+#include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
 #include "game/offline/online_login_link.h"
 #include "game/online/connection_lost_controller.h"
@@ -93,6 +94,8 @@ void OnlineManager::finishAttempt(int id, bool success, bool showDialog) {
   if (!current(id)) return;
   attempt_.active = false;
   attempt_.timeout.cancel();
+  if (auto* window = GameManager::Instance().reconnectingWindow.get()) window->setActive(false);
+  if (success) lastLogin_ = nullptr;
   LoginDone done = std::move(attempt_.done);
   attempt_.done = nullptr;
   if (!success) {
@@ -209,7 +212,37 @@ void OnlineManager::onDisconnected(DisconnectCause cause) {
   if (cause == DisconnectCause::ClientRequest) return;
   spdlog::warn("{}: room connection ended: {}", device().name(), toString(cause));
   if (attempt_.active) return finishAttempt(attempt_.id, false, true);
-  if (loggedIn_) switchUser();
+  if (loggedIn_) roomConnectionLost();
+}
+
+void OnlineManager::roomConnectionLost() {
+  loggedIn_ = false;
+  auto& gm = GameManager::Instance();
+  auto* dialog = ConnectionLostController::Instance(device());
+  if (device().screens().current() != "GameScene" || !dialog) return switchUser();
+  const std::string text =
+      "The connection to the game server was lost, so this match has ended for you. The stake "
+      "of " +
+      coinText(gm.payoutCoins) +
+      " coins paid when it began is not returned. The game now logs in again.";
+  spdlog::info("{}: the match lost its connection; telling the player", device().name());
+  Ref<OnlineManager> self = this;
+  dialog->showMatchLost(text, [self] {
+    if (self) self->switchUser();
+  });
+}
+
+bool OnlineManager::retryLogin() {
+  if (lastLogin_) {
+    auto again = lastLogin_;
+    again();
+    return true;
+  }
+  const std::string type = device().prefs().getString(PrefsKeys::LoggedType);
+  if (type == LoggedTypes::Guest) return Login(), true;
+  if (type == LoggedTypes::EmailAccount) return LoginWithEmailAccount(), true;
+  if (type == LoggedTypes::Facebook) return LoginWithFacebook(), true;
+  return false;
 }
 
 void OnlineManager::connectToChat() {
@@ -229,6 +262,7 @@ void OnlineManager::onChatConnected() {
 
 void OnlineManager::onSubscribed(const std::vector<std::string>&, const std::vector<bool>&) {
   if (auto* c = chat()) c->setOnlineStatus(ChatStatus::Online);
+  refreshWatchedFriends();
 }
 
 void OnlineManager::onChatDisconnected(DisconnectCause cause) {
@@ -244,60 +278,25 @@ void OnlineManager::onChatDisconnected(DisconnectCause cause) {
 // --- Friends, user switch, menu ------------------------------------------------------------
 
 void OnlineManager::GetBackendFriends(FriendsReady ready) {
-  Backend* b = backend();
-  if (!b) return;
-  Ref<OnlineManager> self = this;
-  b->getFriendsList(
-      [self, ready](const std::vector<FriendInfo>& friends) {
-        if (!self) return;
-        auto& gm = GameManager::Instance();
-        std::vector<std::string> ids;
-        for (const auto& f : friends) ids.push_back(f.playerId);
-        if (auto* c = self->chat()) {
-          if (!gm.friendsIDForStatus.empty()) c->removeFriends(gm.friendsIDForStatus);
-          if (!ids.empty()) c->addFriends(ids);
-        }
-        gm.friendsIDForStatus = ids;
-        if (self->device().prefs().getString(PrefsKeys::LoggedType) == LoggedTypes::Facebook &&
-            self->showInvitableFriends) {
+  if (device().prefs().getString(PrefsKeys::LoggedType) == LoggedTypes::Facebook &&
+      showInvitableFriends) {
+    Backend* b = backend();
+    if (!b) return;
+    Ref<OnlineManager> self = this;
+    b->getFriendsList(
+        [self](const std::vector<FriendInfo>& friends) {
+          if (!self) return;
+          self->watchFriends(friends);
           self->showInvitableFriends();
-          return;
-        }
-        // The names come one request per friend; the list is handed over once every answer is
-        // in, a friend whose profile cannot be read keeping its display name.
-        struct Pending {
-          std::vector<std::string> names, ids;
-          size_t left = 0;
-        };
-        auto pending = std::make_shared<Pending>();
-        pending->ids = ids;
-        pending->left = friends.size();
-        for (const auto& f : friends) pending->names.push_back(f.displayName);
-        auto arrived = [pending, ready] {
-          if (--pending->left == 0 && ready) ready(pending->names, pending->ids);
-        };
-        if (friends.empty()) {
-          if (ready) ready({}, {});
-          return;
-        }
-        Backend* b = self->backend();
-        for (size_t k = 0; k < friends.size(); ++k) {
-          if (!b) {
-            arrived();
-            continue;
-          }
-          b->getUserData(
-              friends[k].displayName,
-              [pending, k, arrived](const UserData& data) {
-                auto it = data.find(MyPlayerData::PlayerName);
-                if (it != data.end() && !it->second.value.empty())
-                  pending->names[k] = it->second.value;
-                arrived();
-              },
-              [arrived](const BackendError&) { arrived(); });
-        }
-      },
-      logBackendFailure("friends list"));
+        },
+        logBackendFailure("friends list"));
+    return;
+  }
+  GetBackendFriendsWithPictures([ready](const std::vector<std::string>& names,
+                                        const std::vector<std::string>& ids,
+                                        const std::vector<std::string>&) {
+    if (ready) ready(names, ids);
+  });
 }
 
 void OnlineManager::switchUser() {
@@ -305,6 +304,8 @@ void OnlineManager::switchUser() {
   auto& gm = GameManager::Instance();
   if (auto* fb = gm.facebookManager.get()) fb->destroy();
   if (auto* dialog = gm.connectionLost.get()) dialog->destroy();
+  // The friend-request and invitation dialogs belong to the player who leaves.
+  if (auto* invitations = gm.invitationDialog.get()) invitations->destroy();
   gm.avatarMy = nullptr;
   gm.logged = false;
   gm.resetAllData();

@@ -5,8 +5,11 @@
 #include "game/online/connection_lost_controller.h"
 #include "game/online/online_manager.h"
 #include "game/scenes/economy_windows.h"
+#include "game/online/reconnect_window_controller.h"
+#include "game/scenes/friends_layout.h"
 #include "game/scenes/online_widgets.h"
 #include "game/scenes/screens.h"
+#include "game/session/game_manager.h"
 
 namespace zx::scenes {
 
@@ -37,6 +40,21 @@ void makeConnectionLost(Device& device) {
   SceneObject* canvas = panel.parent();
   canvas->setActive(false);
   controller.canvas = canvas;
+
+  // What became of a match that lost its connection, before the login screen takes over.
+  auto& matchLost = dialog(root, "MatchConnectionLostDialog", "Connection lost", 860);
+  controller.matchLostText = &label(matchLost, "Text", "", {0, 60}, {860, 440}, 42);
+  button(matchLost, "MatchConnectionLostOk", "button_menu", "OK", {0, -300}, {400, 140},
+         call(&ConnectionLostController::closeMatchLost));
+  controller.matchLostCanvas = matchLost.parent();
+  matchLost.parent()->setActive(false);
+
+  // Shown while a retry logs in again.
+  auto& reconnecting = dialog(root, "ReconnectingWindow", "Reconnecting", 520);
+  picture(reconnecting, "Spinner", "loading_spinner", {0, -40}, {160, 160});
+  auto& windowController = root.add<online::ReconnectWindowController>();
+  windowController.window = reconnecting.parent();
+  reconnecting.parent()->setActive(false);
 }
 
 void makeFacebookManager(Device& device) {
@@ -86,6 +104,7 @@ void ensureOnlineControllers(Device& device) {
 void ensureLongLivedControllers(Device& device) {
   ensureOnlineControllers(device);
   if (!FacebookManager::Instance(device)) makeFacebookManager(device);
+  if (!GameManager::Instance().invitationDialog) makeFriendsDialogs(device);
 }
 
 }  // namespace zx::scenes

@@ -18,6 +18,7 @@
 //   "opponent_turn", "warning", "player_left"
 #include <string>
 
+#include "game/match/add_friend_controller.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_finish_window_controller.h"
 #include "game/match/game_gui_controller.h"
@@ -347,15 +348,25 @@ void buildControls(Screen& sc) {
   image(node(info, "Avatar", {0, 150}, {160, 160}), "avatar_default");
   text(node(info, "Name", {0, 30}, {600, 60}), "");
   text(node(info, "Figures", {0, -50}, {600, 60}), "", 28);
-  button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND",
-         [&gui] { gui.AddFriendButtonClick(); });
+  // The small menu of the tapped seat: the add-friend button hides for friends.
+  auto& smallMenu = info.add<AddFriendController>();
+  smallMenu.menuObject = &info;
+  smallMenu.gui = &gui;
+  SceneObject& addFriend =
+      button(info, "AddFriend", {-150, -215}, {260, 100}, "ADD FRIEND", [&smallMenu] {
+        smallMenu.AddFriend();
+      }).object();
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
+  auto& check = info.add<CheckIfPlayerIsFriend>();
+  check.AddFriendButton = &addFriend;
+  check.mainObject = &info;
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
   // Below the information window's picture (its lower edge is 70 above the centre).
   SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");
-  text(node(added, "Text", {0, 40}, {560, 80}), "Friend request sent");
+  // Room for two lines: a failed request says so and what to do.
+  text(node(added, "Text", {0, 45}, {560, 120}), "Friend request sent", 36);
   button(added, "Close", {0, -60}, {260, 100}, "OK", [&added] { added.setActive(false); });
   added.setActive(false);
   gui.addedFriendWindow = &added;

@@ -38,7 +38,8 @@ bool ServerProcess::start(const std::vector<std::string>& extraArgs) {
   const fs::path portFile = fs::path(dir_) / "server.port";
   std::error_code ignored;
   fs::remove(portFile, ignored);
-  std::vector<std::string> args = {ZX_SERVER_BINARY, "--port", "0",  "--bind",
+  const std::string port = samePort_ ? std::to_string(port_) : "0";
+  std::vector<std::string> args = {ZX_SERVER_BINARY, "--port", port, "--bind",
                                    "127.0.0.1",      "--data", dir_, "--fast-hashing",
                                    "--log-level",    "info"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());

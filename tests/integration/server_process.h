@@ -21,6 +21,13 @@ class ServerProcess {
 
   // Starts the server with these extra flags and waits until it listens. False on failure.
   bool start(const std::vector<std::string>& extraArgs = {});
+  // After a stop: starts again on the port of the last start, so clients find it where it was.
+  bool restartOnSamePort(const std::vector<std::string>& extraArgs = {}) {
+    samePort_ = true;
+    const bool ok = start(extraArgs);
+    samePort_ = false;
+    return ok;
+  }
   // The server's open-file limit (soft and hard) from the next start on; 0 leaves it.
   void limitOpenFiles(unsigned long files) { openFiles_ = files; }
   // From the next start on, stdout goes to DIR/stdout.log instead.
@@ -41,6 +48,7 @@ class ServerProcess {
   std::uint16_t port_ = 0;
   unsigned long openFiles_ = 0;
   bool separateStdout_ = false;
+  bool samePort_ = false;
 };
 
 }  // namespace zx::itest

@@ -155,22 +155,52 @@ TEST_F(GuestLogin, ALostRoomConnectionOnTheMenuLogsInAgainFromTheLoginScreen) {
   EXPECT_EQ(online()->backendPlayerId, id);
 }
 
-TEST_F(GuestLogin, TheConnectionLostDialogComesBackFiveSecondsAfterRetryAndOffersTheOfflineMenu) {
+TEST_F(GuestLogin, RetryLogsInAgainAndTheDialogComesBackOnlyWhenThatFailsThenOffersOffline) {
   backend->failOperation("loginWithCustomId");
   open();
   press(refs().guestLoginButton);
   settle();
   ASSERT_TRUE(connectionLostShown());
+  const int tries = backend->count("loginWithCustomId");
+  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostRetry");
+  EXPECT_FALSE(connectionLostShown());
+  settle();
+  EXPECT_EQ(backend->count("loginWithCustomId"), tries + 1) << "the retry is a new login";
+  EXPECT_TRUE(connectionLostShown()) << "it failed again";
+  // Once the backend answers, a retry reaches the menu without the dialog.
+  backend->clearFailures();
+  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostRetry");
+  settle();
+  readyRoom();
+  settle();
+  EXPECT_EQ(device.screens().current(), "MenuScene");
+  EXPECT_FALSE(connectionLostShown());
+}
+
+TEST_F(GuestLogin, TheConnectionLostDialogOffersTheOfflineMenu) {
+  backend->failOperation("loginWithCustomId");
+  open();
+  press(refs().guestLoginButton);
+  settle();
+  ASSERT_TRUE(connectionLostShown());
+  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostOffline");
+  frames(2);
+  EXPECT_EQ(device.screens().current(), "Offline_Menu");
+  EXPECT_FALSE(connectionLostShown());
+}
+
+TEST_F(GuestLogin, WithNoLoginToRepeatTheDialogComesBackFiveSecondsAfterRetry) {
+  open();
+  {
+    DeviceScope scope(device);
+    online::ConnectionLostController::Instance(device)->showDialog();
+  }
   press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostRetry");
   EXPECT_FALSE(connectionLostShown());
   runtime.advance(4.8);
   EXPECT_FALSE(connectionLostShown());
   runtime.advance(0.3);
   EXPECT_TRUE(connectionLostShown());
-  press("ConnectionLost/ConnectionLostDialog/Panel/ConnectionLostOffline");
-  frames(2);
-  EXPECT_EQ(device.screens().current(), "Offline_Menu");
-  EXPECT_FALSE(connectionLostShown());
 }
 
 }  // namespace

@@ -86,11 +86,24 @@ TEST(Options, RefusesWhatItCannotDo) {
                                                      {"--headless", "--login", "email:"},
                                                      {"--headless", "--login", "email:a@b.cd"},
                                                      {"--open", "casino"},
-                                                     {"--open"}};
+                                                     {"--open"},
+                                                     {"--window", "friends"},  // needs --headless
+                                                     {"--headless", "--window", "shop"},
+                                                     {"--headless", "--window"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(Options, AWindowNamesOneOfTheFriendsAndConnectionWindows) {
+  for (const char* name :
+       {"friends", "code", "invitation", "friend-request", "connection-lost", "match-lost"}) {
+    std::string error;
+    auto o = parse({"--headless", "--window", name}, error);
+    ASSERT_TRUE(o) << name << ": " << error;
+    EXPECT_EQ(o->window, name);
   }
 }
 

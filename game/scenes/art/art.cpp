@@ -37,6 +37,7 @@ const PictureBook& pictureBook() {
     addBackgroundArt(b);
     addMarkArt(b);
     addEconomyArt(b);
+    addFriendsArt(b);
     return b;
   }();
   return book;

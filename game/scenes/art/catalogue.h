@@ -35,6 +35,7 @@ void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
 void addSounds(SoundBook& book);  // sounds.cpp
 void addEconomyArt(PictureBook& book);  // economy_art.cpp: wheel, shop, chat window, adverts
+void addFriendsArt(PictureBook& book);  // friends.cpp: the friends window and its dialogs' icons
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();

@@ -1,0 +1,82 @@
+#include "game/friends/chat_service_listener2.h"
+
+#include <spdlog/spdlog.h>
+
+#include "game/friends/friends_dialog_refs.h"
+#include "game/match/match_hooks.h"
+#include "game/online/online_manager.h"
+#include "game/session/game_manager.h"
+
+namespace zx::friends {
+
+ChatServiceListener2* ChatServiceListener2::Instance(Device& device) {
+  DeviceScope scope(device);
+  return controllerOf<ChatServiceListener2>(GameManager::Instance().invitationDialog);
+}
+
+void ChatServiceListener2::onCreate() {
+  GameManager::Instance().invitationDialog = &object();
+  Ref<ChatServiceListener2> self = this;
+  MatchHooks& hooks = device().slot<MatchHooks>();
+  hooks.showInvitation = [self](const std::string& senderId, const std::string& shownName) {
+    if (self) self->showInvitationDialog(shownName, senderId);
+  };
+  hooks.friendsChanged = [self] {
+    if (!self) return;
+    if (auto* online = online::OnlineManager::Instance(self->device()))
+      online->refreshWatchedFriends();
+  };
+}
+
+void ChatServiceListener2::onDestroy() {
+  MatchHooks& hooks = device().slot<MatchHooks>();
+  hooks.showInvitation = nullptr;
+  hooks.friendsChanged = nullptr;
+}
+
+void ChatServiceListener2::showInvitationDialog(const std::string& name, const std::string& id,
+                                                const std::string& room) {
+  if (id.empty()) return;
+  friendID = id;
+  senderID = id;
+  roomName = room;
+  friendName = name.empty() ? id : name;
+  type = "invited";
+  if (okButton) okButton->setActive(false);
+  if (rejectButton) rejectButton->setActive(true);
+  if (acceptButton) acceptButton->setActive(true);
+  setText(text, friendName + RequestText);
+  spdlog::info("{}: friend request from {}", device().name(), id);
+  showOnTop(dialog);
+}
+
+void ChatServiceListener2::accept() {
+  hideDialog("accepted");
+  Backend* b = device().service<Backend>();
+  const std::string id = friendID, name = friendName;
+  Ref<ChatServiceListener2> self = this;
+  auto answered = [self, name](bool added) {
+    if (!self) return;
+    setText(self->addedFriendText, added ? name + AddedText : FailedText);
+    showOnTop(self->addedFriendWindow);
+    if (!added) return;
+    if (auto* online = online::OnlineManager::Instance(self->device()))
+      online->refreshWatchedFriends();
+  };
+  if (!b || id.empty()) return answered(false);
+  b->addFriend(
+      id, [answered] { answered(true); },
+      [answered](const BackendError& e) {
+        spdlog::info("friend request: adding failed: {}", e.message);
+        answered(false);
+      });
+}
+
+void ChatServiceListener2::hideDialog(const std::string&) {
+  type.clear();
+  hide(dialog);
+}
+
+void ChatServiceListener2::closeAddedFriendWindow() { hide(addedFriendWindow); }
+
+}  // namespace zx::friends
