@@ -10,6 +10,8 @@ std::string loadUsage() {
   return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R "
          "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
+         "                     [--timing burst|spread] [--server-pid PID]\n"
+         "                     [--step [--step-start N] [--step-factor F]]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n";
 }
 
@@ -60,8 +62,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--help" || name == "-h") return loadUsage();
-    if (name == "--busy-poll") {
-      o.busyPoll = true;
+    if (name == "--busy-poll" || name == "--step") {
+      (name == "--step" ? o.step : o.busyPoll) = true;
       continue;
     }
     if (i + 1 >= args.size()) return name + " needs a value\n" + loadUsage();
@@ -85,6 +87,15 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
         o.idPrefix = value;
       else if (name == "--app-id")
         o.appId = value;
+      else if (name == "--timing") {
+        if (value != "burst" && value != "spread") return "--timing must be burst or spread";
+        o.timing = value == "burst" ? LoadOptions::Timing::Burst : LoadOptions::Timing::Spread;
+      } else if (name == "--step-start")
+        o.stepStart = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--step-factor")
+        o.stepFactor = std::stod(value);
+      else if (name == "--server-pid")
+        o.serverPid = std::stoi(value);
       else
         return "unknown option " + name + "\n" + loadUsage();
     } catch (...) {
@@ -96,6 +107,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   if (!(o.rate > 0 && o.rate <= 1000)) return "--rate must be above 0 and at most 1000";
   if (!(o.duration > 0 && o.duration <= 600)) return "--duration must be above 0 and at most 600";
   if (o.threads > 64) return "--threads must be at most 64";
+  if (!(o.stepFactor > 1 && o.stepFactor <= 4)) return "--step-factor must be above 1, at most 4";
+  if (o.stepStart > o.clients) return "--step-start must be at most --clients";
   return o;
 }
 

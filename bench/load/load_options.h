@@ -22,6 +22,16 @@ struct LoadOptions {
   // Poll instead of sleeping in epoll: on loopback a sleeping receiver makes every server
   // write pay for waking it, which a real network does not charge to the server.
   bool busyPoll = false;
+  // Burst: a room's members send at the same instant. Spread: evenly over the period, as
+  // players do.
+  enum class Timing { Burst, Spread } timing = Timing::Spread;
+  // Stepping: starts with `stepStart` of the clients sending and raises them by `stepFactor`
+  // each window until delivered/s stops rising, then on to twice the peak's offered load.
+  bool step = false;
+  std::uint32_t stepStart = 0;  // 0: an eighth of the clients
+  double stepFactor = 1.25;
+  // The server's process, for its CPU time from /proc (else from its /health).
+  int serverPid = 0;
 };
 
 std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::string>& args);
