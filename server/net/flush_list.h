@@ -8,11 +8,18 @@
 // pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
 // until then, so a busy socket gathers several frames per write. A quiet socket is never held,
 // and once the thread keeps up the pace falls back to zero and every held socket goes out.
+//
+// Turns: at most kPerTurn sessions write per handler; the rest follow in a handler posted
+// behind the reactor. Asio polls sockets once per pass through its handler queue and takes at
+// most 128 ready ones each time, so thousands of writes in one handler would starve reading:
+// past its peak the server would mostly write, reading each socket a message per pass, and
+// deliver less the more it is offered.
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -35,6 +42,7 @@ class FlushList {
   static constexpr std::chrono::microseconds kLate{5'000};
   static constexpr std::chrono::microseconds kMaxPace{200'000};
   static constexpr std::chrono::microseconds kBusyGap{20'000};  // frames closer than this: busy
+  static constexpr std::size_t kPerTurn = 64;
 
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
@@ -69,16 +77,34 @@ class FlushList {
     draining_.clear();
     held_.clear();
     releasing_.clear();
+    drained_ = released_ = 0;
   }
 
  private:
   void drain() {
-    {
+    if (drained_ == draining_.size()) {
+      draining_.clear();
+      drained_ = 0;
       std::lock_guard lock(mutex_);
       draining_.swap(items_);
     }
-    for (auto& s : draining_) s->flushOwned();
-    draining_.clear();
+    if (flushTurn(draining_, drained_))
+      boost::asio::post(ioc_, [this] { drain(); });
+    else if (std::lock_guard lock(mutex_); !items_.empty())
+      boost::asio::post(ioc_, [this] { drain(); });  // listed while this turn ran
+  }
+
+  // Flushes the next kPerTurn sessions of `list` from `done` on; true when some are left.
+  static bool flushTurn(std::vector<std::shared_ptr<Flushable>>& list, std::size_t& done) {
+    const std::size_t end = std::min(list.size(), done + kPerTurn);
+    for (; done < end; ++done) std::exchange(list[done], nullptr)->flushOwned();
+    return done < list.size();
+  }
+
+  void releaseTurn() {
+    if (flushTurn(releasing_, released_)) return boost::asio::post(ioc_, [this] { releaseTurn(); });
+    releasing_.clear();
+    released_ = 0;
   }
 
   void armProbe() {
@@ -113,8 +139,8 @@ class FlushList {
         held_[kept++] = std::move(h);
     }
     held_.resize(kept);
-    for (auto& s : releasing_) s->flushOwned();  // a session whose pace grew meanwhile holds again
-    releasing_.clear();
+    // A session whose pace grew meanwhile holds again.
+    if (released_ == 0 && !releasing_.empty()) releaseTurn();
   }
 
   boost::asio::io_context& ioc_;
@@ -122,12 +148,14 @@ class FlushList {
   std::vector<std::shared_ptr<Flushable>> items_;
   // Owner thread only.
   std::vector<std::shared_ptr<Flushable>> draining_;
+  std::size_t drained_ = 0;  // of draining_
   struct Held {
     Clock::time_point due;
     std::shared_ptr<Flushable> session;
   };
   std::vector<Held> held_;
   std::vector<std::shared_ptr<Flushable>> releasing_;
+  std::size_t released_ = 0;  // of releasing_; a turn is under way while above zero
   std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};
   Clock::duration pace_{};
