@@ -16,6 +16,7 @@
 // deliver less the more it is offered.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,20 @@ class FlushList {
   // Owner thread: flush this session again at the first probe at or after `due`.
   void hold(std::shared_ptr<Flushable> session, Clock::time_point due) {
     held_.push_back(Held{due, std::move(session)});
+    heldWrites_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // Any thread, for /health: how often this thread ran late, how many writes it held back,
+  // and its pace now.
+  struct Overload {
+    std::uint64_t lateProbes = 0;
+    std::uint64_t heldWrites = 0;
+    std::chrono::microseconds pace{0};
+  };
+  Overload overload() const {
+    return {lateProbes_.load(std::memory_order_relaxed),
+            heldWrites_.load(std::memory_order_relaxed),
+            std::chrono::microseconds(paceUs_.load(std::memory_order_relaxed))};
   }
 
   // Owner thread; keeps measuring until the io_context stops.
@@ -120,10 +135,14 @@ class FlushList {
 
   void adapt(Clock::duration lateness) {
     using std::chrono::microseconds;
-    if (lateness > kLate)
+    if (lateness > kLate) {
       pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
-    else if (lateness < kLate / 5)
+      lateProbes_.fetch_add(1, std::memory_order_relaxed);
+    } else if (lateness < kLate / 5) {
       pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
+    }
+    paceUs_.store(std::chrono::duration_cast<microseconds>(pace_).count(),
+                  std::memory_order_relaxed);
   }
 
   // Only the due sessions are flushed: thousands of held sockets are checked by a time
@@ -159,6 +178,9 @@ class FlushList {
   std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};
   Clock::duration pace_{};
+  std::atomic<std::uint64_t> lateProbes_{0};
+  std::atomic<std::uint64_t> heldWrites_{0};
+  std::atomic<std::int64_t> paceUs_{0};
 };
 
 }  // namespace zx::server::net
