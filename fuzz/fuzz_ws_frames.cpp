@@ -1,6 +1,6 @@
 // WebSocket framing from the network, after the upgrade: read in pieces of every size, the
 // reader never crashes or reads out of bounds, reports nothing after an error or a close, and
-// never reports a message over its limit.
+// never reports a message over its limit (or a control frame over 125 bytes).
 //
 // Input: a byte for the piece size, a byte for the message limit (in 16-byte steps), then the
 // bytes on the wire.
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool ended = false;
   auto sink = [&](const WsEvent& e) {
     if (ended) std::abort();  // nothing after an error, a refusal or a close
-    if (e.payload.size() > limit) std::abort();
+    const bool message = e.kind == WsEvent::Kind::Binary || e.kind == WsEvent::Kind::Text;
+    if (e.payload.size() > (message ? limit : 125)) std::abort();
     if (e.kind == WsEvent::Kind::ProtocolError || e.kind == WsEvent::Kind::TooBig ||
         e.kind == WsEvent::Kind::Close)
       ended = true;
