@@ -4,7 +4,9 @@
 // here once and the owning thread writes everything queued for it in one go.
 //
 // Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
-// measures how late this thread runs; while it runs late, a session that wrote less than
+// measures how late this thread runs, and the thread's own CPU time tells whether it was late
+// because of its work or because another process had the core (a shared or virtual machine);
+// only the first counts. While it runs late, a session that wrote less than
 // pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
 // until then, so a busy socket gathers several frames per write. A quiet socket is never held,
 // and once the thread keeps up the pace falls back to zero and every held socket goes out.
@@ -27,6 +29,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <time.h>
+
 namespace zx::server::net {
 
 class Flushable {
@@ -44,6 +48,7 @@ class FlushList {
   static constexpr std::chrono::microseconds kMaxPace{200'000};
   static constexpr std::chrono::microseconds kBusyGap{20'000};  // frames closer than this: busy
   static constexpr std::size_t kPerTurn = 64;
+  static constexpr double kBusyShare = 0.8;  // of the probe interval spent running: saturated
 
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
@@ -123,22 +128,37 @@ class FlushList {
   }
 
   void armProbe() {
-    probeDue_ = Clock::now() + kProbe;
+    probeArmed_ = Clock::now();
+    probeCpu_ = threadCpu();
+    probeDue_ = probeArmed_ + kProbe;
     probe_->expires_at(probeDue_);
     probe_->async_wait([this](boost::system::error_code ec) {
       if (ec) return;
-      adapt(Clock::now() - probeDue_);
+      const auto now = Clock::now();
+      const auto wall = now - probeArmed_;
+      const double busy = wall.count() > 0
+                              ? static_cast<double>((threadCpu() - probeCpu_).count()) /
+                                    static_cast<double>(wall.count())
+                              : 0.0;
+      adapt(now - probeDue_, busy);
       releaseHeld();
       armProbe();
     });
   }
 
-  void adapt(Clock::duration lateness) {
+  static Clock::duration threadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+
+  // `busy`: the share of the time since the last probe this thread spent running.
+  void adapt(Clock::duration lateness, double busy) {
     using std::chrono::microseconds;
-    if (lateness > kLate) {
+    if (lateness > kLate && busy >= kBusyShare) {
       pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
       lateProbes_.fetch_add(1, std::memory_order_relaxed);
-    } else if (lateness < kLate / 5) {
+    } else if (lateness < kLate / 5 || busy < kBusyShare / 2) {
       pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
     }
     paceUs_.store(std::chrono::duration_cast<microseconds>(pace_).count(),
@@ -177,6 +197,8 @@ class FlushList {
   std::size_t released_ = 0;  // of releasing_; a turn is under way while above zero
   std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};
+  Clock::time_point probeArmed_{};
+  Clock::duration probeCpu_{};
   Clock::duration pace_{};
   std::atomic<std::uint64_t> lateProbes_{0};
   std::atomic<std::uint64_t> heldWrites_{0};
