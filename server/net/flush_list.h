@@ -10,6 +10,8 @@
 // pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
 // until then, so a busy socket gathers several frames per write. A quiet socket is never held,
 // and once the thread keeps up the pace falls back to zero and every held socket goes out.
+// The pace grows by a probe period per late probe and shrinks by a quarter per punctual one,
+// so it settles near the least that keeps the thread up instead of doubling past it.
 //
 // Turns: at most kPerTurn sessions write per handler; the rest follow in a handler posted
 // behind the reactor. Asio polls sockets once per pass through its handler queue and takes at
@@ -156,10 +158,10 @@ class FlushList {
   void adapt(Clock::duration lateness, double busy) {
     using std::chrono::microseconds;
     if (lateness > kLate && busy >= kBusyShare) {
-      pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
+      pace_ = std::min<Clock::duration>(kMaxPace, pace_ + kProbe);
       lateProbes_.fetch_add(1, std::memory_order_relaxed);
     } else if (lateness < kLate / 5 || busy < kBusyShare / 2) {
-      pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
+      pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ - pace_ / 4;
     }
     paceUs_.store(std::chrono::duration_cast<microseconds>(pace_).count(),
                   std::memory_order_relaxed);
