@@ -80,8 +80,8 @@ echo
 python3 - "$work" $cores_list <<'EOF'
 import json, math, sys
 work, cores = sys.argv[1], [int(c) for c in sys.argv[2:]]
-print("%-6s %12s %14s %12s %9s %8s %14s %9s" % ("cores", "peak/s", "peak/s/core", "offered/s",
-      "p99_ms", "hold@2x", "per_cpu_s", "vs_1"))
+print("%-6s %12s %14s %12s %9s %8s %14s %9s  %s" % ("cores", "peak/s", "peak/s/core", "offered/s",
+      "p99_ms", "hold@2x", "per_cpu_s", "vs_1", "note"))
 one = None
 for n in cores:
     runs = [json.loads(l) for l in open("%s/peak.%d" % (work, n)) if l.startswith("{")]
@@ -89,9 +89,10 @@ for n in cores:
     p = d["peak_delivered_per_s"]
     hold = d["last_delivered_over_peak"] if d["last_offered_over_peak"] >= 1.9 else math.nan
     one = one or p
-    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx" % (
+    note = "" if d.get("peak_found") else "still rising at %d clients: a lower bound" % d["last_clients"]
+    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx  %s" % (
         n, p, p / n, d["peak_offered_per_s"], d["peak_p99_ms"], hold,
-        d["peak_delivered_per_server_cpu_s"], p / one))
+        d["peak_delivered_per_server_cpu_s"], p / one, note))
 print("hold@2x: delivered/s at about twice the peak's offered load, over the peak "
       "(nan: CLIENTS too few to reach it)")
 EOF

@@ -318,6 +318,8 @@ int main(int argc, char** argv) {
     out["peak_delivered_per_s"] = p["delivered_per_s"];
     out["peak_p99_ms"] = p["p99_ms"];
     out["peak_delivered_per_server_cpu_s"] = p["delivered_per_server_cpu_s"];
+    out["last_clients"] = results.back().clients;
+    out["peak_found"] = peak + 1 < results.size();  // false: still rising when clients ran out
     out["last_offered_per_s"] = last["offered_per_s"];
     out["last_delivered_per_s"] = last["delivered_per_s"];
     out["last_offered_over_peak"] =
