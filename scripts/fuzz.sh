@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the network input's libFuzzer targets with clang and runs each for a while: the
-# frame and JSON decoders, then the HTTP front (request line, header, bodies, trailers) longer,
-# since it is what a stranger reaches first.
+# frame, JSON and WebSocket framing decoders, then the HTTP front (request line, header,
+# bodies, trailers) longer, since it is what a stranger reaches first.
 #   scripts/fuzz.sh [SECONDS] [HTTP_SECONDS]     (default 20 per decoder, 120 for the HTTP front)
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""; [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >/dev/null
 fi
-targets=(fuzz_room_frames fuzz_chat_frames fuzz_backend_json fuzz_http_front)
+targets=(fuzz_room_frames fuzz_chat_frames fuzz_backend_json fuzz_ws_frames fuzz_http_front)
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZX_WITH_SDL=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]}" -j "$(nproc)" >/dev/null
 for t in "${targets[@]}"; do

@@ -10,6 +10,8 @@ std::string loadUsage() {
   return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R "
          "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
+         "                     [--timing burst|spread] [--server-pid PID]\n"
+         "                     [--step [--step-start N] [--step-factor F]]\n"
          "       zandorix-load --server ws://HOST:PORT --clients N --random-join [--tables 2,4]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n"
          "--random-join: every client looks for a table the way the game does (a random join on\n"
@@ -71,8 +73,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--help" || name == "-h") return loadUsage();
-    if (name == "--busy-poll") {
-      o.busyPoll = true;
+    if (name == "--busy-poll" || name == "--step") {
+      (name == "--step" ? o.step : o.busyPoll) = true;
       continue;
     }
     if (name == "--random-join") {
@@ -108,7 +110,16 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
           o.tables.push_back(static_cast<std::uint32_t>(std::stoul(value.substr(at, comma - at))));
           at = comma + 1;
         }
-      } else
+      } else if (name == "--timing") {
+        if (value != "burst" && value != "spread") return "--timing must be burst or spread";
+        o.timing = value == "burst" ? LoadOptions::Timing::Burst : LoadOptions::Timing::Spread;
+      } else if (name == "--step-start")
+        o.stepStart = static_cast<std::uint32_t>(std::stoul(value));
+      else if (name == "--step-factor")
+        o.stepFactor = std::stod(value);
+      else if (name == "--server-pid")
+        o.serverPid = std::stoi(value);
+      else
         return "unknown option " + name + "\n" + loadUsage();
     } catch (...) {
       return "bad value for " + name + ": " + value;
@@ -122,6 +133,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   if (o.tables.empty()) return "--tables needs at least one seat count";
   for (auto seats : o.tables)
     if (seats < 2 || seats > 16) return "--tables takes seat counts of 2 to 16";
+  if (!(o.stepFactor > 1 && o.stepFactor <= 4)) return "--step-factor must be above 1, at most 4";
+  if (o.stepStart > o.clients) return "--step-start must be at most --clients";
   return o;
 }
 

@@ -26,6 +26,16 @@ struct LoadOptions {
   // (creating one when none has a free seat); client i looks for a table of tables[i % n] seats.
   bool randomJoin = false;
   std::vector<std::uint32_t> tables{2, 4};
+  // Burst: a room's members send at the same instant. Spread: evenly over the period, as
+  // players do.
+  enum class Timing { Burst, Spread } timing = Timing::Spread;
+  // Stepping: starts with `stepStart` of the clients sending and raises them by `stepFactor`
+  // each window until delivered/s stops rising, then on to twice the peak's offered load.
+  bool step = false;
+  std::uint32_t stepStart = 0;  // 0: an eighth of the clients
+  double stepFactor = 1.25;
+  // The server's process, for its CPU time from /proc (else from its /health).
+  int serverPid = 0;
 };
 
 // The room property "m" of a table of `seats` seats, in the game's form.

@@ -84,8 +84,10 @@ struct LoadWorker::Impl {
   asio::steady_timer tick{ioc};
   WorkerTotals totals;
   std::int64_t periodUs;
-  std::mt19937 random{12345};
   std::thread thread;
+  // Read by other threads while running; written by this one only.
+  std::atomic<std::uint64_t> delivered{0};
+  std::array<std::atomic<std::uint64_t>, Shared::kMaxSteps> arrivedInWindow{};
 
   Impl(Shared& s, const std::vector<std::uint32_t>& indexes)
       : shared(s), periodUs(static_cast<std::int64_t>(1e6 / s.options.rate)) {
@@ -98,17 +100,30 @@ struct LoadWorker::Impl {
       c->key = tableKey(c->seats);
       if (index % roomSize == 0 || rooms.empty()) {
         rooms.push_back(std::make_unique<Room>());
+        rooms.back()->index = index / roomSize;
         rooms.back()->name = s.options.idPrefix + "-room-" + std::to_string(index / roomSize);
       }
       c->room = rooms.back().get();
+      c->phaseUs = phaseOf(*c->room, static_cast<std::uint32_t>(c->room->members.size()));
       c->room->members.push_back(c.get());
       clients.push_back(std::move(c));
     }
+    totals.steps.resize(Shared::kMaxSteps);
     thread = std::thread([this] {
       if (!shared.options.busyPoll) return void(ioc.run());
       while (!ioc.stopped())
         if (ioc.poll() == 0) std::this_thread::yield();
     });
+  }
+
+  // Rooms start at random points of the period (the same on every run); within a room the
+  // members send together (burst) or evenly one after another (spread).
+  std::int64_t phaseOf(const Room& room, std::uint32_t member) const {
+    std::mt19937 random(12345 + room.index);
+    const std::int64_t roomPhase =
+        std::uniform_int_distribution<std::int64_t>(0, periodUs - 1)(random);
+    if (shared.options.timing == LoadOptions::Timing::Burst) return roomPhase;
+    return (roomPhase + periodUs * member / shared.options.roomSize) % periodUs;
   }
 
   tcp::endpoint endpoint() const {
@@ -258,6 +273,27 @@ struct LoadWorker::Impl {
     }
   }
 
+  // The step whose window the event was due in.
+  StepTotals* stepOf(std::int64_t dueUs) {
+    for (std::uint32_t k = shared.step.load(std::memory_order_relaxed) + 1; k-- > 0;) {
+      const auto& w = shared.windows[k];
+      if (dueUs >= w.startUs.load(std::memory_order_relaxed))
+        return dueUs < w.stopUs.load(std::memory_order_relaxed) ? &totals.steps[k] : nullptr;
+    }
+    return nullptr;
+  }
+
+  void countArrival(std::int64_t now) {
+    delivered.store(delivered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const std::uint32_t k = shared.step.load(std::memory_order_relaxed);
+    const auto& w = shared.windows[k];
+    if (now >= w.startUs.load(std::memory_order_relaxed) &&
+        now < w.stopUs.load(std::memory_order_relaxed)) {
+      ++totals.steps[k].deliveredInWindow;
+      arrivedInWindow[k].store(totals.steps[k].deliveredInWindow, std::memory_order_relaxed);
+    }
+  }
+
   void onEvent(Client& c, std::span<const std::uint8_t> body, std::int64_t now) {
     std::uint64_t seq = 0, sentUs = 0;
     const std::uint8_t* text = body.data() + 4;
@@ -268,11 +304,9 @@ struct LoadWorker::Impl {
       ++totals.errors;
       return;
     }
-    totals.latency.record(now - static_cast<std::int64_t>(sentUs));
-    shared.delivered.fetch_add(1, std::memory_order_relaxed);
-    if (now >= shared.startUs.load(std::memory_order_relaxed) &&
-        now < shared.stopUs.load(std::memory_order_relaxed))
-      ++totals.deliveredInWindow;
+    if (StepTotals* step = stepOf(static_cast<std::int64_t>(sentUs)))
+      step->latency.record(now - static_cast<std::int64_t>(sentUs));
+    countArrival(now);
     ++c.received[actor];
     if (seq >= c.nextSeq[actor])
       c.nextSeq[actor] = static_cast<std::uint32_t>(seq + 1);
@@ -401,25 +435,32 @@ struct LoadWorker::Impl {
   }
 
   void onTick() {
-    const std::int64_t start = shared.startUs.load(std::memory_order_relaxed);
-    const std::int64_t stop = shared.stopUs.load(std::memory_order_relaxed);
+    const std::uint32_t k = shared.step.load(std::memory_order_relaxed);
+    const std::int64_t start = shared.windows[k].startUs.load(std::memory_order_relaxed);
+    const std::int64_t stop = shared.windows[k].stopUs.load(std::memory_order_relaxed);
     const std::int64_t now = shared.nowUs();
     if (now < start || now >= stop) return;
+    const std::uint32_t activeRooms = shared.activeRooms.load(std::memory_order_relaxed);
+    StepTotals& step = totals.steps[k];
     for (auto& cp : clients) {
       Client& c = *cp;
-      if (!c.alive || !c.full) continue;
-      if (c.nextSendUs == 0)
-        c.nextSendUs = start + std::uniform_int_distribution<std::int64_t>(0, periodUs)(random);
+      if (!c.alive || !c.full || c.room->index >= activeRooms) continue;
+      if (c.sendingStep != k) {
+        c.sendingStep = k;
+        c.nextSendUs = start + c.phaseUs;
+      }
       if (now - c.nextSendUs > 1'000'000)
         c.nextSendUs = now;  // this thread stalled: no catch-up burst
-      while (c.nextSendUs <= now) {
+      while (c.nextSendUs <= now && c.nextSendUs < stop) {
+        const std::int64_t due = c.nextSendUs;
         c.nextSendUs += periodUs;
         if (c.pending.size() > kMaxPendingBytes) {
           ++totals.sendDropped;
           continue;
         }
-        appendEvent(c.pending, c.sent++, now);
-        ++totals.sentInWindow;
+        appendEvent(c.pending, c.sent++, due);
+        step.sendLag.record(now - due);
+        ++step.sentInWindow;
       }
       flush(c);
     }
@@ -462,6 +503,14 @@ void LoadWorker::stop() {
   if (!impl_->thread.joinable()) return;
   impl_->ioc.stop();
   impl_->thread.join();
+}
+
+std::uint64_t LoadWorker::delivered() const {
+  return impl_->delivered.load(std::memory_order_relaxed);
+}
+
+std::uint64_t LoadWorker::deliveredInWindow(std::uint32_t step) const {
+  return impl_->arrivedInWindow[step].load(std::memory_order_relaxed);
 }
 
 WorkerTotals LoadWorker::totals() {

@@ -1,10 +1,15 @@
 #pragma once
 // One load-generator thread: its own io_context, a share of the clients (whole rooms, so a
-// room's bookkeeping never crosses threads), a 1 ms send tick and its latency histogram.
+// room's bookkeeping never crosses threads), a 1 ms send tick and its latency histograms.
 //
 // Event payload (20 bytes of text, so it survives any text handling): 8 hex digits of the
-// sender's sequence number, then 12 hex digits of the send time in microseconds since the
-// generator started. Receivers check sequence numbers per sender for loss and reordering.
+// sender's sequence number, then 12 hex digits of the time the event was due, in microseconds
+// since the generator started. Latency counts from when it was due, not from when this
+// thread got round to it, so a late generator shows up in the figures instead of hiding its
+// own delay (coordinated omission); how late it sent is reported on its own (send lag).
+// Receivers check sequence numbers per sender for loss and reordering.
+//
+// Measuring windows (steps) follow one another; in each, the rooms below `activeRooms` send.
 
 #include <array>
 #include <atomic>
@@ -43,11 +48,17 @@ struct Shared {
   std::atomic<std::uint32_t> connected{0};
   std::atomic<std::uint32_t> inFullRoom{0};
   std::atomic<std::uint32_t> failed{0};
-  std::atomic<std::int64_t> startUs{INT64_MAX};  // sending window, microseconds since epoch
-  std::atomic<std::int64_t> stopUs{INT64_MAX};
+  // Sending windows, microseconds since epoch; window `step` is the current one.
+  static constexpr std::size_t kMaxSteps = 64;
+  struct Window {
+    std::atomic<std::int64_t> startUs{INT64_MAX};
+    std::atomic<std::int64_t> stopUs{INT64_MAX};
+  };
+  std::array<Window, kMaxSteps> windows;
+  std::atomic<std::uint32_t> step{0};
+  std::atomic<std::uint32_t> activeRooms{0};
   std::atomic<bool> stopping{false};
-  std::atomic<std::uint64_t> delivered{0};  // all deliveries, for the drain check
-  std::atomic<std::uint32_t> seated{0};     // random join: clients in a room
+  std::atomic<std::uint32_t> seated{0};  // random join: clients in a room
 
   std::int64_t nowUs() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -72,7 +83,9 @@ struct Client {
   std::int32_t ownActor = 0;
   std::uint32_t members = 0;
   std::uint32_t sent = 0;
+  std::int64_t phaseUs = 0;  // offset of its sends within the period
   std::int64_t nextSendUs = 0;
+  std::uint32_t sendingStep = UINT32_MAX;
   std::array<std::uint32_t, 17> received{};  // per sender actor
   std::array<std::uint32_t, 17> nextSeq{};
   // Random join: the table looked for, when the request went out, and the rooms joined.
@@ -89,15 +102,27 @@ struct Placement {
 };
 
 struct Room {
+  std::uint32_t index = 0;
   std::string name;
   std::vector<Client*> members;  // members[0] creates the room
   bool created = false;
 };
 
-struct WorkerTotals {
-  LatencyHistogram latency;
-  std::uint64_t deliveredInWindow = 0;
+struct StepTotals {
+  LatencyHistogram latency;             // of the events due in this window, whenever they arrived
+  LatencyHistogram sendLag;             // how late this generator sent them
+  std::uint64_t deliveredInWindow = 0;  // arrived within the window
   std::uint64_t sentInWindow = 0;
+  void merge(const StepTotals& o) {
+    latency.merge(o.latency);
+    sendLag.merge(o.sendLag);
+    deliveredInWindow += o.deliveredInWindow;
+    sentInWindow += o.sentInWindow;
+  }
+};
+
+struct WorkerTotals {
+  std::vector<StepTotals> steps;
   std::uint64_t reordered = 0;
   std::uint64_t lost = 0;
   std::uint64_t errors = 0;
@@ -116,6 +141,9 @@ class LoadWorker {
   void startLogins(unsigned count);
   void startClients();
   void stop();
+  // Any thread, while running: deliveries so far, and those that arrived within window `step`.
+  std::uint64_t delivered() const;
+  std::uint64_t deliveredInWindow(std::uint32_t step) const;
   // After stop(): this thread's figures (loss computed from its rooms).
   WorkerTotals totals();
 

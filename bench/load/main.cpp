@@ -3,9 +3,15 @@
 
 #include <sys/resource.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -137,6 +143,128 @@ int matchmakingRun(Shared& shared, std::vector<std::unique_ptr<LoadWorker>>& wor
   std::_Exit(0);
 }
 
+// The server's CPU seconds: from /proc when its process is known (exact, and readable while
+// an overloaded server is slow to answer /health), else from /health.
+double serverCpuSeconds(const LoadOptions& o) {
+  if (o.serverPid > 0) {
+    std::ifstream in("/proc/" + std::to_string(o.serverPid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');  // the command name may hold spaces
+    if (close != std::string::npos) {
+      std::istringstream fields(text.substr(close + 2));
+      std::string field;
+      double ticks = 0;
+      for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);  // utime, stime
+      return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+  }
+  return health(o).value("cpu_s", 0.0);
+}
+
+// As many threads as CPUs this process may run on, at most 8: more threads than cores would
+// make each wait for the others' time slices and count that as the server's latency.
+unsigned defaultThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const unsigned cpus = ::sched_getaffinity(0, sizeof(set), &set) == 0
+                            ? static_cast<unsigned>(CPU_COUNT(&set))
+                            : std::thread::hardware_concurrency();
+  return std::max(1u, std::min(8u, cpus));
+}
+
+// One measuring window with the first `clients` clients sending.
+struct StepResult {
+  std::uint32_t clients = 0;
+  double serverCpuS = 0;
+  std::uint64_t delivered = 0;  // arrived within the window
+};
+
+class Stepper {
+ public:
+  Stepper(Shared& shared, std::vector<std::unique_ptr<LoadWorker>>& workers)
+      : shared_(shared), workers_(workers) {}
+
+  StepResult run(std::uint32_t clients) {
+    const LoadOptions& o = shared_.options;
+    const std::uint32_t k = next_++;
+    const std::int64_t start = shared_.nowUs() + 200'000;
+    const auto windowUs = static_cast<std::int64_t>(o.duration * 1e6);
+    shared_.windows[k].startUs = start;
+    shared_.windows[k].stopUs = start + windowUs;
+    shared_.activeRooms = (clients + o.roomSize - 1) / o.roomSize;
+    shared_.step = k;
+    sleepUntil(start);
+    StepResult r;
+    r.clients = clients;
+    const double cpuBefore = serverCpuSeconds(o);
+    sleepUntil(start + windowUs);
+    r.serverCpuS = serverCpuSeconds(o) - cpuBefore;
+    drain();
+    for (auto& w : workers_) r.delivered += w->deliveredInWindow(k);
+    return r;
+  }
+  std::uint32_t steps() const { return next_; }
+
+ private:
+  void sleepUntil(std::int64_t us) {
+    const std::int64_t now = shared_.nowUs();
+    if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
+  }
+  std::uint64_t delivered() const {
+    std::uint64_t sum = 0;
+    for (auto& w : workers_) sum += w->delivered();
+    return sum;
+  }
+  // Until deliveries stop for half a second (at most a minute: a saturated server may hold
+  // many events in its queues).
+  void drain() {
+    std::uint64_t last = delivered();
+    for (int i = 0; i < 120; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const std::uint64_t now = delivered();
+      if (now == last) return;
+      last = now;
+    }
+  }
+
+  Shared& shared_;
+  std::vector<std::unique_ptr<LoadWorker>>& workers_;
+  std::uint32_t next_ = 0;
+};
+
+// The clients of each step: up by the factor (whole rooms) until delivered/s has not risen by
+// 2 % over the best for two steps, then one step at twice the peak's offered load.
+std::vector<StepResult> stepToPeak(Stepper& stepper, const LoadOptions& o) {
+  auto rooms = [&](double clients) {
+    return std::max<std::uint32_t>(
+        o.roomSize, static_cast<std::uint32_t>(std::lround(clients / o.roomSize)) * o.roomSize);
+  };
+  std::vector<StepResult> results;
+  std::uint32_t clients = rooms(o.stepStart ? o.stepStart : o.clients / 8.0);
+  std::size_t best = 0;
+  int flat = 0;
+  while (clients <= o.clients && results.size() + 1 < Shared::kMaxSteps) {
+    results.push_back(stepper.run(clients));
+    const StepResult& r = results.back();
+    std::fprintf(stderr, "step %zu: %u clients, %.0f delivered/s\n", results.size() - 1, r.clients,
+                 static_cast<double>(r.delivered) / o.duration);
+    if (r.delivered > results[best].delivered) {
+      flat = r.delivered > results[best].delivered * 1.02 ? 0 : flat + 1;
+      best = results.size() - 1;
+    } else {
+      ++flat;
+    }
+    if (flat >= 2) break;
+    const std::uint32_t grown = rooms(clients * o.stepFactor);
+    if (grown > o.clients) break;
+    clients = grown == clients ? clients + o.roomSize : grown;
+  }
+  const std::uint32_t twice = rooms(2.0 * results[best].clients);
+  if (twice <= o.clients && results.back().clients < twice) results.push_back(stepper.run(twice));
+  return results;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +278,7 @@ int main(int argc, char** argv) {
   shared.options = std::get<LoadOptions>(parsed);
   const LoadOptions& o = shared.options;
   shared.credentials.resize(o.clients);
-  const unsigned threads =
-      o.threads ? o.threads : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned threads = o.threads ? o.threads : defaultThreads();
 
   const nlohmann::json before = health(o);
   // Whole rooms per thread.
@@ -185,31 +312,21 @@ int main(int argc, char** argv) {
   }
   const nlohmann::json settled = health(o);
 
-  const std::int64_t start = shared.nowUs() + 200'000;
-  const nlohmann::json atStart = health(o);
-  const auto windowUs = static_cast<std::int64_t>(o.duration * 1e6);
-  shared.startUs = start;
-  shared.stopUs = start + windowUs;
-  std::this_thread::sleep_for(std::chrono::microseconds(windowUs + 200'000));
-  const nlohmann::json during = health(o);
-  // Drain: until deliveries stop for a second (at most a minute: a saturated server may
-  // hold many events in its queues).
-  std::uint64_t last = shared.delivered.load();
-  for (int i = 0; i < 60; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::uint64_t now = shared.delivered.load();
-    if (now == last) break;
-    last = now;
-  }
+  Stepper stepper(shared, workers);
+  std::vector<StepResult> results;
+  if (o.step)
+    results = stepToPeak(stepper, o);
+  else
+    results.push_back(stepper.run(o.clients));
+  const nlohmann::json after = health(o);
   shared.stopping = true;
   for (auto& w : workers) w->stop();
 
   WorkerTotals all;
+  all.steps.resize(results.size());
   for (auto& w : workers) {
     WorkerTotals t = w->totals();
-    all.latency.merge(t.latency);
-    all.deliveredInWindow += t.deliveredInWindow;
-    all.sentInWindow += t.sentInWindow;
+    for (std::size_t k = 0; k < results.size(); ++k) all.steps[k].merge(t.steps[k]);
     all.reordered += t.reordered;
     all.lost += t.lost;
     all.errors += t.errors;
@@ -217,37 +334,78 @@ int main(int argc, char** argv) {
   }
   const long rssBefore = before.value("rss_kb", 0L);
   const long rssSettled = settled.value("rss_kb", 0L);
+  const double fanOut = o.roomSize - 1;
+  auto stepJson = [&](std::size_t k) {
+    const StepResult& r = results[k];
+    const StepTotals& t = all.steps[k];
+    const double delivered = static_cast<double>(r.delivered);
+    return nlohmann::json{
+        {"clients", r.clients},
+        {"sent", t.sentInWindow},
+        {"offered_per_s", static_cast<double>(t.sentInWindow) * fanOut / o.duration},
+        {"delivered", t.latency.total()},
+        {"delivered_per_s", delivered / o.duration},
+        {"p50_ms", t.latency.quantileMs(0.50)},
+        {"p99_ms", t.latency.quantileMs(0.99)},
+        {"p999_ms", t.latency.quantileMs(0.999)},
+        {"max_ms", t.latency.maxMs()},
+        {"send_lag_p99_ms", t.sendLag.quantileMs(0.99)},
+        {"send_lag_max_ms", t.sendLag.maxMs()},
+        {"server_cpu_s", r.serverCpuS},
+        {"delivered_per_server_cpu_s", delivered / std::max(1e-9, r.serverCpuS)},
+        {"server_cpu_us_per_delivered", delivered > 0 ? r.serverCpuS * 1e6 / delivered : 0.0},
+    };
+  };
   nlohmann::json out = {
       {"clients", o.clients},
       {"connected", shared.connected.load()},
       {"in_full_rooms", shared.inFullRoom.load()},
       {"room_size", o.roomSize},
       {"rate", o.rate},
+      {"timing", o.timing == LoadOptions::Timing::Burst ? "burst" : "spread"},
       {"duration_s", o.duration},
       {"threads", threads},
       {"login_s", loginSeconds},
-      {"sent", all.sentInWindow},
       {"send_dropped", all.sendDropped},
-      {"delivered", all.latency.total()},
-      {"delivered_per_s", static_cast<double>(all.deliveredInWindow) / o.duration},
-      {"p50_ms", all.latency.quantileMs(0.50)},
-      {"p99_ms", all.latency.quantileMs(0.99)},
-      {"p999_ms", all.latency.quantileMs(0.999)},
-      {"max_ms", all.latency.maxMs()},
       {"lost", all.lost},
       {"reordered", all.reordered},
       {"errors", all.errors + shared.failed.load()},
-      {"server_rss_kb", during.value("rss_kb", 0L)},
-      {"server_cpu_s", during.value("cpu_s", 0.0) - atStart.value("cpu_s", 0.0)},
-      {"delivered_per_server_cpu_s",
-       static_cast<double>(all.deliveredInWindow) /
-           std::max(1e-9, during.value("cpu_s", 0.0) - atStart.value("cpu_s", 0.0))},
+      {"server_cpu_from", o.serverPid > 0 ? "proc" : "health"},
+      {"server_rss_kb", after.value("rss_kb", 0L)},
       {"server_rss_kb_before", rssBefore},
       {"server_rss_kb_settled", rssSettled},
       {"server_kb_per_client",
        o.clients ? static_cast<double>(rssSettled - rssBefore) / static_cast<double>(o.clients)
                  : 0.0},
+      {"server_overload", after.value("overload", nlohmann::json::object())},
   };
+  if (!o.step) {
+    out.update(stepJson(0));
+  } else {
+    std::size_t peak = 0;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      nlohmann::json line = stepJson(k);
+      line["step"] = k;
+      std::printf("%s\n", line.dump().c_str());
+      if (results[k].delivered > results[peak].delivered) peak = k;
+    }
+    const nlohmann::json p = stepJson(peak);
+    const nlohmann::json last = stepJson(results.size() - 1);
+    out["steps"] = results.size();
+    out["peak_clients"] = results[peak].clients;
+    out["peak_offered_per_s"] = p["offered_per_s"];
+    out["peak_delivered_per_s"] = p["delivered_per_s"];
+    out["peak_p99_ms"] = p["p99_ms"];
+    out["peak_delivered_per_server_cpu_s"] = p["delivered_per_server_cpu_s"];
+    out["last_clients"] = results.back().clients;
+    out["peak_found"] = peak + 1 < results.size();  // false: still rising when clients ran out
+    out["last_offered_per_s"] = last["offered_per_s"];
+    out["last_delivered_per_s"] = last["delivered_per_s"];
+    out["last_offered_over_peak"] =
+        last["offered_per_s"].get<double>() / std::max(1.0, p["offered_per_s"].get<double>());
+    out["last_delivered_over_peak"] =
+        last["delivered_per_s"].get<double>() / std::max(1.0, p["delivered_per_s"].get<double>());
+  }
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   std::_Exit(0);  // tearing down thousands of sockets one by one says nothing more

@@ -4,20 +4,34 @@
 // here once and the owning thread writes everything queued for it in one go.
 //
 // Pacing: on a saturated server the write calls, not the frames, are the cost. A probe timer
-// measures how late this thread runs; while it runs late, a session that wrote less than
+// measures how late this thread runs, and the thread's own CPU time tells whether it was late
+// because of its work or because another process had the core (a shared or virtual machine);
+// only the first counts. While it runs late, a session that wrote less than
 // pace() ago and is busy (its frames arrive less than kBusyGap apart on average) is held back
 // until then, so a busy socket gathers several frames per write. A quiet socket is never held,
 // and once the thread keeps up the pace falls back to zero and every held socket goes out.
+// The pace grows by a probe period per late probe and shrinks by a quarter per punctual one,
+// so it settles near the least that keeps the thread up instead of doubling past it.
+//
+// Turns: at most kPerTurn sessions write per handler; the rest follow in a handler posted
+// behind the reactor. Asio polls sockets once per pass through its handler queue and takes at
+// most 128 ready ones each time, so thousands of writes in one handler would starve reading:
+// past its peak the server would mostly write, reading each socket a message per pass, and
+// deliver less the more it is offered.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+
+#include <time.h>
 
 namespace zx::server::net {
 
@@ -35,6 +49,8 @@ class FlushList {
   static constexpr std::chrono::microseconds kLate{5'000};
   static constexpr std::chrono::microseconds kMaxPace{200'000};
   static constexpr std::chrono::microseconds kBusyGap{20'000};  // frames closer than this: busy
+  static constexpr std::size_t kPerTurn = 64;
+  static constexpr double kBusyShare = 0.8;  // of the probe interval spent running: saturated
 
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
@@ -55,6 +71,20 @@ class FlushList {
   // Owner thread: flush this session again at the first probe at or after `due`.
   void hold(std::shared_ptr<Flushable> session, Clock::time_point due) {
     held_.push_back(Held{due, std::move(session)});
+    heldWrites_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // Any thread, for /health: how often this thread ran late, how many writes it held back,
+  // and its pace now.
+  struct Overload {
+    std::uint64_t lateProbes = 0;
+    std::uint64_t heldWrites = 0;
+    std::chrono::microseconds pace{0};
+  };
+  Overload overload() const {
+    return {lateProbes_.load(std::memory_order_relaxed),
+            heldWrites_.load(std::memory_order_relaxed),
+            std::chrono::microseconds(paceUs_.load(std::memory_order_relaxed))};
   }
 
   // Owner thread; keeps measuring until the io_context stops.
@@ -69,35 +99,72 @@ class FlushList {
     draining_.clear();
     held_.clear();
     releasing_.clear();
+    drained_ = released_ = 0;
   }
 
  private:
   void drain() {
-    {
+    if (drained_ == draining_.size()) {
+      draining_.clear();
+      drained_ = 0;
       std::lock_guard lock(mutex_);
       draining_.swap(items_);
     }
-    for (auto& s : draining_) s->flushOwned();
-    draining_.clear();
+    if (flushTurn(draining_, drained_))
+      boost::asio::post(ioc_, [this] { drain(); });
+    else if (std::lock_guard lock(mutex_); !items_.empty())
+      boost::asio::post(ioc_, [this] { drain(); });  // listed while this turn ran
+  }
+
+  // Flushes the next kPerTurn sessions of `list` from `done` on; true when some are left.
+  static bool flushTurn(std::vector<std::shared_ptr<Flushable>>& list, std::size_t& done) {
+    const std::size_t end = std::min(list.size(), done + kPerTurn);
+    for (; done < end; ++done) std::exchange(list[done], nullptr)->flushOwned();
+    return done < list.size();
+  }
+
+  void releaseTurn() {
+    if (flushTurn(releasing_, released_)) return boost::asio::post(ioc_, [this] { releaseTurn(); });
+    releasing_.clear();
+    released_ = 0;
   }
 
   void armProbe() {
-    probeDue_ = Clock::now() + kProbe;
+    probeArmed_ = Clock::now();
+    probeCpu_ = threadCpu();
+    probeDue_ = probeArmed_ + kProbe;
     probe_->expires_at(probeDue_);
     probe_->async_wait([this](boost::system::error_code ec) {
       if (ec) return;
-      adapt(Clock::now() - probeDue_);
+      const auto now = Clock::now();
+      const auto wall = now - probeArmed_;
+      const double busy = wall.count() > 0
+                              ? static_cast<double>((threadCpu() - probeCpu_).count()) /
+                                    static_cast<double>(wall.count())
+                              : 0.0;
+      adapt(now - probeDue_, busy);
       releaseHeld();
       armProbe();
     });
   }
 
-  void adapt(Clock::duration lateness) {
+  static Clock::duration threadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+
+  // `busy`: the share of the time since the last probe this thread spent running.
+  void adapt(Clock::duration lateness, double busy) {
     using std::chrono::microseconds;
-    if (lateness > kLate)
-      pace_ = std::min<Clock::duration>(kMaxPace, std::max<Clock::duration>(pace_ * 2, kProbe));
-    else if (lateness < kLate / 5)
-      pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ / 2;
+    if (lateness > kLate && busy >= kBusyShare) {
+      pace_ = std::min<Clock::duration>(kMaxPace, pace_ + kProbe);
+      lateProbes_.fetch_add(1, std::memory_order_relaxed);
+    } else if (lateness < kLate / 5 || busy < kBusyShare / 2) {
+      pace_ = pace_ <= kProbe ? Clock::duration::zero() : pace_ - pace_ / 4;
+    }
+    paceUs_.store(std::chrono::duration_cast<microseconds>(pace_).count(),
+                  std::memory_order_relaxed);
   }
 
   // Only the due sessions are flushed: thousands of held sockets are checked by a time
@@ -113,8 +180,8 @@ class FlushList {
         held_[kept++] = std::move(h);
     }
     held_.resize(kept);
-    for (auto& s : releasing_) s->flushOwned();  // a session whose pace grew meanwhile holds again
-    releasing_.clear();
+    // A session whose pace grew meanwhile holds again.
+    if (released_ == 0 && !releasing_.empty()) releaseTurn();
   }
 
   boost::asio::io_context& ioc_;
@@ -122,15 +189,22 @@ class FlushList {
   std::vector<std::shared_ptr<Flushable>> items_;
   // Owner thread only.
   std::vector<std::shared_ptr<Flushable>> draining_;
+  std::size_t drained_ = 0;  // of draining_
   struct Held {
     Clock::time_point due;
     std::shared_ptr<Flushable> session;
   };
   std::vector<Held> held_;
   std::vector<std::shared_ptr<Flushable>> releasing_;
+  std::size_t released_ = 0;  // of releasing_; a turn is under way while above zero
   std::unique_ptr<boost::asio::steady_timer> probe_;
   Clock::time_point probeDue_{};
+  Clock::time_point probeArmed_{};
+  Clock::duration probeCpu_{};
   Clock::duration pace_{};
+  std::atomic<std::uint64_t> lateProbes_{0};
+  std::atomic<std::uint64_t> heldWrites_{0};
+  std::atomic<std::int64_t> paceUs_{0};
 };
 
 }  // namespace zx::server::net

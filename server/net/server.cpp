@@ -106,6 +106,25 @@ void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
   });
 }
 
+// What the network threads do when they cannot keep up: how often they ran late, how many
+// writes they held back to gather more frames each, and the longest pace now; with the
+// readers dropped for the server's queue budget.
+namespace {
+nlohmann::json overloadJson(NetContext& context) {
+  FlushList::Overload sum;
+  for (auto& t : context.threads) {
+    const FlushList::Overload o = t->flushes.overload();
+    sum.lateProbes += o.lateProbes;
+    sum.heldWrites += o.heldWrites;
+    sum.pace = std::max(sum.pace, o.pace);
+  }
+  return {{"late_probes", sum.lateProbes},
+          {"held_writes", sum.heldWrites},
+          {"pace_ms", static_cast<double>(sum.pace.count()) / 1000.0},
+          {"budget_readers_closed", context.stats.budgetReadersClosed.load()}};
+}
+}  // namespace
+
 std::string Server::Impl::healthJson() {
   const NetStats& n = context->stats;
   const RoomStats rooms = context->roomEndpoint.stats();
@@ -129,6 +148,7 @@ std::string Server::Impl::healthJson() {
       {"backend_pending", worker->pending()},
       {"queued_bytes",
        {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
+      {"overload", overloadJson(*context)},
       {"limits",
        {{"dropped_messages", n.droppedMessages.load()},
         {"floods_closed", n.floodsClosed.load()},

@@ -3,6 +3,7 @@
 #include "server/net/ws_session.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/websocket.hpp>
 #include <spdlog/spdlog.h>
 
@@ -13,9 +14,14 @@ namespace websocket = beast::websocket;
 
 namespace {
 
+struct FrameCount {
+  std::uint32_t frames = 0;
+  bool whole = false;  // the frames fill the message exactly
+};
+
 // Frames in one message, read from their size fields only; whatever does not parse counts
 // as one and is left to the decoder to reject.
-std::uint32_t countFrames(std::span<const std::uint8_t> bytes) {
+FrameCount countFrames(std::span<const std::uint8_t> bytes) {
   std::uint32_t frames = 0;
   std::size_t pos = 0;
   while (pos + 4 <= bytes.size()) {
@@ -26,8 +32,12 @@ std::uint32_t countFrames(std::span<const std::uint8_t> bytes) {
     if (size > bytes.size() - pos - 4) break;
     pos += 4 + size;
   }
-  return frames == 0 ? 1 : frames;
+  return {frames == 0 ? 1 : frames, frames > 0 && pos == bytes.size()};
 }
+
+// The messages of one receive bound for the core, per network thread: filled and handed over
+// within one read handler, so no session needs a buffer of its own for them.
+thread_local std::vector<std::uint8_t> tBatch;
 
 // Write buffers up to this size are kept between writes; larger ones are given back.
 constexpr std::size_t kKeptWriteCapacity = 64 * 1024;
@@ -48,7 +58,9 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
       thread_(thread),
       slot_(std::move(slot)),
       limiter_(context.settings.maxEventsPerS, context.settings.eventsBurstS),
-      loginDeadline_(ws_.get_executor()) {
+      loginDeadline_(ws_.get_executor()),
+      idleCheck_(ws_.get_executor()),
+      reader_(context.settings.maxFrameBytes) {
   ++counter();
 }
 
@@ -68,10 +80,11 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   trackKey_ = context_.track(weak_from_this());
   budgetKey_ = context_.queueBudget.join(weak_from_this());
   const auto& s = context_.settings;
+  // Beast only does the handshake; liveness is this session's (armIdleCheck).
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = std::chrono::seconds(10);
-  timeout.idle_timeout = std::chrono::seconds(s.idleTimeoutS);
-  timeout.keep_alive_pings = true;
+  timeout.idle_timeout = websocket::stream_base::none();
+  timeout.keep_alive_pings = false;
   ws_.set_option(timeout);
   ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
     res.set(beast::http::field::server, "zandorix-server");
@@ -103,7 +116,53 @@ void WsSession::onAccept(beast::error_code ec) {
   id_ = endpoint_.open(*this, slot_.address());
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
   armLoginDeadline();
+  armIdleCheck();
   readNext();
+}
+
+void WsSession::armIdleCheck() {
+  idleCheck_.expires_after(std::chrono::milliseconds(context_.settings.idleTimeoutS * 500));
+  idleCheck_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+    if (auto self = weak.lock(); self && !ec) self->onIdleCheck();
+  });
+}
+
+// Every half idle time-out: silence since the last check gets a ping, silence on since the
+// ping ends the connection. A closing connection whose peer went quiet is closed at once.
+void WsSession::onIdleCheck() {
+  const bool heard = std::exchange(heard_, false);
+  if (heard) {
+    pinged_ = false;
+    return armIdleCheck();
+  }
+  bool ending = false;
+  {
+    std::lock_guard lock(mutex_);
+    ending = closed_ || closing_;
+    if (ending) closed_ = true;
+  }
+  if (ending) return abort();
+  if (!pinged_) {
+    pinged_ = true;
+    queueControl(wsControlFrame(WsOpcode::Ping, {}));
+    return armIdleCheck();
+  }
+  ++context_.stats.idleClosed;
+  spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_,
+               slot_.address());
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  leaveCore();
+  abort();
+}
+
+void WsSession::queueControl(std::vector<std::uint8_t> frame) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  control_.insert(control_.end(), frame.begin(), frame.end());
+  scheduleFlushLocked();
 }
 
 void WsSession::armLoginDeadline() {
@@ -125,8 +184,9 @@ void WsSession::armLoginDeadline() {
 }
 
 void WsSession::readNext() {
-  ws_.async_read(
-      in_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  ws_.next_layer().async_read_some(
+      boost::asio::buffer(readBuffer_),
+      [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onRead(ec, n); });
 }
 
 bool WsSession::isInCore() {
@@ -134,58 +194,93 @@ bool WsSession::isInCore() {
   return inCore_ && !closing_;
 }
 
-void WsSession::onRead(beast::error_code ec) {
+void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
   if (ec) {
-    if (ec == websocket::error::message_too_big) {
-      // Beast has already sent close code 1009 (message too big).
-      ++context_.stats.oversizeClosed;
-      spdlog::info("event=ws_oversize service={} conn={} peer={} limit={}", endpoint_.name(), id_,
-                   slot_.address(), context_.settings.maxFrameBytes);
-    } else if (ec == beast::error::timeout) {
-      ++context_.stats.idleClosed;
-      spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_,
-                   slot_.address());
-    } else {
-      spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_,
-                    ec.message());
-    }
+    spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_,
+                  ec.message());
     {
       std::lock_guard lock(mutex_);
       closed_ = true;
     }
     leaveCore();
+    abort();
     return;
   }
-  if (isInCore()) {
-    try {
-      const auto data = in_.cdata();
-      std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()),
-                                          data.size());
-      if (!ws_.got_binary())
-        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames",
-                      1008);
-      else
-        deliver(bytes);
-    } catch (const std::exception& e) {
-      // Left to unwind, it would free this session while the service still sends to it.
-      ++context_.stats.handlerFaults;
-      spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"",
-                    endpoint_.name(), id_, slot_.address(), e.what());
-      dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
-    }
+  heard_ = true;
+  try {
+    reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });
+    deliverBatch();
+  } catch (const std::exception& e) {
+    // Left to unwind, it would free this session while the service still sends to it.
+    tBatch.clear();
+    ++context_.stats.handlerFaults;
+    spdlog::error("event=ws_conn_failed service={} conn={} peer={} error=\"{}\"", endpoint_.name(),
+                  id_, slot_.address(), e.what());
+    dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
   }
-  // Closing: what still arrives is drained and ignored.
-  in_.consume(in_.size());
+  // Closing: what still arrives is drained and ignored, until the peer's end.
   readNext();
 }
 
-void WsSession::deliver(std::span<const std::uint8_t> bytes) {
+void WsSession::onFrame(const WsEvent& e) {
+  switch (e.kind) {
+    case WsEvent::Kind::Binary:
+      if (isInCore()) onMessage(e.payload);
+      return;
+    case WsEvent::Kind::Text:
+      deliverBatch();
+      if (isInCore())
+        dropWithError(NetFault::ProtocolError, "text messages are not accepted: send binary frames",
+                      1008);
+      return;
+    case WsEvent::Kind::Ping:
+      queueControl(wsControlFrame(WsOpcode::Pong, e.payload));
+      return;
+    case WsEvent::Kind::Pong:
+      return;
+    case WsEvent::Kind::Close:
+      deliverBatch();
+      spdlog::debug("event=ws_closed service={} conn={} peer_code={}", endpoint_.name(), id_,
+                    e.closeCode);
+      return endByFrame(1000, "");
+    case WsEvent::Kind::TooBig:
+      deliverBatch();
+      ++context_.stats.oversizeClosed;
+      spdlog::info("event=ws_oversize service={} conn={} peer={} limit={}", endpoint_.name(), id_,
+                   slot_.address(), context_.settings.maxFrameBytes);
+      return endByFrame(websocket::close_code::too_big, "");
+    case WsEvent::Kind::ProtocolError:
+      deliverBatch();
+      spdlog::debug("event=ws_bad_frame service={} conn={} error=\"{}\"", endpoint_.name(), id_,
+                    e.error);
+      return endByFrame(websocket::close_code::protocol_error, e.error);
+  }
+}
+
+void WsSession::endByFrame(std::uint16_t closeCode, const std::string& reason) {
+  leaveCore();
+  std::lock_guard lock(mutex_);
+  if (closed_ || closing_) return;
+  closing_ = true;
+  closeReason_ = reason;
+  closeCode_ = closeCode;
+  scheduleFlushLocked();
+}
+
+void WsSession::onMessage(std::span<const std::uint8_t> bytes) {
   const auto now = RateLimiter::Clock::now();
-  switch (limiter_.admit(countFrames(bytes), now)) {
+  const FrameCount count = countFrames(bytes);
+  switch (limiter_.admit(count.frames, now)) {
     case RateLimiter::Verdict::Accept:
-      endpoint_.receiveBytes(id_, bytes);
+      if (count.whole) {
+        tBatch.insert(tBatch.end(), bytes.begin(), bytes.end());
+      } else {
+        deliverBatch();
+        endpoint_.receiveBytes(id_, bytes);
+      }
       return;
     case RateLimiter::Verdict::Drop:
+      deliverBatch();
       ++context_.stats.droppedMessages;
       if (limiter_.shouldNotify(now))
         send(endpoint_.errorFrame(NetFault::RateLimited,
@@ -194,6 +289,7 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
                                   false));
       return;
     case RateLimiter::Verdict::Flood:
+      deliverBatch();
       ++context_.stats.floodsClosed;
       spdlog::warn("event=ws_flood service={} conn={} peer={}", endpoint_.name(), id_,
                    slot_.address());
@@ -203,6 +299,16 @@ void WsSession::deliver(std::span<const std::uint8_t> bytes) {
                     1008);
       return;
   }
+}
+
+void WsSession::deliverBatch() {
+  if (tBatch.empty()) return;
+  // Cleared first: the core may throw, and a later session on this thread must start empty.
+  std::vector<std::uint8_t> batch;
+  batch.swap(tBatch);
+  if (isInCore()) endpoint_.receiveBytes(id_, batch);
+  batch.clear();
+  if (tBatch.capacity() < batch.capacity()) tBatch.swap(batch);
 }
 
 void WsSession::send(const protocol::SharedFrame& frame) { enqueue(frame, false); }
@@ -336,7 +442,7 @@ void WsSession::flushOwned() {
     dropSlow();
     return;
   }
-  if (queue_.empty()) {
+  if (queue_.empty() && control_.empty()) {
     if (!closing_) return;
     closed_ = true;
     lock.unlock();
@@ -359,9 +465,15 @@ void WsSession::flushOwned() {
   writing_ = true;
   inflightSince_ = queueSince_;
   inflight_.swap(queue_);
+  inflightControl_.swap(control_);
   lock.unlock();
-  ws_.async_write(
-      boost::asio::buffer(inflight_),
+  const std::size_t header =
+      inflight_.empty() ? 0 : wsHeader(WsOpcode::Binary, inflight_.size(), inflightHeader_);
+  const std::array<boost::asio::const_buffer, 3> buffers{
+      boost::asio::buffer(inflightControl_), boost::asio::buffer(inflightHeader_, header),
+      boost::asio::buffer(inflight_)};
+  boost::asio::async_write(
+      ws_.next_layer(), buffers,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
@@ -389,6 +501,7 @@ void WsSession::dropSlow() {
 void WsSession::onWrite(beast::error_code ec) {
   const std::size_t written = inflight_.size();
   inflight_.clear();
+  inflightControl_.clear();
   // A burst may have grown the buffer; a quiet connection should not keep that memory.
   if (inflight_.capacity() > kKeptWriteCapacity) inflight_.shrink_to_fit();
   {
@@ -397,7 +510,7 @@ void WsSession::onWrite(beast::error_code ec) {
     unqueueLocked(written);
     if (ec) closed_ = true;
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
-    else if (!queue_.empty() || closing_ || slow_)
+    else if (!queue_.empty() || !control_.empty() || closing_ || slow_)
       scheduleFlushLocked();
   }
   if (ec) {
@@ -417,11 +530,20 @@ void WsSession::finish() {
   }
   spdlog::debug("event=ws_close service={} conn={} code={} reason=\"{}\"", endpoint_.name(), id_,
                 code, reason);
-  ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason),
-                  [self = shared_from_this()](beast::error_code) {});
+  // The peer answers with its own close frame and its end of the connection, which the read
+  // loop waits for (the idle check closes a connection whose peer stays silent).
+  closeFrame_ = wsCloseFrame(code, reason);
+  boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(closeFrame_),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             beast::error_code ignored;
+                             if (ec) return self->abort();
+                             self->ws_.next_layer().shutdown(
+                                 boost::asio::ip::tcp::socket::shutdown_send, ignored);
+                           });
 }
 
 void WsSession::abort() {
+  idleCheck_.cancel();
   beast::error_code ignored;
   ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   ws_.next_layer().close(ignored);

@@ -1,17 +1,24 @@
 #pragma once
 // One WebSocket connection of the room or chat service, owned by one network thread.
 //
-// Reads: one message at a time, rate-limited, handed to the core as raw bytes.
+// Beast does the upgrade; after it the session reads and writes WebSocket frames itself
+// (ws_frame_reader.h), so that everything one receive brought is handled in one go.
+// Reads: every message is rate-limited on its own; the messages of one receive that hold
+// whole frames go to the core in one call (a message with a broken frame goes alone, so the
+// frames before the break count and nothing after it does).
 // Writes: the core queues frames from whichever thread it runs on; their bytes are appended
 // to one contiguous buffer (a few dozen bytes copied beats a shared reference count bounced
 // between threads, and one buffer is one iovec). The owning thread then sends everything
-// queued as one WebSocket message in one write; while a write is in flight, the next batch
-// gathers.
-// Liveness: Beast pings after half the idle time-out and drops a peer silent for all of it.
+// queued as one WebSocket message in one write, control frames (pong, ping) ahead of it;
+// while a write is in flight, the next batch gathers.
+// Liveness: a ping after half the idle time-out of silence, dropped after the whole of it.
 // A peer that answers pings but never logs in would hold its slot for ever: without an
 // accepted Connect within the login time-out it is closed.
+// Closing: an Error frame (when the net layer or the core ends it), a close frame, then the
+// sending half is shut and the socket closed once the peer's end (or silence) follows.
 // Every async operation holds the session alive through shared_from_this().
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +37,7 @@
 #include "server/net/net_context.h"
 #include "server/net/queue_budget.h"
 #include "server/net/rate_limiter.h"
+#include "server/net/ws_frame_reader.h"
 
 namespace zx::server::net {
 
@@ -65,8 +73,16 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void enqueue(const protocol::SharedFrame& frame, bool last);
   void armLoginDeadline();
   void readNext();
-  void onRead(boost::beast::error_code ec);
-  void deliver(std::span<const std::uint8_t> bytes);
+  void onRead(boost::beast::error_code ec, std::size_t bytes);
+  void onFrame(const WsEvent& event);
+  void onMessage(std::span<const std::uint8_t> bytes);
+  // Hands the messages gathered from this receive to the core.
+  void deliverBatch();
+  void armIdleCheck();
+  void onIdleCheck();
+  void queueControl(std::vector<std::uint8_t> frame);
+  // The peer's WebSocket framing or close frame ends the connection with `closeCode`.
+  void endByFrame(std::uint16_t closeCode, const std::string& reason);
   void onWrite(boost::beast::error_code ec);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
@@ -89,18 +105,27 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   IpSlot slot_;
   RateLimiter limiter_;
   boost::asio::steady_timer loginDeadline_;
-  boost::beast::flat_buffer in_;
+  boost::asio::steady_timer idleCheck_;
+  WsFrameReader reader_;
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;
   std::uint64_t budgetKey_ = 0;
   // Owning thread only.
+  static constexpr std::size_t kReadBytes = 1024;
+  std::array<std::uint8_t, kReadBytes> readBuffer_;
+  bool heard_ = false;   // something arrived since the last idle check
+  bool pinged_ = false;  // a ping went out for this silence
   std::vector<std::uint8_t> inflight_;
+  std::vector<std::uint8_t> inflightControl_;
+  std::uint8_t inflightHeader_[10] = {};
+  std::vector<std::uint8_t> closeFrame_;
   bool accepted_ = false;
   FlushList::Clock::time_point lastWrite_{};
   bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
+  std::vector<std::uint8_t> control_;                // whole control frames, written before queue_
   std::size_t queuedFrames_ = 0;                     // in queue_
   std::size_t queuedBytes_ = 0;                      // queued and in flight
   QueuedReader::Clock::time_point queueSince_{};     // the first byte now in queue_ came

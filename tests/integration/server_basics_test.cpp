@@ -31,6 +31,9 @@ TEST(ServerBasics, HealthReportsMemoryAndConnections) {
   EXPECT_EQ(r.body["connections"]["room"], 1);
   EXPECT_EQ(r.body["connections"]["http"], 1);
   EXPECT_EQ(r.body["room"]["authenticated"], 1);
+  for (const char* field : {"late_probes", "held_writes", "pace_ms", "budget_readers_closed"})
+    EXPECT_TRUE(r.body["overload"].contains(field)) << field;
+  EXPECT_EQ(r.body["overload"]["held_writes"], 0);  // one quiet connection is never held
 }
 
 TEST(ServerBasics, ChatDeliversStatusToWatchersAndPrivateMessagesToBoth) {
