@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/config/animation_speed.h"
 #include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
@@ -149,7 +151,8 @@ void GameGUIController::chargeStake() {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
   data.UpdateUserData(
-      {{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+      // The menu checked the stake; a balance that changed meanwhile still never goes below 0.
+      {{MyPlayerData::CoinsKey, std::to_string(std::max(0, data.GetCoins() - gm.payoutCoins))},
        {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
 }
 
