@@ -9,6 +9,7 @@
 #include "game/menu/facebook_manager.h"
 #include "game/menu/menu_hooks.h"
 #include "game/menu/menu_pacing.h"
+#include "game/menu/player_info_controller.h"
 #include "game/menu/player_name_rule.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
@@ -184,8 +185,11 @@ void InitMenuScript::openSettings() {
 
 void InitMenuScript::openProfile() {
   if (!playerInfoWindow) return;
-  playerInfoWindow->setActive(true);
   playerInfoWindow->setAsLastSibling();
+  if (auto* info = playerInfoWindow->get<PlayerInfoController>())
+    info->ShowPlayerInfo(0);
+  else
+    playerInfoWindow->setActive(true);
 }
 
 // --- Nickname ------------------------------------------------------------------------------

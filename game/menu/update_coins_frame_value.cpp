@@ -9,6 +9,9 @@ void UpdateCoinsFrameValue::onCreate() {
   if (!text) text = object().get<Text>();
 }
 
+// The balance shows from the first frame; then it is compared every 0.2 s.
+void UpdateCoinsFrameValue::onStart() { CheckAndUpdateValue(); }
+
 void UpdateCoinsFrameValue::onUpdate(float dt) {
   sinceCheck_ += dt;
   if (sinceCheck_ + 1e-4f < Interval) return;

@@ -16,6 +16,7 @@ class UpdateCoinsFrameValue : public Component {
   void CheckAndUpdateValue();
 
   void onCreate() override;
+  void onStart() override;
   void onUpdate(float dt) override;
 
  private:

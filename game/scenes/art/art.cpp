@@ -35,6 +35,7 @@ const PictureBook& pictureBook() {
     addUiArt(b);
     addBackgroundArt(b);
     addMarkArt(b);
+    addMenuArt(b);
     return b;
   }();
   return book;

@@ -32,6 +32,7 @@ void addUiArt(PictureBook& book);      // ui.cpp: buttons, panels, dialogs, icon
 void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen backgrounds and the title
 void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
+void addMenuArt(PictureBook& book);  // menu_art.cpp: the main menu, table cards, settings, profile
 void addSounds(SoundBook& book);  // sounds.cpp
 
 const PictureBook& pictureBook();
