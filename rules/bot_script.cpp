@@ -1,7 +1,6 @@
 #include "rules/bot_script.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 namespace zx::rules {
@@ -25,10 +24,12 @@ std::string formatBotScript(const BotScript& script) {
   for (size_t i = 0; i < script.dice.size(); ++i)
     out += (i ? "," : "") + std::to_string(script.dice[i]);
   out += ";";
+  // to_chars: a "." whatever the machine's locale.
   char buf[32];
   for (size_t i = 0; i < script.delays.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%s%.3f", i ? "," : "", static_cast<double>(script.delays[i]));
-    out += buf;
+    if (i) out += ',';
+    auto r = std::to_chars(buf, buf + sizeof buf, script.delays[i], std::chars_format::fixed, 3);
+    out.append(buf, r.ptr);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "game/config/prefs_keys.h"
 #include "game/online/login_screen_refs.h"
+#include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 
@@ -324,8 +325,12 @@ void FacebookManager::showLoadingCanvas() {
 }
 
 void FacebookManager::startRandomGame() {
-  spdlog::info("{}: public match search asked for; matchmaking is not available yet",
-               device().name());
+  auto* online = online::OnlineManager::Instance(device());
+  if (!online) return spdlog::warn("{}: no online manager for the search", device().name());
+  online::SetMyData& screen = online::ensureMatchFinding(device());
+  screen.MatchPlayer();
+  screen.setBackButton(true);
+  online->JoinRoomAndStartGame();
 }
 
 void FacebookManager::getFacebookInvitableFriends() {

@@ -49,7 +49,7 @@ class FacebookManager : public Component {
   void CloseForgetPasswordDialog();
   void CloseResetCodeDialog();
   void showLoadingCanvas();
-  // The public match search; until matchmaking exists it only logs.
+  // The table start: opens the match-finding screen and starts the public search.
   void startRandomGame();
   void getFacebookInvitableFriends();
   void destroy();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/config/enums.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
 #include "platform/engine.h"
@@ -87,6 +88,63 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
                     const std::vector<bool>& results) override;
   void onChatDisconnected(DisconnectCause cause) override;
 
+  // --- Matchmaking (online_manager_matchmaking.cpp) ------------------------------------------
+  // Built-in avatar pictures; bots take theirs from them (filled from the static game variables
+  // when empty).
+  std::vector<PictureRef> avatarSprites;
+  // This device created the current room; cleared when it is left.
+  bool roomOwner = false;
+
+  // "m": mode name, type name and the decimal stake, e.g. ClassicTwoPlayer500.
+  static std::string matchmakingKey(MyGameMode mode, MyGameType type, int stake);
+  // The table start (through the social controller's startRandomGame): joins a random room of
+  // the current table's key, or creates one with "m", "bt" and "fp".
+  void JoinRoomAndStartGame();
+  // The table start for a private table: a room named by eight random digits.
+  void CreatePrivateRoom();
+  // The code dialog: joins the private room of that name; "pc" gives the stake once in.
+  void JoinByRoomID(const std::string& code);
+  // Match-finding screen when the last seat is taken (host) or the private start button.
+  void StartGame();
+  // (Re)starts the 10-second wait for bots (host of a public room only).
+  void WaitForNewPlayer();
+  void StartGameWithBots();
+  void LoadBots();
+  void AddBots();
+  void AddBot(int index);
+  void startGameScene();
+  void LoadGameScene();
+  // The lowest free opponent slot, or 0 when none is free.
+  int GetFirstFreeSlot() const;
+  std::string generateBotMoves();
+  // Reads a bot script into GameManager; false (nothing changed) when it is malformed.
+  bool extractBotMoves(const std::string& text);
+  // ControlAvatars.PlayerJoined (or matchmaking itself without a screen): counts an arrival
+  // and, on the host, restarts the bot wait while the room is short or starts the match.
+  void countArrival();
+  // ControlAvatars.PlayerDisconnected (or matchmaking without a screen): frees the slot.
+  void freeSlot(int index);
+  // Cancel and the failed-to-join window: leaves the room and resets the per-room state.
+  void LeaveRoom();
+  // Whether a table is being searched or filled (from the start until the match screen).
+  bool matchmaking() const { return mm_.active; }
+  // Device-clock second at which the bots are expected, negative when none are awaited.
+  double botsExpectedAt() const { return mm_.botsAt; }
+  // The host's start delay is running.
+  bool startPending() const { return mm_.start.pending(); }
+
+  // Room listener: matchmaking's part.
+  void onJoinRandomFailed(RoomError error, const std::string& message) override;
+  void onCreatedRoom() override;
+  void onCreateRoomFailed(RoomError error, const std::string& message) override;
+  void onJoinedRoom() override;
+  void onJoinRoomFailed(RoomError error, const std::string& message) override;
+  void onLeftRoom() override;
+  void onMemberEntered(const RoomMember& member) override;
+  void onMemberLeft(const RoomMember& member) override;
+  void onHostChanged(const RoomMember& newHost) override;
+  void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
+
   // Whether a login is under way (for the screens' buttons and tests).
   bool loginUnderWay() const { return attempt_.active; }
   // Whether the last login reached the menu and the room connection still stands.
@@ -132,6 +190,29 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool loggedIn_ = false;
   bool chatWanted_ = false;
   std::vector<std::string> watchedFriends_;
+
+  // Per-room matchmaking state; a new search or a left room starts it afresh.
+  struct Matchmaking {
+    bool active = false;
+    int generation = 0;  // answers of an earlier room or search are dropped
+    CallHandle poll, botStart, start;
+    std::vector<CallHandle> bots;
+    bool botsLoading = false;
+    double botsAt = -1;
+    int privateAttempts = 0;
+  };
+  void resetMatchmaking();
+  void waitUntilReady(int generation, std::function<void()> then);
+  void createPublicRoom(int generation);
+  void seatMember(const RoomMember& member);
+  void loadOpponent(int index, const std::string& id, const UserData& data);
+  void opponentReady(int index, const std::string& id, PictureRef picture);
+  void leaveBadRoom(const std::string& why);
+  void noteBotWait(double seconds);
+  void completePendingBots();
+  void readRoomProperties();
+  bool fromHost(int senderActor);
+  Matchmaking mm_;
 };
 
 // Wraps a callback of attempt `id`: it runs only while the manager lives and the attempt is

@@ -71,6 +71,7 @@ void OnlineManager::onDestroy() {
     if (chatWanted_) c->disconnect();
   }
   attempt_.timeout.cancel();
+  resetMatchmaking();
 }
 
 // --- Attempts ------------------------------------------------------------------------------
@@ -198,6 +199,13 @@ void OnlineManager::onJoinedLobby() { isInLobby = true; }
 
 void OnlineManager::onDisconnected(DisconnectCause cause) {
   isInMaster = isInLobby = false;
+  // Nothing was charged yet: the stake goes only when the match screen starts.
+  if (mm_.active) {
+    resetMatchmaking();
+    roomOwner = false;
+    GameManager::Instance().roomOwner = false;
+    GameManager::Instance().resetAllData();
+  }
   if (cause == DisconnectCause::ClientRequest) return;
   spdlog::warn("{}: room connection ended: {}", device().name(), toString(cause));
   if (attempt_.active) return finishAttempt(attempt_.id, false, true);
