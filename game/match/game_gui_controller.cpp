@@ -396,6 +396,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
                 std::to_string(p.data.GetTwoPlayerWins() + p.data.GetFourPlayerWins()) +
                 "  Coins " + coinText(p.data.GetCoins());
   }
+  if (showPlayerInfo) showPlayerInfo(p);
 }
 
 void GameGUIController::AddFriendButtonClick() {

@@ -30,6 +30,7 @@
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
 #include "game/scenes/match_board_layout.h"
+#include "game/scenes/match_menu_windows.h"
 #include "game/scenes/screens.h"
 
 namespace zx::scenes {
@@ -354,6 +355,8 @@ void buildControls(Screen& sc) {
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
+  addPlayerInfoFigures(info, gui);
+  addLeaveQuestion(sc.canvas, gui);
   // Below the information window's picture (its lower edge is 70 above the centre).
   SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");
