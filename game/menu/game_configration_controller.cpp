@@ -6,6 +6,7 @@
 #include "game/menu/facebook_manager.h"
 #include "game/menu/init_menu_script.h"
 #include "game/menu/menu_hooks.h"
+#include "game/online/match_finding.h"
 #include "game/session/game_manager.h"
 
 namespace zx::menu {
@@ -102,7 +103,7 @@ void GameConfigrationController::startGame() {
     return;
   }
   if (!gm.JoinedByID) callCreatePrivateRoom();
-  if (auto* finding = gm.matchPlayerObject.get()) finding->setActive(true);
+  online::ensureMatchFinding(device()).MatchPlayer();
 }
 
 void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance().JoinedByID = false; }

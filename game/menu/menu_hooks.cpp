@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "game/online/online_manager.h"
 #include "platform/engine.h"
 
 namespace zx::menu {
@@ -24,6 +25,11 @@ void callShowRewardedVideoForCoins() {
 void callOpenFortuneWheel() { call(MenuHooks::instance().openFortuneWheel, "fortune wheel"); }
 void callOpenShop() { call(MenuHooks::instance().openShop, "shop"); }
 void callOpenFriends() { call(MenuHooks::instance().openFriends, "friends window"); }
-void callCreatePrivateRoom() { call(MenuHooks::instance().createPrivateRoom, "private room"); }
+void callCreatePrivateRoom() {
+  if (auto* online = online::OnlineManager::Instance(currentDevice()))
+    online->CreatePrivateRoom();
+  else
+    spdlog::warn("menu: no online manager to create a private room");
+}
 
 }  // namespace zx::menu

@@ -6,7 +6,6 @@
 //   openFortuneWheel           the fortune wheel window (economy)
 //   openShop                   the chat and emoji shop (economy)
 //   openFriends                the friends window (friends)
-//   createPrivateRoom          a new private room for the configured table (matchmaking)
 
 #include <functional>
 
@@ -18,7 +17,6 @@ struct MenuHooks {
   std::function<void()> openFortuneWheel;
   std::function<void()> openShop;
   std::function<void()> openFriends;
-  std::function<void()> createPrivateRoom;
 
   // The current device's hooks.
   static MenuHooks& instance();
@@ -30,6 +28,7 @@ void callShowRewardedVideoForCoins();
 void callOpenFortuneWheel();
 void callOpenShop();
 void callOpenFriends();
+// A new private room for the configured table, through the online manager's matchmaking.
 void callCreatePrivateRoom();
 
 }  // namespace zx::menu

@@ -31,6 +31,13 @@ class RecordingNotifications : public Notifications {
   void cancelAll() override { ++cancelledAll; }
 };
 
+// Remembers the names of the rooms it was asked to create.
+class RecordingRoom : public ScriptedRoom {
+ public:
+  std::vector<std::string> created;
+  void createRoom(const std::string& name, const RoomOptions&) override { created.push_back(name); }
+};
+
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() : device(runtime.add({.name = "phone", .dataDir = "", .seed = 5})) {
@@ -98,7 +105,7 @@ class MenuTest : public ::testing::Test {
   headless::Runtime runtime{1.f / 30};
   EngineDevice& device;
   std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
-  std::shared_ptr<ScriptedRoom> room = std::make_shared<ScriptedRoom>();
+  std::shared_ptr<RecordingRoom> room = std::make_shared<RecordingRoom>();
   std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>();
   std::shared_ptr<RecordingNotifications> notifications =
       std::make_shared<RecordingNotifications>();
