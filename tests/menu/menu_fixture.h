@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/headless/headless.h"
+#include "game/match/offline_match.h"
 #include "game/menu/init_menu_script.h"
 #include "game/online/online_manager.h"
 #include "game/scenes/art/art.h"
