@@ -36,16 +36,17 @@ std::function<void()> onMenu(std::function<void(InitMenuScript&)> op) {
 
 void buildHeader(SceneObject& canvas, InitMenuScript& menu) {
   auto& bar = picture(canvas, "Header", "menu_header", {0, 820}, {1080, 300});
+  // The frame first: the picture sits in its middle.
+  picture(bar, "AvatarFrame", "avatar_frame", {-400, 0}, {236, 236});
   auto& avatar = button(bar, "PlayerAvatar", "avatar_0", "", {-400, 0}, {200, 200},
                         onMenu(&InitMenuScript::openProfile));
-  picture(avatar.object(), "Frame", "avatar_frame", {0, 0}, {230, 230});
   menu.playerAvatar = avatar.object().get<Image>();
   Text& name = label(bar, "PlayerName", "", {20, 50}, {540, 90}, 52);
   name.bold = true;
   name.align = TextAlign::Left;
   name.wrap = false;
   menu.playerName = &name;
-  button(bar, "EditNameButton", "button_edit", "", {340, 50}, {90, 90},
+  button(bar, "EditNameButton", "button_edit", "", {330, 50}, {90, 90},
          onMenu(&InitMenuScript::showChangeDialog));
   auto& pill = picture(bar, "CoinsPill", "coin_pill", {20, -55}, {420, 100});
   picture(pill, "CoinIcon", "coin", {-160, 0}, {80, 80});
@@ -56,9 +57,9 @@ void buildHeader(SceneObject& canvas, InitMenuScript& menu) {
   menu.coinsText = &coins.object();
   button(pill, "FreeCoinsButton", "button_plus", "", {175, 0}, {80, 80},
          onMenu(&InitMenuScript::ShowRewardedAd));
-  button(bar, "SettingsButton", "round_tile", "", {440, 50}, {130, 130},
+  button(bar, "SettingsButton", "round_tile", "", {460, 55}, {120, 120},
          onMenu(&InitMenuScript::openSettings));
-  picture(*bar.findChild("SettingsButton"), "Icon", "icon_settings", {0, 4}, {90, 90});
+  picture(*bar.findChild("SettingsButton"), "Icon", "icon_settings", {0, 4}, {84, 84});
 }
 
 void buildTitle(SceneObject& canvas, InitMenuScript& menu) {

@@ -64,8 +64,8 @@ void buildProfileWindows(SceneObject& canvas, InitMenuScript& menu) {
   closeButton(info, kInfoHeight);
   auto& controller = info.parent()->add<menu::PlayerInfoController>();
   controller.window = info.parent();
+  picture(info, "AvatarFrame", "avatar_frame", {0, 470}, {250, 250});
   auto& avatar = picture(info, "Avatar", "avatar_default", {0, 470}, {210, 210});
-  picture(avatar, "Frame", "avatar_frame", {0, 0}, {240, 240});
   controller.avatar = avatar.get<Image>();
   Text& name = label(info, "PlayerName", "", {0, 320}, {820, 90}, 54);
   name.bold = true;

@@ -115,8 +115,8 @@ void choice(Canvas& cv, bool on) {
   const float w = W(cv), h = H(cv);
   if (on) {
     cv.roundRect(4, 4, w - 4, h - 4, h / 2 - 4,
-                 Paint::vertical(4, hex(0xFFD35C), h - 4, hex(0xF39A00)));
-    cv.roundRectRing(4, 4, w - 4, h - 4, h / 2 - 4, 4, Paint::solid(white));
+                 Paint::vertical(4, hex(0x3D86F0), h - 4, hex(0x1F5FC8)));
+    cv.roundRectRing(4, 4, w - 4, h - 4, h / 2 - 4, 5, Paint::solid(gold));
   } else {
     cv.roundRect(4, 4, w - 4, h - 4, h / 2 - 4, Paint::solid(withAlpha(hex(0x0D1230), 0.6f)));
     cv.roundRectRing(4, 4, w - 4, h - 4, h / 2 - 4, 3, Paint::solid(hex(0x4D6BFF)));
@@ -202,8 +202,8 @@ void addMenuArt(PictureBook& book) {
   book["menu_header"] = {1080, 300, header};
   book["coin_pill"] = {420, 110, coinPill};
   book["menu_tile_blue"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x2F7BE8), 44); }};
-  book["menu_tile_green"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x1FA84A), 44); }};
-  book["menu_tile_orange"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0xEC7300), 44); }};
+  book["menu_tile_green"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x168A3A), 44); }};
+  book["menu_tile_orange"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0xC25500), 44); }};
   book["menu_tile_purple"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x8E44C9), 44); }};
   book["menu_tile_red"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0xD8342E), 44); }};
   book["menu_tile_teal"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x138F8A), 44); }};
