@@ -12,6 +12,7 @@
 
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/login_automation.h"
+#include "apps/zandorix/menu_window.h"
 #include "apps/zandorix/screen_capture.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
@@ -32,7 +33,8 @@ uint64_t seedOf(const Options& o) {
 
 int runHeadless(const Options& o) {
   // The JSON report is the only thing on standard output.
-  if (!o.login.empty()) spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
+  if (!o.login.empty() || !o.menuWindow.empty())
+    spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
   std::string error;
@@ -63,6 +65,7 @@ int runHeadless(const Options& o) {
     prepareDevice(device);
     applyDeviceSettings(device, o.dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
+    if (!o.menuWindow.empty()) openMenuWindowWhenReady(device, o.menuWindow);
   }
   // The load happens in the first frame and the screen's components start in the next.
   runtime.step();
@@ -74,7 +77,7 @@ int runHeadless(const Options& o) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double virtualStart = runtime.now();
   const double end = runtime.now() + o.after;
-  int framesAfterLogin = 0;
+  int framesAfterLogin = 0, framesAfterMenu = 0;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
       std::this_thread::sleep_until(wallStart +
@@ -87,8 +90,10 @@ int runHeadless(const Options& o) {
       login->step();
       // Two more frames: the menu's components start, so the report and the screenshot show
       // the screen as a player first sees it.
-      if (login->finished() && ++framesAfterLogin > 2) break;
+      if (login->finished() && o.menuWindow.empty() && ++framesAfterLogin > 2) break;
     }
+    // The window's transition has played: the report and the screenshot show it settled.
+    if (!o.menuWindow.empty() && menuWindowOpened(device) && ++framesAfterMenu > 15) break;
   }
   spdlog::info("headless: {:.1f} s on screen {}, {} taps ({} missed)", runtime.now(),
                device.screens().current(), pilot.taps(), pilot.misses());
@@ -97,6 +102,7 @@ int runHeadless(const Options& o) {
     spdlog::info("screenshot {}", o.screenshot);
   }
   if (login) std::printf("%s\n", loginReport(device).c_str());
+  if (!o.menuWindow.empty()) std::printf("%s\n", menuWindowReport(device, o.menuWindow).c_str());
   return 0;
 }
 

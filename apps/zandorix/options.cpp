@@ -1,5 +1,7 @@
 #include "apps/zandorix/options.h"
 
+#include "apps/zandorix/menu_window.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -27,7 +29,14 @@ const char* usage() {
          "real\n"
          "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
          "coins,\n"
-         "  avatar, logged_type, connection_lost.\n";
+         "  avatar, logged_type, connection_lost.\n"
+         "--menu WINDOW (headless): once the menu is up (after --login, or with --screen "
+         "MenuScene)\n"
+         "  opens one of: main, tables, vs-computer, config-2, config-4, private, settings, "
+         "profile,\n"
+         "  edit-profile, nickname, rate, message; then prints one JSON line: screen, window, "
+         "shown,\n"
+         "  texts (what the window shows), buttons (its buttons that take a tap), coins, name.\n";
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -91,6 +100,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.login = v;
       if (o.login != "guest" && !parseEmailLogin(o.login))
         return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
+    } else if (a == "--menu") {
+      if (!value(v)) return std::nullopt;
+      o.menuWindow = v;
+      if (!isMenuWindow(o.menuWindow))
+        return error = std::string("--menu takes ") + menuWindowNames(), std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;
@@ -112,6 +126,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.screenshot.empty() && !o.headless)
     return error = "--screenshot needs --headless", std::nullopt;
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
+  if (!o.menuWindow.empty() && !o.headless) return error = "--menu needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

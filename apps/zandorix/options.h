@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW]]
+//            [--login HOW] [--menu WINDOW]]
 
 #include <optional>
 #include <string>
@@ -27,6 +27,8 @@ struct Options {
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
+  // headless: a menu screen or window opened once the menu is up, reported as JSON. Empty: none.
+  std::string menuWindow;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.
