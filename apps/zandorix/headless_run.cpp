@@ -19,6 +19,7 @@
 #include "engine/view/draw_list.h"
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
+#include "services/desktop_notifications.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -57,6 +58,8 @@ int runHeadless(const Options& o) {
                                                           .socialUrl = settings.SocialUrl,
                                                           .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
+  // Headless runs never pop up on the desktop: their notifications go to the log.
+  device.provide<Notifications>(services::makeDesktopNotifications(device, false));
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);
