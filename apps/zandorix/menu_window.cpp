@@ -102,7 +102,8 @@ class MenuWindowOpener : public Component {
 
 void collect(const SceneObject& o, nlohmann::json& texts, nlohmann::json& buttons) {
   if (!o.activeInHierarchy()) return;
-  if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty()) texts.push_back(t->text);
+  if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty())
+    texts.push_back(t->text);
   if (const Button* b = o.get<Button>(); b && b->canBePressed()) buttons.push_back(o.name());
   for (size_t k = 0; k < o.childCount(); ++k) collect(*o.child(k), texts, buttons);
 }

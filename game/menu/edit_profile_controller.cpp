@@ -20,9 +20,9 @@ void EditProfileController::onEnable() {
   for (size_t k = 0; k < buttons.size(); ++k) {
     if (!buttons[k]) continue;
     const std::string index =
-        gm.facebookAvatar ? (k == 0 ? std::string(MyPlayerData::FacebookAvatarIndex)
-                                    : std::to_string(k - 1))
-                          : std::to_string(k);
+        gm.facebookAvatar
+            ? (k == 0 ? std::string(MyPlayerData::FacebookAvatarIndex) : std::to_string(k - 1))
+            : std::to_string(k);
     buttons[k]->tint = index == avatarIndex ? Chosen : NotChosen;
   }
 }

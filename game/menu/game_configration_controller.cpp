@@ -78,7 +78,8 @@ void GameConfigrationController::ChangeGameMode(bool isActive, MyGameMode mode) 
 
 void GameConfigrationController::UpdateBid(bool changeBidInGM) {
   if (bidText) bidText->text = StaticStrings::bidValuesStrings[currentBidIndex];
-  if (changeBidInGM) GameManager::Instance().payoutCoins = StaticStrings::bidValues[currentBidIndex];
+  if (changeBidInGM)
+    GameManager::Instance().payoutCoins = StaticStrings::bidValues[currentBidIndex];
   if (MinusButton) MinusButton->interactable = currentBidIndex != 0;
   if (PlusButton) PlusButton->interactable = currentBidIndex != LastBidIndex;
 }
@@ -106,7 +107,9 @@ void GameConfigrationController::startGame() {
   online::ensureMatchFinding(device()).MatchPlayer();
 }
 
-void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance().JoinedByID = false; }
+void GameConfigrationController::setCreatedProvateRoom() {
+  GameManager::Instance().JoinedByID = false;
+}
 
 void GameConfigrationController::HideThisScreen() { object().setActive(false); }
 

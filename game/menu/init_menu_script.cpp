@@ -245,7 +245,8 @@ void InitMenuScript::sendNewName(const std::string& name) {
               dev->prefs().save();
               auto& gm = GameManager::Instance();
               gm.nameMy = name;
-              if (gm.myPlayerData.data) (*gm.myPlayerData.data)[MyPlayerData::PlayerName].value = name;
+              if (gm.myPlayerData.data)
+                (*gm.myPlayerData.data)[MyPlayerData::PlayerName].value = name;
               if (self && self->playerName) self->playerName->text = name;
             },
             failed);
@@ -273,7 +274,8 @@ void InitMenuScript::switchUser() {
   prefs.deleteAll();
   if (hadIdentifier) prefs.setString(PrefsKeys::unique_identifier, identifier);
   prefs.save();
-  if (auto* store = dev.service<CredentialStore>()) store->remove(online::OnlineManager::PasswordKey);
+  if (auto* store = dev.service<CredentialStore>())
+    store->remove(online::OnlineManager::PasswordKey);
   gm.resetAllData();
   gm.logged = false;
   gm.myPlayerData = MyPlayerData();
@@ -288,9 +290,7 @@ void InitMenuScript::switchUser() {
 void InitMenuScript::ShowRewardedAd() { callShowRewardedVideoForCoins(); }
 void InitMenuScript::ShowRewardedVideo() { ShowRewardedAd(); }
 
-void InitMenuScript::OnCompleteRewardedAdToEarnCoins() {
-  profile::addCoinsRequest(WATCH_AD_COINS);
-}
+void InitMenuScript::OnCompleteRewardedAdToEarnCoins() { profile::addCoinsRequest(WATCH_AD_COINS); }
 
 void InitMenuScript::showMessage(const std::string& text) {
   if (dialogText) dialogText->text = text;

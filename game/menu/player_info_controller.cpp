@@ -79,11 +79,13 @@ void PlayerInfoController::FillData(PictureRef sprite, const std::string& name,
   const int two = figure(data.GetTwoPlayerWins(), MyPlayerData::TwoPlayerWinsKey);
   const int four = figure(data.GetFourPlayerWins(), MyPlayerData::FourPlayerWinsKey);
   const int won = static_cast<int>(std::min<long long>(INT_MAX, 0LL + two + four));
-  if (won > played) spdlog::warn("profile: {} wins of {} games; the win rate shows 100%", won, played);
+  if (won > played)
+    spdlog::warn("profile: {} wins of {} games; the win rate shows 100%", won, played);
   auto set = [](const Ref<Text>& t, std::string s) {
     if (t) t->text = std::move(s);
   };
-  set(TotalEarningsValue, coinText(figure(data.GetTotalEarnings(), MyPlayerData::TotalEarningsKey)));
+  set(TotalEarningsValue,
+      coinText(figure(data.GetTotalEarnings(), MyPlayerData::TotalEarningsKey)));
   set(GamesPlayedValue, std::to_string(played));
   set(CurrentMoneyValue, coinText(figure(data.GetCoins(), MyPlayerData::CoinsKey)));
   set(GamesWonValue, std::to_string(won));

@@ -19,8 +19,8 @@ class PlayerInfoController : public Component {
   Ref<SceneObject> window;
   Ref<Image> avatar;
   Ref<Text> playername;
-  Ref<Text> TotalEarningsValue, CurrentMoneyValue, GamesWonValue, WinRateValue,
-      TwoPlayerWinsValue, FourPlayerWinsValue, GamesPlayedValue;
+  Ref<Text> TotalEarningsValue, CurrentMoneyValue, GamesWonValue, WinRateValue, TwoPlayerWinsValue,
+      FourPlayerWinsValue, GamesPlayedValue;
   Ref<SceneObject> FourPlayerWinsText;
   Ref<SceneObject> addFriendButton, editProfileButton, EditButton, FacebookButton;
   // The add-friend button's press, for the seat shown (set by the match screen).

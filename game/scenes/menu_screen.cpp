@@ -67,10 +67,11 @@ void buildTitle(SceneObject& canvas, InitMenuScript& menu) {
   menu.gameTitle = &title;
   const Vec2 spots[] = {{-360, 90}, {330, -60}, {120, 110}};
   for (int k = 0; k < 3; ++k) {
-    auto& spark = picture(title, "Sparkle" + std::to_string(k), "menu_sparkle_0", spots[k],
-                          {96, 96});
+    auto& spark =
+        picture(title, "Sparkle" + std::to_string(k), "menu_sparkle_0", spots[k], {96, 96});
     Animator::State state{menu::MenuEffect::State, 1.0f, {}, true};
-    for (int f = 0; f < 6; ++f) state.frames.push_back(art::picture("menu_sparkle_" + std::to_string(f)));
+    for (int f = 0; f < 6; ++f)
+      state.frames.push_back(art::picture("menu_sparkle_" + std::to_string(f)));
     spark.add<Animator>().addState(std::move(state));
     spark.add<menu::MenuEffect>();
   }
@@ -81,12 +82,13 @@ void buildMainPanel(SceneObject& canvas, InitMenuScript& menu) {
   panel.setSize(kCanvas);
   menu.menuCanvas = &panel;
   const Vec2 big{480, 250};
-  auto kind = [](int index) { return onMenu([index](InitMenuScript& m) { m.ShowGameConfiguration(index); }); };
+  auto kind = [](int index) {
+    return onMenu([index](InitMenuScript& m) { m.ShowGameConfiguration(index); });
+  };
   tile(panel, "TwoPlayerMenuButton", "menu_tile_blue", "2 PLAYERS", "", {-250, 230}, big, kind(0));
-  menu.FourPlayerMenuButton =
-      &tile(panel, "FourPlayerMenuButton", "menu_tile_green", "4 PLAYERS", "", {250, 230}, big,
-            kind(1))
-           .object();
+  menu.FourPlayerMenuButton = &tile(panel, "FourPlayerMenuButton", "menu_tile_green", "4 PLAYERS",
+                                    "", {250, 230}, big, kind(1))
+                                   .object();
   tile(panel, "PrivateRoomButton", "menu_tile_purple", "PRIVATE ROOM", "", {-250, -40}, big,
        kind(2));
   tile(panel, "TablesButton", "menu_tile_orange", "TABLES", "", {250, -40}, big,
@@ -137,9 +139,14 @@ void buildMenuScreen(Device& device) {
   menu_layout::buildProfileWindows(canvas, menu);
   menu_layout::buildSmallDialogs(canvas, menu);
   // The back key closes the topmost window first.
-  menu.windowsClosedByBack = {menu.dialog,           menu.rateWindow,       menu.changeDialog,
-                              menu.editProfileWindow, menu.playerInfoWindow, menu.settingsWindow,
-                              menu.GameConfigurationScreen, menu.tablesCanvas};
+  menu.windowsClosedByBack = {menu.dialog,
+                              menu.rateWindow,
+                              menu.changeDialog,
+                              menu.editProfileWindow,
+                              menu.playerInfoWindow,
+                              menu.settingsWindow,
+                              menu.GameConfigurationScreen,
+                              menu.tablesCanvas};
   view.playerName = menu.playerName;
   view.playerAvatar = menu.playerAvatar;
   canvas.setActive(true);

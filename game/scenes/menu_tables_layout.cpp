@@ -58,10 +58,9 @@ void buildTableList(SceneObject& canvas, InitMenuScript& menu) {
   auto& tables = canvas.createChild("TablesCanvas");
   tables.setSize(kCanvas);
   label(tables, "Title", "Choose a table", {0, 585}, {700, 100}, 64).bold = true;
-  button(tables, "BackButton", "button_back", "", {-440, 585}, {120, 120},
-         [] {
-           if (auto* m = InitMenuScript::Instance(currentDevice())) m->backToMenuFromTableSelect();
-         });
+  button(tables, "BackButton", "button_back", "", {-440, 585}, {120, 120}, [] {
+    if (auto* m = InitMenuScript::Instance(currentDevice())) m->backToMenuFromTableSelect();
+  });
   auto& list = tables.createChild("TableList");
   float y = 420;
   for (const Table& t : kTables) {
@@ -94,7 +93,9 @@ void buildConfigurationScreen(SceneObject& canvas, InitMenuScript& menu) {
   auto call = [](void (GameConfigrationController::*op)()) {
     return [op] {
       if (auto* m = InitMenuScript::Instance(currentDevice()))
-        if (auto* c = m->GameConfigurationScreen ? m->GameConfigurationScreen->get<GameConfigrationController>() : nullptr)
+        if (auto* c = m->GameConfigurationScreen
+                          ? m->GameConfigurationScreen->get<GameConfigrationController>()
+                          : nullptr)
           (c->*op)();
     };
   };

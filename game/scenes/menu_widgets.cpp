@@ -64,7 +64,8 @@ Button& tile(SceneObject& parent, std::string name, std::string_view art, std::s
              std::string_view icon, Vec2 position, Vec2 size, std::function<void()> onClick) {
   Button& b = button(parent, std::move(name), art, "", position, size, std::move(onClick));
   const bool withIcon = !icon.empty();
-  if (withIcon) picture(b.object(), "Icon", icon, {0, size.y * 0.14f}, {size.y * 0.5f, size.y * 0.5f});
+  if (withIcon)
+    picture(b.object(), "Icon", icon, {0, size.y * 0.14f}, {size.y * 0.5f, size.y * 0.5f});
   Text& t = label(b.object(), "Caption", std::move(caption), {0, withIcon ? -size.y * 0.27f : 0},
                   {size.x * 0.9f, size.y * (withIcon ? 0.32f : 0.6f)}, withIcon ? 44 : 56);
   t.bold = true;

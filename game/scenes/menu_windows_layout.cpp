@@ -93,25 +93,30 @@ void buildProfileWindows(SceneObject& canvas, InitMenuScript& menu) {
   grid.setPosition({0, -90});
   editor.gridView = &grid;
   // The template: a picture with a border, placed in rows of four.
-  editor.makeAvatarButton = [](SceneObject& g, const std::string& n) -> menu::ProfilePictureController& {
+  editor.makeAvatarButton = [](SceneObject& g,
+                               const std::string& n) -> menu::ProfilePictureController& {
     const size_t k = g.childCount();
-    const Vec2 at{-300.f + 200.f * static_cast<float>(k % 4), 420.f - 200.f * static_cast<float>(k / 4)};
+    const Vec2 at{-300.f + 200.f * static_cast<float>(k % 4),
+                  420.f - 200.f * static_cast<float>(k / 4)};
     Button& b = button(g, n, "avatar_default", "", at, {170, 170}, [] {});
     auto& pic = b.object().add<menu::ProfilePictureController>();
     pic.picture = b.object().get<Image>();
-    pic.frame = picture(b.object(), "Frame", "avatar_choice_frame", {0, 0}, {185, 185}).get<Image>();
+    pic.frame =
+        picture(b.object(), "Frame", "avatar_choice_frame", {0, 0}, {185, 185}).get<Image>();
     return pic;
   };
   editor.PlayerNameMain = menu.playerName;
   editor.PlayerAvatarMain = menu.playerAvatar;
-  button(edit, "SaveButton", "button_guest", "SAVE", {0, -690}, {500, 130}, [&editor] { editor.Save(); });
+  button(edit, "SaveButton", "button_guest", "SAVE", {0, -690}, {500, 130},
+         [&editor] { editor.Save(); });
 
   auto openEditor = [layer = Ref<SceneObject>(edit.parent())] {
     if (!layer) return;
     layer->setActive(true);
     layer->setAsLastSibling();
   };
-  Button& editButton = button(info, "EditProfileButton", "button_menu", "EDIT", {-220, -490}, {380, 120}, openEditor);
+  Button& editButton = button(info, "EditProfileButton", "button_menu", "EDIT", {-220, -490},
+                              {380, 120}, openEditor);
   controller.editProfileButton = &editButton.object();
   controller.EditButton = &editButton.object();
   Button& link = button(info, "FacebookButton", "button_social", "LINK", {220, -490}, {380, 120},

@@ -134,8 +134,8 @@ void MyPlayerData::UpdateUserDataOrRollBack(const Changes& changes, BackendFaile
           if (record.data && it != record.data->end() && it->second.value == after.at(key))
             it->second.value = old;
         }
-        spdlog::warn("profile: the backend refused an update ({}: {}); {} value(s) set back", e.code,
-                     e.message, before.size());
+        spdlog::warn("profile: the backend refused an update ({}: {}); {} value(s) set back",
+                     e.code, e.message, before.size());
         if (rolledBack) rolledBack(e);
       });
 }

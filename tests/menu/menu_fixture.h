@@ -60,7 +60,8 @@ class MenuTest : public ::testing::Test {
     auto& holder = device.scene().create(std::string(StaticGameVariablesController::ObjectName));
     holder.keepAcrossScreens();
     auto& vars = holder.add<StaticGameVariablesController>();
-    for (int i = 0; i < art::kAvatarCount; ++i) vars.avatars.push_back(art::picture(art::avatarName(i)));
+    for (int i = 0; i < art::kAvatarCount; ++i)
+      vars.avatars.push_back(art::picture(art::avatarName(i)));
     online::OnlineManager::Instance(device)->backendPlayerId = "me";
   }
 

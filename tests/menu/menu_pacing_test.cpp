@@ -17,12 +17,12 @@ TEST(MenuPacing, InterstitialsAndThePromptFollowTheirMultiples) {
     bool start, kind, list, rating;
   };
   const Case cases[] = {
-      {0, true, true, true, true},     {1, false, false, false, false},
-      {3, false, true, false, false},  {5, true, false, false, false},
-      {6, false, true, false, true},   {7, false, false, true, false},
-      {15, true, true, false, false},  {21, false, true, true, false},
-      {30, true, true, false, true},   {35, true, false, true, false},
-      {42, false, true, true, true},   {210, true, true, true, true},
+      {0, true, true, true, true},    {1, false, false, false, false},
+      {3, false, true, false, false}, {5, true, false, false, false},
+      {6, false, true, false, true},  {7, false, false, true, false},
+      {15, true, true, false, false}, {21, false, true, true, false},
+      {30, true, true, false, true},  {35, true, false, true, false},
+      {42, false, true, true, true},  {210, true, true, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(interstitialAtMenuStart(c.played), c.start) << c.played;

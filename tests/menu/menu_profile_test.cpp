@@ -28,7 +28,9 @@ TEST(PlayerNameRule, TrimsAndAcceptsWhatTheServerAcceptsAsADisplayName) {
       {"", std::nullopt},
       {" ", std::nullopt},
       {std::string(65, 'x'), std::nullopt},
-      {"a\x01" "b", std::nullopt},
+      {"a\x01"
+       "b",
+       std::nullopt},
       {"a\x7F", std::nullopt},
       {"\xE2\x80\x8Ename", std::nullopt},  // U+200E, left-to-right mark
       {"\xE2\x80\xAEname", std::nullopt},  // U+202E, right-to-left override
@@ -49,9 +51,8 @@ TEST(WinRate, RoundsToTheNearestAndAHalfToTheEvenNeighbour) {
     int won, played;
     const char* shown;
   };
-  const Case cases[] = {{1, 3, "33%"}, {2, 3, "67%"}, {1, 8, "12%"}, {3, 8, "38%"},
-                        {5, 8, "62%"}, {7, 10, "70%"}, {0, 10, "0%"}, {4, 0, "0%"},
-                        {5, 5, "100%"}};
+  const Case cases[] = {{1, 3, "33%"},  {2, 3, "67%"}, {1, 8, "12%"}, {3, 8, "38%"}, {5, 8, "62%"},
+                        {7, 10, "70%"}, {0, 10, "0%"}, {4, 0, "0%"},  {5, 5, "100%"}};
   for (const Case& c : cases)
     EXPECT_EQ(menu::winRateText(c.won, c.played), c.shown) << c.won << "/" << c.played;
 }
@@ -77,8 +78,8 @@ TEST_F(ProfileTest, ANicknameIsTrimmedSentAsProfileNameAndTheDisplayNameStaysThe
 TEST_F(ProfileTest, ANameBreakingTheRuleKeepsTheDialogOpenAndSendsNothing) {
   openMenu();
   // Set directly: the field's own limit would cut the long one to 64 while typing.
-  for (std::string bad : {std::string(" "), std::string(65, 'a'), std::string("x\ty"),
-                          std::string("\xE2\x80\x8B")}) {
+  for (std::string bad :
+       {std::string(" "), std::string(65, 'a'), std::string("x\ty"), std::string("\xE2\x80\x8B")}) {
     menu().showChangeDialog();
     menu().inputNewName->text = bad;
     press("ChangeNameButton");

@@ -35,7 +35,8 @@ TEST_F(SettingsTest, AKeyHoldingOneShowsItsSwitchOffAndAnythingElseLeavesItOn) {
   EXPECT_TRUE(settings().Notifications->isOn());
   EXPECT_TRUE(settings().FriendsRequests->isOn());
   EXPECT_TRUE(settings().PrivateRoomRequests->isOn());
-  EXPECT_EQ(device.prefs().getInt(StaticStrings::FriendsRequestesKey), 2) << "showing writes nothing";
+  EXPECT_EQ(device.prefs().getInt(StaticStrings::FriendsRequestesKey), 2)
+      << "showing writes nothing";
   EXPECT_FALSE(device.prefs().hasKey(StaticStrings::SoundsKey));
 }
 

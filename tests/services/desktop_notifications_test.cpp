@@ -19,7 +19,8 @@ TEST(DesktopNotifications, WaitOnTheClockAndCancelBeforeTheyShow) {
   notes->schedule(1, "Zandorix", "again", 30);
   notes->schedule(2, "Zandorix", "other", 10);
   runtime.advance(0.1);
-  EXPECT_EQ(device.scheduler().pendingCount(), before + 2) << "the second schedule replaced the first";
+  EXPECT_EQ(device.scheduler().pendingCount(), before + 2)
+      << "the second schedule replaced the first";
   notes->cancel(1);
   runtime.advance(0.1);
   EXPECT_EQ(device.scheduler().pendingCount(), before + 1);

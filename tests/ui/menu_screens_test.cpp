@@ -45,9 +45,12 @@ class MenuUi {
     DeviceScope scope(ui.device());
     auto& gm = GameManager::Instance();
     UserData data;
-    for (auto [k, v] : {std::pair{"Coins", "1250000"}, {"AvatarIndex", "4"},
-                        {"PlayerName", "Guest04817262"}, {"GamesPlayed", "37"},
-                        {"TwoPlayerWins", "9"}, {"FourPlayerWins", "4"},
+    for (auto [k, v] : {std::pair{"Coins", "1250000"},
+                        {"AvatarIndex", "4"},
+                        {"PlayerName", "Guest04817262"},
+                        {"GamesPlayed", "37"},
+                        {"TwoPlayerWins", "9"},
+                        {"FourPlayerWins", "4"},
                         {"TotalEarnings", "2450000"}})
       data[k].value = v;
     gm.myPlayerData = MyPlayerData(data, true);
@@ -98,7 +101,8 @@ class MenuUi {
       style.boxWidth = style.boxHeight = 0;
       style.wrap = false;
       const auto natural = cache.get(*t.text, style);
-      const float shrink = natural.height > 0 ? std::min(1.f, 1.f * fitted.height / natural.height) : 1;
+      const float shrink =
+          natural.height > 0 ? std::min(1.f, 1.f * fitted.height / natural.height) : 1;
       EXPECT_GE(style.pixelSize * shrink, minPixels)
           << where << ": \"" << *t.text << "\" is set too small";
     }
@@ -153,10 +157,11 @@ TEST(MenuUi, TheMenuShowsThePlayerAndEveryWayToPlay) {
                         "TABLES", "VS COMPUTER", "PASS & PLAY", "WHEEL", "SHOP", "+200", "FRIENDS"})
     EXPECT_NE(m.ui.text(t), nullptr) << t;
   EXPECT_EQ(m.ui.images("PlayerAvatar")[0]->picture->name(), "avatar_4");
-  m.expectTappable(canvas(m), {"TwoPlayerMenuButton", "FourPlayerMenuButton", "PrivateRoomButton",
-                    "TablesButton", "VsComputerButton", "PassAndPlayButton", "WheelButton",
-                    "ShopButton", "VideoButton", "FriendsButton", "SettingsButton",
-                    "EditNameButton", "FreeCoinsButton", "PlayerAvatar"});
+  m.expectTappable(
+      canvas(m),
+      {"TwoPlayerMenuButton", "FourPlayerMenuButton", "PrivateRoomButton", "TablesButton",
+       "VsComputerButton", "PassAndPlayButton", "WheelButton", "ShopButton", "VideoButton",
+       "FriendsButton", "SettingsButton", "EditNameButton", "FreeCoinsButton", "PlayerAvatar"});
   m.expectReadable("menu", 16, canvas(m));
 }
 
@@ -168,7 +173,8 @@ TEST(MenuUi, TheTableListAndTheConfigurationScreen) {
   for (const char* t : {"Choose a table", "500", "2 000", "10 000", "50 000", "250 000",
                         "1 000 000", "HIGH ROLLERS"})
     EXPECT_NE(m.ui.text(t), nullptr) << t;
-  m.expectTappable(m.menu().tablesCanvas.get(), {"Table2Small", "Table4Small", "Table2Medium", "Table4Medium", "Table2Large",
+  m.expectTappable(m.menu().tablesCanvas.get(),
+                   {"Table2Small", "Table4Small", "Table2Medium", "Table4Medium", "Table2Large",
                     "TheMillButton", "BackButton"});
   m.expectReadable("tables", 16, canvas(m));
   ASSERT_TRUE(m.ui.tap(*m.ui.find("BackButton")));
@@ -184,7 +190,8 @@ TEST(MenuUi, TheTableListAndTheConfigurationScreen) {
   EXPECT_NE(m.ui.text("2000"), nullptr);
   EXPECT_EQ(m.ui.find("QuickToggle")->get<Image>()->picture->name(), "choice_on");
   EXPECT_EQ(m.ui.find("ClassicToggle")->get<Image>()->picture->name(), "choice_off");
-  m.expectTappable(m.menu().GameConfigurationScreen.get(), {"MinusButton", "PlusButton", "PlayButton", "CloseButton"});
+  m.expectTappable(m.menu().GameConfigurationScreen.get(),
+                   {"MinusButton", "PlusButton", "PlayButton", "CloseButton"});
   m.expectReadable("configuration", 16, m.menu().GameConfigurationScreen.get());
 }
 
@@ -221,8 +228,7 @@ TEST(MenuUi, AtTheSmallestWindowEveryScreenStaysReadable) {
   MenuUi m(540, 960);
   m.ui.screenshot("menu_main_540");
   m.expectReadable("menu 540x960", 11, canvas(m));
-  const char* windows[] = {"TablesButton", "TwoPlayerMenuButton", "SettingsButton",
-                           "PlayerAvatar"};
+  const char* windows[] = {"TablesButton", "TwoPlayerMenuButton", "SettingsButton", "PlayerAvatar"};
   const char* shots[] = {"menu_tables_540", "menu_configuration_540", "menu_settings_540",
                          "menu_profile_540"};
   for (int k = 0; k < 4; ++k) {

@@ -55,7 +55,8 @@ TEST(MenuWindowOption, EveryWindowOpensAndReportsWhatItShows) {
     auto j = nlohmann::json::parse(app::menuWindowReport(ui.device(), c.window));
     EXPECT_TRUE(j["shown"].get<bool>()) << c.window;
     const auto& texts = j["texts"];
-    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end()) << c.window << " " << texts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end())
+        << c.window << " " << texts;
     const auto& buttons = j["buttons"];
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), c.button), buttons.end())
         << c.window << " " << buttons;

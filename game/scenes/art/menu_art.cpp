@@ -25,9 +25,9 @@ void tile(Canvas& cv, Rgba colour, float radius) {
   cv.roundRect(6, 6, w - 6, h - 16, radius,
                Paint::vertical(6, lighter(colour, 0.22f), h - 16, colour));
   cv.roundRectRing(6, 6, w - 6, h - 16, radius, 4, Paint::solid(withAlpha(white, 0.35f)));
-  cv.roundRect(w * 0.05f, h * 0.07f, w * 0.95f, h * 0.38f, radius * 0.8f,
-               Paint::vertical(h * 0.07f, withAlpha(white, 0.22f), h * 0.38f,
-                               withAlpha(white, 0.02f)));
+  cv.roundRect(
+      w * 0.05f, h * 0.07f, w * 0.95f, h * 0.38f, radius * 0.8f,
+      Paint::vertical(h * 0.07f, withAlpha(white, 0.22f), h * 0.38f, withAlpha(white, 0.02f)));
 }
 
 void gear(Canvas& cv) {
@@ -135,8 +135,9 @@ void tableCard(Canvas& cv, int seats, Rgba felt) {
     const float a = (seats == 2 ? 90.f + 180.f * k : 45.f + 90.f * k) * kPi / 180;
     const P p{c.x + std::cos(a) * h * 0.3f, c.y + std::sin(a) * h * 0.3f};
     cv.circle({p.x, p.y + 2}, h * 0.075f, Paint::solid(withAlpha(hex(0), 0.35f)), 3);
-    cv.circle(p, h * 0.07f, Paint::vertical(p.y - h * 0.07f, lighter(colours[k], 0.35f),
-                                            p.y + h * 0.07f, colours[k]));
+    cv.circle(
+        p, h * 0.07f,
+        Paint::vertical(p.y - h * 0.07f, lighter(colours[k], 0.35f), p.y + h * 0.07f, colours[k]));
   }
   cv.roundRect(w * 0.42f, h * 0.56f, w * 0.94f, h * 0.82f, h * 0.12f,
                Paint::solid(withAlpha(hex(0x0D1230), 0.55f)));
@@ -169,8 +170,8 @@ void stars(Canvas& cv) {
   for (int k = 0; k < 5; ++k) {
     const P c{w * (0.1f + 0.2f * k), h / 2};
     cv.star({c.x, c.y + 4}, h * 0.46f, h * 0.2f, 5, Paint::solid(withAlpha(hex(0), 0.3f)), 3);
-    cv.star(c, h * 0.44f, h * 0.19f, 5, Paint::vertical(c.y - h * 0.44f, hex(0xFFE98A),
-                                                        c.y + h * 0.44f, goldDeep));
+    cv.star(c, h * 0.44f, h * 0.19f, 5,
+            Paint::vertical(c.y - h * 0.44f, hex(0xFFE98A), c.y + h * 0.44f, goldDeep));
   }
 }
 
@@ -187,18 +188,18 @@ void statRow(Canvas& cv) {
 }  // namespace
 
 void addMenuArt(PictureBook& book) {
-  book["menu_background"] = {1080, 1920, [](Canvas& cv) {
-                               const float w = W(cv), h = H(cv);
-                               cv.clear(Paint::vertical(0, hex(0x3148B8), h, hex(0x0B1238)));
-                               cv.circle({w / 2, h * 0.3f}, w * 0.95f,
-                                         Paint::radial({w / 2, h * 0.3f}, w * 0.95f,
-                                                       withAlpha(hex(0x8FA6FF), 0.35f),
-                                                       withAlpha(hex(0x8FA6FF), 0)));
-                               // Faint board squares along the bottom, like the match's track.
-                               for (int k = 0; k < 12; ++k)
-                                 cv.roundRect(k * 92.f + 6, h - 120, k * 92.f + 86, h - 40, 14,
-                                              Paint::solid(withAlpha(white, 0.05f)));
-                             }};
+  book["menu_background"] = {
+      1080, 1920, [](Canvas& cv) {
+        const float w = W(cv), h = H(cv);
+        cv.clear(Paint::vertical(0, hex(0x3148B8), h, hex(0x0B1238)));
+        cv.circle({w / 2, h * 0.3f}, w * 0.95f,
+                  Paint::radial({w / 2, h * 0.3f}, w * 0.95f, withAlpha(hex(0x8FA6FF), 0.35f),
+                                withAlpha(hex(0x8FA6FF), 0)));
+        // Faint board squares along the bottom, like the match's track.
+        for (int k = 0; k < 12; ++k)
+          cv.roundRect(k * 92.f + 6, h - 120, k * 92.f + 86, h - 40, 14,
+                       Paint::solid(withAlpha(white, 0.05f)));
+      }};
   book["menu_header"] = {1080, 300, header};
   book["coin_pill"] = {420, 110, coinPill};
   book["menu_tile_blue"] = {480, 300, [](Canvas& cv) { tile(cv, hex(0x2F7BE8), 44); }};
