@@ -31,9 +31,9 @@ void addEmojiArt(PictureBook& book);   // emoji.cpp
 void addUiArt(PictureBook& book);      // ui.cpp: buttons, panels, dialogs, icons
 void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen backgrounds and the title
 void addMarkArt(
-    PictureBook& book);  // marks.cpp: colour letters, count badge, banner plates, sparks
-void addMenuArt(PictureBook& book);  // menu_art.cpp: the main menu, table cards, settings, profile
-void addSounds(SoundBook& book);     // sounds.cpp
+    PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
+void addSounds(SoundBook& book);  // sounds.cpp
+void addMenuArt(PictureBook& book);  // menu_art.cpp: menu, table cards, settings, profile
 
 const PictureBook& pictureBook();
 const SoundBook& soundBook();
