@@ -16,7 +16,9 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_pawn_controller.h"
-#include "game/match/offline_match.h"
+#include "game/online/control_avatars.h"
+#include "game/online/match_finding.h"
+#include "game/online/online_manager.h"
 #include "game/scenes/screens.h"
 #include "game/session/game_manager.h"
 #include "platform/backend.h"
@@ -31,13 +33,10 @@ namespace {
 constexpr const char* kAppId = "zandorix";
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-// Counts what the phone hears; adds the ready players as the matchmaking controller does.
+// Counts the events the phone hears.
 struct RoomEars : RoomListener {
   int events = 0;
-  void onEvent(uint8_t code, const EventContent&, int) override {
-    ++events;
-    if (code == toInt(EnumRoom::ReadyToPlay)) ++GameManager::Instance().readyPlayersCount;
-  }
+  void onEvent(uint8_t, const EventContent&, int) override { ++events; }
 };
 
 struct Phone {
@@ -46,7 +45,8 @@ struct Phone {
   std::string playerId;
   std::mt19937_64 rng;
   double leaveAt = kNever;
-  bool lost = false;  // never showed the match; leaves the room at leaveAt
+  double startedAt = kNever;  // when matchmaking loaded the match screen
+  bool lost = false;          // never showed the match; leaves the room at leaveAt
   bool gone = false;
   enum class Want { None, Throw, Pawn } want = Want::None;
   double actAt = kNever;
@@ -98,6 +98,10 @@ class Room {
       }
       DeviceScope scope(*p.device);
       scenes::registerAllScreens(*p.device);
+      // A phone that stops while loading: its match screen never comes up.
+      if (i == c.lostWhileLoading) p.device->screens().registerScreen("GameScene", [](Device&) {});
+      scenes::ensureOnlineControllers(*p.device);
+      p.room().addListener(p.ears);
     }
     runtime_.addStepHook([this](double now) { drive(now); });
   }
@@ -113,13 +117,15 @@ class Room {
  private:
   MatchRoomResult playOnce() {
     MatchRoomResult r;
-    if (!failure_.empty() || !connect() || !meet()) {
+    // Log-in waits for real answers in real time; the table's waits and the match run on the
+    // faster clock.
+    const bool connected = failure_.empty() && connect();
+    if (connected && !net_) pace_.setScale(config_.timeScale, runtime_.now());
+    if (!connected || !meet()) {
       r.failure = "set-up: " + failure_;
       r.virtualSeconds = runtime_.now();
       return r;
     }
-    // Set-up waits for real answers in real time; the match itself runs on the faster clock.
-    if (!net_) pace_.setScale(config_.timeScale, runtime_.now());
     startMatch();
     r.started = true;
     r.finished = runtime_.runUntil([this] { return allDone(); }, config_.maxSeconds);
@@ -162,33 +168,73 @@ class Room {
     return true;
   }
 
+  // The table every phone chooses. Over a server the stake is the room's own, so that rooms
+  // played at once never meet each other's phones.
+  void chooseTable(bool privateRoom, bool joinedByCode) {
+    auto& gm = GameManager::Instance();
+    gm.type = privateRoom            ? MyGameType::Private
+              : config_.players == 2 ? MyGameType::TwoPlayer
+                                     : MyGameType::FourPlayer;
+    gm.JoinedByID = joinedByCode;
+    gm.mode = config_.mode;
+    gm.payoutCoins = net_ || privateRoom ? config_.stake
+                                         : config_.stake + static_cast<int>(config_.seed % 1000000);
+    online::ensureMatchFinding(currentDevice()).MatchPlayer();
+  }
+
+  // Matchmaking as the client does it: the first phone opens the table (a public one, or a
+  // private room for three), the others join it; the room starts with bots in the empty seats.
   bool meet() {
+    const bool privateRoom = config_.players == 3;  // three players only meet in a private room
     Phone& host = phones_[0];
     {
       DeviceScope scope(*host.device);
-      rules::BotScript script = match::makeBotScript(host.device->random(), 20);
-      RoomOptions options;
-      options.maxMembers = config_.players;
-      options.properties = {
-          {"bt", rules::formatBotScript(script)},
-          {"fp", std::to_string(host.device->random().range(0, config_.players))}};
-      host.room().createRoom("", options);
+      chooseTable(privateRoom, false);
+      auto* om = online::OnlineManager::Instance(*host.device);
+      if (privateRoom)
+        om->CreatePrivateRoom();
+      else
+        om->JoinRoomAndStartGame();
     }
     if (!runtime_.runUntil([&] { return host.room().inRoom(); }, 30)) {
       failure_ = "no room";
       return false;
     }
+    const std::string code = host.room().roomName();
     for (size_t i = 1; i < phones_.size(); ++i) {
       DeviceScope scope(*phones_[i].device);
-      phones_[i].room().joinRoom(host.room().roomName());
+      chooseTable(privateRoom, true);
+      auto* om = online::OnlineManager::Instance(*phones_[i].device);
+      if (privateRoom)
+        om->JoinByRoomID(code);
+      else
+        om->JoinRoomAndStartGame();
     }
-    if (!runtime_.runUntil(
-            [&] {
-              for (auto& p : phones_)
-                if (!p.room().inRoom() || p.room().memberCount() != config_.humans) return false;
-              return true;
-            },
-            30)) {
+    bool startAsked = false;
+    const bool met = runtime_.runUntil(
+        [&] {
+          bool all = true;
+          for (auto& p : phones_) {
+            DeviceScope scope(*p.device);
+            if (GameManager::Instance().gameSceneStarted) {
+              if (p.startedAt == kNever) p.startedAt = runtime_.now();
+            } else {
+              all = false;
+            }
+          }
+          // The creator of a private room starts it once everybody is in.
+          if (privateRoom && !startAsked) {
+            DeviceScope scope(*host.device);
+            if (GameManager::Instance().currentPlayersCount == config_.humans) {
+              startAsked = true;
+              if (auto* screen = online::ControlAvatars::Instance(*host.device))
+                screen->StartGamePrivate();
+            }
+          }
+          return all;
+        },
+        60);
+    if (!met) {
       failure_ = "phones did not meet";
       return false;
     }
@@ -198,47 +244,14 @@ class Room {
   void startMatch() {
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
-      DeviceScope scope(*p.device);
-      auto& gm = GameManager::Instance();
-      // Three players only meet in a private room.
-      gm.type = config_.players == 2   ? MyGameType::TwoPlayer
-                : config_.players == 3 ? MyGameType::Private
-                                       : MyGameType::FourPlayer;
-      gm.mode = config_.mode;
-      gm.payoutCoins = config_.stake;
-      gm.requiredPlayers = config_.players;
-      gm.nameMy = p.playerId;
-      gm.roomOwner = i == 0;
-      const auto& props = p.room().roomProperties();
-      rules::BotScript script;
-      if (auto bt = props.find("bt");
-          bt != props.end() && rules::parseBotScript(bt->second, script)) {
-        gm.botDiceValues = script.dice;
-        gm.botDelays = script.delays;
-      }
-      if (auto fp = props.find("fp"); fp != props.end())
-        gm.firstPlayerInGame = std::atoi(fp->second.c_str());
-      int slot = 0;
-      for (auto& m : p.room().otherMembers()) {
-        gm.opponentsIDs[slot] = m.name;
-        gm.opponentsNames[slot] = m.name;
-        ++slot;
-      }
-      for (; slot < config_.players - 1; ++slot) {
-        gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
-        gm.opponentsNames[slot] =
-            "Guest" + std::to_string(p.device->random().range(100000, 999999));
-      }
-      p.room().addListener(p.ears);
-      if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.uniform(20, 900);
+      if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.startedAt + p.uniform(20, 900);
       if (static_cast<int>(i) == config_.lostWhileLoading) {
         p.lost = true;
-        p.leaveAt = runtime_.now() + 1;
+        p.leaveAt = p.startedAt + 1;
         continue;
       }
       if (i == 1 && config_.secondLeavesAfter >= 0)
-        p.leaveAt = runtime_.now() + config_.secondLeavesAfter;
-      p.device->screens().load("GameScene");
+        p.leaveAt = p.startedAt + config_.secondLeavesAfter;
     }
   }
 

@@ -211,6 +211,7 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void noteBotWait(double seconds);
   void completePendingBots();
   void readRoomProperties();
+  const std::vector<PictureRef>& builtInAvatars();
   bool fromHost(int senderActor);
   Matchmaking mm_;
 };

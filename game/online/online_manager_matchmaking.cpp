@@ -36,6 +36,14 @@ std::string OnlineManager::matchmakingKey(MyGameMode mode, MyGameType type, int 
   return std::string(toString(mode)) + std::string(toString(type)) + std::to_string(stake);
 }
 
+const std::vector<PictureRef>& OnlineManager::builtInAvatars() {
+  // Without the holder (a simulator's phone) seats go without pictures, quietly.
+  if (avatarSprites.empty())
+    if (SceneObject* holder = device().scene().find(StaticGameVariablesController::ObjectName))
+      if (auto* vars = holder->get<StaticGameVariablesController>()) avatarSprites = vars->avatars;
+  return avatarSprites;
+}
+
 // --- Search ----------------------------------------------------------------------------------
 
 void OnlineManager::resetMatchmaking() {
@@ -308,19 +316,14 @@ void OnlineManager::loadOpponent(int index, const std::string& id, const UserDat
     });
     return;
   }
-  if (avatarSprites.empty())
-    if (auto* vars = StaticGameVariablesController::find()) avatarSprites = vars->avatars;
-  const int k = avatarIndexOr0(avatar, static_cast<int>(avatarSprites.size()));
-  opponentReady(index, id, avatarSprites.empty() ? nullptr : avatarSprites[k]);
+  const auto& pictures = builtInAvatars();
+  const int k = avatarIndexOr0(avatar, static_cast<int>(pictures.size()));
+  opponentReady(index, id, pictures.empty() ? nullptr : pictures[k]);
 }
 
 void OnlineManager::opponentReady(int index, const std::string& id, PictureRef picture) {
   auto& gm = GameManager::Instance();
-  if (!picture) {
-    if (avatarSprites.empty())
-      if (auto* vars = StaticGameVariablesController::find()) avatarSprites = vars->avatars;
-    if (!avatarSprites.empty()) picture = avatarSprites[0];
-  }
+  if (!picture && !builtInAvatars().empty()) picture = avatarSprites[0];
   gm.opponentsAvatars[index] = picture;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
@@ -452,11 +455,9 @@ void OnlineManager::AddBots() {
 void OnlineManager::AddBot(int index) {
   auto& gm = GameManager::Instance();
   if (index < 0 || index >= 3 || !gm.opponentsIDs[index].empty()) return;
-  if (avatarSprites.empty())
-    if (auto* vars = StaticGameVariablesController::find()) avatarSprites = vars->avatars;
   Random& random = device().random();
   // The last picture is never a bot's.
-  const int pictures = static_cast<int>(avatarSprites.size());
+  const int pictures = static_cast<int>(builtInAvatars().size());
   if (pictures >= 2) gm.opponentsAvatars[index] = avatarSprites[random.range(0, pictures - 1)];
   // From the slot: "_BOT" sorts after every player id (16 upper-case hex digits), so all
   // devices order the seats alike even when their bots sit in different slots.

@@ -40,9 +40,9 @@ struct Pin {
 // The same runs as `zandorix-sim --matches M --players P --humans H --mode X --leave-rate R
 // --seed S`. When play changes on purpose, take the new values from the failures below.
 const Pin kPins[] = {
-    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "39671c5e809308d6"},
+    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "85b04eabb8eae02b"},
     {"2 players, Master", 2, 2, MyGameMode::Master, 0, 2, 3, "af63fba9961d1625"},
-    {"3 players, Quick, leavers", 3, 3, MyGameMode::Quick, 0.5, 3, 3, "e80dc129b359fce1"},
+    {"3 players, Quick, leavers", 3, 3, MyGameMode::Quick, 0.5, 3, 3, "39a1435d423f58c7"},
     {"4 phones, Quick, all may leave", 4, 4, MyGameMode::Quick, 1, 4, 2, "8242a5494d12cca0"},
 };
 
