@@ -227,11 +227,14 @@ void InitMenuScript::sendNewName(const std::string& name) {
     spdlog::warn("menu: nickname change without a backend; name kept");
     return;
   }
+  // Nothing changed locally yet: the player only hears that the name stays.
+  auto failed = [dev = &device()](const BackendError& e) {
+    spdlog::warn("menu: nickname change failed: {} {}", e.code, e.message);
+    if (auto* menu = InitMenuScript::Instance(*dev))
+      menu->showMessage("Your name could not be changed. Please try again later.");
+  };
   Device* dev = &device();
   Ref<InitMenuScript> self = this;
-  auto failed = [](const BackendError& e) {
-    spdlog::warn("menu: nickname change failed: {} {}", e.code, e.message);
-  };
   backend->updateDisplayName(
       online->backendPlayerId,
       [dev, self, name, failed] {

@@ -75,6 +75,19 @@ TEST_F(ProfileTest, ANicknameIsTrimmedSentAsProfileNameAndTheDisplayNameStaysThe
   EXPECT_FALSE(shown(menu().changeDialog));
 }
 
+TEST_F(ProfileTest, ARefusedNicknameKeepsTheOldNameAndSaysSo) {
+  openMenu();
+  backend->failOperation("updateUserData");
+  menu().showChangeDialog();
+  menu().inputNewName->type("Captain Ludo");
+  press("ChangeNameButton");
+  frames(3);
+  EXPECT_EQ(gm().nameMy, "Guest0001");
+  EXPECT_EQ(menu().playerName->text, "Guest0001");
+  EXPECT_FALSE(device.prefs().hasKey(PrefsKeys::GuestPlayerName));
+  EXPECT_TRUE(shown(menu().dialog));
+}
+
 TEST_F(ProfileTest, ANameBreakingTheRuleKeepsTheDialogOpenAndSendsNothing) {
   openMenu();
   // Set directly: the field's own limit would cut the long one to 64 while typing.
