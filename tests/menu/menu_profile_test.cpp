@@ -159,6 +159,21 @@ TEST_F(EditorTest, TheGridShowsEveryAvatarWithTheStoredOneChosenAndSaveStoresBot
   EXPECT_FALSE(shown(menu().editProfileWindow));
 }
 
+TEST_F(EditorTest, TheSocialPictureComesFirstAndIsChosenByItsIndex) {
+  backend->setValue("me", "AvatarIndex", "fb");
+  gm().facebookAvatar = art::picture("avatar_9");
+  openEditor();
+  ASSERT_EQ(editor().buttons.size(), static_cast<size_t>(art::kAvatarCount) + 1);
+  EXPECT_EQ(editor().buttons[0]->tint, menu::EditProfileController::Chosen);
+  EXPECT_NE(find("Avatar_fb"), nullptr);
+  press("Avatar_3");
+  press("Avatar_fb");
+  press("SaveButton");
+  frames(2);
+  EXPECT_EQ(backend->value("me", "AvatarIndex"), "fb");
+  EXPECT_EQ(gm().avatarMy, gm().facebookAvatar);
+}
+
 TEST_F(EditorTest, AnEmptyNameIsRefusedInsteadOfStored) {
   openEditor();
   editor().changeName->type("  ");
