@@ -224,6 +224,30 @@ TEST(MenuUi, SettingsProfileAndTheEditor) {
   m.expectReadable("profile editor", 16, m.menu().editProfileWindow.get());
 }
 
+TEST(MenuUi, AGameAgainstTheComputerFromTheMenuAndBack) {
+  MenuUi m;
+  ASSERT_TRUE(m.ui.tap(*m.ui.find("VsComputerButton")));
+  m.settle();
+  ASSERT_TRUE(m.ui.tap(*m.ui.find("Table2Small")));
+  m.ui.frames(3);
+  ASSERT_EQ(m.ui.device().screens().current(), "GameScene");
+  {
+    DeviceScope scope(m.ui.device());
+    EXPECT_EQ(GameManager::Instance().opponentsIDs[0], "_BOT0");
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 1250000 - 500) << "the stake";
+  }
+  SceneObject* results = m.ui.find("Window");
+  ASSERT_TRUE(m.ui.playUntil([&] { return results->activeInHierarchy(); }, 3000));
+  m.ui.play(1);
+  ASSERT_TRUE(m.ui.tap(*m.ui.find("ExitResults")));
+  m.ui.frames(4);
+  ASSERT_EQ(m.ui.device().screens().current(), "MenuScene");
+  EXPECT_GE(m.ui.device().prefs().getInt("GamesPlayed"), 1) << "the match counted";
+  EXPECT_GE(m.ui.device().prefs().getInt("Gamestarting"), 2) << "the menu started again";
+  m.ui.refresh();
+  EXPECT_NE(m.ui.text("VS COMPUTER"), nullptr);
+}
+
 TEST(MenuUi, AtTheSmallestWindowEveryScreenStaysReadable) {
   MenuUi m(540, 960);
   m.ui.screenshot("menu_main_540");
