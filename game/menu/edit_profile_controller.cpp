@@ -74,12 +74,12 @@ void EditProfileController::Save() {
     if (nameRuleText) nameRuleText->object().setActive(true);
     return;
   }
-  PictureRef chosen = pictureOf(avatarIndex);
-  if (!chosen) {
-    spdlog::warn("profile editor: avatar '{}' has no picture; the avatar is kept", avatarIndex);
+  // The grid offers only what exists; without the social picture "fb" keeps the old choice.
+  if (avatarIndex == MyPlayerData::FacebookAvatarIndex && !GameManager::Instance().facebookAvatar) {
+    spdlog::warn("profile editor: no social picture; the avatar is kept");
     avatarIndex = GameManager::Instance().myPlayerData.GetAvatarIndex();
-    chosen = GameManager::Instance().avatarMy;
   }
+  PictureRef chosen = pictureOf(avatarIndex);
   auto& gm = GameManager::Instance();
   const std::string oldName = gm.nameMy;
   const PictureRef oldAvatar = gm.avatarMy;
