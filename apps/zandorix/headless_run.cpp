@@ -14,6 +14,7 @@
 #include "apps/zandorix/login_automation.h"
 #include "apps/zandorix/menu_window.h"
 #include "apps/zandorix/screen_capture.h"
+#include "apps/zandorix/open_window.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/headless/headless.h"
 #include "engine/view/draw_list.h"
@@ -69,6 +70,8 @@ int runHeadless(const Options& o) {
     applyDeviceSettings(device, o.dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
     if (!o.menuWindow.empty()) openMenuWindowWhenReady(device, o.menuWindow);
+    if (!o.open.empty())
+      openWindowWhenReady(device, o.open, o.login.empty() ? o.screen : "MenuScene");
   }
   // The load happens in the first frame and the screen's components start in the next.
   runtime.step();

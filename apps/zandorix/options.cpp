@@ -1,6 +1,7 @@
 #include "apps/zandorix/options.h"
 
 #include "apps/zandorix/menu_window.h"
+#include "apps/zandorix/open_window.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -21,6 +22,7 @@ const char* usage() {
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
          "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
+         "                [--open wheel|shop|emoji-shop|interstitial|video|chat]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
@@ -36,7 +38,12 @@ const char* usage() {
          "profile,\n"
          "  edit-profile, nickname, rate, message; then prints one JSON line: screen, window, "
          "shown,\n"
-         "  texts (what the window shows), buttons (its buttons that take a tap), coins, name.\n";
+         "  texts (what the window shows), buttons (its buttons that take a tap), coins, name.\n"
+         "--open: opens a window once the first screen (the menu with --login) is up: the\n"
+         "  fortune wheel, the shop on its phrase or emoji tab, an interstitial or the rewarded\n"
+         "  video for coins once one has loaded, or the match screen's chat window.\n"
+         "  ZANDORIX_ADS_FILL_PERCENT (0-100) and ZANDORIX_ADS_FAIL_LOADS set how the house\n"
+         "  adverts load.\n";
 }
 
 std::optional<EmailLogin> parseEmailLogin(const std::string& login) {
@@ -105,6 +112,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.menuWindow = v;
       if (!isMenuWindow(o.menuWindow))
         return error = std::string("--menu takes ") + menuWindowNames(), std::nullopt;
+    } else if (a == "--open") {
+      if (!value(v)) return std::nullopt;
+      o.open = v;
+      if (!isKnownWindow(o.open))
+        return error = "--open takes wheel, shop, emoji-shop, interstitial, video or chat",
+               std::nullopt;
     } else if (a == "--data") {
       if (!value(v)) return std::nullopt;
       o.dataDir = v;

@@ -3,7 +3,7 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW] [--menu WINDOW]]
+//            [--login HOW] [--menu WINDOW]] [--open WINDOW]
 
 #include <optional>
 #include <string>
@@ -29,6 +29,9 @@ struct Options {
   std::string login;
   // headless: a menu screen or window opened once the menu is up, reported as JSON. Empty: none.
   std::string menuWindow;
+  // A window opened on the first screen (the menu with --login): wheel, shop, emoji-shop,
+  // interstitial, video, chat. Empty: none.
+  std::string open;
 };
 
 // The parts of --login email:ADDRESS:PASSWORD; the password may contain ':'.

@@ -1,5 +1,6 @@
 #include "apps/zandorix/session_setup.h"
 
+#include "apps/zandorix/house_ads_setup.h"
 #include "game/config/prefs_keys.h"
 #include "game/match/match_hooks.h"
 #include "game/match/offline_match.h"
@@ -18,6 +19,7 @@ bool isKnownScreen(const std::string& s) {
 }
 
 void prepareDevice(Device& device) {
+  provideHouseAds(device);
   scenes::registerAllScreens(device);
   scenes::ensureOnlineControllers(device);
   if (device.scene().find(StaticGameVariablesController::ObjectName)) return;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kConfigFileVar = "ZANDORIX_CONFIG";
 constexpr std::string_view kLoginTimeoutVar = "ZANDORIX_LOGIN_TIMEOUT_S";
+constexpr std::string_view kAdsFillVar = "ZANDORIX_ADS_FILL_PERCENT";
+constexpr std::string_view kAdsFailVar = "ZANDORIX_ADS_FAIL_LOADS";
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -58,7 +60,7 @@ std::map<std::string, std::string> fileValues(const EnvLookup& env) {
   for (const auto& [key, value] : *values) {
     bool known = false;
     for (const auto& f : kFields) known = known || f.var == key;
-    known = known || key == kLoginTimeoutVar;
+    known = known || key == kLoginTimeoutVar || key == kAdsFillVar || key == kAdsFailVar;
     if (!known) spdlog::warn("settings: unknown key {} in {}", key, *path);
   }
   return *values;
@@ -122,6 +124,17 @@ std::optional<float> parseLoginTimeout(std::string_view s) {
   const double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !(v >= 1 && v <= 600)) return std::nullopt;
   return static_cast<float>(v);
+}
+
+std::optional<int> parseIntInRange(std::string_view s, int lo, int hi) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (!isDigit(c)) return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
 }
 
 bool isCoinsPhrase(std::string_view s) { return utf8Length(s) == 14 && trim(s).size() == s.size(); }
@@ -197,6 +210,16 @@ ServiceSettings loadServiceSettings(const EnvLookup& env) {
     else
       spdlog::warn("settings: {} has the wrong form; keeping the default", kLoginTimeoutVar);
   }
+  auto readInt = [&](std::string_view var, int lo, int hi, int& out) {
+    auto text = lookup(var);
+    if (!text) return;
+    if (auto v = parseIntInRange(*text, lo, hi))
+      out = *v;
+    else
+      spdlog::warn("settings: {} has the wrong form; keeping the default", var);
+  };
+  readInt(kAdsFillVar, 0, 100, s.AdsFillPercent);
+  readInt(kAdsFailVar, 0, 1000, s.AdsFailFirstLoads);
   return s;
 }
 

@@ -12,6 +12,9 @@
 //   server ZANDORIX_SOCIAL_APP_ID      1-64 letters, digits, '-', '_'   the game's id at the social
 //   network
 //   ZANDORIX_LOGIN_TIMEOUT_S    seconds, 1 to 600, default 20   a login's limit until the menu
+//   ZANDORIX_ADS_FILL_PERCENT   0 to 100, default 100            house adverts: loads that fill
+//   ZANDORIX_ADS_FAIL_LOADS     0 to 1000, default 0             house adverts: first loads of
+//                                                                every unit that fail
 //
 // ZANDORIX_CONFIG names an optional file with the same keys ("KEY=value" lines, '#' comments).
 // The environment wins over the file; a value of the wrong form is ignored with a log line.
@@ -34,6 +37,8 @@ struct ServiceSettings {
   std::string SocialUrl;
   std::string SocialAppID;
   float LoginTimeoutSeconds = 20.0f;
+  int AdsFillPercent = 100;
+  int AdsFailFirstLoads = 0;
 };
 
 // Reads one environment variable; nullopt when unset.
@@ -59,5 +64,7 @@ bool isSocialUrl(std::string_view s);
 bool isSocialAppId(std::string_view s);
 // Seconds of a login's limit: a decimal number from 1 to 600; nullopt otherwise.
 std::optional<float> parseLoginTimeout(std::string_view s);
+// A decimal from lo to hi, digits only; nullopt otherwise.
+std::optional<int> parseIntInRange(std::string_view s, int lo, int hi);
 
 }  // namespace zx

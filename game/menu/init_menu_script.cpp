@@ -297,10 +297,12 @@ void InitMenuScript::OnCompleteRewardedAdToEarnCoins() { profile::addCoinsReques
 
 void InitMenuScript::showMessage(const std::string& text) {
   if (dialogText) dialogText->text = text;
-  if (dialog) {
-    dialog->setActive(true);
-    dialog->setAsLastSibling();
-  }
+  if (!dialog) return;
+  dialog->setActive(true);
+  dialog->setAsLastSibling();
+  // On a root of its own: above every other window of the screen.
+  if (SceneObject* root = dialog->parent(); root && !root->parent() && root != &object())
+    root->setAsLastSibling();
 }
 
 void InitMenuScript::closeMessage() { show(dialog, false); }

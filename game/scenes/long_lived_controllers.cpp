@@ -4,6 +4,7 @@
 #include "game/menu/facebook_manager.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/online_manager.h"
+#include "game/scenes/economy_windows.h"
 #include "game/scenes/online_widgets.h"
 #include "game/scenes/screens.h"
 
@@ -79,6 +80,7 @@ void ensureOnlineControllers(Device& device) {
     root.add<OnlineManager>();
   }
   if (!ConnectionLostController::Instance(device)) makeConnectionLost(device);
+  ensureAdsManager(device);
 }
 
 void ensureLongLivedControllers(Device& device) {

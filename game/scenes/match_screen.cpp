@@ -29,6 +29,7 @@
 #include "game/match/update_player_timer.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
+#include "game/scenes/economy_windows.h"
 #include "game/scenes/match_board_layout.h"
 #include "game/scenes/match_menu_windows.h"
 #include "game/scenes/screens.h"
@@ -338,10 +339,7 @@ void buildControls(Screen& sc) {
   Button& chat = button(sc.canvas, "ChatButton", {0, -875}, {200, 100}, "CHAT",
                         [&gui] { gui.ShowHideChatWindow(); });
   gui.ChatButton = &chat.object();
-  SceneObject& chatWindow = node(sc.canvas, "ChatWindow", {0, -600}, {900, 400});
-  image(chatWindow, "info_window");
-  chatWindow.setActive(false);
-  gui.ChatWindow = &chatWindow;
+  buildChatWindow(sc.canvas, gui);
   button(sc.canvas, "ShareButton", {440, -875}, {160, 100}, "SHARE",
          [&gui] { gui.ShareScreenShot(); });
   // The player information window with its add-friend button; the notice that follows it.

@@ -16,6 +16,10 @@ void buildSettingsWindow(SceneObject& canvas, menu::InitMenuScript& menu);
 void buildProfileWindows(SceneObject& canvas, menu::InitMenuScript& menu);
 void buildSmallDialogs(SceneObject& canvas, menu::InitMenuScript& menu);
 
+// menu_economy_wiring.cpp: the menu's hooks into the wheel, the shop and the adverts, and the
+// economy's messages in the menu's dialog.
+void connectEconomy(Device& device);
+
 // The private-room code entry belongs to the invitations; until it exists the button only logs.
 void joinPrivateRoomByCode();
 

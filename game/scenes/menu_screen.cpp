@@ -149,6 +149,7 @@ void buildMenuScreen(Device& device) {
                               menu.tablesCanvas};
   view.playerName = menu.playerName;
   view.playerAvatar = menu.playerAvatar;
+  menu_layout::connectEconomy(device);
   canvas.setActive(true);
   ensureLongLivedControllers(device);
 }

@@ -4,6 +4,7 @@
 // Pictures: dialog_dim, dialog_panel, switch_on, switch_off, button_menu, button_no,
 // button_yes, button_guest, button_exit, stat_row, avatar_frame, avatar_choice_frame,
 // rate_stars, text_field
+#include "game/menu/back_key_actions.h"
 #include "game/menu/edit_profile_controller.h"
 #include "game/menu/player_info_controller.h"
 #include "game/menu/settings_window_controller.h"
@@ -158,9 +159,13 @@ void buildSmallDialogs(SceneObject& canvas, InitMenuScript& menu) {
          onMenu(&InitMenuScript::closeRateWindow));
   menu.rateWindow = rate.parent();
 
-  // Message dialog.
+  // Message dialog, on a root of its own: it shows over the economy's windows too, and the back
+  // key closes it first.
   constexpr float kMessageHeight = 760;
-  SceneObject& msg = window(canvas, "MessageDialog", "Zandorix", kMessageHeight);
+  SceneObject& messages = canvas.device().scene().create("MenuMessages");
+  messages.setSize(kCanvas);
+  SceneObject& msg = window(messages, "MessageDialog", "Zandorix", kMessageHeight);
+  msg.parent()->add<menu::CloseOnBack>().close = onMenu(&InitMenuScript::closeMessage);
   menu.dialogText = &label(msg, "Text", "", {0, 60}, {820, 240}, 44);
   button(msg, "OkButton", "button_guest", "OK", {0, -200}, {360, 130},
          onMenu(&InitMenuScript::closeMessage));

@@ -87,6 +87,23 @@ TEST(ServiceSettings, ValuesOfTheWrongFormAreIgnored) {
   EXPECT_EQ(s.addCoinsHackString, defaults.addCoinsHackString);
 }
 
+TEST(ServiceSettings, HouseAdvertsFillAndFailuresInTheirRanges) {
+  struct Case {
+    const char *fill, *fail;
+    int fillPercent, failLoads;
+  };
+  const Case cases[] = {
+      {"40", "3", 40, 3},      {"0", "0", 0, 0},    {"100", "1000", 100, 1000},
+      {"101", "1001", 100, 0}, {"x", "-1", 100, 0}, {" 5", "2.5", 100, 0},
+  };
+  for (const auto& c : cases) {
+    auto s = loadServiceSettings(
+        envOf({{"ZANDORIX_ADS_FILL_PERCENT", c.fill}, {"ZANDORIX_ADS_FAIL_LOADS", c.fail}}));
+    EXPECT_EQ(s.AdsFillPercent, c.fillPercent) << c.fill;
+    EXPECT_EQ(s.AdsFailFirstLoads, c.failLoads) << c.fail;
+  }
+}
+
 TEST(ServiceSettings, FormChecks) {
   EXPECT_TRUE(isCoinsPhrase("ÄÖÜäöüß1234567")) << "counted in characters, not bytes";
   EXPECT_FALSE(isCoinsPhrase(" thirteen char"));

@@ -54,6 +54,8 @@ class MenuUi {
                         {"TotalEarnings", "2450000"}})
       data[k].value = v;
     gm.myPlayerData = MyPlayerData(data, true);
+    // One match played: no interstitial or rating prompt comes over the windows under test.
+    ui.device().prefs().setInt("GamesPlayed", 1);
     ui.open("MenuScene");
     ui.frames(2);
   }

@@ -42,6 +42,9 @@ TEST(Options, FlagsSetWhatTheySay) {
   EXPECT_FALSE(d->headless);
   EXPECT_EQ(d->animationSpeed, -1) << "the stored setting stays unless one is given";
   EXPECT_EQ(parse({"--animation-speed", "0"}, error)->animationSpeed, 0);
+  EXPECT_EQ(d->open, "");
+  for (const char* window : {"wheel", "shop", "emoji-shop", "interstitial", "video", "chat"})
+    EXPECT_EQ(parse({"--headless", "--open", window}, error)->open, window);
 }
 
 // The flag is stored, so the next run without it keeps the pace; the boards read it from there.
@@ -81,7 +84,9 @@ TEST(Options, RefusesWhatItCannotDo) {
                                                      {"--login", "guest"},  // needs --headless
                                                      {"--headless", "--login", "admin"},
                                                      {"--headless", "--login", "email:"},
-                                                     {"--headless", "--login", "email:a@b.cd"}};
+                                                     {"--headless", "--login", "email:a@b.cd"},
+                                                     {"--open", "casino"},
+                                                     {"--open"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];

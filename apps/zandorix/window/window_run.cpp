@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "apps/zandorix/headless_run.h"
+#include "apps/zandorix/open_window.h"
 #include "apps/zandorix/session_setup.h"
 #include "engine/sdl/window_app.h"
 #include "game/config/service_settings.h"
@@ -60,6 +61,8 @@ int runWindow(const Options& o) {
     prepareDevice(device);
     applyDeviceSettings(device, dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
+    if (!o.open.empty())
+      openWindowWhenReady(device, o.open, o.login.empty() ? o.screen : "MenuScene");
   }
   return app->run();
 }

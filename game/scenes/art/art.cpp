@@ -36,6 +36,7 @@ const PictureBook& pictureBook() {
     addBackgroundArt(b);
     addMarkArt(b);
     addMenuArt(b);
+    addEconomyArt(b);
     return b;
   }();
   return book;

@@ -1,0 +1,196 @@
+#include "game/economy/ads_manager_new.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "game/config/prefs_keys.h"
+#include "game/match/match_hooks.h"
+#include "game/session/profile_requests.h"
+
+namespace zx::economy {
+
+namespace {
+struct AdsManagerSlot {
+  Ref<AdsManager_new> live;
+};
+}  // namespace
+
+AdsManager_new* AdsManager_new::instance(Device& device) {
+  return device.slot<AdsManagerSlot>().live.get();
+}
+
+float AdsManager_new::retryDelaySeconds(int attempt) {
+  return static_cast<float>(1 << std::clamp(attempt, 0, MaxRetryExponent));
+}
+
+AdsClient* AdsManager_new::client() const { return device().service<AdsClient>(); }
+
+void AdsManager_new::onCreate() {
+  auto& slot = device().slot<AdsManagerSlot>();
+  if (slot.live && slot.live.get() != this) {
+    // Loading and paying twice would follow; the first controller serves the whole run.
+    spdlog::info("ads: a second advert controller removes itself");
+    object().destroy();
+    return;
+  }
+  owner_ = true;
+  slot.live = this;
+  auto& hooks = MatchHooks::instance();
+  hooks.hideBanner = [this] { hideAd(); };
+  hooks.showInterstitial = [this] { ShowInterstitial(); };
+}
+
+void AdsManager_new::onStart() {
+  if (!owner_) return;
+  AdsClient* ads = client();
+  if (!ads) {
+    spdlog::info("ads: no advertising service on this device; no adverts");
+    return;
+  }
+  ads->addListener(*this);
+  listening_ = true;
+  ads->initialize(advertSdkKey);
+  loadInterstitial();
+  ads->createBanner(bannerAdUnitId, YOUR_BANNER_BACKGROUND_COLOR);
+  loadRewardedAd();
+}
+
+void AdsManager_new::onUpdate(float) {
+  AdsClient* ads = listening_ ? client() : nullptr;
+  if (!ads || !bannerLoaded_) return;
+  const bool wanted = device().screens().current() == BannerScreen;
+  if (wanted == ads->bannerShown()) return;
+  if (wanted)
+    showBannerAd();
+  else
+    hideAd();
+}
+
+void AdsManager_new::onDestroy() {
+  if (!owner_) return;
+  if (listening_)
+    if (AdsClient* ads = client()) ads->removeListener(*this);
+  listening_ = false;
+  auto& slot = device().slot<AdsManagerSlot>();
+  if (slot.live.get() == this) slot.live = nullptr;
+  auto& hooks = MatchHooks::instance();
+  hooks.hideBanner = nullptr;
+  hooks.showInterstitial = nullptr;
+}
+
+void AdsManager_new::loadInterstitial() {
+  if (AdsClient* ads = client()) ads->load(AdKind::Interstitial, interstitial_AdUnitId);
+}
+void AdsManager_new::loadRewardedAd() {
+  if (AdsClient* ads = client()) ads->load(AdKind::Rewarded, rewarded_AdUnitId);
+}
+
+void AdsManager_new::scheduleLoad(AdKind kind, float seconds) {
+  CallHandle& pending = kind == AdKind::Interstitial ? interstitialLoad_ : rewardedLoad_;
+  if (pending.pending()) return;
+  pending = after(seconds, [this, kind] {
+    kind == AdKind::Interstitial ? loadInterstitial() : loadRewardedAd();
+  });
+}
+
+void AdsManager_new::ShowInterstitial() {
+  AdsClient* ads = client();
+  if (ads && ads->isReady(AdKind::Interstitial, interstitial_AdUnitId)) {
+    ads->show(AdKind::Interstitial, interstitial_AdUnitId);
+    return;
+  }
+  scheduleLoad(AdKind::Interstitial, NotReadyReloadSeconds);
+}
+
+void AdsManager_new::showRewardedVideoForCoins() { showRewarded(RewardPurpose::Coins); }
+void AdsManager_new::showRewardedVideoForTurnWheel() { showRewarded(RewardPurpose::Spin); }
+
+void AdsManager_new::showRewarded(RewardPurpose purpose) {
+  AdsClient* ads = client();
+  if (!ads || !ads->isReady(AdKind::Rewarded, rewarded_AdUnitId)) {
+    scheduleLoad(AdKind::Rewarded, NotReadyReloadSeconds);
+    return;
+  }
+  purpose_ = purpose;
+  ads->show(AdKind::Rewarded, rewarded_AdUnitId);
+}
+
+bool AdsManager_new::IsRewardedVideoAvailable() const {
+  AdsClient* ads = client();
+  return ads && ads->isReady(AdKind::Rewarded, rewarded_AdUnitId);
+}
+bool AdsManager_new::IsInterstitialAvailable() const {
+  AdsClient* ads = client();
+  return ads && ads->isReady(AdKind::Interstitial, interstitial_AdUnitId);
+}
+
+void AdsManager_new::hideAd() {
+  if (AdsClient* ads = client()) ads->hideBanner(bannerAdUnitId);
+}
+void AdsManager_new::showBannerAd() {
+  if (AdsClient* ads = client()) ads->showBanner(bannerAdUnitId);
+}
+
+void AdsManager_new::onAdLoaded(AdKind kind, const std::string&) {
+  switch (kind) {
+    case AdKind::Banner:
+      bannerLoaded_ = true;
+      if (device().screens().current() == BannerScreen) showBannerAd();
+      return;
+    case AdKind::Interstitial:
+      interstitial_retryAttempt = 0;
+      return;
+    case AdKind::Rewarded:
+      rewarded_retryAttempt = 0;
+      return;
+  }
+}
+
+void AdsManager_new::onAdLoadFailed(AdKind kind, const std::string& unitId,
+                                    const std::string& error) {
+  if (kind == AdKind::Banner) return;  // the service retries its banner by itself
+  int& attempt = kind == AdKind::Interstitial ? interstitial_retryAttempt : rewarded_retryAttempt;
+  ++attempt;
+  const float wait = retryDelaySeconds(attempt);
+  spdlog::debug("ads: {} {} failed to load ({}); next try in {} s", toString(kind), unitId, error,
+                wait);
+  scheduleLoad(kind, wait);
+}
+
+void AdsManager_new::onAdDisplayFailed(AdKind kind, const std::string&) {
+  if (kind == AdKind::Rewarded) purpose_ = RewardPurpose::None;
+  if (kind == AdKind::Interstitial) loadInterstitial();
+  if (kind == AdKind::Rewarded) loadRewardedAd();
+}
+
+void AdsManager_new::onAdHidden(AdKind kind, const std::string&) {
+  if (kind == AdKind::Rewarded) purpose_ = RewardPurpose::None;
+  if (kind == AdKind::Interstitial) loadInterstitial();
+  if (kind == AdKind::Rewarded) loadRewardedAd();
+}
+
+void AdsManager_new::onRewardReceived(const std::string&) {
+  const RewardPurpose purpose = purpose_;
+  purpose_ = RewardPurpose::None;
+  switch (purpose) {
+    case RewardPurpose::Coins:
+      payCoins();
+      CompleteRewardedAdToEarnCoins.raise();
+      return;
+    case RewardPurpose::Spin:
+      CompleteRewardedAdToEarnSpin.raise();
+      return;
+    case RewardPurpose::None:
+      spdlog::warn("ads: a reward arrived for no video this device showed; nothing paid");
+      return;
+  }
+}
+
+void AdsManager_new::payCoins() {
+  Preferences& prefs = device().prefs();
+  prefs.setInt(PrefsKeys::RewardedWatched, prefs.getInt(PrefsKeys::RewardedWatched, 0) + 1);
+  profile::addCoinsRequest(WATCH_AD_COINS);
+}
+
+}  // namespace zx::economy

@@ -1,0 +1,53 @@
+// The advert controller, kept across screens, and the menu's ways into the economy's windows.
+#include "game/economy/ads_manager_new.h"
+#include "game/scenes/economy_windows.h"
+
+namespace zx::scenes {
+
+using economy::AdsManager_new;
+
+void ensureAdsManager(Device& device) {
+  if (AdsManager_new::instance(device)) return;
+  auto& root = device.scene().create(AdsManager_new::ObjectName);
+  root.keepAcrossScreens();
+  root.add<AdsManager_new>();
+}
+
+namespace {
+SceneObject& windowOnScreen(Device& device, const char* name, SceneObject& (*build)(Device&)) {
+  SceneObject* window = device.scene().find(name);
+  if (!window || window->isDestroyed()) window = &build(device);
+  window->setAsLastSibling();
+  return *window;
+}
+}  // namespace
+
+void openFortuneWheel(Device& device) {
+  windowOnScreen(device, FortuneWheelWindowName, buildFortuneWheelWindow).setActive(true);
+}
+
+void openShop(Device& device, ShopTab tab) {
+  SceneObject& window = windowOnScreen(device, ShopWindowName, buildShopWindow);
+  selectShopTab(window, tab);
+  window.setActive(true);
+}
+
+void showCoinsVideo(Device& device) {
+  if (auto* ads = AdsManager_new::instance(device)) ads->showRewardedVideoForCoins();
+}
+
+void showInterstitial(Device& device) {
+  if (auto* ads = AdsManager_new::instance(device)) ads->ShowInterstitial();
+}
+
+std::vector<AdvertCard> houseAdvertCards() {
+  return {
+      {"advert_card_0", "Free spin every day",
+       "Turn the fortune wheel and win up to 10 000 coins."},
+      {"advert_card_1", "Four players, one table",
+       "Play with friends on one phone: pass and play."},
+      {"advert_card_2", "Say it with style", "New phrases and emoji in the shop."},
+  };
+}
+
+}  // namespace zx::scenes

@@ -1,0 +1,1 @@
+set(ZX_AREA_DEPS zx_game_scenes zx_game_economy zx_services_ads zx_engine_headless)
