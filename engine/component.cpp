@@ -1,6 +1,8 @@
 // Out-of-line members of Component and Animator that need the engine behind them.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/scene_graph.h"
 #include "engine/scene_node.h"
 #include "platform/engine.h"
@@ -23,19 +25,48 @@ void Component::onUpdate(float /*dt*/) {
 void Animator::play(std::string_view state, std::function<void()> onEnd) {
   pendingEnd_.cancel();
   pendingEnd_ = {};
+  onEnd_ = nullptr;
   current_ = std::string(state);
   startedAt_ = device().time().time();
+  playedBefore_ = 0;
   const State* found = findState(state);
   if (!found) {
     spdlog::warn("animator on '{}' has no state '{}'", object().name(), state);
     return;
   }
-  if (onEnd && !found->loop)
-    pendingEnd_ = device().scheduler().after(found->length, std::move(onEnd), &object());
+  if (onEnd && !found->loop) {
+    onEnd_ = std::move(onEnd);
+    scheduleEnd();
+  }
+}
+
+void Animator::scheduleEnd() {
+  pendingEnd_.cancel();
+  pendingEnd_ = {};
+  const State* found = findState(current_);
+  if (!onEnd_ || !found || speed_ <= 0) return;
+  const float left = std::max(0.f, found->length - stateTime()) / speed_;
+  pendingEnd_ = device().scheduler().after(
+      left,
+      [this] {
+        auto end = std::move(onEnd_);
+        onEnd_ = nullptr;
+        if (end) end();
+      },
+      &object());
 }
 
 float Animator::stateTime() const {
-  return static_cast<float>(device().time().time() - startedAt_);
+  return playedBefore_ + static_cast<float>(device().time().time() - startedAt_) * speed_;
+}
+
+void Animator::setSpeed(float speed) {
+  if (!current_.empty()) {
+    playedBefore_ = stateTime();
+    startedAt_ = device().time().time();
+  }
+  speed_ = std::max(0.f, speed);
+  if (onEnd_) scheduleEnd();
 }
 
 const Animator::State* Animator::findState(std::string_view name) const {

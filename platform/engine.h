@@ -9,6 +9,7 @@
 
 #include "platform/engine/animator.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/back_key.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/component.h"
 #include "platform/engine/device.h"

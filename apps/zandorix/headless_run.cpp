@@ -13,6 +13,7 @@
 
 #include "apps/zandorix/autoplay.h"
 #include "apps/zandorix/login_automation.h"
+#include "apps/zandorix/menu_window.h"
 #include "apps/zandorix/screen_capture.h"
 #include "apps/zandorix/open_window.h"
 #include "apps/zandorix/table_automation.h"
@@ -23,6 +24,7 @@
 #include "engine/view/gesture_router.h"
 #include "game/config/service_settings.h"
 #include "platform/room.h"
+#include "services/desktop_notifications.h"
 #include "services/recording_share.h"
 #include "services/services.h"
 
@@ -46,7 +48,7 @@ void followBackground(EngineDevice& device, const Options& o, double elapsed) {
 
 int runHeadless(const Options& o) {
   // The JSON report is the only thing on standard output.
-  if (!o.login.empty() || !o.window.empty())
+  if (!o.login.empty() || !o.window.empty() || !o.menuWindow.empty())
     spdlog::set_default_logger(spdlog::stderr_color_mt("zandorix-headless"));
   headless::Runtime runtime(1.f / 30);
   EngineDevice& device = runtime.add({.name = "zandorix", .dataDir = o.dataDir, .seed = seedOf(o)});
@@ -72,6 +74,8 @@ int runHeadless(const Options& o) {
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
   // Shares are kept, not shown: there is no one to hand them to.
   device.provide<Share>(std::make_shared<services::RecordingShare>());
+  // Headless runs never pop up on the desktop: their notifications go to the log.
+  device.provide<Notifications>(services::makeDesktopNotifications(device, false));
   view::DrawList list;
   view::GestureRouter input(device);
   Autopilot pilot(device);
@@ -80,6 +84,7 @@ int runHeadless(const Options& o) {
     prepareDevice(device);
     applyDeviceSettings(device, o.dataDir, o.animationSpeed);
     openFirstScreen(device, o.screen, o.bots, o.players);
+    if (!o.menuWindow.empty()) openMenuWindowWhenReady(device, o.menuWindow);
     if (!o.open.empty())
       openWindowWhenReady(device, o.open, o.login.empty() ? o.screen : "MenuScene");
   }
@@ -97,7 +102,7 @@ int runHeadless(const Options& o) {
   double virtualStart = runtime.now();
   double pace = 1;
   const double end = runtime.now() + o.after;
-  int framesAfterLogin = 0;
+  int framesAfterLogin = 0, framesAfterMenu = 0;
   while (runtime.now() < end && !headless::systemOf(device).quitRequested) {
     if (o.serverGiven)
       std::this_thread::sleep_until(
@@ -111,7 +116,8 @@ int runHeadless(const Options& o) {
       login->step();
       // Two more frames: the menu's components start, so the report and the screenshot show
       // the screen as a player first sees it.
-      if (framesAfterLogin > 2 || (login->finished() && ++framesAfterLogin > 2)) {
+      if (framesAfterLogin > 2 ||
+          (login->finished() && o.menuWindow.empty() && ++framesAfterLogin > 2)) {
         if (!table) break;
         // Logged in: the table's waits and the match may run faster than the real clock; the
         // waits no more than kSearchSpeed times, so that clients started together still
@@ -126,6 +132,8 @@ int runHeadless(const Options& o) {
         if (table->finished()) break;
       }
     }
+    // The window's transition has played: the report and the screenshot show it settled.
+    if (!o.menuWindow.empty() && menuWindowOpened(device) && ++framesAfterMenu > 15) break;
   }
   if (table && table->picked()) {
     // The last events (a finish) still reach the others before the connection closes.
@@ -161,6 +169,7 @@ int runHeadless(const Options& o) {
   else if (login)
     std::printf("%s\n", loginReport(device).c_str());
   if (!o.window.empty()) std::printf("%s\n", windowReport(device, o.window).c_str());
+  if (!o.menuWindow.empty()) std::printf("%s\n", menuWindowReport(device, o.menuWindow).c_str());
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "apps/zandorix/options.h"
 
+#include "apps/zandorix/menu_window.h"
 #include "apps/zandorix/open_window.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ const char* usage() {
          "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
          "                [--table MODE:TYPE:STAKE [--speed X]] [--background AT:SECONDS]\n"
          "                [--open wheel|shop|emoji-shop|interstitial|video|chat] [--window NAME]\n"
+         "                [--menu WINDOW]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
          "                   kept in the preferences for later runs\n"
          "screens: LoginSplash (default), MenuScene, Offline_Menu, Ludo, GameScene\n"
@@ -49,6 +51,13 @@ const char* usage() {
          "  clock when a server is given) and prints one JSON line: screen, player_id, name, "
          "coins,\n"
          "  avatar, logged_type, connection_lost.\n"
+         "--menu WINDOW (headless): once the menu is up (after --login, or with --screen "
+         "MenuScene)\n"
+         "  opens one of: main, tables, vs-computer, config-2, config-4, private, settings, "
+         "profile,\n"
+         "  edit-profile, nickname, rate, message; then prints one JSON line: screen, window, "
+         "shown,\n"
+         "  texts (what the window shows), buttons (its buttons that take a tap), coins, name.\n"
          "--open: opens a window once the first screen (the menu with --login) is up: the\n"
          "  fortune wheel, the shop on its phrase or emoji tab, an interstitial or the rewarded\n"
          "  video for coins once one has loaded, or the match screen's chat window.\n"
@@ -163,6 +172,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.login = v;
       if (o.login != "guest" && !parseEmailLogin(o.login))
         return error = "--login takes guest or email:ADDRESS:PASSWORD", std::nullopt;
+    } else if (a == "--menu") {
+      if (!value(v)) return std::nullopt;
+      o.menuWindow = v;
+      if (!isMenuWindow(o.menuWindow))
+        return error = std::string("--menu takes ") + menuWindowNames(), std::nullopt;
     } else if (a == "--open") {
       if (!value(v)) return std::nullopt;
       o.open = v;
@@ -215,6 +229,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
   if (!o.window.empty() && !o.headless) return error = "--window needs --headless", std::nullopt;
   if (!o.table.empty() && o.login.empty()) return error = "--table needs --login", std::nullopt;
+  if (!o.menuWindow.empty() && !o.headless) return error = "--menu needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)
       o.serverUrl = env, o.serverGiven = true;

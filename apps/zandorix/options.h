@@ -3,7 +3,8 @@
 //   zandorix [--screen NAME] [--bots N] [--players N] [--server URL] [--seed N] [--size WxH]
 //   [--software]
 //            [--data DIR] [--animation-speed PERCENT] [--headless [--after S] [--screenshot FILE]
-//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]] [--window NAME]] [--open WINDOW]
+//            [--login HOW [--table MODE:TYPE:STAKE [--speed X]]] [--window NAME] [--menu WINDOW]]
+//            [--open WINDOW]
 
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct Options {
   std::string screenshot;  // headless: where to save the PNG
   // headless: "guest" or "email:ADDRESS:PASSWORD"; empty: no login is pressed.
   std::string login;
+  // headless: a menu screen or window opened once the menu is up, reported as JSON. Empty: none.
+  std::string menuWindow;
   // A window opened on the first screen (the menu with --login): wheel, shop, emoji-shop,
   // interstitial, video, chat. Empty: none.
   std::string open;

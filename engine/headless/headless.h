@@ -20,7 +20,9 @@ class HeadlessAudio : public Audio {
     double at;  // device realtime seconds
   };
   std::vector<Played> played;
+  std::vector<std::string> stopped;  // names of stoppable sounds ended early, in order
   void play(const SoundRef& clip, float volume = 1) override;
+  SoundHandle playStoppable(const SoundRef& clip, float volume = 1) override;
   // The device whose realtime stamps the plays (set by the runtime; else the current device).
   void attach(Device& device) { device_ = &device; }
   void setMasterVolume(float volume) override { master_ = volume; }

@@ -16,6 +16,12 @@ void HeadlessAudio::play(const SoundRef& clip, float volume) {
   played.push_back({clip->name(), volume, d ? d->time().realtime() : 0.0});
 }
 
+SoundHandle HeadlessAudio::playStoppable(const SoundRef& clip, float volume) {
+  play(clip, volume);
+  if (!clip) return {};
+  return SoundHandle([this, name = clip->name()] { stopped.push_back(name); });
+}
+
 int HeadlessAudio::count(std::string_view name) const {
   return static_cast<int>(
       std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.name == name; }));

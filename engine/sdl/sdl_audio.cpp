@@ -53,16 +53,32 @@ SdlAudio::Chunk* SdlAudio::chunkFor(const SoundRef& clip) {
   return chunks_.emplace(clip.get(), std::move(c)).first->second.get();
 }
 
-void SdlAudio::play(const SoundRef& clip, float volume) {
-  if (!clip || !libs_->audioOpen()) return;
+int SdlAudio::start(const SoundRef& clip, float volume, Mix_Chunk** chunk) {
+  if (!clip || !libs_->audioOpen()) return -1;
   Chunk* c = chunkFor(clip);
-  if (!c->chunk) return;
+  if (!c->chunk) return -1;
   // Volume first, on the channel about to be used, so no sample plays at the last clip's level.
   int channel = Mix_GroupAvailable(-1);
   if (channel < 0) channel = Mix_GroupOldest(-1);
-  if (channel < 0) return;
+  if (channel < 0) return -1;
   Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f));
-  Mix_PlayChannel(channel, c->chunk, 0);
+  if (chunk) *chunk = c->chunk;
+  return Mix_PlayChannel(channel, c->chunk, 0);
+}
+
+void SdlAudio::play(const SoundRef& clip, float volume) { start(clip, volume, nullptr); }
+
+// Only the sound this handle started: a channel that has moved on to another clip keeps playing.
+SoundHandle SdlAudio::playStoppable(const SoundRef& clip, float volume) {
+  Mix_Chunk* chunk = nullptr;
+  const int channel = start(clip, volume, &chunk);
+  if (channel < 0) return SoundHandle([] {});
+  std::weak_ptr<SdlLibraries> libs = libs_;
+  return SoundHandle([libs, channel, chunk] {
+    auto held = libs.lock();
+    if (held && held->audioOpen() && Mix_Playing(channel) && Mix_GetChunk(channel) == chunk)
+      Mix_HaltChannel(channel);
+  });
 }
 
 }  // namespace zx::sdl

@@ -19,6 +19,7 @@ class SdlAudio : public Audio {
   SdlAudio();
   ~SdlAudio() override;
   void play(const SoundRef& clip, float volume = 1) override;
+  SoundHandle playStoppable(const SoundRef& clip, float volume = 1) override;
   void setMasterVolume(float volume) override;
   float masterVolume() const override { return master_; }
   bool hasDevice() const { return libs_->audioOpen(); }
@@ -31,6 +32,8 @@ class SdlAudio : public Audio {
     Mix_Chunk* chunk = nullptr;
   };
   Chunk* chunkFor(const SoundRef& clip);
+  // The channel the clip started on, or -1.
+  int start(const SoundRef& clip, float volume, Mix_Chunk** chunk);
 
   std::shared_ptr<SdlLibraries> libs_;
   float master_ = 1;

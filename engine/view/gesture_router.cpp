@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/guard.h"
 
@@ -128,6 +129,21 @@ void GestureRouter::eraseLast() {
 
 void GestureRouter::backKey() {
   if (editing_) return endEditing();
+  std::vector<BackKeyListener*> listeners;
+  Scene& scene = device_.scene();
+  for (size_t i = 0; i < scene.rootCount(); ++i)
+    if (SceneObject* root = scene.root(i); root && !root->isDestroyed()) {
+      auto found = root->getAllInChildren<BackKeyListener>();
+      listeners.insert(listeners.end(), found.begin(), found.end());
+    }
+  // Drawn last is on top: it hears the key first.
+  std::vector<Ref<BackKeyListener>> offered(listeners.rbegin(), listeners.rend());
+  for (auto& listener : offered) {
+    bool used = false;
+    if (listener && listener->isActiveAndEnabled())
+      guarded("back key", [&] { used = listener->onBackKey(); });
+    if (used) return;
+  }
   guarded("quit", [&] { device_.system().quit(); });
 }
 

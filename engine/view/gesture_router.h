@@ -50,7 +50,8 @@ class GestureRouter {
   // Erases the last whole character of the field being edited.
   void eraseLast();
   void endEditing();
-  // The back key: ends an edit, otherwise quits.
+  // The back key: ends an edit, else goes to the scene's back-key listeners (platform/engine/
+  // back_key.h), topmost first; quits when none takes it.
   void backKey();
   uint64_t presses() const { return presses_; }
 

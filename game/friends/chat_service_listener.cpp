@@ -5,6 +5,7 @@
 #include "game/config/coin_text.h"
 #include "game/config/prefs_keys.h"
 #include "game/friends/friends_dialog_refs.h"
+#include "game/menu/init_menu_script.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
@@ -131,11 +132,9 @@ void ChatServiceListener::leaveForMessage(const std::string& message) {
 }
 
 void ChatServiceListener::showMessage(const std::string& message) {
-  auto& gm = GameManager::Instance();
-  if (SceneObject* menuDialog = gm.dialog.get()) {
-    if (auto* t = menuDialog->getInChildren<Text>(true)) t->text = message;
-    return showOnTop(menuDialog);
-  }
+  // The menu's message dialog where there is a menu; the invitation's own elsewhere.
+  if (auto* menu = menu::InitMenuScript::Instance(device()); menu && menu->dialog)
+    return menu->showMessage(message);
   setText(messageText, message);
   showOnTop(messageDialog);
 }

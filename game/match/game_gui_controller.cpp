@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/config/animation_speed.h"
 #include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
@@ -150,7 +152,8 @@ void GameGUIController::chargeStake() {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
   data.UpdateUserData(
-      {{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() - gm.payoutCoins)},
+      // The menu checked the stake; a balance that changed meanwhile still never goes below 0.
+      {{MyPlayerData::CoinsKey, std::to_string(std::max(0, data.GetCoins() - gm.payoutCoins))},
        {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
 }
 
@@ -395,6 +398,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
                 std::to_string(p.data.GetTwoPlayerWins() + p.data.GetFourPlayerWins()) +
                 "  Coins " + coinText(p.data.GetCoins());
   }
+  if (showPlayerInfo) showPlayerInfo(p);
 }
 
 void GameGUIController::AddFriendButtonClick(std::function<void(bool sent)> answered) {

@@ -45,6 +45,8 @@ class GameGUIController : public Component, public RoomListener {
   SceneObject *ScreenShotController = nullptr, *invitiationDialog = nullptr,
               *addedFriendWindow = nullptr, *PlayerInfoWindow = nullptr, *ChatWindow = nullptr,
               *ChatButton = nullptr;
+  // Set by the layout: fills the information window with the tapped seat's figures.
+  std::function<void(const PlayerObject& seat)> showPlayerInfo;
   bool SecondPlayerOnDiagonal = true;
   SceneObject *TIPButtonObject = nullptr, *TIPObject = nullptr, *firstPrizeObject = nullptr,
               *SecondPrizeObject = nullptr;

@@ -8,7 +8,10 @@
 
 namespace zx {
 
-void UpdatePlayerTimer::Pause() { paused = true; }
+void UpdatePlayerTimer::Pause() {
+  paused = true;
+  warning_.stop();
+}
 
 void UpdatePlayerTimer::restartTimer() {
   paused = false;
@@ -28,11 +31,12 @@ void UpdatePlayerTimer::onUpdate(float dt) {
   if (playerTime <= 0) playerTime = 20;
   timer->fillAmount = std::clamp(timer->fillAmount - dt / playerTime, 0.f, 1.f);
   if (timer->fillAmount < 0.25f && !timeSoundsStarted) {
-    if (!audioSources.empty() && audioSources[0]) device().audio().play(audioSources[0]);
+    if (!audioSources.empty() && audioSources[0])
+      warning_ = device().audio().playStoppable(audioSources[0]);
     timeSoundsStarted = true;
   }
   if (timer->fillAmount <= 0 && !expired_) {
-    // The audio interface has no stop: the warning is short and ends by itself.
+    warning_.stop();
     expired_ = true;
     gm.stopTimer = true;
     if (GUIController && GUIController->notices) {
@@ -46,6 +50,7 @@ void UpdatePlayerTimer::onUpdate(float dt) {
 }
 
 void UpdatePlayerTimer::onDisable() {
+  warning_.stop();
   if (timer) timer->fillAmount = 1;
   paused = false;
   expired_ = false;

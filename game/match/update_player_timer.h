@@ -1,6 +1,7 @@
 #pragma once
 // A seat's turn ring: empties in playerTime seconds while shown and not paused, warns once per
-// match below a quarter, and ends the local turn when the local ring runs out.
+// match below a quarter (the warning stops on a pause, at zero and when hidden), and ends the local
+// turn when the local ring runs out.
 
 #include "platform/engine.h"
 
@@ -29,6 +30,7 @@ class UpdatePlayerTimer : public Component {
 
  private:
   bool expired_ = false;
+  SoundHandle warning_;             // stopped on a pause, at zero and when the ring is hidden
   GameManager* session_ = nullptr;  // the device's session, looked up once
 };
 

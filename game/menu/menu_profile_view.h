@@ -1,6 +1,6 @@
 #pragma once
-// The menu's player panel: name, avatar and coins, the coins read again every 0.2 s, and the
-// social link button while the account is not linked.
+// The menu's name and avatar, read again every 0.2 s: a social picture or a new name that
+// arrives after the menu opened shows without a reload.
 
 #include "platform/engine.h"
 
@@ -8,12 +8,10 @@ namespace zx::menu {
 
 class MenuProfileView : public Component {
  public:
-  static constexpr float CoinsRefresh = 0.2f;
+  static constexpr float Refresh = 0.2f;
 
   Ref<Text> playerName;
   Ref<Image> playerAvatar;
-  Ref<Text> coinsText;
-  Ref<SceneObject> linkButton;
 
   void onStart() override;
   void onUpdate(float dt) override;

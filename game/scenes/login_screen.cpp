@@ -4,6 +4,7 @@
 //
 // Pictures: offline_menu_background, offline_menu_title, button_social, button_guest,
 // button_menu, button_back, coin, loading_spinner, dialog_dim, dialog_panel, text_field
+#include "game/menu/back_key_actions.h"
 #include "game/menu/facebook_manager.h"
 #include "game/online/login_screen_refs.h"
 #include "game/online/online_manager.h"
@@ -139,9 +140,16 @@ void buildLoginScreen(Device& device) {
   buildRegister(canvas, refs);
   buildForgotPassword(canvas, refs);
   buildResetCode(canvas, refs);
-  for (auto* dialog : {refs.idLoginDialog.get(), refs.idRegisterDialog.get(),
-                       refs.forgetPasswordDialog.get(), refs.resetCodeDialog.get()})
+  // The back key closes an open dialog the way its close button does.
+  const std::pair<SceneObject*, void (FacebookManager::*)()> closers[] = {
+      {refs.idLoginDialog.get(), &FacebookManager::CloseLoginDialog},
+      {refs.idRegisterDialog.get(), &FacebookManager::CloseRegisterDialog},
+      {refs.forgetPasswordDialog.get(), &FacebookManager::CloseForgetPasswordDialog},
+      {refs.resetCodeDialog.get(), &FacebookManager::CloseResetCodeDialog}};
+  for (auto [dialog, close] : closers) {
+    dialog->add<menu::CloseOnBack>().close = social(close);
     dialog->setActive(false);
+  }
   canvas.add<online::StartScriptController>();
   ensureLongLivedControllers(device);
 }

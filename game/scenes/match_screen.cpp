@@ -32,6 +32,7 @@
 #include "game/scenes/art/motion.h"
 #include "game/scenes/economy_windows.h"
 #include "game/scenes/match_board_layout.h"
+#include "game/scenes/match_menu_windows.h"
 #include "game/scenes/screens.h"
 
 namespace zx::scenes {
@@ -362,6 +363,8 @@ void buildControls(Screen& sc) {
   check.mainObject = &info;
   info.setActive(false);
   gui.PlayerInfoWindow = &info;
+  addPlayerInfoFigures(info, gui);
+  addLeaveQuestion(sc.canvas, gui);
   // Below the information window's picture (its lower edge is 70 above the centre).
   SceneObject& added = node(sc.canvas, "AddedFriendWindow", {0, -80}, {600, 260});
   image(added, "info_window");

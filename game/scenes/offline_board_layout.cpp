@@ -23,6 +23,7 @@
 
 #include "game/offline/game_script.h"
 #include "game/offline/pawn_tracker.h"
+#include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
 #include "game/scenes/offline_board_geometry.h"
@@ -243,6 +244,10 @@ void buildDialogs(SceneObject& canvas, GameScript& game) {
                      call(&GameScript::ExitMethod));
   game.confirmScreen = &dialog(canvas, "ConfirmScreen", "Do you want to leave the game?",
                                call(&GameScript::yesMethod), call(&GameScript::noMethod));
+  // The back key asks the same question as the exit button.
+  auto& back = canvas.add<menu::AskBeforeLeaving>();
+  back.question = game.confirmScreen;
+  back.ask = call(&GameScript::ExitMethod);
   game.gameCompletedScreen =
       &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
               call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));

@@ -4,6 +4,7 @@
 // Pictures: offline_menu_background, offline_menu_title, button_menu, button_back, loading_spinner
 // Sounds: the sound bank's (button, capture, dice_roll, win, safe_house, pawn_step)
 #include "game/offline/main_menu_script.h"
+#include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/offline_widgets.h"
 #include "game/scenes/screens.h"
@@ -21,6 +22,7 @@ void buildOfflineMenuScreen(Device& device) {
   canvas.setSize(kCanvas);
   canvas.add<Image>().picture = art::picture("offline_menu_background");
   offline_ui::addSoundBank(device, &canvas);
+  canvas.add<menu::BackToScreen>().previous = menu::screenBeforeOfflineMenu;
 
   auto& menu = canvas.createChild("MainMenu").add<MainMenuScript>();
   Ref<MainMenuScript> m = &menu;

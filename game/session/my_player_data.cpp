@@ -114,6 +114,32 @@ void MyPlayerData::UpdateUserData(const Changes& changes) {
       logBackendFailure("updateUserData"));
 }
 
+void MyPlayerData::UpdateUserDataOrRollBack(const Changes& changes, BackendFailed rolledBack) {
+  Changes before, after;
+  for (const auto& [key, text] : changes)
+    if (const std::string* old = value(key.c_str()); old && *old != text) {
+      before[key] = *old;
+      after[key] = text;
+    }
+  if (data)
+    for (const auto& [key, text] : after) (*data)[key].value = text;
+  Backend* backend = deviceBackend("updateUserData");
+  if (!backend) return;
+  backend->updateUserData(
+      changes, UserDataPermission::Public, [] { spdlog::debug("backend updateUserData done"); },
+      [before, after, rolledBack](const BackendError& e) {
+        auto& record = GameManager::Instance().myPlayerData;
+        for (const auto& [key, old] : before) {
+          auto it = record.data ? record.data->find(key) : UserData::iterator{};
+          if (record.data && it != record.data->end() && it->second.value == after.at(key))
+            it->second.value = old;
+        }
+        spdlog::warn("profile: the backend refused an update ({}: {}); {} value(s) set back",
+                     e.code, e.message, before.size());
+        if (rolledBack) rolledBack(e);
+      });
+}
+
 MyPlayerData::OrderedValues MyPlayerData::InitialUserData(bool fb) {
   const int coins = fb ? StaticStrings::initCoinsCountFacebook : StaticStrings::initCoinsCountGuest;
   return {

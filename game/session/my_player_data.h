@@ -64,6 +64,10 @@ class MyPlayerData {
   // backend with public read permission. Failures are only logged; keys new to this record
   // appear locally with the next fetch.
   void UpdateUserData(const Changes& changes);
+  // For the local player's record (GameManager::myPlayerData): as UpdateUserData, but when the
+  // backend refuses, every key it changed locally goes back to its old value (unless something
+  // changed it again meanwhile), with a log line, and then `rolledBack` hears of the failure.
+  void UpdateUserDataOrRollBack(const Changes& changes, BackendFailed rolledBack = {});
 
   // A new account's values, in the order they are sent; ticks from the current device's clock.
   static OrderedValues InitialUserData(bool fb);

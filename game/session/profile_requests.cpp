@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -25,8 +26,9 @@ int clampedSum(int a, int b) {
 
 void addCoinsRequest(int count) {
   MyPlayerData& data = myData();
-  data.UpdateUserData(
-      {{MyPlayerData::CoinsKey, std::to_string(clampedSum(data.GetCoins(), count))}});
+  // A spend never takes the balance below zero.
+  const int coins = std::max(0, clampedSum(data.GetCoins(), count));
+  data.UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(coins)}});
 }
 
 void updateBoughtChats(int index) {

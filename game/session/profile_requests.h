@@ -10,7 +10,8 @@
 
 namespace zx::profile {
 
-// "Coins" = GetCoins() + count; a negative count spends. The sum is clamped to the int range.
+// "Coins" = GetCoins() + count; a negative count spends. The sum is clamped to the int range and
+// never below zero.
 void addCoinsRequest(int count);
 // Appends the pack's item to "Chats" / "Emoji".
 void updateBoughtChats(int index);

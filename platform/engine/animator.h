@@ -32,15 +32,24 @@ class Animator : public Component {
   void play(std::string_view state, std::function<void()> onEnd = {});
   // The draw list, every frame, for the frame to show.
   const std::string& currentState() const { return current_; }
-  // The draw list, every frame. Seconds of scaled time since the current state started.
+  // The draw list, every frame. Seconds into the current state: scaled time since it started,
+  // times the speed.
   float stateTime() const;
+  // The menu's decorative effects, each at its own pace: how fast states play (1 as made, 0
+  // holds the frame). A change takes effect from now on, also for a pending end callback.
+  void setSpeed(float speed);
+  float speed() const { return speed_; }
   // play() and the draw list, for a state's length and frames.
   const State* findState(std::string_view name) const;
 
  private:
   std::vector<State> states_;
+  void scheduleEnd();
   std::string current_;
   double startedAt_ = 0;
+  float playedBefore_ = 0;  // state time reached before the last speed change
+  float speed_ = 1;
+  std::function<void()> onEnd_;
   CallHandle pendingEnd_;
 };
 

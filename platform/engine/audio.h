@@ -46,11 +46,39 @@ class SoundClip {
 };
 using SoundRef = std::shared_ptr<const SoundClip>;
 
+// A playing sound that may have to end early. stop() is safe at any time, also after the sound
+// ended by itself or when the handle is empty.
+class SoundHandle {
+ public:
+  SoundHandle() = default;
+  // Audio backends: `stop` ends this one sound.
+  explicit SoundHandle(std::function<void()> stop)
+      : stop_(std::make_shared<std::function<void()>>(std::move(stop))) {}
+  // The turn timer's warning when the turn ends or the ring is hidden.
+  void stop() {
+    if (!stop_ || !*stop_) return;
+    auto fn = std::move(*stop_);
+    *stop_ = nullptr;
+    fn();
+  }
+  // Tests: a sound is there that stop() has not yet ended.
+  bool active() const { return stop_ && *stop_; }
+
+ private:
+  std::shared_ptr<std::function<void()>> stop_;
+};
+
 class Audio {
  public:
   virtual ~Audio() = default;
   // Match controllers on dice rolls, pawn steps, captures, timers and the finish.
   virtual void play(const SoundRef& clip, float volume = 1) = 0;
+  // The turn timer's warning: plays like play() and returns a handle that can end it early.
+  // Backends that cannot stop one sound return a handle whose stop() does nothing.
+  virtual SoundHandle playStoppable(const SoundRef& clip, float volume = 1) {
+    play(clip, volume);
+    return SoundHandle([] {});
+  }
   // No game caller yet (a sound setting would), tests: the volume every clip is scaled by.
   virtual void setMasterVolume(float volume) = 0;
   virtual float masterVolume() const = 0;

@@ -73,10 +73,14 @@ TEST_F(InvitationDialog, AcceptingLeavesTheRoomFirstThenWithTooFewCoinsShowsTheM
   press(Ref<Button>(device.scene().find("InvitationAccept")->get<Button>()));
   frames(2);
   EXPECT_TRUE(room->left) << "still in a room: left first";
-  EXPECT_FALSE(shown(device.scene().find("InvitationMessageDialog")));
+  // The menu's message dialog when there is a menu, else the invitation's own.
+  auto messageShown = [&] {
+    return shown(device.scene().find("InvitationMessageDialog")) || shown(gm().dialog.get());
+  };
+  EXPECT_FALSE(messageShown());
   readyRoom();
   frames(2);
-  EXPECT_TRUE(shown(device.scene().find("InvitationMessageDialog")));
+  EXPECT_TRUE(messageShown());
   EXPECT_FALSE(online()->matchmaking());
 }
 

@@ -194,9 +194,9 @@ TEST_F(Invitations, WithoutEnoughCoinsTheAcceptedInvitationShowsTheMessageDialog
   challenge();
   ASSERT_TRUE(phones.runUntil([&] { return invitationShown(1); })) << server.log();
   phones.press(1, "InvitationAccept");
-  ASSERT_TRUE(phones.runUntil(
-      [&] { return phones.shown(1, "InvitationMessageDialog") || phones[1].gm().dialog; }));
-  EXPECT_EQ(phones.textOf(1, "InvitationMessageDialog/Panel/Text"),
+  // On the menu the menu's message dialog says it.
+  ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "MessageDialog"); }));
+  EXPECT_EQ(phones.textOf(1, "MessageDialog/Panel/Text"),
             friends::ChatServiceListener::NotEnoughCoinsText);
   phones.run(0.5);
   EXPECT_FALSE(phones.room(1).inRoom());

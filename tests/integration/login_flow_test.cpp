@@ -181,7 +181,7 @@ TEST_F(LoginFlow, ASocialLoginStartsWith20000AndLinkingAGuestPaysOncePerIdentity
   client.run(0.1);
   client.press(client.refs().guestLoginButton);
   ASSERT_TRUE(client.runUntil([&] { return client.onMenu(); })) << server.log();
-  client.press("MenuCanvas/FacebookLinkButton");
+  client.press("MenuCanvas/MainPanel/FacebookLinkButton");
   ASSERT_TRUE(client.runUntil([&] { return client.gm().myPlayerData.GetCoins() == 20000; }));
   // Linking the same identity again adds nothing.
   {

@@ -26,7 +26,7 @@ class SocialLogin : public OnlineTest {
     ASSERT_EQ(device.screens().current(), "MenuScene");
   }
   void link() {
-    press("MenuCanvas/FacebookLinkButton");
+    press("MenuCanvas/MainPanel/FacebookLinkButton");
     frames(4);
   }
   int coins() { return gm().myPlayerData.GetCoins(); }

@@ -66,6 +66,14 @@ TEST_F(ProfileTest, AddCoinsNeverWrapsAround) {
   EXPECT_EQ(mine().GetCoins(), INT_MAX);
 }
 
+TEST_F(ProfileTest, ASpendLargerThanTheBalanceStopsAtZero) {
+  haveProfile({{"Coins", "5000"}});
+  profile::addCoinsRequest(-1000000);
+  EXPECT_EQ(mine().GetCoins(), 0);
+  step();
+  EXPECT_EQ(backend->value("me", "Coins"), "0");
+}
+
 TEST_F(ProfileTest, NewAccountDataBecomesVisibleAfterTheNextFetch) {
   profile::setInitNewAccountData(false);
   EXPECT_FALSE(mine().hasData());

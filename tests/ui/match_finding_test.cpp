@@ -100,7 +100,16 @@ TEST(MatchFindingScreen, FourSeatSearchWaitsInThreeSeatsAndAnArrivalTakesItsOwn)
   const view::DrawItem* name = ui.text("Guest857643");
   ASSERT_NE(name, nullptr);
   EXPECT_LT(name->center().x, -200) << "under the left seat";
-  EXPECT_EQ(ui.images("Avatar").size(), 2u) << "the own avatar and the arrival's";
+  // The menu underneath has avatars of its own: only this screen's count.
+  const SceneObject* screen = ui.find("MatchPlayersCanvas");
+  auto onScreen = [&](const view::DrawItem* item) {
+    for (const SceneObject* o = item->object; o; o = o->parent())
+      if (o == screen) return true;
+    return false;
+  };
+  const auto avatars = ui.images("Avatar");
+  EXPECT_EQ(std::count_if(avatars.begin(), avatars.end(), onScreen), 2)
+      << "the own avatar and the arrival's";
   for (int slot : {0, 2}) EXPECT_TRUE(ui.drawn(slotPiece(ui, slot, "Waiting"))) << slot;
 }
 
@@ -159,7 +168,7 @@ TEST(MatchFindingScreen, AWaitThatGoesOnBringsTheLongWaitMessageAndAFailedJoinIt
   }
   ui.frames(1);
   ASSERT_NE(ui.text("Could not join"), nullptr);
-  SceneObject* ok = ui.find("OkButton");
+  SceneObject* ok = ui.find("MatchPlayersCanvas")->findDescendant("OkButton");
   EXPECT_EQ(ui.list().widgetAt(ok->worldPosition()), ok->get<Button>()) << "on top";
   ASSERT_TRUE(ui.tap(*ok));
   ui.frames(1);

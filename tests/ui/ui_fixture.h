@@ -19,10 +19,11 @@ namespace zx::uitest {
 
 class UiDevice {
  public:
-  explicit UiDevice(uint64_t seed = 7)
+  // `width` x `height`: the off-screen window's pixels (the canvas is scaled into it).
+  explicit UiDevice(uint64_t seed = 7, int width = 1080, int height = 1920)
       : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    offscreen_ = std::make_unique<sdl::OffscreenRenderer>();
+    offscreen_ = std::make_unique<sdl::OffscreenRenderer>(width, height);
     // As the client wires it: the engine's screenshot call writes what the screen shows.
     headless::systemOf(device_).screenshotWriter = [this](const std::string& path) {
       offscreen_->capture(device_.scene(), path);

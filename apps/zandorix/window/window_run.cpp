@@ -11,6 +11,7 @@
 #include "engine/sdl/window_app.h"
 #include "game/config/service_settings.h"
 #include "game/scenes/art/art.h"
+#include "services/desktop_notifications.h"
 #include "services/services.h"
 
 namespace zx::app {
@@ -54,6 +55,7 @@ int runWindow(const Options& o) {
                                          .socialUrl = settings.SocialUrl,
                                          .socialAppId = settings.SocialAppID}))
     spdlog::warn("server address {} not understood; playing without services", o.serverUrl);
+  device.provide<Notifications>(services::makeDesktopNotifications(device, true));
   {
     DeviceScope scope(device);
     prepareDevice(device);

@@ -36,6 +36,7 @@ const PictureBook& pictureBook() {
     addUiArt(b);
     addBackgroundArt(b);
     addMarkArt(b);
+    addMenuArt(b);
     addEconomyArt(b);
     addFriendsArt(b);
     return b;

@@ -34,6 +34,7 @@ void addBackgroundArt(PictureBook& book);  // backgrounds.cpp: screen background
 void addMarkArt(
     PictureBook& book);           // marks.cpp: colour letters, count badge, banner plates, sparks
 void addSounds(SoundBook& book);  // sounds.cpp
+void addMenuArt(PictureBook& book);     // menu_art.cpp: menu, table cards, settings, profile
 void addEconomyArt(PictureBook& book);  // economy_art.cpp: wheel, shop, chat window, adverts
 void addFriendsArt(PictureBook& book);  // friends.cpp: the friends window and its dialogs' icons
 

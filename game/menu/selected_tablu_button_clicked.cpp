@@ -1,0 +1,57 @@
+#include "game/menu/selected_tablu_button_clicked.h"
+
+#include <spdlog/spdlog.h>
+
+#include <string>
+
+#include "game/match/offline_match.h"
+#include "game/menu/facebook_manager.h"
+#include "game/menu/game_configration_controller.h"
+#include "game/menu/init_menu_script.h"
+#include "game/session/game_manager.h"
+
+namespace zx::menu {
+
+void challengeFriend(const std::string& friendId, const std::string& text) {
+  spdlog::info("menu: challenge to {} ({}) asked for; friend challenges are not available yet",
+               friendId, text);
+}
+
+void SelectedTabluButtonClicked::onStart() {
+  Button* b = object().get<Button>();
+  if (!b) return;
+  b->clearClickHandlers();
+  Ref<SelectedTabluButtonClicked> self = this;
+  b->addClickHandler([self] {
+    if (self) self->startGame();
+  });
+}
+
+void SelectedTabluButtonClicked::startGame() {
+  auto& gm = GameManager::Instance();
+  gm.GameScene = "GameScene";
+  gm.requiredPlayers = tableNumber;
+  if (gm.myPlayerData.GetCoins() < fee) return showNotEnoughCoins();
+  auto* menu = InitMenuScript::Instance(device());
+  if (gm.inviteFriendActivated) {
+    gm.tableNumber = tableNumber;
+    gm.payoutCoins = fee;
+    if (menu) menu->backToMenuFromTableSelect();
+    challengeFriend(gm.challengedFriendID, std::to_string(fee) + ";" + std::to_string(tableNumber));
+    return;
+  }
+  if (!gm.offlineMode) {
+    gm.tableNumber = tableNumber;
+    gm.payoutCoins = fee;
+    if (auto* fb = FacebookManager::Instance(device())) fb->startRandomGame();
+    return;
+  }
+  // Against the computer: every other seat gets a bot, as matchmaking fills empty seats.
+  gm.payoutCoins = fee;
+  if (gm.gameSceneStarted) return;
+  match::prepareOfflineMatch(tableNumber - 1);
+  gm.gameSceneStarted = true;
+  device().screens().load(gm.GameScene);
+}
+
+}  // namespace zx::menu

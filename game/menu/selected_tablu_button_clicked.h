@@ -1,0 +1,25 @@
+#pragma once
+// One table of the table list: a fixed stake for a fixed number of players. Its press checks
+// the coins, then challenges the chosen friend, searches a public match, or starts the game
+// against the computer with bots in every other seat.
+
+#include "platform/engine.h"
+
+namespace zx::menu {
+
+class SelectedTabluButtonClicked : public Component {
+ public:
+  // Set by the layout.
+  int tableNumber = 2;  // players at the table; also the required players
+  int fee = 500;
+
+  void startGame();
+
+  // Replaces the button's press handlers with startGame().
+  void onStart() override;
+};
+
+// Until matchmaking's friend challenge exists: logs the challenge that would be sent.
+void challengeFriend(const std::string& friendId, const std::string& text);
+
+}  // namespace zx::menu

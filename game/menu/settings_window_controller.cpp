@@ -1,0 +1,52 @@
+#include "game/menu/settings_window_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include <string_view>
+#include <utility>
+
+#include "game/config/static_strings.h"
+#include "platform/notifications.h"
+
+namespace zx::menu {
+
+bool settingOn(const Preferences& prefs, const char* key) { return prefs.getInt(key, 0) != 1; }
+
+// Each time the window is shown: the stored settings first, without any key being written, then
+// (once) one handler per switch.
+void SettingsWindowController::onEnable() {
+  const std::pair<Ref<Toggle>*, const char*> switches[] = {
+      {&Sounds, StaticStrings::SoundsKey},
+      {&Vibrations, StaticStrings::VibrationsKey},
+      {&Notifications, StaticStrings::NotificationsKey},
+      {&FriendsRequests, StaticStrings::FriendsRequestesKey},
+      {&PrivateRoomRequests, StaticStrings::PrivateRoomKey}};
+  const Preferences& prefs = device().prefs();
+  for (auto [toggle, key] : switches)
+    if (*toggle && prefs.getInt(key, 0) == 1) (*toggle)->setIsOnWithoutNotify(false);
+  if (attached_ || !Sounds) return;
+  attached_ = true;
+  Ref<SettingsWindowController> self = this;
+  for (auto [toggle, key] : switches) {
+    if (!*toggle) continue;
+    (*toggle)->addValueChangedHandler([self, key = key](bool on) {
+      if (self) self->changed(key, on);
+    });
+  }
+}
+
+void SettingsWindowController::changed(const char* key, bool on) {
+  Preferences& prefs = device().prefs();
+  prefs.setInt(key, on ? 0 : 1);
+  prefs.save();
+  const std::string_view k = key;
+  if (k == StaticStrings::SoundsKey) device().audio().setMasterVolume(on ? 1.f : 0.f);
+  if (k == StaticStrings::NotificationsKey && !on) {
+    if (auto* n = device().service<zx::Notifications>())
+      n->cancel(kFreeSpinNotificationId);
+    else
+      spdlog::info("settings: no local notifications on this device; nothing to cancel");
+  }
+}
+
+}  // namespace zx::menu

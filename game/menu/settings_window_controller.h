@@ -1,0 +1,28 @@
+#pragma once
+// The settings window: five switches, each kept under its preference key (1 off, 0 or absent
+// on). The sound switch also sets the master volume (1 on, 0 off); turning notifications off
+// cancels the pending free-spin notification.
+
+#include "platform/engine.h"
+
+namespace zx::menu {
+
+// The pending local notification the settings cancel: the free fortune spin.
+inline constexpr int kFreeSpinNotificationId = 1;
+
+// Whether a settings switch is on: anything but 1 (also absent) reads on.
+bool settingOn(const Preferences& prefs, const char* key);
+
+class SettingsWindowController : public Component {
+ public:
+  // Set by the layout.
+  Ref<Toggle> Sounds, Vibrations, Notifications, FriendsRequests, PrivateRoomRequests;
+
+  void onEnable() override;
+
+ private:
+  void changed(const char* key, bool on);
+  bool attached_ = false;
+};
+
+}  // namespace zx::menu
