@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite.
 #   scripts/test.sh               normal build in build/
-#   scripts/test.sh --sanitize    AddressSanitizer + UBSan build in build-asan/ (no benchmarks:
-#                                 their speed means nothing there and they cost build time)
+#   scripts/test.sh --sanitize    AddressSanitizer + UBSan build in build-asan/, without the
+#                                 benchmarks (their speed means nothing there) and the window (the
+#                                 UI tests draw with SDL and run in the normal build; the headless
+#                                 client and everything under it are checked here)
 set -eu
 cd "$(dirname "$0")/.."
 "$PWD/scripts/install-deps.sh"
 dir=build; extra=()
-if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; extra=(-DZX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZX_WITH_BENCH=OFF); shift; fi
+if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; extra=(-DZX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZX_WITH_BENCH=OFF -DZX_WITH_SDL=OFF); shift; fi
 jobs=$(nproc)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
