@@ -107,11 +107,23 @@ void MyPlayerData::UpdateUserData(const Changes& changes) {
     for (const auto& [key, text] : changes)
       if (auto it = data->find(key); it != data->end()) it->second.value = text;
   }
+  Changes sent;
+  for (const auto& [key, text] : changes)
+    if (!BackendKeepsKey(key)) sent.emplace(key, text);
+  if (sent.empty()) return;
   Backend* backend = deviceBackend("updateUserData");
   if (!backend) return;
   backend->updateUserData(
-      changes, UserDataPermission::Public, [] { spdlog::debug("backend updateUserData done"); },
+      sent, UserDataPermission::Public, [] { spdlog::debug("backend updateUserData done"); },
       logBackendFailure("updateUserData"));
+}
+
+void MyPlayerData::SetBackendValue(const std::string& key, const std::string& value) {
+  if (data) (*data)[key].value = value;
+}
+
+bool MyPlayerData::BackendKeepsKey(const std::string& key) {
+  return key == CoinsKey || key == ChatsKey || key == EmojiKey || key == FortuneWheelLastFreeKey;
 }
 
 MyPlayerData::OrderedValues MyPlayerData::InitialUserData(bool fb) {

@@ -11,6 +11,20 @@
 
 namespace zx::server {
 
+// The coin economy's settings; prices and prizes are fixed in rules/economy_tables.h.
+struct EconomySettings {
+  // A free wheel spin once per this many seconds of the server's clock.
+  std::int64_t wheelFreePeriodSeconds = 10;
+  // A rewarded advert's full length: its reward ticket pays only this long after it was issued.
+  std::int64_t advertSeconds = 15;
+  // A reward ticket not used within this many seconds of issue is void.
+  std::int64_t advertTicketTtlSeconds = 3600;
+  // The phrase that, submitted as a nickname, pays its coins; empty: off (the default).
+  std::string namePhrase;
+  // The wheel's draw: uniform in [lo, hi); replaceable so tests can choose the sector.
+  std::function<int(int lo, int hi)> draw;
+};
+
 struct AccountSettings {
   std::int64_t sessionTtlSeconds = 24 * 3600;
   std::int64_t realtimeTokenTtlSeconds = 24 * 3600;
@@ -40,6 +54,7 @@ struct AccountSettings {
   // Makes the id of a new player; empty: random ids. A simulator seeds it so that a seed
   // replays the same seating (players are sorted by id).
   std::function<std::string()> playerIdSource;
+  EconomySettings economy;
 };
 
 struct RealtimeSettings {
