@@ -14,6 +14,9 @@ struct MatchBatch {
   std::vector<MatchRoomResult> results;  // in match order
   int finished = 0, desyncs = 0;
   long turns = 0, events = 0;
+  int refereed = 0;       // matches the server's referee followed
+  long refusedMoves = 0;  // turn commands it refused
+  double refereeSeconds = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;  // the whole run, real time
   std::string signature;   // BenchSignature over the matches in order

@@ -170,6 +170,7 @@ class Room {
       RoomOptions options;
       options.maxMembers = config_.players;
       options.properties = {
+          {"m", tableKey()},
           {"bt", rules::formatBotScript(script)},
           {"fp", std::to_string(host.device->random().range(0, config_.players))}};
       host.room().createRoom("", options);
@@ -195,15 +196,29 @@ class Room {
     return true;
   }
 
+  MyGameType tableType() const {
+    // Three players only meet in a private room.
+    return config_.players == 2   ? MyGameType::TwoPlayer
+           : config_.players == 3 ? MyGameType::Private
+                                  : MyGameType::FourPlayer;
+  }
+  // The matchmaking key, from which the server's referee knows the rules and the stake.
+  std::string tableKey() const {
+    return std::string(toString(config_.mode)) + std::string(toString(tableType())) +
+           std::to_string(config_.stake);
+  }
+
   void startMatch() {
+    {
+      // The host starts the match for the room, as matchmaking does.
+      DeviceScope scope(*phones_[0].device);
+      phones_[0].room().raiseEvent(toInt(EnumRoom::StartGame), {});
+    }
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
       DeviceScope scope(*p.device);
       auto& gm = GameManager::Instance();
-      // Three players only meet in a private room.
-      gm.type = config_.players == 2   ? MyGameType::TwoPlayer
-                : config_.players == 3 ? MyGameType::Private
-                                       : MyGameType::FourPlayer;
+      gm.type = tableType();
       gm.mode = config_.mode;
       gm.payoutCoins = config_.stake;
       gm.requiredPlayers = config_.players;
@@ -373,6 +388,12 @@ class Room {
       r.desyncs += differ;
     }
     r.virtualSeconds = runtime_.now();
+    if (net_) {
+      const auto rooms = net_->core().rooms().stats();
+      r.refereed = rooms.matchesRefereed > 0;
+      r.refusedMoves = static_cast<long>(rooms.movesRefused);
+      r.refereeSeconds = static_cast<double>(rooms.refereeNanos) * 1e-9;
+    }
   }
 
   MatchRoomConfig config_;

@@ -57,6 +57,10 @@ struct MatchRoomResult {
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
   std::string failure;               // why it did not start or finish
   std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
+  // The server's referee (in-memory network only; over a server these stay 0).
+  bool refereed = false;
+  long refusedMoves = 0;
+  double refereeSeconds = 0;  // time the referee took
 };
 
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config);

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "protocol/text_check.h"
 #include "server/core/connect_check.h"
 #include "server/core/credentials.h"
+#include "server/core/match_referee.h"
 
 namespace zx::server {
 
@@ -40,6 +42,8 @@ struct Room {
   bool listed = false;         // what the lobby was last told
   std::string owner;           // the creator's address, charged for the room while it exists
   std::size_t lobbyBytes = 0;  // name and listed properties, as charged to `owner`
+  std::unique_ptr<MatchReferee> referee;  // from the match's start to its end
+  bool matchStarted = false;              // a room plays one match
 
   bool full() const { return members.size() >= maxMembers; }
   bool listable() const { return open && visible; }
@@ -95,6 +99,7 @@ struct RoomService::State {
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   std::unordered_map<std::string, AddressShare> shares;
   RoomStats counters;
+  MatchObserver matchObserver;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n)
       : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -295,6 +300,7 @@ struct RoomService::State {
                            [id](const Member& m) { return m.conn == id; });
     const std::int32_t actor = it->actor;
     r.members.erase(it);
+    if (r.referee) refereeMemberLeft(r, c.userId);
     if (answer) sendTo(c, rm::Left{});
     if (r.members.empty()) return removeRoom(r);
     broadcastRoom(r, rm::MemberLeft{actor});
@@ -310,6 +316,60 @@ struct RoomService::State {
     uncharge(r);
     byAge.erase(r.seq);
     rooms.erase(r.name);
+  }
+
+  // ---- the referee: the one place the relay consults it ----
+  static bool startsMatch(std::uint8_t code) {
+    using rules::EventCode;
+    switch (static_cast<EventCode>(code)) {
+      case EventCode::BeginPrivateGame:
+      case EventCode::StartWithBots:
+      case EventCode::StartGame:
+      case EventCode::ReadyToPlay:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
+  // event of a match's start.
+  std::optional<std::string> refereeRefuses(Room& r, const Conn& c, const rm::RaiseEvent& m) {
+    if (!r.referee && (r.matchStarted || !startsMatch(m.code))) return std::nullopt;
+    const auto began = std::chrono::steady_clock::now();
+    if (!r.matchStarted) startReferee(r);
+    std::optional<std::string> why;
+    if (r.referee) why = r.referee->admit(c.userId, m.code, m.content);
+    if (why) ++counters.movesRefused;
+    settleIfOver(r);
+    counters.refereeNanos +=
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - began)
+                                       .count());
+    return why;
+  }
+
+  void startReferee(Room& r) {
+    r.matchStarted = true;
+    std::vector<std::string> members;
+    for (const auto& mem : r.members) members.push_back(mem.name);
+    r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
+                                    "m" + randomHex(12));
+    if (!r.referee) return;
+    ++counters.matchesRefereed;
+    if (matchObserver.started) matchObserver.started(r.referee->settlement());
+    settleIfOver(r);
+  }
+
+  void refereeMemberLeft(Room& r, const std::string& player) {
+    r.referee->memberLeft(player);
+    settleIfOver(r);
+  }
+
+  void settleIfOver(Room& r) {
+    if (!r.referee || !r.referee->over()) return;
+    if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
+    r.referee.reset();  // what follows (a results window's leave) is no match any more
   }
 
   // ---- what one address may hold ----
@@ -532,6 +592,8 @@ struct RoomService::State {
         return error(c, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     Room& r = *c.room;
+    if (auto why = refereeRefuses(r, c, m))
+      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
     // Encoded once; every recipient gets the same buffer.
     auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), c.actor});
     ++counters.eventsIn;
@@ -592,6 +654,10 @@ void RoomService::closeAll(const std::string& reason) {
 bool RoomService::isAuthenticated(ConnectionId id) const {
   auto it = s_->conns.find(id);
   return it != s_->conns.end() && it->second.authed;
+}
+
+void RoomService::observeMatches(MatchObserver observer) {
+  s_->matchObserver = std::move(observer);
 }
 
 RoomStats RoomService::stats() const {

@@ -187,6 +187,18 @@ void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint&
       });
 }
 
+// The rooms run on the network threads, the coins with the backend on its own thread: the
+// settlements of refereed matches go over as jobs, in the order the referees saw them.
+void connectMatchesToCoins(RoomService& rooms, BackendWorker& worker) {
+  rooms.observeMatches(
+      MatchObserver{[&worker](const MatchSettlement& m) {
+                      worker.run([m](BackendService& backend) { backend.coins().chargeStake(m); });
+                    },
+                    [&worker](const MatchSettlement& m) {
+                      worker.run([m](BackendService& backend) { backend.coins().payPrizes(m); });
+                    }});
+}
+
 unsigned long raiseOpenFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -254,6 +266,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
                                                impl->core->chat(), *impl->worker);
   connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
+  connectMatchesToCoins(impl->core->rooms(), *impl->worker);
   for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
     impl->iocs.push_back(std::make_unique<asio::io_context>(1));
     impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));

@@ -1,0 +1,67 @@
+#pragma once
+// The referee of one room's match. It runs the same rules as the devices (rules::MatchState)
+// on the events the room relays, bots included, so it knows every board, refuses a turn
+// command the rules refuse (the room relays nothing of it, everyone else plays on) and sees the
+// final places, from which the stake and the prizes are settled.
+//
+// One per room, owned by the room and called synchronously on whichever thread runs that room:
+// it holds no lock and shares nothing with other rooms. Rooms that name no table (no "m" or
+// "pc" property) are not refereed.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules/match_commands.h"
+#include "rules/match_state.h"
+#include "server/core/coin_service.h"
+
+namespace zx::server {
+
+// What the referee reads of its room when the match starts.
+struct RefereeRoom {
+  std::string name;
+  std::vector<std::string> members;  // player ids of the members, in actor order
+  const std::map<std::string, std::string>& properties;
+  int maxMembers = 0;
+};
+
+class MatchReferee {
+ public:
+  // The match of `room` as its devices start it now; null when the room names no table.
+  static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId);
+
+  // Whether a room event of `sender` (a player id) may be relayed: nullopt, or the reason it
+  // is refused. Only turn commands are judged; every other event passes.
+  std::optional<std::string> admit(const std::string& sender, std::uint8_t code,
+                                   const rules::Content& content);
+  // A member left the room: their pawns leave the board when their turn comes, as on every
+  // device.
+  void memberLeft(const std::string& player);
+
+  // The match is over: at most one player is left to play.
+  bool over() const { return over_; }
+  // Who plays at which stake and, once over, the places.
+  const MatchSettlement& settlement() const { return settlement_; }
+  const rules::MatchState& state() const { return state_; }
+  const rules::PlayerIds& players() const { return players_; }
+  std::uint64_t refused() const { return refused_; }
+
+ private:
+  MatchReferee() = default;
+  // Plays what needs no device: bots' turns, departures whose turn has come.
+  void playOn();
+  void finishIfOver();
+  int indexOf(const std::string& player) const;
+
+  rules::MatchState state_;
+  rules::PlayerIds players_;
+  MatchSettlement settlement_;
+  bool over_ = false;
+  std::uint64_t refused_ = 0;
+};
+
+}  // namespace zx::server
