@@ -335,7 +335,8 @@ struct RoomService::State {
   // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
   // event of a match's start.
   std::optional<std::string> refereeRefuses(Room& r, const Conn& c, const rm::RaiseEvent& m) {
-    if (!r.referee && (r.matchStarted || !startsMatch(m.code))) return std::nullopt;
+    if (!r.referee && (r.matchStarted || !cfg.refereeMatches || !startsMatch(m.code)))
+      return std::nullopt;
     const auto began = std::chrono::steady_clock::now();
     if (!r.matchStarted) startReferee(r);
     std::optional<std::string> why;

@@ -92,6 +92,9 @@ struct RealtimeSettings {
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;
   std::size_t maxIdBytes = 128;  // user ids, user names, app ids, versions
+  // Rooms that name a table ("m" or "pc") have their match followed and checked by a referee
+  // (match_referee.h), which also settles the stake and prizes.
+  bool refereeMatches = true;
 };
 
 struct CoreSettings {

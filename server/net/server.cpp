@@ -242,6 +242,10 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.realtime.lobbyPendingBytes =
       std::min<std::size_t>(core.realtime.lobbyPendingBytes, s.maxQueuedBytes / 4);
   if (s.fastHashing) fastHashingForTests(core.accounts);
+  core.accounts.economy.wheelFreePeriodSeconds = s.wheelFreePeriodS;
+  core.accounts.economy.advertSeconds = s.advertSeconds;
+  core.accounts.economy.namePhrase = s.namePhrase;
+  core.realtime.refereeMatches = s.referee;
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.
   core.realtime.batchLobbyUpdates = s.lobbyBatchMs > 0;

@@ -1,0 +1,120 @@
+// The referee follows a room's match with the devices' rules and refuses what they refuse.
+#include "server/core/match_referee.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/honest_match.h"
+
+namespace zx::server {
+namespace {
+
+using namespace rules;
+
+struct Table {
+  std::map<std::string, std::string> props;
+  std::vector<std::string> members;
+  int seats = 2;
+
+  std::unique_ptr<MatchReferee> start() const {
+    return MatchReferee::start(RefereeRoom{"room", members, props, seats}, "match-1");
+  }
+};
+
+Table twoHumans() {
+  return Table{
+      {{"m", "ClassicTwoPlayer500"}, {"fp", "0"}, {"bt", "6,3,5;2.0,2.1"}}, {"BBBB", "AAAA"}, 2};
+}
+
+// Plays the honest match through the referee; the number of refusals.
+int playThrough(MatchReferee& ref, testing::HonestMatch& honest) {
+  int refused = 0;
+  for (int guard = 0; guard < 20000; ++guard) {
+    auto step = honest.next();
+    if (!step) break;
+    refused += ref.admit(ref.players()[step->player], step->code, step->content).has_value();
+  }
+  return refused;
+}
+
+TEST(MatchReferee, RoomsWithoutATableAreNotRefereed) {
+  Table t = twoHumans();
+  t.props.erase("m");
+  EXPECT_EQ(t.start(), nullptr);
+  t.props["m"] = "NoSuchTable";
+  EXPECT_EQ(t.start(), nullptr);
+  t.props["pc"] = "2000";
+  t.props.erase("m");
+  auto privateRoom = t.start();
+  ASSERT_NE(privateRoom, nullptr);
+  EXPECT_EQ(privateRoom->settlement().stake, 2000);
+}
+
+TEST(MatchReferee, SeatsBotsAfterTheHumansAndSortsPlayersByIdAsTheDevicesDo) {
+  Table t{{{"m", "QuickFourPlayer10000"}}, {"ZZ01", "AA02"}, 4};
+  auto ref = t.start();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->players(), (PlayerIds{"AA02", "ZZ01", "_BOT1", "_BOT2"}));
+  EXPECT_TRUE(ref->state().board.rules().quick);
+  EXPECT_EQ(ref->settlement().humans, (std::vector<std::string>{"ZZ01", "AA02"}));
+}
+
+TEST(MatchReferee, AThrowOutOfTurnAndARefusedMoveAreRefusedAndChangeNothing) {
+  auto ref = twoHumans().start();
+  ASSERT_NE(ref, nullptr);
+  const uint64_t before = ref->state().hash();
+  // AAAA (player 0) moves first: BBBB's six is out of turn.
+  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;1")));
+  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;0")))
+      << "nor may one throw for another";
+  EXPECT_TRUE(ref->admit("CCCC", code(EventCode::DiceRoll), std::string("6;0")));
+  EXPECT_EQ(ref->state().hash(), before);
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::DiceRoll), std::string("3;0")));
+  // A 3 moves nobody out of the yard: the turn only ends.
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnMove), std::string("0;0;3")));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnRemove), std::string("0;0")));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")))
+      << "a finish the board has not seen";
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{0}));
+  EXPECT_EQ(ref->state().currentPlayer, 1);
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::SendChatMessage), std::string("Hi;AAAA")))
+      << "chat is no turn command";
+  EXPECT_EQ(ref->refused(), 6u);
+}
+
+TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> humans;
+    int seats;
+  };
+  const Case cases[] = {
+      {"ClassicTwoPlayer500", {"BBBB", "AAAA"}, 2},
+      {"MasterFourPlayer2000", {"BBBB", "AAAA", "CCCC", "DDDD"}, 4},
+      {"ClassicFourPlayer500", {"BBBB"}, 4},
+      {"ClassicPrivate500", {"BBBB", "AAAA"}, 3},
+  };
+  for (const auto& c : cases)
+    for (uint64_t seed : {1u, 2u, 3u}) {
+      Table t{{{"m", c.key}, {"fp", std::to_string(seed % 2)}, {"bt", "6,2,4,1,5,3;2.0,2.2"}},
+              c.humans,
+              c.seats};
+      auto ref = t.start();
+      ASSERT_NE(ref, nullptr) << c.key;
+      testing::HonestMatch honest(ref->state(), ref->players(), seed);
+      EXPECT_EQ(playThrough(*ref, honest), 0) << c.key << " seed " << seed;
+      ASSERT_TRUE(ref->over()) << c.key << " seed " << seed;
+      EXPECT_EQ(ref->state().hash(), honest.state().hash());
+      EXPECT_EQ(ref->settlement().byPlace.size(), static_cast<size_t>(c.seats)) << c.key;
+    }
+}
+
+TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
+  auto ref = twoHumans().start();
+  ASSERT_NE(ref, nullptr);
+  ref->memberLeft("BBBB");
+  ASSERT_TRUE(ref->over()) << "one player is left to play";
+  EXPECT_EQ(ref->settlement().byPlace, (std::vector<std::string>{"AAAA"}));
+}
+
+}  // namespace
+}  // namespace zx::server

@@ -1,0 +1,62 @@
+#pragma once
+// An honest table for tests of the referee: a mirror of the match state that gives, step by
+// step, the turn command the current human's device would raise (a seeded throw, the first
+// movable pawn, the turn's end) and plays bots itself, as every device does.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "rules/match_commands.h"
+#include "rules/match_state.h"
+
+namespace zx::testing {
+
+struct HonestStep {
+  int player = 0;  // the sender's player index
+  rules::TurnCommand command;
+  std::uint8_t code = 0;
+  rules::Content content;
+};
+
+class HonestMatch {
+ public:
+  HonestMatch(rules::MatchState state, rules::PlayerIds players, std::uint64_t seed)
+      : state_(std::move(state)), players_(std::move(players)), rng_(seed) {}
+
+  // The next command of the human whose turn it is, already applied here; nullopt once the
+  // match is over (at most one player left to play).
+  std::optional<HonestStep> next() {
+    using rules::TurnPhase;
+    for (int turns = 0; state_.activeCount() > 1 && state_.isBot[state_.currentPlayer] &&
+                        state_.phase == TurnPhase::Throw;
+         ++turns) {
+      if (turns > 10000) return std::nullopt;  // bots that can never finish
+      state_.playBotTurn();
+    }
+    if (state_.activeCount() <= 1) return std::nullopt;
+    const int cur = state_.currentPlayer;
+    rules::TurnCommand c = rules::NextPlayerTurn{cur};
+    if (state_.phase == TurnPhase::Throw) {
+      c = rules::DiceRoll{std::uniform_int_distribution<int>(1, 6)(rng_), cur};
+    } else if (state_.phase == TurnPhase::Move) {
+      const auto& d = state_.decision;
+      const rules::PawnCode p = d.autoPawn != rules::kNoPawn ? d.autoPawn : d.movable.front();
+      c = rules::PawnMove{rules::indexOf(p), cur, state_.lastThrow};
+    }
+    if (auto why = state_.apply(c, cur)) return std::nullopt;  // never: the mirror is honest
+    return HonestStep{cur, c, rules::code(rules::codeOf(c)), rules::encode(c, players_)};
+  }
+
+  const rules::MatchState& state() const { return state_; }
+  const rules::PlayerIds& players() const { return players_; }
+
+ private:
+  rules::MatchState state_;
+  rules::PlayerIds players_;
+  std::mt19937_64 rng_;
+};
+
+}  // namespace zx::testing
