@@ -154,7 +154,11 @@ void MatchReferee::playOn() {
 }
 
 void MatchReferee::finishIfOver() {
-  if (over_ || state_.activeCount() > 1) return;
+  int humansPlaying = 0;
+  for (int p = 0; p < state_.players; ++p)
+    humansPlaying += state_.active[p] && !state_.departing[p] && !state_.isBot[p];
+  // Once no human plays on, the bots' order among themselves pays nobody: the match is settled.
+  if (over_ || (state_.activeCount() > 1 && humansPlaying > 0)) return;
   over_ = true;
   std::vector<int> order = state_.finishingOrder;
   for (int p = 0; p < state_.players; ++p)

@@ -42,7 +42,7 @@ class MatchReferee {
   // device.
   void memberLeft(const std::string& player);
 
-  // The match is over: at most one player is left to play.
+  // The match is over: at most one player is left to play, or only bots play on.
   bool over() const { return over_; }
   // Who plays at which stake and, once over, the places.
   const MatchSettlement& settlement() const { return settlement_; }

@@ -90,7 +90,7 @@ TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
   const Case cases[] = {
       {"ClassicTwoPlayer500", {"BBBB", "AAAA"}, 2},
       {"MasterFourPlayer2000", {"BBBB", "AAAA", "CCCC", "DDDD"}, 4},
-      {"ClassicFourPlayer500", {"BBBB"}, 4},
+      {"QuickFourPlayer500", {"BBBB"}, 4},
       {"ClassicPrivate500", {"BBBB", "AAAA"}, 3},
   };
   for (const auto& c : cases)

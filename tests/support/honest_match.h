@@ -27,16 +27,17 @@ class HonestMatch {
       : state_(std::move(state)), players_(std::move(players)), rng_(seed) {}
 
   // The next command of the human whose turn it is, already applied here; nullopt once the
-  // match is over (at most one player left to play).
+  // match is over (at most one player left to play, or only bots).
   std::optional<HonestStep> next() {
     using rules::TurnPhase;
+    if (!humanPlays()) return std::nullopt;
     for (int turns = 0; state_.activeCount() > 1 && state_.isBot[state_.currentPlayer] &&
                         state_.phase == TurnPhase::Throw;
          ++turns) {
       if (turns > 10000) return std::nullopt;  // bots that can never finish
       state_.playBotTurn();
     }
-    if (state_.activeCount() <= 1) return std::nullopt;
+    if (state_.activeCount() <= 1 || !humanPlays()) return std::nullopt;
     const int cur = state_.currentPlayer;
     rules::TurnCommand c = rules::NextPlayerTurn{cur};
     if (state_.phase == TurnPhase::Throw) {
@@ -54,6 +55,12 @@ class HonestMatch {
   const rules::PlayerIds& players() const { return players_; }
 
  private:
+  bool humanPlays() const {
+    for (int p = 0; p < state_.players; ++p)
+      if (state_.active[p] && !state_.isBot[p]) return true;
+    return false;
+  }
+
   rules::MatchState state_;
   rules::PlayerIds players_;
   std::mt19937_64 rng_;
