@@ -31,6 +31,8 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
     batch.virtualSeconds += r.virtualSeconds;
     batch.refereed += r.refereed;
     batch.refusedMoves += r.refusedMoves;
+    batch.seedsVerified += r.seedsVerified;
+    batch.seedsRefuted += r.seedsRefuted;
     batch.refereeSeconds += r.refereeSeconds;
     signature.addMatch(r.turnHashes);
   }

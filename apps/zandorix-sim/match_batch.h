@@ -16,6 +16,7 @@ struct MatchBatch {
   long turns = 0, events = 0;
   int refereed = 0;       // matches the server's referee followed
   long refusedMoves = 0;  // turn commands it refused
+  int seedsVerified = 0, seedsRefuted = 0;
   double refereeSeconds = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;  // the whole run, real time

@@ -365,6 +365,7 @@ class Room {
       } else if (GameGUIController* gui = p.gui()) {
         lists.push_back(&gui->turnHashes);
         owners.push_back("phone" + std::to_string(i));
+        if (!gui->revealedSeed.empty()) (gui->diceVerified ? r.seedsVerified : r.seedsRefuted) += 1;
       }
     }
     size_t longest = 0;

@@ -38,7 +38,15 @@ std::array<int, rules::kSeats> seatsFor(int players) {
 
 }  // namespace
 
-std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::string matchId) {
+bool MatchReferee::namesTable(const std::map<std::string, std::string>& properties) {
+  auto m = properties.find("m");
+  if (m != properties.end()) return rules::parseTableKey(m->second).has_value();
+  auto pc = properties.find("pc");
+  return pc != properties.end() && rules::parseDecimal(pc->second) >= 0;
+}
+
+std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::string matchId,
+                                                  std::optional<rules::DiceSeed> seed) {
   const std::string key = property(room, "m");
   const std::string privateStake = property(room, "pc");
   std::optional<rules::TableKey> table;
@@ -58,6 +66,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   if (static_cast<int>(room.members.size()) > players) return nullptr;
 
   auto ref = std::unique_ptr<MatchReferee>(new MatchReferee());
+  ref->seed_ = seed;
   // Every device names bots by the slots after the other humans, and sorts players by id.
   ref->players_ = room.members;
   for (int slot = static_cast<int>(room.members.size()) - 1; slot < players - 1; ++slot)
@@ -70,7 +79,10 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   setup.seatOfPlayer = seatsFor(players);
   for (const auto& id : ref->players_) setup.bots.push_back(id.find("_BOT") != std::string::npos);
   rules::BotScript script;
-  if (rules::parseBotScript(property(room, "bt"), script)) setup.botScript = script;
+  if (seed)
+    setup.botScript = seed->botScript();
+  else if (rules::parseBotScript(property(room, "bt"), script))
+    setup.botScript = script;
   const int first = rules::parseDecimal(property(room, "fp"));
   setup.firstPlayer = std::clamp(first < 0 ? 0 : first, 0, players - 1);
   ref->state_.start(setup);
@@ -97,6 +109,8 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
     why = "the sender plays no seat";
   } else if (static_cast<EventCode>(code) == EventCode::PawnRemove) {
     why = "no device removes pawns";
+  } else if (seed_ && static_cast<EventCode>(code) == EventCode::DiceRoll) {
+    why = "the throws of this match come from the server";
   } else {
     auto parsed = rules::parseTurnCommand(code, content, players_);
     if (auto* bad = std::get_if<std::string>(&parsed))
@@ -107,14 +121,30 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
     else
       why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
   }
-  if (why) {
-    ++refused_;
-    spdlog::warn("event=move_refused match={} sender={} code={} reason=\"{}\"", settlement_.matchId,
-                 sender, code, *why);
-    return why;
-  }
+  if (why) return refuse(sender, code, *why);
   playOn();
   return std::nullopt;
+}
+
+std::optional<std::string> MatchReferee::refuse(const std::string& sender, std::uint8_t code,
+                                                std::string why) {
+  ++refused_;
+  spdlog::warn("event=move_refused match={} sender={} code={} reason=\"{}\"", settlement_.matchId,
+               sender, code, why);
+  return why;
+}
+
+std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::string& sender) {
+  const std::uint8_t code = rules::code(EventCode::ThrowRequest);
+  if (!seed_) return *refuse(sender, code, "this match deals no throws");
+  if (over_) return *refuse(sender, code, "the match is over");
+  const int from = indexOf(sender);
+  if (from < 0) return *refuse(sender, code, "the sender plays no seat");
+  const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
+  if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
+  ++throwsDealt_;
+  playOn();
+  return roll;
 }
 
 void MatchReferee::memberLeft(const std::string& player) {

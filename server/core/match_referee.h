@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "rules/dice_seed.h"
 #include "rules/match_commands.h"
 #include "rules/match_state.h"
 #include "server/core/coin_service.h"
@@ -31,8 +33,16 @@ struct RefereeRoom {
 
 class MatchReferee {
  public:
-  // The match of `room` as its devices start it now; null when the room names no table.
-  static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId);
+  // Whether the room's properties name a table, so that a match there is refereed.
+  static bool namesTable(const std::map<std::string, std::string>& properties);
+  // The match of `room` as its devices start it now; null when the room names no table. With
+  // a seed the referee deals the human players' throws (dealThrow) and refuses their own.
+  static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId,
+                                             std::optional<rules::DiceSeed> seed = {});
+
+  // The current player's throw, dealt from the seed; or why `sender` may not throw now.
+  std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
+  const std::optional<rules::DiceSeed>& seed() const { return seed_; }
 
   // Whether a room event of `sender` (a player id) may be relayed: nullopt, or the reason it
   // is refused. Only turn commands are judged; every other event passes.
@@ -57,8 +67,12 @@ class MatchReferee {
   void finishIfOver();
   int indexOf(const std::string& player) const;
 
+  std::optional<std::string> refuse(const std::string& sender, std::uint8_t code, std::string why);
+
   rules::MatchState state_;
   rules::PlayerIds players_;
+  std::optional<rules::DiceSeed> seed_;
+  std::uint64_t throwsDealt_ = 0;
   MatchSettlement settlement_;
   bool over_ = false;
   std::uint64_t refused_ = 0;

@@ -44,6 +44,7 @@ struct Room {
   std::size_t lobbyBytes = 0;  // name and listed properties, as charged to `owner`
   std::unique_ptr<MatchReferee> referee;  // from the match's start to its end
   bool matchStarted = false;              // a room plays one match
+  std::optional<rules::DiceSeed> seed;    // the dice of a refereed table's match
 
   bool full() const { return members.size() >= maxMembers; }
   bool listable() const { return open && visible; }
@@ -77,6 +78,11 @@ struct AddressShare {
   std::size_t rooms = 0;
   std::size_t bytes = 0;
 };
+
+// Events the server raises itself (dealt throws, the revealed seed) carry this actor.
+constexpr std::int32_t kServerActor = 0;
+constexpr const char* kSeedHashKey = "sh";
+constexpr const char* kBotScriptKey = "bt";
 
 rm::RoomInfo removedInfo(const std::string& name) {
   return rm::RoomInfo{name, {}, 0, 0, false, false, true};
@@ -342,7 +348,6 @@ struct RoomService::State {
     std::optional<std::string> why;
     if (r.referee) why = r.referee->admit(c.userId, m.code, m.content);
     if (why) ++counters.movesRefused;
-    settleIfOver(r);
     counters.refereeNanos +=
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                        std::chrono::steady_clock::now() - began)
@@ -350,16 +355,47 @@ struct RoomService::State {
     return why;
   }
 
+  // A table's dice: the seed stays here, its hash and the bot script made from it go to the
+  // room's properties, which every member gets on joining.
+  void dealDice(Room& r) {
+    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props)) return;
+    r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
+    r.props[kSeedHashKey] = r.seed->hashHex();
+    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
+  }
+
+  // The current player's throw, sent by the server (actor 0) to every member, the asker too.
+  void dealThrow(Room& r, Conn& c) {
+    if (!r.referee || !r.seed)
+      return error(c, Errc::InvalidRequest, "refused by the referee: no match deals throws here");
+    const auto began = std::chrono::steady_clock::now();
+    auto dealt = r.referee->dealThrow(c.userId);
+    if (auto* why = std::get_if<std::string>(&dealt)) {
+      ++counters.movesRefused;
+      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
+    }
+    const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
+    ++counters.eventsIn;
+    counters.eventsDelivered += r.members.size();
+    broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
+                               rules::encode(roll, r.referee->players()), kServerActor});
+    settleIfOver(r);
+    counters.refereeNanos +=
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - began)
+                                       .count());
+  }
+
   void startReferee(Room& r) {
     r.matchStarted = true;
+    // Settled (when over at once) after the relay of the starting event.
     std::vector<std::string> members;
     for (const auto& mem : r.members) members.push_back(mem.name);
     r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
-                                    "m" + randomHex(12));
+                                    "m" + randomHex(12), r.seed);
     if (!r.referee) return;
     ++counters.matchesRefereed;
     if (matchObserver.started) matchObserver.started(r.referee->settlement());
-    settleIfOver(r);
   }
 
   void refereeMemberLeft(Room& r, const std::string& player) {
@@ -370,6 +406,10 @@ struct RoomService::State {
   void settleIfOver(Room& r) {
     if (!r.referee || !r.referee->over()) return;
     if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
+    // Anyone may now recompute every throw and check the seed against the published hash.
+    if (r.seed)
+      broadcastRoom(
+          r, rm::Event{rules::code(rules::EventCode::SeedRevealed), r.seed->hex(), kServerActor});
     r.referee.reset();  // what follows (a results window's leave) is no match any more
   }
 
@@ -515,6 +555,7 @@ struct RoomService::State {
     room->open = m.isOpen;
     room->visible = m.isVisible;
     room->owner = c.peer;
+    dealDice(*room);
     Room& r = *room;
     rooms.emplace(r.name, std::move(room));
     byAge.emplace(r.seq, &r);
@@ -560,6 +601,8 @@ struct RoomService::State {
   void on(ConnectionId, Conn& c, const rm::SetProperties& m) {
     if (refuseUnlessHost(c, "properties")) return;
     Room& r = *c.room;
+    if (r.seed && (m.changes.count(kBotScriptKey) || m.changes.count(kSeedHashKey)))
+      return error(c, Errc::InvalidRequest, "the bot script and the dice are the server's");
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);
@@ -593,6 +636,7 @@ struct RoomService::State {
         return error(c, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     Room& r = *c.room;
+    if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, c);
     if (auto why = refereeRefuses(r, c, m))
       return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
     // Encoded once; every recipient gets the same buffer.
@@ -603,6 +647,7 @@ struct RoomService::State {
         sendFrame(mem.out, frame);
         ++counters.eventsDelivered;
       }
+    settleIfOver(r);  // after the event that ended the match, so the seed's reveal follows it
   }
 
   void handle(ConnectionId id, rm::ClientMessage& message) {

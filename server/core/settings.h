@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/dice_seed.h"
+
 namespace zx::server {
 
 // The coin economy's settings; prices and prizes are fixed in rules/economy_tables.h.
@@ -95,6 +97,9 @@ struct RealtimeSettings {
   // Rooms that name a table ("m" or "pc") have their match followed and checked by a referee
   // (match_referee.h), which also settles the stake and prizes.
   bool refereeMatches = true;
+  // Draws the secret dice seed of each refereed match; empty: the secure random source. A
+  // simulator seeds it so that a run replays the same throws.
+  std::function<rules::DiceSeed()> diceSeedSource;
 };
 
 struct CoreSettings {

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "rules/dice_seed.h"
 #include "rules/match_commands.h"
 #include "server/core/match_referee.h"
 #include "server/store/sqlite_store.h"
@@ -50,6 +51,7 @@ class FairPlay : public ::testing::Test {
     auto joined = out[0].ws->waitRoom<rm::Joined>();
     if (!joined) return {};
     room_ = joined->room.name;
+    props_ = joined->room.properties;  // the server's bot script and the seed's hash
     for (int i = 1; i < humans; ++i) {
       out[i].ws->send(rm::Join{room_});
       if (!out[i].ws->waitRoom<rm::Joined>()) return {};
@@ -58,11 +60,12 @@ class FairPlay : public ::testing::Test {
   }
 
   // The match as the server's referee will see it, to drive honest devices.
+  // The server's bot script comes with the seed's hash: any seed of that script will do here.
   testing::HonestMatch mirror(const std::vector<Seat>& seats, int seatCount, std::uint64_t seed) {
     std::vector<std::string> ids;
     for (const auto& s : seats) ids.push_back(s.login.playerId);
     auto ref = server::MatchReferee::start(server::RefereeRoom{room_, ids, props_, seatCount}, "");
-    return testing::HonestMatch(ref->state(), ref->players(), seed);
+    return testing::HonestMatch(ref->state(), ref->players(), seed, true);
   }
 
   static Seat* seatOf(std::vector<Seat>& seats, const std::string& id) {
@@ -72,23 +75,36 @@ class FairPlay : public ::testing::Test {
   }
 
   // Raises `code` from `from`; every other player receives it before the next step, as a
-  // device answers only what it has seen.
-  static bool raise(std::vector<Seat>& seats, Seat& from, std::uint8_t code,
-                    const rm::EventContent& content) {
-    if (!from.ws->send(rm::RaiseEvent{code, content})) return false;
-    for (auto& s : seats)
-      if (&s != &from && !s.ws->waitRoom<rm::Event>()) return false;
-    return true;
+  // device answers only what it has seen. A throw request is answered by the server's throw to
+  // everyone, the asker too: its value, else 0.
+  int raise(std::vector<Seat>& seats, Seat& from, std::uint8_t code,
+            const rm::EventContent& content) {
+    if (!from.ws->send(rm::RaiseEvent{code, content})) return 0;
+    const bool asks = code == rules::code(EventCode::ThrowRequest);
+    int value = 1;
+    for (auto& s : seats) {
+      if (&s == &from && !asks) continue;
+      auto e = s.ws->waitRoom<rm::Event>();
+      if (!e) return 0;
+      if (asks) {
+        if (e->senderActor != 0 || e->code != rules::code(EventCode::DiceRoll)) return 0;
+        value = std::get<std::string>(e->content)[0] - '0';
+      }
+    }
+    if (asks) dealt_.push_back(value);
+    return value;
   }
 
   // Plays honest steps until the match is over or `steps` were raised; the steps raised.
-  static int play(std::vector<Seat>& seats, testing::HonestMatch& honest, int steps = 1 << 20) {
+  int play(std::vector<Seat>& seats, testing::HonestMatch& honest, int steps = 1 << 20) {
     int raised = 0;
     while (raised < steps) {
       auto step = honest.next();
       if (!step) break;
       Seat* from = seatOf(seats, honest.players()[step->player]);
-      if (!from || !raise(seats, *from, step->code, step->content)) return -1;
+      const int value = from ? raise(seats, *from, step->code, step->content) : 0;
+      if (value == 0) return -1;
+      if (step->code == rules::code(EventCode::ThrowRequest) && !honest.dealt(value)) return -1;
       ++raised;
     }
     return raised;
@@ -131,6 +147,7 @@ class FairPlay : public ::testing::Test {
   ServerProcess server_;
   std::map<std::string, std::string> props_;
   std::string room_;
+  std::vector<int> dealt_;  // every throw the server dealt, in order
 };
 
 TEST_F(FairPlay, AUserDataWriteOfTheCoinsThePacksOrTheWheelTimeIsRefused) {
@@ -157,14 +174,24 @@ TEST_F(FairPlay, ASixOutOfTurnAndARefusedMoveAreRefusedAndTheOthersSeeNothing) {
   Seat& second = *seatOf(seats, honest.players()[1]);
   ASSERT_TRUE(raise(seats, seats[0], rules::code(EventCode::StartGame), {}));
 
-  second.ws->send(rm::RaiseEvent{rules::code(EventCode::DiceRoll), std::string("6;1")});
-  auto refused = second.ws->waitRoom<rm::Error>();
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->code, rm::Errc::InvalidRequest);
-  EXPECT_FALSE(refused->closing) << "the room goes on";
-  // A 3 moves no pawn out of the yard: a move after it is refused as well.
-  ASSERT_TRUE(raise(seats, first, rules::code(EventCode::DiceRoll), std::string("3;0")));
-  first.ws->send(rm::RaiseEvent{rules::code(EventCode::PawnMove), std::string("0;0;3")});
+  // A six of the device's own is refused, in turn or out of it; so is asking out of turn.
+  for (Seat* s : {&second, &first}) {
+    const std::string six = std::string("6;") + (s == &first ? "0" : "1");
+    s->ws->send(rm::RaiseEvent{rules::code(EventCode::DiceRoll), six});
+    auto refused = s->ws->waitRoom<rm::Error>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, rm::Errc::InvalidRequest);
+    EXPECT_FALSE(refused->closing) << "the room goes on";
+  }
+  second.ws->send(rm::RaiseEvent{rules::code(EventCode::ThrowRequest), std::int32_t{1}});
+  ASSERT_TRUE(second.ws->waitRoom<rm::Error>());
+  // The honest throw, dealt by the server to both; then a move the board refuses: out of the
+  // yard without a six, or by another value than the six thrown.
+  const int value = raise(seats, first, rules::code(EventCode::ThrowRequest), std::int32_t{0});
+  ASSERT_GT(value, 0);
+  first.ws->send(rm::RaiseEvent{
+      rules::code(EventCode::PawnMove),
+      std::string(value == 6 ? "0;0;5" : "0;0;") + (value == 6 ? "" : std::to_string(value))});
   ASSERT_TRUE(first.ws->waitRoom<rm::Error>());
   // What the other sees next is the honest turn end, not the refused six nor the move.
   ASSERT_TRUE(
@@ -205,6 +232,32 @@ TEST_P(FairPlayTables, StakeAndPrizesLandExactlyOnce) {
       expected += prizes.second;
     EXPECT_TRUE(coinsBecome(s.login, expected)) << s.login.playerId << " has " << coins(s.login);
   }
+  // The seed revealed after the match reproduces every throw and its published hash; one
+  // throw changed fails the check.
+  std::optional<rm::Event> reveal;
+  std::string seen;
+  while (auto e = seats[0].ws->waitRoom<rm::Event>(std::chrono::seconds(2))) {
+    seen += std::to_string(e->code) + " ";
+    if (e->code == rules::code(EventCode::SeedRevealed)) {
+      reveal = e;
+      break;
+    }
+  }
+  ASSERT_TRUE(reveal) << "after " << seen;
+  EXPECT_EQ(reveal->senderActor, 0);
+  auto seed = rules::parseDiceSeed(std::get<std::string>(reveal->content));
+  ASSERT_TRUE(seed);
+  EXPECT_TRUE(rules::seedMatchesHash(*seed, props_.at("sh")));
+  auto reproduces = [&](const std::vector<int>& throws) {
+    for (std::size_t k = 0; k < throws.size(); ++k)
+      if (seed->throwValue(k) != throws[k]) return false;
+    return true;
+  };
+  ASSERT_GT(dealt_.size(), 10u);
+  EXPECT_TRUE(reproduces(dealt_));
+  std::vector<int> changed = dealt_;
+  changed[changed.size() / 2] = changed[changed.size() / 2] % 6 + 1;
+  EXPECT_FALSE(reproduces(changed));
   server_.kill(SIGTERM);
   ASSERT_EQ(server_.wait(std::chrono::seconds(10)), 0);
   expectLedgerConsistent(seats);

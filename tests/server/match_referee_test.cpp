@@ -118,3 +118,38 @@ TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
 
 }  // namespace
 }  // namespace zx::server
+
+namespace zx::server {
+namespace {
+
+TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
+  for (std::uint64_t k = 0; k < 200; ++k) {
+    rules::DiceSeed seed;
+    seed.bytes[0] = static_cast<std::uint8_t>(k);
+    seed.bytes[1] = static_cast<std::uint8_t>(k >> 8);
+    std::map<std::string, std::string> props{
+        {"m", "QuickFourPlayer500"}, {"fp", "0"}, {"bt", rules::formatBotScript(seed.botScript())}};
+    auto ref = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m", seed);
+    auto mirrorRef = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m");
+    testing::HonestMatch honest(mirrorRef->state(), mirrorRef->players(), k, true);
+    std::uint64_t throws = 0;
+    for (int guard = 0; guard < 20000; ++guard) {
+      auto step = honest.next();
+      if (!step) break;
+      ASSERT_FALSE(ref->over()) << "seed " << k << " ended before the devices, step " << guard;
+      const std::string& sender = ref->players()[step->player];
+      if (step->code == rules::code(rules::EventCode::ThrowRequest)) {
+        auto dealt = ref->dealThrow(sender);
+        ASSERT_TRUE(std::holds_alternative<rules::DiceRoll>(dealt)) << std::get<std::string>(dealt);
+        EXPECT_EQ(std::get<rules::DiceRoll>(dealt).value, seed.throwValue(throws++));
+        ASSERT_TRUE(honest.dealt(std::get<rules::DiceRoll>(dealt).value));
+      } else {
+        ASSERT_FALSE(ref->admit(sender, step->code, step->content));
+      }
+    }
+    EXPECT_TRUE(ref->over()) << k;
+  }
+}
+
+}  // namespace
+}  // namespace zx::server

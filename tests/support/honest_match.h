@@ -23,8 +23,16 @@ struct HonestStep {
 
 class HonestMatch {
  public:
-  HonestMatch(rules::MatchState state, rules::PlayerIds players, std::uint64_t seed)
-      : state_(std::move(state)), players_(std::move(players)), rng_(seed) {}
+  // With `serverDeals` a throw is asked for (ThrowRequest) and takes the value the server
+  // dealt (dealt()); otherwise the device throws a seeded value itself.
+  HonestMatch(rules::MatchState state, rules::PlayerIds players, std::uint64_t seed,
+              bool serverDeals = false)
+      : state_(std::move(state)), players_(std::move(players)), rng_(seed), deals_(serverDeals) {}
+
+  // The value the server dealt for the asked throw.
+  bool dealt(int value) {
+    return !state_.apply(rules::DiceRoll{value, state_.currentPlayer}, state_.currentPlayer);
+  }
 
   // The next command of the human whose turn it is, already applied here; nullopt once the
   // match is over (at most one player left to play, or only bots).
@@ -40,7 +48,10 @@ class HonestMatch {
     if (state_.activeCount() <= 1 || !humanPlays()) return std::nullopt;
     const int cur = state_.currentPlayer;
     rules::TurnCommand c = rules::NextPlayerTurn{cur};
-    if (state_.phase == TurnPhase::Throw) {
+    if (state_.phase == TurnPhase::Throw && deals_) {
+      return HonestStep{cur, rules::DiceRoll{0, cur}, rules::code(rules::EventCode::ThrowRequest),
+                        std::int32_t{cur}};
+    } else if (state_.phase == TurnPhase::Throw) {
       c = rules::DiceRoll{std::uniform_int_distribution<int>(1, 6)(rng_), cur};
     } else if (state_.phase == TurnPhase::Move) {
       const auto& d = state_.decision;
@@ -64,6 +75,7 @@ class HonestMatch {
   rules::MatchState state_;
   rules::PlayerIds players_;
   std::mt19937_64 rng_;
+  bool deals_ = false;
 };
 
 }  // namespace zx::testing
