@@ -477,4 +477,27 @@ std::optional<Error> fromJson(const json& j, NamePhraseRequest& r) {
   return f.error();
 }
 
+// ---- match records ----
+json toJson(const MatchRecordsResponse& r) { return {{"records", r.records}}; }
+std::optional<Error> fromJson(const json& j, MatchRecordsResponse& r) {
+  Fields f(j);
+  if (const json* list = f.array("records")) {
+    for (const auto& one : *list) {
+      if (!one.is_string()) {
+        f.wrongType("records", "an array of strings");
+        break;
+      }
+      r.records.push_back(one.get<std::string>());
+    }
+  }
+  return f.error();
+}
+
+json toJson(const MatchRecordsRequest& r) { return {{"limit", r.limit}}; }
+std::optional<Error> fromJson(const json& j, MatchRecordsRequest& r) {
+  Fields f(j);
+  f.integer("limit", r.limit, false);
+  return f.error();
+}
+
 }  // namespace zx::protocol::backend

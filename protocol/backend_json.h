@@ -35,6 +35,8 @@ nlohmann::json toJson(const AdvertTicketRequest&);
 nlohmann::json toJson(const AdvertRewardRequest&);
 nlohmann::json toJson(const PackPurchaseRequest&);
 nlohmann::json toJson(const NamePhraseRequest&);
+nlohmann::json toJson(const MatchRecordsResponse&);
+nlohmann::json toJson(const MatchRecordsRequest&);
 nlohmann::json toJson(const Error&);
 nlohmann::json toJson(const LoginWithCustomIdRequest&);
 nlohmann::json toJson(const RegisterRequest&);
@@ -71,6 +73,8 @@ std::optional<Error> fromJson(const nlohmann::json& j, AdvertTicketRequest& out)
 std::optional<Error> fromJson(const nlohmann::json& j, AdvertRewardRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, PackPurchaseRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, NamePhraseRequest& out);
+std::optional<Error> fromJson(const nlohmann::json& j, MatchRecordsResponse& out);
+std::optional<Error> fromJson(const nlohmann::json& j, MatchRecordsRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, Error& out);
 std::optional<Error> fromJson(const nlohmann::json& j, LoginWithCustomIdRequest& out);
 std::optional<Error> fromJson(const nlohmann::json& j, RegisterRequest& out);

@@ -261,4 +261,18 @@ struct NamePhraseRequest {
   std::string phrase;
 };
 
+// ---- match records ---------------------------------------------------------------------------
+
+struct MatchRecordsResponse {
+  // Each record as JSON text (the format of docs/fair-play.md), newest first.
+  std::vector<std::string> records;
+};
+// The records of the caller's own matches.
+struct MatchRecordsRequest {
+  static constexpr const char* kPath = "/v1/matches/mine";
+  static constexpr bool kNeedsTicket = true;
+  using Response = MatchRecordsResponse;
+  std::int64_t limit = 20;
+};
+
 }  // namespace zx::protocol::backend

@@ -45,6 +45,7 @@ constexpr std::array kRoutes{
     route<bk::InitialCoinsRequest>(),      route<bk::WheelSpinRequest>(),
     route<bk::AdvertTicketRequest>(),      route<bk::AdvertRewardRequest>(),
     route<bk::PackPurchaseRequest>(),      route<bk::NamePhraseRequest>(),
+    route<bk::MatchRecordsRequest>(),
 };
 
 }  // namespace

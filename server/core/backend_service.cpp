@@ -533,4 +533,24 @@ Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
       *this, ticket, [&](const std::string& p) { return coins_.namePhrase(p, r); });
 }
 
+// ---- match records ----
+void BackendService::keepMatch(const MatchRecord& record) {
+  StoredMatch m{record.matchId, record.startedAt, record.members, toJsonText(record)};
+  if (auto s = store_.putMatch(m, now_() - settings_.matchRecordSeconds); s != StoreStatus::Ok)
+    spdlog::error("backend: match record {} not kept: {}", record.matchId, describe(s));
+}
+
+Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket,
+                                                         const bk::MatchRecordsRequest& r) {
+  auto who = authenticate(ticket);
+  if (auto* e = std::get_if<bk::Error>(&who)) return *e;
+  const auto limit = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      r.limit, 1, static_cast<std::int64_t>(settings_.maxMatchRecordsFetched)));
+  auto found = store_.matchesOf(std::get<std::string>(who), limit);
+  if (!found.ok()) return storeError(found.status, "match records");
+  bk::MatchRecordsResponse out;
+  for (auto& m : found.value) out.records.push_back(std::move(m.record));
+  return out;
+}
+
 }  // namespace zx::server

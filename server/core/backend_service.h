@@ -18,6 +18,7 @@
 #include "protocol/backend_messages.h"
 #include "server/core/account_store.h"
 #include "server/core/coin_service.h"
+#include "server/core/match_record.h"
 #include "server/core/connection.h"
 #include "server/core/credentials.h"
 #include "server/core/mailer.h"
@@ -68,8 +69,12 @@ class BackendService {
   Outcome<bk::PackPurchaseResponse> handle(std::string_view ticket,
                                            const bk::PackPurchaseRequest& r);
   Outcome<bk::CoinsResponse> handle(std::string_view ticket, const bk::NamePhraseRequest& r);
+  Outcome<bk::MatchRecordsResponse> handle(std::string_view ticket,
+                                           const bk::MatchRecordsRequest& r);
   // The coins of matches the referee followed (stake and prizes).
   CoinService& coins() { return coins_; }
+  // Keeps a refereed match's record (and drops those past the retention).
+  void keepMatch(const MatchRecord& record);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);

@@ -46,7 +46,8 @@ bool MatchReferee::namesTable(const std::map<std::string, std::string>& properti
 }
 
 std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::string matchId,
-                                                  std::optional<rules::DiceSeed> seed) {
+                                                  std::optional<rules::DiceSeed> seed,
+                                                  std::function<std::int64_t()> now) {
   const std::string key = property(room, "m");
   const std::string privateStake = property(room, "pc");
   std::optional<rules::TableKey> table;
@@ -67,6 +68,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
 
   auto ref = std::unique_ptr<MatchReferee>(new MatchReferee());
   ref->seed_ = seed;
+  ref->now_ = now ? std::move(now) : [] { return std::int64_t{0}; };
   // Every device names bots by the slots after the other humans, and sorts players by id.
   ref->players_ = room.members;
   for (int slot = static_cast<int>(room.members.size()) - 1; slot < players - 1; ++slot)
@@ -91,6 +93,17 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   ref->settlement_.stake = table->stake;
   ref->settlement_.players = players;
   ref->settlement_.humans = room.members;
+  MatchRecord& rec = ref->record_;
+  rec.matchId = ref->settlement_.matchId;
+  rec.startedAt = ref->now_();
+  for (const char* key : {"m", "pc", "fp", "bt", "sh"})
+    if (auto it = room.properties.find(key); it != room.properties.end())
+      rec.properties[key] = it->second;
+  rec.members = room.members;
+  rec.seats = players;
+  rec.players = ref->players_;
+  if (seed) rec.seedHash = seed->hashHex();
+  ref->noteTurn();
   ref->playOn();
   return ref;
 }
@@ -122,6 +135,28 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
       why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
   }
   if (why) return refuse(sender, code, *why);
+  noteEvent(sender, code, content);
+  if (static_cast<EventCode>(code) == EventCode::NextPlayerTurn) noteTurn();
+  playOn();
+  return std::nullopt;
+}
+
+void MatchReferee::noteEvent(const std::string& from, std::uint8_t code,
+                             const rules::Content& content, bool dealt, bool left) {
+  record_.events.push_back(RecordedEvent{now_(), from, code, content, dealt, left});
+}
+
+void MatchReferee::revealSeed() {
+  if (seed_) record_.seed = seed_->hex();
+}
+
+std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, int value) {
+  const int from = indexOf(sender);
+  if (from < 0 || over_) return "the sender plays no seat, or the match is over";
+  const rules::DiceRoll roll{value, from};
+  if (auto why = state_.apply(roll, from)) return why;
+  ++throwsDealt_;
+  noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
   playOn();
   return std::nullopt;
 }
@@ -143,6 +178,7 @@ std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::st
   const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
   if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
   ++throwsDealt_;
+  noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
   playOn();
   return roll;
 }
@@ -150,6 +186,7 @@ std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::st
 void MatchReferee::memberLeft(const std::string& player) {
   const int i = indexOf(player);
   if (over_ || i < 0) return;
+  noteEvent(player, 0, {}, false, true);
   if (state_.active[i]) state_.departing[i] = true;
   playOn();
 }
@@ -173,10 +210,12 @@ void MatchReferee::playOn() {
       if (over_) return;
       state_.endTurn();
       state_.beginTurn();
+      noteTurn();
       continue;
     }
     if (state_.isBot[cur] && state_.active[cur] && state_.phase == TurnPhase::Throw) {
       state_.playBotTurn();
+      noteTurn();
       continue;
     }
     return;

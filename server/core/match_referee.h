@@ -9,6 +9,7 @@
 // "pc" property) are not refereed.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "rules/match_commands.h"
 #include "rules/match_state.h"
 #include "server/core/coin_service.h"
+#include "server/core/match_record.h"
 
 namespace zx::server {
 
@@ -38,11 +40,17 @@ class MatchReferee {
   // The match of `room` as its devices start it now; null when the room names no table. With
   // a seed the referee deals the human players' throws (dealThrow) and refuses their own.
   static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId,
-                                             std::optional<rules::DiceSeed> seed = {});
+                                             std::optional<rules::DiceSeed> seed = {},
+                                             std::function<std::int64_t()> now = {});
 
   // The current player's throw, dealt from the seed; or why `sender` may not throw now.
   std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
   const std::optional<rules::DiceSeed>& seed() const { return seed_; }
+  // A throw as a record holds it, where the seed is not known (a replay).
+  std::optional<std::string> replayThrow(const std::string& sender, int value);
+  // What happened so far; the seed is in it once `revealSeed` was called.
+  const MatchRecord& record() const { return record_; }
+  void revealSeed();
 
   // Whether a room event of `sender` (a player id) may be relayed: nullopt, or the reason it
   // is refused. Only turn commands are judged; every other event passes.
@@ -65,6 +73,9 @@ class MatchReferee {
   // Plays what needs no device: bots' turns, departures whose turn has come.
   void playOn();
   void finishIfOver();
+  void noteTurn() { record_.turnHashes.push_back(state_.hash()); }
+  void noteEvent(const std::string& from, std::uint8_t code, const rules::Content& content,
+                 bool dealt = false, bool left = false);
   int indexOf(const std::string& player) const;
 
   std::optional<std::string> refuse(const std::string& sender, std::uint8_t code, std::string why);
@@ -73,6 +84,8 @@ class MatchReferee {
   rules::PlayerIds players_;
   std::optional<rules::DiceSeed> seed_;
   std::uint64_t throwsDealt_ = 0;
+  std::function<std::int64_t()> now_;
+  MatchRecord record_;
   MatchSettlement settlement_;
   bool over_ = false;
   std::uint64_t refused_ = 0;

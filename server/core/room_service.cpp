@@ -318,6 +318,7 @@ struct RoomService::State {
   }
 
   void removeRoom(Room& r) {
+    if (r.referee) keepRecord(r);  // abandoned: nobody is left to play it
     roomChanged(r, true);
     uncharge(r);
     byAge.erase(r.seq);
@@ -392,7 +393,7 @@ struct RoomService::State {
     std::vector<std::string> members;
     for (const auto& mem : r.members) members.push_back(mem.name);
     r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
-                                    "m" + randomHex(12), r.seed);
+                                    "m" + randomHex(12), r.seed, now);
     if (!r.referee) return;
     ++counters.matchesRefereed;
     if (matchObserver.started) matchObserver.started(r.referee->settlement());
@@ -403,9 +404,15 @@ struct RoomService::State {
     settleIfOver(r);
   }
 
+  void keepRecord(Room& r) {
+    r.referee->revealSeed();
+    if (matchObserver.recorded) matchObserver.recorded(r.referee->record());
+  }
+
   void settleIfOver(Room& r) {
     if (!r.referee || !r.referee->over()) return;
     if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
+    keepRecord(r);
     // Anyone may now recompute every throw and check the seed against the published hash.
     if (r.seed)
       broadcastRoom(

@@ -37,6 +37,7 @@
 
 #include "protocol/room_messages.h"
 #include "server/core/coin_service.h"
+#include "server/core/match_record.h"
 #include "server/core/connection.h"
 #include "server/core/realtime_token.h"
 #include "server/core/settings.h"
@@ -61,6 +62,8 @@ struct RoomStats {
 struct MatchObserver {
   std::function<void(const MatchSettlement&)> started;
   std::function<void(const MatchSettlement&)> finished;
+  // The record of a match that ended, or whose room emptied first.
+  std::function<void(const MatchRecord&)> recorded;
 };
 
 class RoomService {

@@ -37,7 +37,8 @@ ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& maile
   });
   rooms_.observeMatches(
       MatchObserver{[this](const MatchSettlement& m) { backend_.coins().chargeStake(m); },
-                    [this](const MatchSettlement& m) { backend_.coins().payPrizes(m); }});
+                    [this](const MatchSettlement& m) { backend_.coins().payPrizes(m); },
+                    [this](const MatchRecord& m) { backend_.keepMatch(m); }});
 }
 
 }  // namespace zx::server

@@ -57,6 +57,9 @@ struct AccountSettings {
   // replays the same seating (players are sorted by id).
   std::function<std::string()> playerIdSource;
   EconomySettings economy;
+  // Match records older than this are removed as new ones are kept.
+  std::int64_t matchRecordSeconds = 30 * 24 * 3600;
+  std::size_t maxMatchRecordsFetched = 50;
 };
 
 struct RealtimeSettings {

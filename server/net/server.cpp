@@ -187,16 +187,21 @@ void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint&
       });
 }
 
-// The rooms run on the network threads, the coins with the backend on its own thread: the
-// settlements of refereed matches go over as jobs, in the order the referees saw them.
+// The rooms run on the network threads, the coins and records with the backend on its own
+// thread: the settlements and records of refereed matches go over as jobs, in the order the
+// referees saw them.
 void connectMatchesToCoins(RoomService& rooms, BackendWorker& worker) {
-  rooms.observeMatches(
-      MatchObserver{[&worker](const MatchSettlement& m) {
-                      worker.run([m](BackendService& backend) { backend.coins().chargeStake(m); });
-                    },
-                    [&worker](const MatchSettlement& m) {
-                      worker.run([m](BackendService& backend) { backend.coins().payPrizes(m); });
-                    }});
+  MatchObserver observer;
+  observer.started = [&worker](const MatchSettlement& m) {
+    worker.run([m](BackendService& backend) { backend.coins().chargeStake(m); });
+  };
+  observer.finished = [&worker](const MatchSettlement& m) {
+    worker.run([m](BackendService& backend) { backend.coins().payPrizes(m); });
+  };
+  observer.recorded = [&worker](const MatchRecord& m) {
+    worker.run([m](BackendService& backend) { backend.keepMatch(m); });
+  };
+  rooms.observeMatches(std::move(observer));
 }
 
 unsigned long raiseOpenFileLimit() {
@@ -246,6 +251,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.economy.advertSeconds = s.advertSeconds;
   core.accounts.economy.namePhrase = s.namePhrase;
   core.realtime.refereeMatches = s.referee;
+  core.accounts.matchRecordSeconds = static_cast<std::int64_t>(s.matchRecordDays) * 24 * 3600;
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.
   core.realtime.batchLobbyUpdates = s.lobbyBatchMs > 0;

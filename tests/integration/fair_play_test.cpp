@@ -9,6 +9,7 @@
 
 #include "rules/dice_seed.h"
 #include "rules/match_commands.h"
+#include "server/core/match_record.h"
 #include "server/core/match_referee.h"
 #include "server/store/sqlite_store.h"
 #include "tests/integration/server_process.h"
@@ -258,6 +259,20 @@ TEST_P(FairPlayTables, StakeAndPrizesLandExactlyOnce) {
   std::vector<int> changed = dealt_;
   changed[changed.size() / 2] = changed[changed.size() / 2] % 6 + 1;
   EXPECT_FALSE(reproduces(changed));
+  // Every player fetches the match's record; it replays through the rules as it was played.
+  for (auto& s : seats) {
+    HttpClient http(server_.port());
+    auto mine = http.post("/v1/matches/mine", nlohmann::json::object(), s.login.ticket);
+    ASSERT_EQ(mine.status, 200) << mine.raw;
+    ASSERT_EQ(mine.body["records"].size(), 1u);
+    std::string why;
+    auto record = server::parseMatchRecord(mine.body["records"][0].get<std::string>(), why);
+    ASSERT_TRUE(record) << why;
+    EXPECT_EQ(record->seed, seed->hex());
+    const auto report = server::replayRecord(*record);
+    EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
+    EXPECT_TRUE(report.seedChecked);
+  }
   server_.kill(SIGTERM);
   ASSERT_EQ(server_.wait(std::chrono::seconds(10)), 0);
   expectLedgerConsistent(seats);

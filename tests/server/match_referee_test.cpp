@@ -148,6 +148,25 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
       }
     }
     EXPECT_TRUE(ref->over()) << k;
+    // Its record replays to the same hashes and places, and the seed checks out; one throw
+    // changed fails.
+    ref->revealSeed();
+    MatchRecord record = ref->record();
+    std::string why;
+    auto parsed = parseMatchRecord(toJsonText(record), why);
+    ASSERT_TRUE(parsed) << why;
+    const auto report = replayRecord(*parsed);
+    EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
+    EXPECT_TRUE(report.seedChecked);
+    EXPECT_EQ(report.turnHashes, record.turnHashes);
+    EXPECT_EQ(report.places, record.places);
+    for (auto& e : parsed->events)
+      if (e.dealt) {
+        auto& text = std::get<std::string>(e.content);
+        text[0] = static_cast<char>('1' + (text[0] - '0') % 6);
+        break;
+      }
+    EXPECT_FALSE(replayRecord(*parsed).disagreements.empty());
   }
 }
 
