@@ -232,7 +232,11 @@ void MatchReferee::finishIfOver() {
   std::vector<int> order = state_.finishingOrder;
   for (int p = 0; p < state_.players; ++p)
     if (state_.active[p] && !state_.departing[p]) order.push_back(p);
-  for (int p : order) settlement_.byPlace.push_back(state_.isBot[p] ? std::string() : players_[p]);
+  for (int p : order) {
+    settlement_.byPlace.push_back(state_.isBot[p] ? std::string() : players_[p]);
+    record_.places.push_back(players_[p]);
+  }
+  record_.over = true;
   spdlog::info("event=match_over match={} places={}", settlement_.matchId, order.size());
 }
 

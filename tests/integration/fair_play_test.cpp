@@ -269,6 +269,8 @@ TEST_P(FairPlayTables, StakeAndPrizesLandExactlyOnce) {
     auto record = server::parseMatchRecord(mine.body["records"][0].get<std::string>(), why);
     ASSERT_TRUE(record) << why;
     EXPECT_EQ(record->seed, seed->hex());
+    EXPECT_TRUE(record->over);
+    EXPECT_EQ(record->places.size(), places.size());
     const auto report = server::replayRecord(*record);
     EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
     EXPECT_TRUE(report.seedChecked);

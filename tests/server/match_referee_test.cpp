@@ -152,6 +152,9 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
     // changed fails.
     ref->revealSeed();
     MatchRecord record = ref->record();
+    ASSERT_TRUE(record.over);
+    ASSERT_EQ(record.places.size(), 4u);
+    ASSERT_FALSE(record.seed.empty());
     std::string why;
     auto parsed = parseMatchRecord(toJsonText(record), why);
     ASSERT_TRUE(parsed) << why;
