@@ -33,6 +33,8 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
     batch.refusedMoves += r.refusedMoves;
     batch.seedsVerified += r.seedsVerified;
     batch.seedsRefuted += r.seedsRefuted;
+    batch.refereeTurns += r.refereeTurns;
+    batch.refereeDesyncs += r.refereeDesyncs;
     batch.refereeSeconds += r.refereeSeconds;
     signature.addMatch(r.turnHashes);
   }

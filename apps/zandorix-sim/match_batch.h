@@ -17,6 +17,8 @@ struct MatchBatch {
   int refereed = 0;       // matches the server's referee followed
   long refusedMoves = 0;  // turn commands it refused
   int seedsVerified = 0, seedsRefuted = 0;
+  long refereeTurns = 0;
+  int refereeDesyncs = 0;
   double refereeSeconds = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;  // the whole run, real time

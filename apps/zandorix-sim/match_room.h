@@ -59,8 +59,10 @@ struct MatchRoomResult {
   std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
   // The server's referee (in-memory network only; over a server these stay 0).
   bool refereed = false;
-  int seedsVerified = 0;  // phones that checked the revealed seed against every throw they saw
-  int seedsRefuted = 0;   // phones whose check failed
+  int seedsVerified = 0;   // phones that checked the revealed seed against every throw they saw
+  int seedsRefuted = 0;    // phones whose check failed
+  int refereeTurns = 0;    // turns in the referee's record of the match
+  int refereeDesyncs = 0;  // phones whose board differed from the referee's at some turn
   long refusedMoves = 0;
   double refereeSeconds = 0;  // time the referee took
 };

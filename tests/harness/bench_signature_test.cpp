@@ -61,6 +61,8 @@ TEST(BenchSignature, PinnedForFixedSeeds) {
     EXPECT_EQ(batch.refusedMoves, 0) << pin.what;
     EXPECT_EQ(batch.seedsRefuted, 0) << pin.what;
     EXPECT_GT(batch.seedsVerified, 0) << pin.what;
+    EXPECT_EQ(batch.refereeDesyncs, 0) << pin.what << ": the server's referee saw another board";
+    EXPECT_GT(batch.refereeTurns, 0) << pin.what;
     EXPECT_EQ(batch.signature, pin.signature)
         << pin.what << ": play changed. If that is intended, pin \"" << batch.signature
         << "\" in kPins (tests/harness/bench_signature_test.cpp).";
