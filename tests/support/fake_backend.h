@@ -24,6 +24,7 @@
 //   nothing in the store.
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,7 +251,10 @@ class FakeBackend : public Backend {
     }
     const bool first = store_->heldTokens.insert(accessToken).second;
     me->socialToken = accessToken;
-    if (done) answer([done = std::move(done), first] { done(LinkResult{first}); });
+    if (first) addCoins(*me, 15000);
+    const int64_t balance = coinsOf(*me);
+    if (done)
+      answer([done = std::move(done), first, balance] { done(LinkResult{first, balance}); });
   }
 
   void updateDisplayName(const std::string& displayName, std::function<void()> done,
@@ -290,6 +294,38 @@ class FakeBackend : public Backend {
     for (const auto& [k, v] : changes)
       me->data[k] = UserDataRecord{v, store_->clock, permission == UserDataPermission::Public};
     answer(std::move(done));
+  }
+
+  // The coins as the real backend keeps them: starting coins once, packs at their prices.
+  void initialCoins(std::function<void(int64_t coins)> done, BackendFailed failed) override {
+    if (injected("initialCoins", {}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (!me->data.count("Coins")) addCoins(*me, me->socialToken.empty() ? 5000 : 20000);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  void buyPack(const std::string& kind, int index, std::function<void(const PackResult&)> done,
+               BackendFailed failed) override {
+    if (injected("buyPack", {kind, std::to_string(index)}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    static constexpr int64_t kChat[] = {1000, 5000, 10000, 50000, 100000, 250000};
+    static constexpr int64_t kEmoji[] = {1000, 5000, 10000, 50000, 100000};
+    const bool chat = kind == "chat";
+    if (index < 0 || index >= (chat ? 6 : 5)) return fail(failed, "InvalidRequest");
+    const int64_t price = chat ? kChat[index] : kEmoji[index];
+    const std::string key = chat ? "Chats" : "Emoji";
+    std::string list = me->data.count(key) ? me->data[key].value : "";
+    const std::string item = "'" + std::to_string(index) + "'";
+    if (list.find(item) != std::string::npos) return fail(failed, "AlreadyUsed");
+    if (coinsOf(*me) < price) return fail(failed, "NotEnoughCoins");
+    addCoins(*me, -price);
+    list += ";" + item;
+    me->data[key] = UserDataRecord{list, store_->clock, true};
+    PackResult r{coinsOf(*me), list};
+    if (done) answer([done = std::move(done), r] { done(r); });
   }
 
   void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
@@ -339,6 +375,14 @@ class FakeBackend : public Backend {
   const std::string& playerId() const override { return playerId_; }
 
  private:
+  static int64_t coinsOf(const Account& a) {
+    auto it = a.data.find("Coins");
+    return it == a.data.end() ? 0 : std::atoll(it->second.value.c_str());
+  }
+  void addCoins(Account& a, int64_t amount) {
+    a.data["Coins"] = UserDataRecord{std::to_string(coinsOf(a) + amount), store_->clock, true};
+  }
+
   struct OpFailure {
     std::string code;
     int times;

@@ -1,0 +1,84 @@
+// The dice of a refereed table: the server deals every human throw from the match's secret seed
+// and sends it to every device, the thrower's too; a throw from anyone else is refused. After
+// the match the server reveals the seed and the device checks it against the hash it was shown
+// before play and against every throw it saw.
+#include <spdlog/spdlog.h>
+
+#include "game/match/game_gui_controller.h"
+#include "game/match/ludo_game_controller.h"
+#include "rules/dice_seed.h"
+
+namespace zx {
+
+using namespace rules;
+
+namespace {
+// The server raises its own events as actor 0; members are numbered from 1.
+constexpr int kServerActor = 0;
+constexpr const char* kSeedHashKey = "sh";
+}  // namespace
+
+bool GameGUIController::serverDealsDice() const {
+  RoomClient* r = room();
+  return r && r->roomProperties().count(kSeedHashKey) != 0;
+}
+
+bool GameGUIController::askForThrow() {
+  if (awaitingThrow_) return false;
+  if (auto why = check(matchState, DiceRoll{1, myIndex}, myIndex)) {
+    spdlog::warn("match: local throw refused: {}", *why);
+    return false;
+  }
+  awaitingThrow_ = true;
+  PauseTimers();
+  outbox().send(EventCode::ThrowRequest, std::int32_t{myIndex});
+  return true;
+}
+
+bool GameGUIController::receiveDealtThrow(const EventContent& content, int sender) {
+  if (!serverDealsDice()) return false;
+  if (sender != kServerActor) {
+    spdlog::warn("match: a throw from actor {} dropped: the server deals the throws", sender);
+    return true;
+  }
+  auto parsed = parseTurnCommand(code(EventCode::DiceRoll), content, playerIds_);
+  auto* command = std::get_if<TurnCommand>(&parsed);
+  if (!command) {
+    spdlog::warn("match: a dealt throw dropped: {}", std::get<std::string>(parsed));
+    return true;
+  }
+  const auto roll = std::get<DiceRoll>(*command);
+  dealtThrows_.push_back(roll.value);
+  if (roll.player == myIndex) {
+    if (!awaitingThrow_ || !ludo) {
+      spdlog::warn("match: a dealt throw for this device came unasked; dropped");
+      return true;
+    }
+    awaitingThrow_ = false;
+    ludo->showDealtThrow(roll.value);
+    return true;
+  }
+  // Another player's throw waits its turn like every event of theirs.
+  held_.push_back({roll, roll.player});
+  drainHeld();
+  return true;
+}
+
+void GameGUIController::receiveSeed(const EventContent& content, int sender) {
+  const auto* text = std::get_if<std::string>(&content);
+  RoomClient* r = room();
+  if (sender != kServerActor || !text || !r) return;
+  auto seed = parseDiceSeed(*text);
+  auto hash = r->roomProperties().find(kSeedHashKey);
+  revealedSeed = *text;
+  diceVerified = seed && hash != r->roomProperties().end() && seedMatchesHash(*seed, hash->second);
+  for (std::size_t k = 0; diceVerified && k < dealtThrows_.size(); ++k)
+    diceVerified = seed->throwValue(k) == dealtThrows_[k];
+  if (diceVerified)
+    spdlog::info("match: the revealed seed matches its hash and all {} throws",
+                 dealtThrows_.size());
+  else
+    spdlog::warn("match: the revealed seed does not reproduce the throws seen here");
+}
+
+}  // namespace zx
