@@ -290,6 +290,9 @@ class FakeBackend : public Backend {
     if (injected(std::move(call), failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
+    for (const auto& [k, v] : changes)
+      if (k == "Coins" || k == "Chats" || k == "Emoji" || k == "FortuneWheelLastFreeTime")
+        return fail(failed, "Forbidden");  // as the real backend: its coin keys are its own
     ++store_->clock;
     for (const auto& [k, v] : changes)
       me->data[k] = UserDataRecord{v, store_->clock, permission == UserDataPermission::Public};
@@ -327,6 +330,68 @@ class FakeBackend : public Backend {
     PackResult r{coinsOf(*me), list};
     if (done) answer([done = std::move(done), r] { done(r); });
   }
+
+  // The wheel: paid spins cost 1000; the sector is wheelDraw's (default: the sectors in turn).
+  // Free spins are never refused here; the last free time is the store's clock in seconds.
+  void spinWheel(const std::string& mode, const std::string& ticket,
+                 std::function<void(const WheelResult&)> done, BackendFailed failed) override {
+    if (injected("spinWheel", {mode, ticket}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    static constexpr int64_t kPrizes[] = {100, 500, 200, 1000, 300, 2000, 400, 5000};
+    if (mode == "paid" && coinsOf(*me) < 1000) return fail(failed, "NotEnoughCoins");
+    if (mode == "advert" && !takeTicket(ticket, "spin")) return fail(failed, "InvalidRequest");
+    if (mode != "free" && mode != "paid" && mode != "advert")
+      return fail(failed, "InvalidRequest");
+    const int sector = wheelDraw ? wheelDraw() : spins_++ % 8;
+    WheelResult r;
+    r.sector = sector;
+    r.prize = kPrizes[sector];
+    addCoins(*me, r.prize - (mode == "paid" ? 1000 : 0));
+    r.coins = coinsOf(*me);
+    if (mode != "paid") {
+      r.lastFreeTime = std::to_string(store_->clock);
+      me->data["FortuneWheelLastFreeTime"] = UserDataRecord{r.lastFreeTime, store_->clock, true};
+    }
+    if (done) answer([done = std::move(done), r] { done(r); });
+  }
+
+  // Tickets are "ticket-<kind>-<n>"; a "coins" ticket pays 200 once.
+  void advertTicket(const std::string& kind, std::function<void(const RewardTicket&)> done,
+                    BackendFailed failed) override {
+    if (injected("advertTicket", {kind}, failed)) return;
+    if (!loggedIn(failed)) return;
+    if (kind != "coins" && kind != "spin") return fail(failed, "InvalidRequest");
+    RewardTicket t{"ticket-" + kind + "-" + std::to_string(++tickets_), store_->clock + 15};
+    openTickets_.insert(t.ticket);
+    if (done) answer([done = std::move(done), t] { done(t); });
+  }
+
+  void redeemAdvertTicket(const std::string& ticket, std::function<void(int64_t coins)> done,
+                          BackendFailed failed) override {
+    if (injected("redeemAdvertTicket", {ticket}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (!takeTicket(ticket, "coins")) return fail(failed, "AlreadyUsed");
+    addCoins(*me, 200);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  // namePhrase empty: the phrase pays nothing (refused), as the real backend's default.
+  void submitNamePhrase(const std::string& phrase, std::function<void(int64_t coins)> done,
+                        BackendFailed failed) override {
+    if (injected("submitNamePhrase", {phrase}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (namePhrase.empty() || phrase != namePhrase) return fail(failed, "Forbidden");
+    addCoins(*me, 1000000);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  std::function<int()> wheelDraw;  // the next spin's sector
+  std::string namePhrase;          // the phrase that pays where allowed
 
   void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
                       BackendFailed failed) override {
@@ -387,6 +452,11 @@ class FakeBackend : public Backend {
     std::string code;
     int times;
   };
+
+  bool takeTicket(const std::string& ticket, const std::string& kind) {
+    if (ticket.rfind("ticket-" + kind + "-", 0) != 0) return false;
+    return openTickets_.erase(ticket) == 1;
+  }
 
   Account& account(const std::string& playerId) {
     Account* a = store_->find(playerId);
@@ -461,6 +531,8 @@ class FakeBackend : public Backend {
   std::string failNextCode_;
   std::map<std::string, OpFailure, std::less<>> failOps_;
   int tickets_ = 0;
+  int spins_ = 0;
+  std::set<std::string> openTickets_;  // advert tickets issued and not yet used
 };
 
 }  // namespace zx::testing
