@@ -198,6 +198,7 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<bool> hasLeft_;     // by player index: their device has left the room
   bool draining_ = false;
   bool awaitingThrow_ = false;
+  CallHandle throwWait_;
   std::vector<int> dealtThrows_;  // every throw the server dealt, in order
   CallHandle readyPoll_;
   bool listening_ = false;

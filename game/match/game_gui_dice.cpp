@@ -4,6 +4,7 @@
 // before play and against every throw it saw.
 #include <spdlog/spdlog.h>
 
+#include "game/match/game_dice_controller.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "rules/dice_seed.h"
@@ -16,6 +17,7 @@ namespace {
 // The server raises its own events as actor 0; members are numbered from 1.
 constexpr int kServerActor = 0;
 constexpr const char* kSeedHashKey = "sh";
+constexpr float kThrowAnswerWait = 3.0f;  // seconds
 }  // namespace
 
 bool GameGUIController::serverDealsDice() const {
@@ -32,6 +34,14 @@ bool GameGUIController::askForThrow() {
   awaitingThrow_ = true;
   PauseTimers();
   outbox().send(EventCode::ThrowRequest, std::int32_t{myIndex});
+  // An answer lost with the connection, or a request the server refused, must not hold the die
+  // for good: after a while the player may ask again (a late answer still counts).
+  throwWait_ = after(kThrowAnswerWait, [this] {
+    if (!awaitingThrow_ || !ludo) return;
+    spdlog::warn("match: no throw from the server; the die may be thrown again");
+    awaitingThrow_ = false;
+    ludo->dice[0]->EnableShot();
+  });
   return true;
 }
 
@@ -50,11 +60,17 @@ bool GameGUIController::receiveDealtThrow(const EventContent& content, int sende
   const auto roll = std::get<DiceRoll>(*command);
   dealtThrows_.push_back(roll.value);
   if (roll.player == myIndex) {
-    if (!awaitingThrow_ || !ludo) {
-      spdlog::warn("match: a dealt throw for this device came unasked; dropped");
+    if (!ludo) return true;
+    if (auto why = check(matchState, roll, myIndex)) {
+      spdlog::warn("match: a dealt throw for this device dropped: {}", *why);
       return true;
     }
+    // Asked for, or answered after the die was offered again: it counts either way.
     awaitingThrow_ = false;
+    throwWait_.cancel();
+    GameDiceController& die = *ludo->dice[0];
+    if (die.button) die.button->interactable = false;
+    if (die.arrowObject) die.arrowObject->setActive(false);
     ludo->showDealtThrow(roll.value);
     return true;
   }

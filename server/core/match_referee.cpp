@@ -178,9 +178,11 @@ std::optional<std::string> MatchReferee::refuse(const std::string& sender, std::
 std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::string& sender) {
   const std::uint8_t code = rules::code(EventCode::ThrowRequest);
   if (!seed_) return *refuse(sender, code, "this match deals no throws");
-  if (over_) return *refuse(sender, code, "the match is over");
   const int from = indexOf(sender);
   if (from < 0) return *refuse(sender, code, "the sender plays no seat");
+  // Settled, the match may still run on some devices (one that waits for a leaver's turn):
+  // they get their throws, unjudged, as every event after the end.
+  if (over_) return rules::DiceRoll{seed_->throwValue(throwsDealt_++), from};
   const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
   if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
   ++throwsDealt_;

@@ -43,7 +43,8 @@ class MatchReferee {
                                              std::optional<rules::DiceSeed> seed = {},
                                              std::function<std::int64_t()> now = {});
 
-  // The current player's throw, dealt from the seed; or why `sender` may not throw now.
+  // The current player's throw, dealt from the seed; or why `sender` may not throw now. Once
+  // the match is over every asker gets the next throw unjudged.
   std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
   const std::optional<rules::DiceSeed>& seed() const { return seed_; }
   // A throw as a record holds it, where the seed is not known (a replay).

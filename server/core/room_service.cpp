@@ -42,8 +42,9 @@ struct Room {
   bool listed = false;         // what the lobby was last told
   std::string owner;           // the creator's address, charged for the room while it exists
   std::size_t lobbyBytes = 0;  // name and listed properties, as charged to `owner`
-  std::unique_ptr<MatchReferee> referee;  // from the match's start to its end
+  std::unique_ptr<MatchReferee> referee;  // from the match's start on
   bool matchStarted = false;              // a room plays one match
+  bool matchSettled = false;              // its stake, prizes and record are handed over
   std::optional<rules::DiceSeed> seed;    // the dice of a refereed table's match
 
   bool full() const { return members.size() >= maxMembers; }
@@ -318,7 +319,7 @@ struct RoomService::State {
   }
 
   void removeRoom(Room& r) {
-    if (r.referee) keepRecord(r);  // abandoned: nobody is left to play it
+    if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
     roomChanged(r, true);
     uncharge(r);
     byAge.erase(r.seq);
@@ -400,6 +401,7 @@ struct RoomService::State {
   }
 
   void refereeMemberLeft(Room& r, const std::string& player) {
+    if (r.matchSettled) return;
     r.referee->memberLeft(player);
     settleIfOver(r);
   }
@@ -410,14 +412,14 @@ struct RoomService::State {
   }
 
   void settleIfOver(Room& r) {
-    if (!r.referee || !r.referee->over()) return;
+    if (!r.referee || !r.referee->over() || r.matchSettled) return;
+    r.matchSettled = true;
     if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
     keepRecord(r);
     // Anyone may now recompute every throw and check the seed against the published hash.
     if (r.seed)
       broadcastRoom(
           r, rm::Event{rules::code(rules::EventCode::SeedRevealed), r.seed->hex(), kServerActor});
-    r.referee.reset();  // what follows (a results window's leave) is no match any more
   }
 
   // ---- what one address may hold ----
