@@ -159,6 +159,8 @@ class GameGUIController : public Component, public RoomListener {
   void seatPlayers();
   void applyColours();
   void chargeStake();
+  // Sets the local balance only: the coins are the backend's, which books stake and prizes itself.
+  void showCoins(int coins);
   void computePrizes();
   void waitForPlayersToStart();
   void SetMyTurn();

@@ -7,6 +7,7 @@
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
+#include "game/session/profile_requests.h"
 #include "rules/dice_seed.h"
 
 namespace zx {
@@ -95,6 +96,9 @@ void GameGUIController::receiveSeed(const EventContent& content, int sender) {
                  dealtThrows_.size());
   else
     spdlog::warn("match: the revealed seed does not reproduce the throws seen here");
+  // The seed comes once the server has settled the match: the balance it booked replaces the
+  // one shown since the start.
+  profile::refreshCoins();
 }
 
 }  // namespace zx
