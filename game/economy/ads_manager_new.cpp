@@ -130,8 +130,7 @@ void AdsManager_new::askTicket(RewardPurpose purpose) {
         self->settleReward();
       },
       [video](const BackendError& e) {
-        spdlog::warn("ads: no reward ticket for video {} ({}); it will pay nothing", video,
-                     e.code);
+        spdlog::warn("ads: no reward ticket for video {} ({}); it will pay nothing", video, e.code);
       });
 }
 

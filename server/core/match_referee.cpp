@@ -58,8 +58,8 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
     const int stake = rules::parseDecimal(privateStake);
     // A private room names its rules apart ("pr"); Classic when it does not.
     const std::string mode = property(room, "pr");
-    const auto ruleSet = mode.empty() ? std::optional<rules::RuleSet>(rules::RuleSet{})
-                                      : rules::ruleSetNamed(mode);
+    const auto ruleSet =
+        mode.empty() ? std::optional<rules::RuleSet>(rules::RuleSet{}) : rules::ruleSetNamed(mode);
     if (!ruleSet) spdlog::warn("referee: room {} names no rule mode it knows: {}", room.name, mode);
     if (stake >= 0 && ruleSet)
       table = rules::TableKey{*ruleSet, rules::TableKey::Kind::Private, stake};

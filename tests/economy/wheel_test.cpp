@@ -96,8 +96,8 @@ class WheelTest : public ::testing::Test {
   }
   // A wheel video watched to the end: its reward ticket goes to the next spin.
   void earnVideoSpin() {
-    ASSERT_TRUE(eco->runtime.runUntil(
-        [&] { return eco->adsManager().IsRewardedVideoAvailable(); }, 10));
+    ASSERT_TRUE(
+        eco->runtime.runUntil([&] { return eco->adsManager().IsRewardedVideoAvailable(); }, 10));
     press(wheel().watchAd);
     eco->advance(5.5);
     ASSERT_TRUE(eco->press(eco->find("HouseAdvert/CloseAdvert")));

@@ -11,8 +11,8 @@ using FakeBackendTest = SessionTest;
 
 TEST_F(FakeBackendTest, AnswersArriveOnTheNextFrame) {
   bool done = false;
-  backend->updateUserData({{"GamesPlayed", "1"}}, UserDataPermission::Public,
-                          [&] { done = true; }, {});
+  backend->updateUserData({{"GamesPlayed", "1"}}, UserDataPermission::Public, [&] { done = true; },
+                          {});
   EXPECT_FALSE(done);
   EXPECT_EQ(backend->value("me", "GamesPlayed"), "1") << "the store applies the request at once";
   step();

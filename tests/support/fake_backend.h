@@ -36,6 +36,7 @@
 
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "rules/economy_tables.h"
 
 namespace zx::testing {
 
@@ -331,22 +332,23 @@ class FakeBackend : public Backend {
     if (done) answer([done = std::move(done), r] { done(r); });
   }
 
-  // The wheel: paid spins cost 1000; the sector is wheelDraw's (default: the sectors in turn).
+  // The wheel, with the server's sectors: paid spins cost 1000; the sector is wheelDraw's
+  // (default: the sectors in turn).
   // Free spins are never refused here; the last free time is the store's clock in seconds.
   void spinWheel(const std::string& mode, const std::string& ticket,
                  std::function<void(const WheelResult&)> done, BackendFailed failed) override {
     if (injected("spinWheel", {mode, ticket}, failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
-    static constexpr int64_t kPrizes[] = {100, 500, 200, 1000, 300, 2000, 400, 5000};
     if (mode == "paid" && coinsOf(*me) < 1000) return fail(failed, "NotEnoughCoins");
     if (mode == "advert" && !takeTicket(ticket, "spin")) return fail(failed, "InvalidRequest");
-    if (mode != "free" && mode != "paid" && mode != "advert")
-      return fail(failed, "InvalidRequest");
-    const int sector = wheelDraw ? wheelDraw() : spins_++ % 8;
+    if (mode != "free" && mode != "paid" && mode != "advert") return fail(failed, "InvalidRequest");
+    const int n = static_cast<int>(rules::kWheelSectors.size());
+    const int sector = wheelDraw ? wheelDraw() : spins_++ % n;
+    if (sector < 0 || sector >= n) return fail(failed, "InvalidRequest");
     WheelResult r;
     r.sector = sector;
-    r.prize = kPrizes[sector];
+    r.prize = rules::kWheelSectors[static_cast<size_t>(sector)].coins;
     addCoins(*me, r.prize - (mode == "paid" ? 1000 : 0));
     r.coins = coinsOf(*me);
     if (mode != "paid") {
