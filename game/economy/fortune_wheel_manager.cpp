@@ -320,14 +320,27 @@ void FortuneWheelManager::TurnWheel(bool isFree) {
   const std::string mode = !isFree ? "paid" : ticket.empty() ? "free" : "advert";
   _isAsking = true;
   disableallbuttons();
+  askSpin(mode, ticket, 1);
+}
+
+void FortuneWheelManager::askSpin(const std::string& mode, const std::string& ticket, int attempt) {
   Ref<FortuneWheelManager> self = this;
   profile::spinWheel(
       mode, ticket,
-      [self, isFree](const WheelResult& r) {
-        if (self) self->startTurn(isFree, r.sector);
+      [self, mode](const WheelResult& r) {
+        if (self) self->startTurn(mode != "paid", r.sector);
       },
-      [self, mode](const BackendError& e) {
-        if (self) self->spinRefused(mode, e);
+      [self, mode, ticket, attempt](const BackendError& e) {
+        if (!self) return;
+        // A video's ticket spins only after the advert's full length on the backend's clock,
+        // which a shorter video may not have reached: asked again a few times.
+        if (mode == "advert" && e.code == "Forbidden" && attempt < AdsManager_new::RedeemAttempts) {
+          self->after(AdsManager_new::RedeemRetrySeconds, [self, mode, ticket, attempt] {
+            if (self) self->askSpin(mode, ticket, attempt + 1);
+          });
+          return;
+        }
+        self->spinRefused(mode, e);
       });
 }
 

@@ -99,6 +99,7 @@ class FortuneWheelManager : public Component {
 
  private:
   void TurnWheel(bool isFree);
+  void askSpin(const std::string& mode, const std::string& ticket, int attempt);
   void startTurn(bool isFree, int sector);
   void spinRefused(const std::string& mode, const BackendError& e);
   void advanceTurn(float dt);

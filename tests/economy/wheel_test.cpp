@@ -338,5 +338,19 @@ TEST_F(WheelTest, AVideoSpinsTicketIsSpentOnceAndARefusedOneLeavesNoFreeSpin) {
   EXPECT_TRUE(usable(wheel().watchAd)) << "the next video is offered again";
 }
 
+TEST_F(WheelTest, AVideoSpinTheBackendFindsTooEarlyIsAskedAgainAndTurns) {
+  open(5000, 60);
+  earnVideoSpin();
+  eco->backend->failOperation("spinWheel", "Forbidden", 1);  // the advert's length not yet run
+  press(wheel().FreeTurnButton);
+  eco->runtime.step();
+  EXPECT_FALSE(wheel().isTurning());
+  EXPECT_TRUE(wheel().isAsking());
+  eco->advance(economy::AdsManager_new::RedeemRetrySeconds + 0.1);
+  EXPECT_TRUE(wheel().isTurning());
+  EXPECT_EQ(eco->backend->count("spinWheel"), 2);
+  EXPECT_TRUE(eco->dialogs.empty());
+}
+
 }  // namespace
 }  // namespace zx::testing
