@@ -34,6 +34,24 @@ struct LinkResult {
   // No player held the social identity before this link: it earns the link reward. Decided by
   // the backend, so it is true at most once per identity.
   bool firstLink = false;
+  int64_t coins = -1;  // the balance after the link, its reward included; -1 when unknown
+};
+
+// The coins are the backend's: these are the answers of its named coin operations.
+struct WheelResult {
+  int sector = 0;  // in wheel order
+  int64_t prize = 0;
+  int64_t coins = 0;         // the balance after the spin
+  std::string lastFreeTime;  // the new "FortuneWheelLastFreeTime" (ticks of the server's clock)
+  int64_t secondsToFreeSpin = 0;
+};
+struct RewardTicket {
+  std::string ticket;
+  int64_t redeemableAt = 0;  // seconds since the Unix epoch: once the advert ran its length
+};
+struct PackResult {
+  int64_t coins = 0;
+  std::string packs;  // the pack list after the purchase
 };
 
 struct FriendInfo {
@@ -97,8 +115,44 @@ class Backend {
                                 std::function<void(const std::string& token)> done,
                                 BackendFailed failed) = 0;
 
+  // --- coins, kept by the backend (a user-data write of "Coins", "Chats", "Emoji" or
+  // "FortuneWheelLastFreeTime" is refused). Each answers with the balance after it.
+  // A new account's starting coins; asking again answers the balance.
+  virtual void initialCoins(std::function<void(int64_t coins)>, BackendFailed failed) {
+    unsupported(failed);
+  }
+  // mode "free", "paid" or "advert" (with a ticket of kind "spin"); the backend draws.
+  virtual void spinWheel(const std::string& /*mode*/, const std::string& /*ticket*/,
+                         std::function<void(const WheelResult&)>, BackendFailed failed) {
+    unsupported(failed);
+  }
+  // Asked when a rewarded advert starts; kind "coins" or "spin".
+  virtual void advertTicket(const std::string& /*kind*/, std::function<void(const RewardTicket&)>,
+                            BackendFailed failed) {
+    unsupported(failed);
+  }
+  // Pays a "coins" ticket once, after the advert's length.
+  virtual void redeemAdvertTicket(const std::string& /*ticket*/, std::function<void(int64_t coins)>,
+                                  BackendFailed failed) {
+    unsupported(failed);
+  }
+  // kind "chat" or "emoji", at the backend's price.
+  virtual void buyPack(const std::string& /*kind*/, int /*index*/,
+                       std::function<void(const PackResult&)>, BackendFailed failed) {
+    unsupported(failed);
+  }
+  virtual void submitNamePhrase(const std::string& /*phrase*/, std::function<void(int64_t coins)>,
+                                BackendFailed failed) {
+    unsupported(failed);
+  }
+
   // The player id of the current login, empty before one.
   virtual const std::string& playerId() const = 0;
+
+ private:
+  static void unsupported(const BackendFailed& failed) {
+    if (failed) failed(BackendError{"NotSupported", "this backend keeps no coins"});
+  }
 };
 
 }  // namespace zx

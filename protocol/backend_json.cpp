@@ -8,7 +8,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<Errc, const char*>, 21> kNames{{
+constexpr std::array<std::pair<Errc, const char*>, 23> kNames{{
     {Errc::InvalidRequest, "InvalidRequest"},
     {Errc::NotAuthenticated, "NotAuthenticated"},
     {Errc::SessionExpired, "SessionExpired"},
@@ -30,6 +30,8 @@ constexpr std::array<std::pair<Errc, const char*>, 21> kNames{{
     {Errc::RouteNotFound, "RouteNotFound"},
     {Errc::RateLimited, "RateLimited"},
     {Errc::ServiceUnavailable, "ServiceUnavailable"},
+    {Errc::NotEnoughCoins, "NotEnoughCoins"},
+    {Errc::AlreadyUsed, "AlreadyUsed"},
 }};
 
 // Reads fields of one object; the first problem wins and is reported once.
@@ -133,6 +135,8 @@ int httpStatus(Errc code) {
       return 404;
     case Errc::EmailTaken:
     case Errc::SocialLinkedElsewhere:
+    case Errc::NotEnoughCoins:
+    case Errc::AlreadyUsed:
       return 409;
     case Errc::RateLimited:
       return 429;
@@ -163,10 +167,13 @@ std::optional<Error> fromJson(const json& j, LoginResponse& r) {
   return f.error();
 }
 
-json toJson(const LinkSocialResponse& r) { return {{"firstLink", r.firstLink}}; }
+json toJson(const LinkSocialResponse& r) {
+  return {{"firstLink", r.firstLink}, {"coins", r.coins}};
+}
 std::optional<Error> fromJson(const json& j, LinkSocialResponse& r) {
   Fields f(j);
   f.flag("firstLink", r.firstLink);
+  f.integer("coins", r.coins, false);
   return f.error();
 }
 
@@ -381,6 +388,115 @@ std::optional<Error> fromJson(const json& j, DevSocialTokenRequest& r) {
   Fields f(j);
   f.text("subject", r.subject);
   f.text("name", r.name, false);
+  return f.error();
+}
+
+// ---- coins ----
+json toJson(const CoinsResponse& r) { return {{"coins", r.coins}}; }
+std::optional<Error> fromJson(const json& j, CoinsResponse& r) {
+  Fields f(j);
+  f.integer("coins", r.coins);
+  return f.error();
+}
+
+json toJson(const WheelSpinResponse& r) {
+  return {{"sector", r.sector},
+          {"prize", r.prize},
+          {"coins", r.coins},
+          {"lastFreeTime", r.lastFreeTime},
+          {"secondsToFreeSpin", r.secondsToFreeSpin}};
+}
+std::optional<Error> fromJson(const json& j, WheelSpinResponse& r) {
+  Fields f(j);
+  f.integer("sector", r.sector);
+  f.integer("prize", r.prize);
+  f.integer("coins", r.coins);
+  f.text("lastFreeTime", r.lastFreeTime);
+  f.integer("secondsToFreeSpin", r.secondsToFreeSpin);
+  return f.error();
+}
+
+json toJson(const AdvertTicketResponse& r) {
+  return {{"ticket", r.ticket}, {"redeemableAt", r.redeemableAt}};
+}
+std::optional<Error> fromJson(const json& j, AdvertTicketResponse& r) {
+  Fields f(j);
+  f.text("ticket", r.ticket);
+  f.integer("redeemableAt", r.redeemableAt);
+  return f.error();
+}
+
+json toJson(const PackPurchaseResponse& r) { return {{"coins", r.coins}, {"packs", r.packs}}; }
+std::optional<Error> fromJson(const json& j, PackPurchaseResponse& r) {
+  Fields f(j);
+  f.integer("coins", r.coins);
+  f.text("packs", r.packs);
+  return f.error();
+}
+
+json toJson(const InitialCoinsRequest&) { return json::object(); }
+std::optional<Error> fromJson(const json& j, InitialCoinsRequest&) {
+  Fields f(j);
+  return f.error();
+}
+
+json toJson(const WheelSpinRequest& r) { return {{"mode", r.mode}, {"ticket", r.ticket}}; }
+std::optional<Error> fromJson(const json& j, WheelSpinRequest& r) {
+  Fields f(j);
+  f.text("mode", r.mode);
+  f.text("ticket", r.ticket, false);
+  return f.error();
+}
+
+json toJson(const AdvertTicketRequest& r) { return {{"kind", r.kind}}; }
+std::optional<Error> fromJson(const json& j, AdvertTicketRequest& r) {
+  Fields f(j);
+  f.text("kind", r.kind);
+  return f.error();
+}
+
+json toJson(const AdvertRewardRequest& r) { return {{"ticket", r.ticket}}; }
+std::optional<Error> fromJson(const json& j, AdvertRewardRequest& r) {
+  Fields f(j);
+  f.text("ticket", r.ticket);
+  return f.error();
+}
+
+json toJson(const PackPurchaseRequest& r) { return {{"kind", r.kind}, {"index", r.index}}; }
+std::optional<Error> fromJson(const json& j, PackPurchaseRequest& r) {
+  Fields f(j);
+  f.text("kind", r.kind);
+  f.integer("index", r.index);
+  return f.error();
+}
+
+json toJson(const NamePhraseRequest& r) { return {{"phrase", r.phrase}}; }
+std::optional<Error> fromJson(const json& j, NamePhraseRequest& r) {
+  Fields f(j);
+  f.text("phrase", r.phrase);
+  return f.error();
+}
+
+// ---- match records ----
+json toJson(const MatchRecordsResponse& r) { return {{"records", r.records}}; }
+std::optional<Error> fromJson(const json& j, MatchRecordsResponse& r) {
+  Fields f(j);
+  if (const json* list = f.array("records")) {
+    for (const auto& one : *list) {
+      if (!one.is_string()) {
+        f.wrongType("records", "an array of strings");
+        break;
+      }
+      r.records.push_back(one.get<std::string>());
+    }
+  }
+  return f.error();
+}
+
+json toJson(const MatchRecordsRequest& r) { return {{"limit", r.limit}}; }
+std::optional<Error> fromJson(const json& j, MatchRecordsRequest& r) {
+  Fields f(j);
+  f.integer("limit", r.limit, false);
   return f.error();
 }
 

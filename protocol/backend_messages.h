@@ -34,6 +34,8 @@ enum class Errc : std::uint8_t {
   RouteNotFound,          // 404
   RateLimited,            // 429
   ServiceUnavailable,     // 503 storage or mail failure; nothing was acknowledged
+  NotEnoughCoins,         // 409 the balance does not cover a price
+  AlreadyUsed,            // 409 a reward ticket paid before, a pack owned, initial coins given
 };
 const char* toString(Errc code);
 bool fromString(const std::string& name, Errc& code);
@@ -126,6 +128,7 @@ struct ResetPasswordRequest {
 // are never unlinked, only taken over, so this is true at most once per identity.
 struct LinkSocialResponse {
   bool firstLink = false;
+  std::int64_t coins = -1;  // the balance after the link (its reward paid once); -1: not read
 };
 struct LinkSocialRequest {
   static constexpr const char* kPath = "/v1/account/link-social";
@@ -190,6 +193,86 @@ struct DevSocialTokenRequest {
   using Response = DevSocialTokenResponse;
   std::string subject;
   std::string name;
+};
+
+// ---- coins, kept by the server -------------------------------------------------------------
+
+struct CoinsResponse {
+  std::int64_t coins = 0;  // the balance after the operation
+};
+struct WheelSpinResponse {
+  std::int64_t sector = 0;  // in wheel order (rules/economy_tables.h)
+  std::int64_t prize = 0;
+  std::int64_t coins = 0;
+  std::string lastFreeTime;  // "FortuneWheelLastFreeTime": ticks of the server's clock (UTC)
+  std::int64_t secondsToFreeSpin = 0;
+};
+struct AdvertTicketResponse {
+  std::string ticket;
+  std::int64_t redeemableAt = 0;  // Unix seconds: the advert's full length after issue
+};
+struct PackPurchaseResponse {
+  std::int64_t coins = 0;
+  std::string packs;  // the pack list after the purchase ("Chats" or "Emoji")
+};
+
+// A new account's starting coins (also given at account creation); once per account.
+struct InitialCoinsRequest {
+  static constexpr const char* kPath = "/v1/coins/initial";
+  static constexpr bool kNeedsTicket = true;
+  using Response = CoinsResponse;
+};
+// mode "free" (once per free period), "paid" (costs the spin price) or "advert" (with the
+// ticket of a watched advert of kind "spin"). The server draws the sector.
+struct WheelSpinRequest {
+  static constexpr const char* kPath = "/v1/coins/wheel-spin";
+  static constexpr bool kNeedsTicket = true;
+  using Response = WheelSpinResponse;
+  std::string mode;
+  std::string ticket;  // mode "advert" only
+};
+// Asked when a rewarded advert starts; kind "coins" or "spin".
+struct AdvertTicketRequest {
+  static constexpr const char* kPath = "/v1/coins/advert-ticket";
+  static constexpr bool kNeedsTicket = true;
+  using Response = AdvertTicketResponse;
+  std::string kind;
+};
+// Pays a "coins" ticket once, from its redeemableAt on.
+struct AdvertRewardRequest {
+  static constexpr const char* kPath = "/v1/coins/advert-reward";
+  static constexpr bool kNeedsTicket = true;
+  using Response = CoinsResponse;
+  std::string ticket;
+};
+// kind "chat" or "emoji"; the server's price.
+struct PackPurchaseRequest {
+  static constexpr const char* kPath = "/v1/coins/buy-pack";
+  static constexpr bool kNeedsTicket = true;
+  using Response = PackPurchaseResponse;
+  std::string kind;
+  std::int64_t index = 0;
+};
+// The nickname phrase that pays coins, where the server's setting turns it on.
+struct NamePhraseRequest {
+  static constexpr const char* kPath = "/v1/coins/name-phrase";
+  static constexpr bool kNeedsTicket = true;
+  using Response = CoinsResponse;
+  std::string phrase;
+};
+
+// ---- match records ---------------------------------------------------------------------------
+
+struct MatchRecordsResponse {
+  // Each record as JSON text (the format of docs/fair-play.md), newest first.
+  std::vector<std::string> records;
+};
+// The records of the caller's own matches.
+struct MatchRecordsRequest {
+  static constexpr const char* kPath = "/v1/matches/mine";
+  static constexpr bool kNeedsTicket = true;
+  using Response = MatchRecordsResponse;
+  std::int64_t limit = 20;
 };
 
 }  // namespace zx::protocol::backend

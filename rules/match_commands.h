@@ -28,6 +28,11 @@ enum class EventCode : uint8_t {
   AddFriend = 177,
   FinishedGame = 178,
   ReadyToPlay = 179,
+  // A refereed match deals the dice (dice_seed.h): the current player's device asks for its
+  // throw (int: its player index) and the server raises the DiceRoll to every device, itself as
+  // sender (actor 0); after the match the server reveals the seed (text: 64 hex digits).
+  ThrowRequest = 180,
+  SeedRevealed = 181,
   FriendButtonPressed = 192,  // raised by the friends screens; nobody handles it
   MatchScreenStarted = 198,   // raised once by the match screen at its start; nobody handles it
 };

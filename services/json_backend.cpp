@@ -125,7 +125,7 @@ void JsonBackend::linkSocialAccount(const std::string& accessToken, bool forceLi
   call(
       bk::LinkSocialRequest{accessToken, forceLink},
       [done = std::move(done)](JsonBackend&, const bk::LinkSocialResponse& r) {
-        if (done) done(LinkResult{r.firstLink});
+        if (done) done(LinkResult{r.firstLink, r.coins});
       },
       std::move(failed));
 }
@@ -187,6 +187,62 @@ void JsonBackend::getRealtimeToken(const std::string& appId,
         if (done) done(r.token);
       },
       std::move(failed));
+}
+
+namespace {
+auto coinsOnly(std::function<void(int64_t)> done) {
+  return [done = std::move(done)](JsonBackend&, const bk::CoinsResponse& r) {
+    if (done) done(r.coins);
+  };
+}
+}  // namespace
+
+void JsonBackend::initialCoins(std::function<void(int64_t coins)> done, BackendFailed failed) {
+  call(bk::InitialCoinsRequest{}, coinsOnly(std::move(done)), std::move(failed));
+}
+
+void JsonBackend::spinWheel(const std::string& mode, const std::string& ticket,
+                            std::function<void(const WheelResult&)> done, BackendFailed failed) {
+  call(
+      bk::WheelSpinRequest{mode, ticket},
+      [done = std::move(done)](JsonBackend&, const bk::WheelSpinResponse& r) {
+        if (done)
+          done(WheelResult{static_cast<int>(r.sector), r.prize, r.coins, r.lastFreeTime,
+                           r.secondsToFreeSpin});
+      },
+      std::move(failed));
+}
+
+void JsonBackend::advertTicket(const std::string& kind,
+                               std::function<void(const RewardTicket&)> done,
+                               BackendFailed failed) {
+  call(
+      bk::AdvertTicketRequest{kind},
+      [done = std::move(done)](JsonBackend&, const bk::AdvertTicketResponse& r) {
+        if (done) done(RewardTicket{r.ticket, r.redeemableAt});
+      },
+      std::move(failed));
+}
+
+void JsonBackend::redeemAdvertTicket(const std::string& ticket,
+                                     std::function<void(int64_t coins)> done,
+                                     BackendFailed failed) {
+  call(bk::AdvertRewardRequest{ticket}, coinsOnly(std::move(done)), std::move(failed));
+}
+
+void JsonBackend::buyPack(const std::string& kind, int index,
+                          std::function<void(const PackResult&)> done, BackendFailed failed) {
+  call(
+      bk::PackPurchaseRequest{kind, index},
+      [done = std::move(done)](JsonBackend&, const bk::PackPurchaseResponse& r) {
+        if (done) done(PackResult{r.coins, r.packs});
+      },
+      std::move(failed));
+}
+
+void JsonBackend::submitNamePhrase(const std::string& phrase,
+                                   std::function<void(int64_t coins)> done, BackendFailed failed) {
+  call(bk::NamePhraseRequest{phrase}, coinsOnly(std::move(done)), std::move(failed));
 }
 
 }  // namespace zx::services

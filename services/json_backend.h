@@ -54,6 +54,17 @@ class JsonBackend final : public Backend, public std::enable_shared_from_this<Js
   void getRealtimeToken(const std::string& appId,
                         std::function<void(const std::string& token)> done,
                         BackendFailed failed) override;
+  void initialCoins(std::function<void(int64_t coins)> done, BackendFailed failed) override;
+  void spinWheel(const std::string& mode, const std::string& ticket,
+                 std::function<void(const WheelResult&)> done, BackendFailed failed) override;
+  void advertTicket(const std::string& kind, std::function<void(const RewardTicket&)> done,
+                    BackendFailed failed) override;
+  void redeemAdvertTicket(const std::string& ticket, std::function<void(int64_t coins)> done,
+                          BackendFailed failed) override;
+  void buyPack(const std::string& kind, int index, std::function<void(const PackResult&)> done,
+               BackendFailed failed) override;
+  void submitNamePhrase(const std::string& phrase, std::function<void(int64_t coins)> done,
+                        BackendFailed failed) override;
   const std::string& playerId() const override { return playerId_; }
 
   // The title set at login (the server serves one title; kept for logs).

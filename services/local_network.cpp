@@ -66,12 +66,23 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     };
   }
 
+  // Match seeds drawn from the network's seed too, so a run replays the same throws.
+  static std::function<rules::DiceSeed()> seededDice(std::uint64_t seed) {
+    auto source = std::make_shared<std::mt19937_64>(seed ^ 0xd1b54a32d192ed03ull);
+    return [source] {
+      rules::DiceSeed out;
+      for (auto& b : out.bytes) b = static_cast<std::uint8_t>((*source)() >> 56);
+      return out;
+    };
+  }
+
   explicit Impl(LocalNetworkConfig cfg) : config(std::move(cfg)), rng(config.seed) {
     auto& s = config.settings;
     if (s.realtime.tokenSecret.empty()) s.realtime.tokenSecret = server::randomHex(32);
     if (s.accounts.devSocialSecret.empty()) s.accounts.devSocialSecret = server::randomHex(32);
     server::fastHashingForTests(s.accounts);
     if (!s.accounts.playerIdSource) s.accounts.playerIdSource = seededPlayerIds(config.seed);
+    if (!s.realtime.diceSeedSource) s.realtime.diceSeedSource = seededDice(config.seed);
     if (auto problem = server::checkSettings(s)) spdlog::error("local network: {}", *problem);
     core = std::make_unique<server::ServerCore>(
         s, store, mailer, [this] { return config.epochAtZero + static_cast<std::int64_t>(now); });

@@ -29,6 +29,13 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
     batch.turns += r.turns;
     batch.events += r.events;
     batch.virtualSeconds += r.virtualSeconds;
+    batch.refereed += r.refereed;
+    batch.refusedMoves += r.refusedMoves;
+    batch.seedsVerified += r.seedsVerified;
+    batch.seedsRefuted += r.seedsRefuted;
+    batch.refereeTurns += r.refereeTurns;
+    batch.refereeDesyncs += r.refereeDesyncs;
+    batch.refereeSeconds += r.refereeSeconds;
     signature.addMatch(r.turnHashes);
   }
   batch.signature = signature.hex();

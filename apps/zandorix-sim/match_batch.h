@@ -14,6 +14,12 @@ struct MatchBatch {
   std::vector<MatchRoomResult> results;  // in match order
   int finished = 0, desyncs = 0;
   long turns = 0, events = 0;
+  int refereed = 0;       // matches the server's referee followed
+  long refusedMoves = 0;  // turn commands it refused
+  int seedsVerified = 0, seedsRefuted = 0;
+  long refereeTurns = 0;
+  int refereeDesyncs = 0;
+  double refereeSeconds = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;  // the whole run, real time
   std::string signature;   // BenchSignature over the matches in order

@@ -24,6 +24,7 @@
 #include "platform/backend.h"
 #include "platform/room.h"
 #include "real_time_pace.h"
+#include "server/core/match_record.h"
 #include "services/local_network.h"
 #include "services/services.h"
 
@@ -363,6 +364,7 @@ class Room {
       } else if (GameGUIController* gui = p.gui()) {
         lists.push_back(&gui->turnHashes);
         owners.push_back("phone" + std::to_string(i));
+        if (!gui->revealedSeed.empty()) (gui->diceVerified ? r.seedsVerified : r.seedsRefuted) += 1;
       }
     }
     size_t longest = 0;
@@ -386,6 +388,31 @@ class Room {
       r.desyncs += differ;
     }
     r.virtualSeconds = runtime_.now();
+    if (net_) {
+      const auto rooms = net_->core().rooms().stats();
+      r.refereed = rooms.matchesRefereed > 0;
+      r.refusedMoves = static_cast<long>(rooms.movesRefused);
+      r.refereeSeconds = static_cast<double>(rooms.refereeNanos) * 1e-9;
+      compareWithReferee(r, lists);
+    }
+  }
+
+  // The referee's board at every turn start, from the match's record, against the phones':
+  // a turn where the referee's hash differs from a phone's counts as a referee desync.
+  void compareWithReferee(MatchRoomResult& r,
+                          const std::vector<const std::vector<uint64_t>*>& lists) {
+    auto kept = net_->store().matchesOf(phones_[0].playerId, 1);
+    if (!kept.ok() || kept.value.empty()) return;
+    std::string why;
+    auto record = server::parseMatchRecord(kept.value.front().record, why);
+    if (!record) return;
+    r.refereeTurns = static_cast<int>(record->turnHashes.size());
+    for (auto* phone : lists)
+      for (size_t t = 0; t < record->turnHashes.size() && t < phone->size(); ++t)
+        if ((*phone)[t] != record->turnHashes[t]) {
+          ++r.refereeDesyncs;
+          break;
+        }
   }
 
   MatchRoomConfig config_;

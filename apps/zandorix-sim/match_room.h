@@ -57,6 +57,14 @@ struct MatchRoomResult {
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
   std::string failure;               // why it did not start or finish
   std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
+  // The server's referee (in-memory network only; over a server these stay 0).
+  bool refereed = false;
+  int seedsVerified = 0;   // phones that checked the revealed seed against every throw they saw
+  int seedsRefuted = 0;    // phones whose check failed
+  int refereeTurns = 0;    // turns in the referee's record of the match
+  int refereeDesyncs = 0;  // phones whose board differed from the referee's at some turn
+  long refusedMoves = 0;
+  double refereeSeconds = 0;  // time the referee took
 };
 
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config);

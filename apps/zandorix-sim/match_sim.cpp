@@ -32,7 +32,11 @@ constexpr const char* kUsage =
     "[--verbose]\n"
     "                    [--server ws://HOST:PORT [--time-scale X] [--rooms N]]\n"
     "  Plays N online matches (match m seeded with S * 1000003 + m) and prints one JSON line:\n"
-    "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s\n"
+    "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s,\n"
+    "  refereed, refused_moves, referee_s and referee_us_per_event (the server's referee, on the\n"
+    "  in-memory network; events are those the phones received), seeds_verified and\n"
+    "  seeds_refuted (phones that checked the revealed dice seed against every throw),\n"
+    "  referee_turns and referee_desyncs (phones whose board differed from the referee's)\n"
     "  and signature: FNV-1a 64 over each match in order, its turn count then the board hash\n"
     "  after every turn (8 bytes each, least significant first) of the phone that saw the\n"
     "  most turns. On the in-memory network a seed and configuration always give the same\n"
@@ -124,8 +128,17 @@ int runMatchSim(int argc, char** argv) {
   std::printf(
       "{\"matches\":%d,\"finished\":%d,\"desyncs\":%d,\"turns\":%ld,\"events\":%ld,\"virtual_s\":%."
       "1f,"
-      "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\"}\n",
+      "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\",\"refereed\":%d,"
+      "\"refused_moves\":%ld,\"referee_s\":%.6f,\"referee_us_per_event\":%.3f,"
+      "\"seeds_verified\":%d,\"seeds_refuted\":%d,\"referee_turns\":%ld,"
+      "\"referee_desyncs\":%d}\n",
       matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
-      wall > 0 ? matches / wall : 0.0, batch.signature.c_str());
-  return batch.finished == matches && batch.desyncs == 0 ? 0 : 1;
+      wall > 0 ? matches / wall : 0.0, batch.signature.c_str(), batch.refereed, batch.refusedMoves,
+      batch.refereeSeconds,
+      batch.events > 0 ? batch.refereeSeconds * 1e6 / static_cast<double>(batch.events) : 0.0,
+      batch.seedsVerified, batch.seedsRefuted, batch.refereeTurns, batch.refereeDesyncs);
+  return batch.finished == matches && batch.desyncs == 0 && batch.refusedMoves == 0 &&
+                 batch.seedsRefuted == 0 && batch.refereeDesyncs == 0
+             ? 0
+             : 1;
 }

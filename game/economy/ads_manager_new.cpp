@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "game/config/prefs_keys.h"
 #include "game/match/match_hooks.h"
@@ -113,8 +114,27 @@ void AdsManager_new::showRewarded(RewardPurpose purpose) {
     return;
   }
   purpose_ = purpose;
+  askTicket(purpose);
   ads->show(AdKind::Rewarded, rewarded_AdUnitId);
 }
+
+void AdsManager_new::askTicket(RewardPurpose purpose) {
+  reward_ = Reward{++videos_, RewardPurpose::None, {}};
+  const int video = videos_;
+  Ref<AdsManager_new> self = this;
+  profile::startRewardedAdvert(
+      purpose == RewardPurpose::Coins ? "coins" : "spin",
+      [self, video](const RewardTicket& t) {
+        if (!self || self->reward_.video != video) return;
+        self->reward_.ticket = t.ticket;
+        self->settleReward();
+      },
+      [video](const BackendError& e) {
+        spdlog::warn("ads: no reward ticket for video {} ({}); it will pay nothing", video, e.code);
+      });
+}
+
+std::string AdsManager_new::takeSpinTicket() { return std::exchange(spinTicket_, {}); }
 
 bool AdsManager_new::IsRewardedVideoAvailable() const {
   AdsClient* ads = client();
@@ -173,24 +193,50 @@ void AdsManager_new::onAdHidden(AdKind kind, const std::string&) {
 void AdsManager_new::onRewardReceived(const std::string&) {
   const RewardPurpose purpose = purpose_;
   purpose_ = RewardPurpose::None;
-  switch (purpose) {
-    case RewardPurpose::Coins:
-      payCoins();
-      CompleteRewardedAdToEarnCoins.raise();
-      return;
-    case RewardPurpose::Spin:
-      CompleteRewardedAdToEarnSpin.raise();
-      return;
-    case RewardPurpose::None:
-      spdlog::warn("ads: a reward arrived for no video this device showed; nothing paid");
-      return;
+  if (purpose == RewardPurpose::None) {
+    spdlog::warn("ads: a reward arrived for no video this device showed; nothing paid");
+    return;
   }
+  if (purpose == RewardPurpose::Coins) {
+    Preferences& prefs = device().prefs();
+    prefs.setInt(PrefsKeys::RewardedWatched, prefs.getInt(PrefsKeys::RewardedWatched, 0) + 1);
+  }
+  reward_.earned = purpose;
+  settleReward();
 }
 
-void AdsManager_new::payCoins() {
-  Preferences& prefs = device().prefs();
-  prefs.setInt(PrefsKeys::RewardedWatched, prefs.getInt(PrefsKeys::RewardedWatched, 0) + 1);
-  profile::addCoinsRequest(WATCH_AD_COINS);
+// Once the video is watched and its ticket known: coins are redeemed, a spin goes to the wheel.
+void AdsManager_new::settleReward() {
+  if (reward_.earned == RewardPurpose::None || reward_.ticket.empty()) return;
+  const RewardPurpose earned = std::exchange(reward_.earned, RewardPurpose::None);
+  std::string ticket = std::exchange(reward_.ticket, {});
+  if (earned == RewardPurpose::Spin) {
+    spinTicket_ = std::move(ticket);
+    CompleteRewardedAdToEarnSpin.raise();
+    return;
+  }
+  redeemCoins(ticket, 1);
+}
+
+void AdsManager_new::redeemCoins(const std::string& ticket, int attempt) {
+  Ref<AdsManager_new> self = this;
+  profile::redeemAdvertTicket(
+      ticket,
+      [self](int64_t coins) {
+        spdlog::info("ads: coins video paid; balance {}", coins);
+        if (self) self->CompleteRewardedAdToEarnCoins.raise();
+      },
+      [self, ticket, attempt](const BackendError& e) {
+        // The backend pays only after the advert's full length on its own clock, which a
+        // shorter video (or a clock apart) may not have reached yet: asked again a few times.
+        if (self && e.code == "Forbidden" && attempt < RedeemAttempts) {
+          self->after(RedeemRetrySeconds, [self, ticket, attempt] {
+            if (self) self->redeemCoins(ticket, attempt + 1);
+          });
+          return;
+        }
+        spdlog::warn("ads: the coins video's ticket was refused ({}); nothing paid", e.code);
+      });
 }
 
 }  // namespace zx::economy

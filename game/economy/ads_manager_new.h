@@ -8,6 +8,10 @@
 // What a video was started for is set with each show and cleared when it closes or fails, so a
 // video closed early pays nothing and leaves nothing behind for the next one. A second
 // controller on the same device removes itself at once.
+//
+// The backend pays: each video asks it for a one-time reward ticket when it starts; a coins
+// video's ticket is redeemed once the video has been watched to the end (and not before the
+// backend's own length for it), a wheel video's ticket is handed to the wheel's spin.
 
 #include <functional>
 #include <string>
@@ -48,6 +52,9 @@ class AdsManager_new : public Component, public AdsListener {
   static constexpr int WATCH_AD_XP = 200;
   static constexpr int MaxRetryExponent = 6;
   static constexpr float NotReadyReloadSeconds = 3.0f;
+  // A coins ticket the backend finds too early is offered again this often, this many times.
+  static constexpr float RedeemRetrySeconds = 5.0f;
+  static constexpr int RedeemAttempts = 5;
   // The banner shows on the menu only: on the boards it would cover their bottom controls.
   static constexpr const char* BannerScreen = "MenuScene";
 
@@ -59,8 +66,8 @@ class AdsManager_new : public Component, public AdsListener {
   // Seconds before the next load after `attempt` failures in a row: 2^min(6, attempt).
   static float retryDelaySeconds(int attempt);
 
-  // Raised when a video started for the wheel pays out; CompleteRewardedAdToEarnCoins is raised
-  // after the coins of a coins video were credited.
+  // Raised when a video started for the wheel pays out (its ticket: takeSpinTicket());
+  // CompleteRewardedAdToEarnCoins is raised after the backend credited a coins video.
   AdEvent CompleteRewardedAdToEarnCoins, CompleteRewardedAdToEarnSpin;
 
   // Configuration of the advertising account.
@@ -76,6 +83,8 @@ class AdsManager_new : public Component, public AdsListener {
   void showRewardedVideoForCoins();
   void showRewardedVideoForTurnWheel();
   bool IsRewardedVideoAvailable() const;
+  // The ticket of the last wheel video watched to the end, handed over once ("" when none).
+  std::string takeSpinTicket();
   bool IsInterstitialAvailable() const;
   // The match screen when it starts, and every banner load.
   void hideAd();
@@ -104,11 +113,22 @@ class AdsManager_new : public Component, public AdsListener {
   void loadRewardedAd();
   void scheduleLoad(AdKind kind, float seconds);
   void showRewarded(RewardPurpose purpose);
-  void payCoins();
+  void askTicket(RewardPurpose purpose);
+  void settleReward();
+  void redeemCoins(const std::string& ticket, int attempt);
 
   int interstitial_retryAttempt = 0;
   int rewarded_retryAttempt = 0;
   RewardPurpose purpose_ = RewardPurpose::None;
+  // The reward of the video now or last shown: its ticket arrives asynchronously and may come
+  // after the video was watched (then `earned` waits for it).
+  struct Reward {
+    int video = 0;  // which show it belongs to
+    RewardPurpose earned = RewardPurpose::None;
+    std::string ticket;
+  } reward_;
+  int videos_ = 0;
+  std::string spinTicket_;
   bool owner_ = false;  // this is the device's controller (not a duplicate removing itself)
   bool listening_ = false;
   bool bannerLoaded_ = false;

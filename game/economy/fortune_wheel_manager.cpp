@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "game/config/coin_text.h"
 #include "game/config/prefs_keys.h"
@@ -65,8 +66,8 @@ int64_t FortuneWheelManager::lastFreeTicks() const {
 
 void FortuneWheelManager::storeLastFreeTicks(int64_t ticks) {
   const std::string text = std::to_string(ticks);
+  // The backend's copy is its own: written by its free spins only.
   device().prefs().setString(LAST_FREE_TURN_TIME_NAME, text);
-  myData().UpdateUserData({{MyPlayerData::FortuneWheelLastFreeKey, text}});
 }
 
 AdsManager_new* FortuneWheelManager::ads() const { return AdsManager_new::instance(device()); }
@@ -272,12 +273,7 @@ void FortuneWheelManager::PaidTurnWheelButtonClick() {
     showMessageDialog(NotEnoughCoinsText);
     return;
   }
-  const int cost = TurnCost;
-  changeProfile({{MyPlayerData::CoinsKey, std::to_string(myData().GetCoins() - cost)}}, {},
-                [](const BackendError&) { showMessageDialog(PurchaseFailedText); });
   TurnWheel(false);
-  ++turnwheelcount;
-  writeCounters();
   DisablePaidTurnButton();
 }
 
@@ -302,6 +298,7 @@ void FortuneWheelManager::OnCompleteRewarededToEarnSpin() {
                                                  : WheelRewardAdsCount) +
       1;
   prefs.setInt(PrefsKeys::WheelRewardedAds, WheelRewardAdsCount);
+  if (auto* a = ads()) spinTicket_ = a->takeSpinTicket();
   _isFreeTurnAvailable = true;
   disablewatchad();
   DisablePaidTurnButton();
@@ -311,17 +308,53 @@ void FortuneWheelManager::OnCompleteRewarededToEarnSpin() {
 
 // --- the turn -----------------------------------------------------------------------------------
 
+// The backend draws the sector and books the spin (its cost and its prize); the wheel turns to
+// the sector it answers with. Until then no button takes a press.
 void FortuneWheelManager::TurnWheel(bool isFree) {
   if (Sectors.empty()) {
     spdlog::warn("wheel: no sectors; nothing to turn");
     return;
   }
+  if (_isStarted || _isAsking) return;
+  const std::string ticket = isFree ? std::exchange(spinTicket_, {}) : std::string();
+  const std::string mode = !isFree ? "paid" : ticket.empty() ? "free" : "advert";
+  _isAsking = true;
+  disableallbuttons();
+  askSpin(mode, ticket, 1);
+}
+
+void FortuneWheelManager::askSpin(const std::string& mode, const std::string& ticket, int attempt) {
+  Ref<FortuneWheelManager> self = this;
+  profile::spinWheel(
+      mode, ticket,
+      [self, mode](const WheelResult& r) {
+        if (self) self->startTurn(mode != "paid", r.sector);
+      },
+      [self, mode, ticket, attempt](const BackendError& e) {
+        if (!self) return;
+        // A video's ticket spins only after the advert's full length on the backend's clock,
+        // which a shorter video may not have reached: asked again a few times.
+        if (mode == "advert" && e.code == "Forbidden" && attempt < AdsManager_new::RedeemAttempts) {
+          self->after(AdsManager_new::RedeemRetrySeconds, [self, mode, ticket, attempt] {
+            if (self) self->askSpin(mode, ticket, attempt + 1);
+          });
+          return;
+        }
+        self->spinRefused(mode, e);
+      });
+}
+
+void FortuneWheelManager::startTurn(bool isFree, int sector) {
+  _isAsking = false;
+  if (sector < 0 || static_cast<size_t>(sector) >= Sectors.size()) {
+    spdlog::warn("wheel: the backend drew sector {} of {}; nothing to turn to", sector,
+                 Sectors.size());
+    ShowTurnButtons();
+    return;
+  }
   _currentLerpRotationTime = 0;
   const auto angles = wheel::sectorAngles(static_cast<int>(Sectors.size()));
-  std::vector<int> weights;
-  for (const auto& s : Sectors) weights.push_back(s.Probability);
-  const int r = device().random().range(1, wheel::totalWeight(weights));
-  _finalSectorIndex = wheel::winningSector(weights, r);
+  _finalSectorIndex = sector;
   _finalAngle =
       static_cast<float>(angles[static_cast<size_t>(_finalSectorIndex)] + FullTurnsDegrees);
   _isStarted = true;
@@ -330,11 +363,27 @@ void FortuneWheelManager::TurnWheel(bool isFree) {
     storeLastFreeTicks(nowTicks());
     SetNextFreeTime();
   } else {
+    ++turnwheelcount;
+    writeCounters();
     _currentCoinsAmount -= TurnCost;
     showDelta("-" + std::to_string(TurnCost));
     startDeltaHiding();
     startCounterAnimation();
   }
+  disableallbuttons();
+}
+
+// Nothing was booked: a paid spin keeps its allowance, a free one stays free (a video's ticket
+// is spent either way).
+void FortuneWheelManager::spinRefused(const std::string& mode, const BackendError& e) {
+  _isAsking = false;
+  if (mode == "paid")
+    showMessageDialog(e.code == "NotEnoughCoins" ? NotEnoughCoinsText : PurchaseFailedText);
+  else
+    showMessageDialog(SpinFailedText);
+  if (mode == "free") _isFreeTurnAvailable = true;
+  if (mode == "advert") _isFreeTurnAvailable = false;
+  ShowTurnButtons();
 }
 
 void FortuneWheelManager::advanceTurn(float dt) {

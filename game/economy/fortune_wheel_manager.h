@@ -8,14 +8,16 @@
 //   free spin then lies in the future) starts the period again from now;
 // - the wheel's coin counter starts from the player's balance;
 // - opening the wheel leaves the notification setting alone;
-// - a paid spin the coins do not cover shows the message dialog and charges nothing; a paid spin
-//   the backend refuses puts the coins back.
+// - a paid spin the coins do not cover shows the message dialog and charges nothing;
+// - the backend draws the sector and books the cost and the prize: the wheel waits for its answer
+//   and then turns to the sector it drew; a spin it refuses books nothing and says so.
 
 #include <cstdint>
 #include <vector>
 
 #include "game/economy/ads_manager_new.h"
 #include "game/economy/fortune_wheel_sector.h"
+#include "platform/backend.h"
 #include "platform/engine.h"
 
 namespace zx::economy {
@@ -83,6 +85,7 @@ class FortuneWheelManager : public Component {
   // Tests and the scene dump.
   bool isFreeTurnAvailable() const { return _isFreeTurnAvailable; }
   bool isTurning() const { return _isStarted; }
+  bool isAsking() const { return _isAsking; }
   float finalAngle() const { return _finalAngle; }
   int finalSectorIndex() const { return _finalSectorIndex; }
   int currentCoinsAmount() const { return _currentCoinsAmount; }
@@ -96,6 +99,9 @@ class FortuneWheelManager : public Component {
 
  private:
   void TurnWheel(bool isFree);
+  void askSpin(const std::string& mode, const std::string& ticket, int attempt);
+  void startTurn(bool isFree, int sector);
+  void spinRefused(const std::string& mode, const BackendError& e);
   void advanceTurn(float dt);
   void finishTurn();
   void startDeltaHiding();
@@ -110,6 +116,8 @@ class FortuneWheelManager : public Component {
 
   bool _isFreeTurnAvailable = false;
   bool _isStarted = false;
+  bool _isAsking = false;   // a spin waits for the backend's draw
+  std::string spinTicket_;  // the video spin's reward ticket, until spent
   float _finalAngle = 0, _startAngle = 0;
   float _currentLerpRotationTime = 0;
   int _finalSectorIndex = -1;

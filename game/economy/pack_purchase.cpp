@@ -7,6 +7,7 @@
 #include "game/economy/profile_change.h"
 #include "game/session/game_manager.h"
 #include "game/session/pack_list.h"
+#include "game/session/profile_requests.h"
 
 namespace zx::economy {
 
@@ -35,15 +36,15 @@ PurchaseStart buyPack(PackKind kind, int index, int price, std::function<void(bo
     showMessageDialog(NotEnoughCoinsText);
     return PurchaseStart::NotEnoughCoins;
   }
-  const int coins = GameManager::Instance().myPlayerData.GetCoins();
-  changeProfile(
-      {{MyPlayerData::CoinsKey, std::to_string(coins - price)},
-       {listKey(kind), list + packListItem(index)}},
-      [done] {
+  // The backend charges its own price and answers with the balance and the pack list, both
+  // taken at once; a refusal changes neither.
+  profile::buyPack(
+      kind == PackKind::Chat ? "chat" : "emoji", index,
+      [done](const PackResult&) {
         if (done) done(true);
       },
-      [done](const BackendError&) {
-        showMessageDialog(PurchaseFailedText);
+      [done](const BackendError& e) {
+        showMessageDialog(e.code == "NotEnoughCoins" ? NotEnoughCoinsText : PurchaseFailedText);
         if (done) done(false);
       });
   return PurchaseStart::Sent;

@@ -151,10 +151,17 @@ void GameGUIController::applyColours() {
 void GameGUIController::chargeStake() {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
+  // The server charges the stake of a refereed table itself; the balance shows it at once (the
+  // menu checked the stake; a balance that changed meanwhile still never goes below 0).
+  showCoins(std::max(0, data.GetCoins() - gm.payoutCoins));
   data.UpdateUserData(
-      // The menu checked the stake; a balance that changed meanwhile still never goes below 0.
-      {{MyPlayerData::CoinsKey, std::to_string(std::max(0, data.GetCoins() - gm.payoutCoins))},
-       {MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+      {{MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
+}
+
+void GameGUIController::showCoins(int coins) {
+  auto& data = GameManager::Instance().myPlayerData;
+  if (data.hasKey(MyPlayerData::CoinsKey))
+    data.SetBackendValue(MyPlayerData::CoinsKey, std::to_string(coins));
 }
 
 void GameGUIController::buildSeats() {

@@ -131,6 +131,16 @@ class GameGUIController : public Component, public RoomListener {
   // Every event this device raises goes out through here.
   MatchOutbox& outbox() { return outbox_; }
 
+  // --- dice dealt by the server: at a refereed table (the room shows the seed's hash "sh") a
+  // throw is asked for, and only a throw the server sends counts.
+  bool serverDealsDice() const;
+  // The local throw there: false, sending nothing, when the rules refuse it now.
+  bool askForThrow();
+  // After the match: the seed the server revealed, and whether it matched the hash shown before
+  // play and reproduced every throw this device saw.
+  std::string revealedSeed;
+  bool diceVerified = false;
+
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
   void onMemberLeft(const RoomMember& member) override;
@@ -149,6 +159,8 @@ class GameGUIController : public Component, public RoomListener {
   void seatPlayers();
   void applyColours();
   void chargeStake();
+  // Sets the local balance only: the coins are the backend's, which books stake and prizes itself.
+  void showCoins(int coins);
   void computePrizes();
   void waitForPlayersToStart();
   void SetMyTurn();
@@ -167,6 +179,9 @@ class GameGUIController : public Component, public RoomListener {
   bool applyTurnEvent(const HeldEvent& e);
   void receiveChat(uint8_t code, const EventContent& content, int sender);
   void receiveAddFriend(const EventContent& content, int sender);
+  // A throw the server dealt; false when it is none (then the event is judged as any other).
+  bool receiveDealtThrow(const EventContent& content, int sender);
+  void receiveSeed(const EventContent& content, int sender);
   bool canStillReach(int player) const;
   void drainHeld();
   void playerLeft(int player);
@@ -184,6 +199,9 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<bool> notAwaited_;  // by player index: the start no longer waits for them
   std::vector<bool> hasLeft_;     // by player index: their device has left the room
   bool draining_ = false;
+  bool awaitingThrow_ = false;
+  CallHandle throwWait_;
+  std::vector<int> dealtThrows_;  // every throw the server dealt, in order
   CallHandle readyPoll_;
   bool listening_ = false;
 };

@@ -46,6 +46,12 @@ void GameGUIController::onEvent(uint8_t code, const EventContent& content, int s
   if (playerObjects.empty()) return;  // not started yet: nothing here can use it
   switch (static_cast<EventCode>(code)) {
     case EventCode::DiceRoll:
+      if (receiveDealtThrow(content, senderActor)) return;
+      receiveTurnEvent(code, content, senderActor);
+      return;
+    case EventCode::SeedRevealed:
+      receiveSeed(content, senderActor);
+      return;
     case EventCode::PawnMove:
     case EventCode::PawnRemove:
     case EventCode::NextPlayerTurn:

@@ -75,20 +75,19 @@ void GameGUIController::payOut(int place) {
   auto& data = gm.myPlayerData;
   if (place == 1) {
     if (WinSound) device().audio().play(WinSound);
-    MyPlayerData::Changes changes{
-        {MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + firstPlacePrize)},
-        {MyPlayerData::TotalEarningsKey,
-         std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};
+    // The server pays the prizes of a refereed table from the places it saw; shown at once.
+    showCoins(data.GetCoins() + firstPlacePrize);
+    MyPlayerData::Changes changes{{MyPlayerData::TotalEarningsKey,
+                                   std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};
     if (gm.type == MyGameType::TwoPlayer)
       changes[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data.GetTwoPlayerWins() + 1);
     else if (gm.type == MyGameType::FourPlayer)
       changes[MyPlayerData::FourPlayerWinsKey] = std::to_string(data.GetFourPlayerWins() + 1);
     data.UpdateUserData(changes);
   } else if (place == 2) {
-    data.UpdateUserData(
-        {{MyPlayerData::CoinsKey, std::to_string(data.GetCoins() + secondPlacePrize)},
-         {MyPlayerData::TotalEarningsKey,
-          std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
+    showCoins(data.GetCoins() + secondPlacePrize);
+    data.UpdateUserData({{MyPlayerData::TotalEarningsKey,
+                          std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
   }
 }
 

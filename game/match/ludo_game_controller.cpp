@@ -159,6 +159,7 @@ void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
 
 bool LudoGameController::throwLocal(int value) {
   auto* gui = gUIController;
+  if (gui->serverDealsDice()) return gui->askForThrow();
   if (!gui->outbox().send(DiceRoll{value, gui->myIndex})) return false;
   showThrow(value);
   dice[0]->RollDiceStart(value);
@@ -174,6 +175,11 @@ bool LudoGameController::moveLocal(LudoPawnController& pawn) {
   Unhighlight();
   startMove(pawn, true);
   return true;
+}
+
+void LudoGameController::showDealtThrow(int value) {
+  showThrow(value);
+  dice[0]->RollDiceStart(value);
 }
 
 void LudoGameController::showThrow(int value) {

@@ -46,6 +46,8 @@ class LudoGameController : public Component, public IMiniGame {
   // The local player's throw and tap: checked against the match state and raised; false, with
   // nothing shown or sent, when the rules refuse them.
   bool throwLocal(int value);
+  // The local player's throw as the server dealt it.
+  void showDealtThrow(int value);
   bool moveLocal(LudoPawnController& pawn);
 
   // Received events (checked by the match screen).

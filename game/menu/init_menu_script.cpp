@@ -206,7 +206,10 @@ void InitMenuScript::changeUserName() {
   const std::string typed = inputNewName ? inputNewName->text : std::string();
   const std::string& phrase = StaticStrings::addCoinsHackString();
   if (!phrase.empty() && typed == phrase) {
-    profile::addCoinsRequest(1000000);
+    // The backend pays the phrase where its own setting allows it; the balance is its answer.
+    profile::submitNamePhrase(typed, {}, [](const BackendError& e) {
+      spdlog::info("menu: the name phrase pays nothing here ({})", e.code);
+    });
     closeChangeDialog();
     return;
   }

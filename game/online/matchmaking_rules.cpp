@@ -35,6 +35,12 @@ std::optional<int> parseStake(const std::string& text) {
   return v;
 }
 
+std::optional<MyGameMode> parseMode(const std::string& text) {
+  for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master})
+    if (toString(mode) == text) return mode;
+  return std::nullopt;
+}
+
 bool isPrivateCode(const std::string& code) {
   return code.size() == 8 &&
          std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });

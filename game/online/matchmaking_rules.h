@@ -18,6 +18,8 @@ std::optional<int> parseFirstSeat(const std::string& text, int seats);
 int avatarIndexOr0(const std::string& text, int pictures);
 // "pc": a private table's stake, one of the table stakes; nullopt otherwise.
 std::optional<int> parseStake(const std::string& text);
+// "pr": a private table's rule mode by name ("Classic", "Quick", "Master"); nullopt otherwise.
+std::optional<MyGameMode> parseMode(const std::string& text);
 // A private room code: exactly eight decimal digits.
 bool isPrivateCode(const std::string& code);
 

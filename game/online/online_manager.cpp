@@ -135,11 +135,10 @@ void OnlineManager::LinkFacebookAccount(bool force) {
                   {MyPlayerData::PlayerName, gm.nameMy},
                   {MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex}};
         // The backend pays the reward once per social identity, never again after a
-        // switch of user or a takeover.
-        if (result.firstLink)
-          c[MyPlayerData::CoinsKey] = std::to_string(
-              addCoinsClamped(data.GetCoins(), StaticStrings::CoinsForLinkToFacebook));
+        // switch of user or a takeover, and answers with the balance.
         data.UpdateUserData(c);
+        if (result.coins >= 0)
+          data.SetBackendValue(MyPlayerData::CoinsKey, std::to_string(result.coins));
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->device().prefs().setString(PrefsKeys::LoggedType, LoggedTypes::Facebook);
         self->device().prefs().save();

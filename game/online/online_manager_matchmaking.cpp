@@ -27,6 +27,8 @@ const char* const kKey = "m";
 const char* const kBotScript = "bt";
 const char* const kFirstSeat = "fp";
 const char* const kPrivateStake = "pc";
+// The private table's rules, so that the joiners and the server's referee play the creator's.
+const char* const kPrivateMode = "pr";
 const char* const kUnused = "v";
 
 bool isPrivate() { return GameManager::Instance().type == MyGameType::Private; }
@@ -137,7 +139,8 @@ void OnlineManager::CreatePrivateRoom() {
   RoomOptions options;
   options.maxMembers = 4;
   options.lobbyProperties = {kPrivateStake};
-  options.properties = {{kPrivateStake, std::to_string(gm.payoutCoins)}};
+  options.properties = {{kPrivateStake, std::to_string(gm.payoutCoins)},
+                        {kPrivateMode, std::string(toString(gm.mode))}};
   // Out of the lobby's list: the code reaches only those it is shared with.
   options.isVisible = false;
   waitUntilReady(mm_.generation, [this, code, options] {
@@ -221,6 +224,11 @@ void OnlineManager::readRoomProperties() {
     auto stake = pc == props.end() ? std::nullopt : parseStake(pc->second);
     if (!stake) return leaveBadRoom("the private room has no valid stake");
     gm.payoutCoins = *stake;
+    if (auto pr = props.find(kPrivateMode); pr != props.end()) {
+      auto mode = parseMode(pr->second);
+      if (!mode) return leaveBadRoom("the private room has no valid rule mode");
+      gm.mode = *mode;
+    }
   }
 }
 

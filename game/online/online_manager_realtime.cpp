@@ -131,8 +131,11 @@ void OnlineManager::writeProfile(int id, bool isNew, bool fb,
     if (initialise)
       for (auto& [k, v] : MyPlayerData::InitialUserData(fb)) changes[k] = v;
     for (auto& [k, v] : changesFor(existing)) changes[k] = v;
+    // The coins, pack lists and wheel time are the backend's: it refuses a merge of them.
+    std::erase_if(changes, [](const auto& kv) { return MyPlayerData::BackendKeepsKey(kv.first); });
     Backend* b = backend();
     if (!b) return finishAttempt(id, false, true);
+    if (initialise) b->initialCoins({}, logBackendFailure("initial coins"));
     // Also the display name: the friends list finds profiles by it, so it is the player id.
     b->updateDisplayName(backendPlayerId, {}, logBackendFailure("display name"));
     auto next = guarded(id, [then] { then(); });

@@ -10,6 +10,7 @@
 #include "game/scenes/art/art.h"
 #include "game/scenes/economy_windows.h"
 #include "game/scenes/online_widgets.h"
+#include "rules/economy_tables.h"
 
 namespace zx::scenes {
 
@@ -19,13 +20,9 @@ using economy::FortuneWheelManager;
 using economy::FortuneWheelSector;
 using namespace online_ui;
 
-struct SectorPrize {
-  int coins;
-  int weight;
-};
-// In wheel order; the big prizes are the rare ones.
-constexpr SectorPrize kPrizes[] = {{500, 150}, {1000, 130}, {250, 150},  {2000, 100},
-                                   {750, 150}, {5000, 60},  {1500, 110}, {10000, 50}};
+// In wheel order, the backend's own table: it draws the sector and pays its prize, and the wheel
+// shows what it pays.
+constexpr auto& kPrizes = rules::kWheelSectors;
 constexpr float kWheelSize = 760;
 constexpr float kPi = 3.14159265f;
 // Free spins come back after this long.
@@ -35,8 +32,9 @@ void buildSectors(FortuneWheelManager& wheel, SceneObject& circle) {
   const int n = static_cast<int>(std::size(kPrizes));
   for (int k = 0; k < n; ++k) {
     FortuneWheelSector sector;
-    sector.RewardValue = coinText(kPrizes[k].coins);
-    sector.Probability = kPrizes[k].weight;
+    const auto& prize = kPrizes[static_cast<size_t>(k)];
+    sector.RewardValue = coinText(prize.coins);
+    sector.Probability = prize.weight;
     // The middle of sector k lies (360 / n) x (k + 1) degrees clockwise from the top.
     const float degrees = (360.f / n) * (k + 1);
     const float a = degrees * kPi / 180.f, r = kWheelSize * 0.34f;
@@ -46,7 +44,7 @@ void buildSectors(FortuneWheelManager& wheel, SceneObject& circle) {
     label.wrap = false;
     label.object().setRotation(-degrees);  // upright when its sector is under the pointer
     sector.ValueTextObject = &label;
-    const int coins = kPrizes[k].coins;
+    const int coins = static_cast<int>(prize.coins);
     sector.RewardCallback.push_back([&wheel, coins] { wheel.RewardCoins(coins); });
     wheel.Sectors.push_back(std::move(sector));
   }

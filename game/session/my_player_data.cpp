@@ -107,10 +107,14 @@ void MyPlayerData::UpdateUserData(const Changes& changes) {
     for (const auto& [key, text] : changes)
       if (auto it = data->find(key); it != data->end()) it->second.value = text;
   }
+  Changes sent;
+  for (const auto& [key, text] : changes)
+    if (!BackendKeepsKey(key)) sent.emplace(key, text);
+  if (sent.empty()) return;
   Backend* backend = deviceBackend("updateUserData");
   if (!backend) return;
   backend->updateUserData(
-      changes, UserDataPermission::Public, [] { spdlog::debug("backend updateUserData done"); },
+      sent, UserDataPermission::Public, [] { spdlog::debug("backend updateUserData done"); },
       logBackendFailure("updateUserData"));
 }
 
@@ -138,6 +142,14 @@ void MyPlayerData::UpdateUserDataOrRollBack(const Changes& changes, BackendFaile
                      e.code, e.message, before.size());
         if (rolledBack) rolledBack(e);
       });
+}
+
+void MyPlayerData::SetBackendValue(const std::string& key, const std::string& value) {
+  if (data) (*data)[key].value = value;
+}
+
+bool MyPlayerData::BackendKeepsKey(const std::string& key) {
+  return key == CoinsKey || key == ChatsKey || key == EmojiKey || key == FortuneWheelLastFreeKey;
 }
 
 MyPlayerData::OrderedValues MyPlayerData::InitialUserData(bool fb) {

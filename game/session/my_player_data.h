@@ -60,14 +60,22 @@ class MyPlayerData {
   // Without the key: now in ticks, also sent to the backend.
   std::string GetLastFortuneTime();
 
-  // Changes the keys this record already has at once, then sends all of `changes` to the
-  // backend with public read permission. Failures are only logged; keys new to this record
-  // appear locally with the next fetch.
+  // Changes the keys this record already has at once, then sends `changes` to the backend with
+  // public read permission, except the keys the backend keeps itself (BackendKeepsKey): those
+  // change only through its coin operations, and only locally here. Failures are only logged;
+  // keys new to this record appear locally with the next fetch.
   void UpdateUserData(const Changes& changes);
   // For the local player's record (GameManager::myPlayerData): as UpdateUserData, but when the
   // backend refuses, every key it changed locally goes back to its old value (unless something
   // changed it again meanwhile), with a log line, and then `rolledBack` hears of the failure.
   void UpdateUserDataOrRollBack(const Changes& changes, BackendFailed rolledBack = {});
+
+  // A value the backend answered with (a balance, a pack list): set here, added when missing.
+  // Nothing is sent.
+  void SetBackendValue(const std::string& key, const std::string& value);
+
+  // "Coins", the pack lists and the wheel's last free time: written by the backend only.
+  static bool BackendKeepsKey(const std::string& key);
 
   // A new account's values, in the order they are sent; ticks from the current device's clock.
   static OrderedValues InitialUserData(bool fb);

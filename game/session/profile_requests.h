@@ -10,14 +10,39 @@
 
 namespace zx::profile {
 
-// "Coins" = GetCoins() + count; a negative count spends. The sum is clamped to the int range and
-// never below zero.
+// The coins are the backend's: every change is one of its named operations below, which answer
+// with the balance; the local record then takes it. A request that fails changes nothing here.
+
+// Kept for its callers: the backend has already booked the change they report (a prize of the
+// wheel, an advert's reward), so this only reads the balance again. `count` is logged.
 void addCoinsRequest(int count);
-// Appends the pack's item to "Chats" / "Emoji".
+// Buys the chat / emoji pack at the backend's price; the balance and "Chats" / "Emoji" come from
+// the answer. Refused (logged) when owned or not covered.
 void updateBoughtChats(int index);
 void UpdateBoughtEmojis(int index);
-// Sends a new account's values (the social network variant when fb).
+// Sends a new account's values (the social network variant when fb); the starting coins are the
+// backend's, asked for once.
 void setInitNewAccountData(bool fb);
+
+// --- the coin operations, for the wheel, the adverts and the shop
+// Reads "Coins" again from the backend.
+void refreshCoins(std::function<void()> done = {});
+// mode "free", "paid" or "advert" (with a ticket of kind "spin"). The backend draws the sector;
+// on the answer the record holds the new balance and "FortuneWheelLastFreeTime".
+void spinWheel(const std::string& mode, const std::string& ticket,
+               std::function<void(const WheelResult&)> done, BackendFailed failed = {});
+// When a rewarded advert starts: its one-time ticket (kind "coins" or "spin").
+void startRewardedAdvert(const std::string& kind, std::function<void(const RewardTicket&)> done,
+                         BackendFailed failed = {});
+// After the advert's full length: pays a "coins" ticket once.
+void redeemAdvertTicket(const std::string& ticket, std::function<void(int64_t coins)> done = {},
+                        BackendFailed failed = {});
+// kind "chat" or "emoji".
+void buyPack(const std::string& kind, int index, std::function<void(const PackResult&)> done,
+             BackendFailed failed = {});
+// The nickname phrase that pays coins where the backend allows it.
+void submitNamePhrase(const std::string& phrase, std::function<void(int64_t coins)> done = {},
+                      BackendFailed failed = {});
 // Reads player `id`'s data; a profile without "TitleFirstLogin" is initialised.
 void CheckIfFirstTitleLogin(const std::string& id, bool fb);
 // Loads the local player's data into GameManager::myPlayerData as the local record (which also

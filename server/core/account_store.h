@@ -22,6 +22,9 @@ namespace zx::server {
 enum class StoreStatus { Ok, NotFound, Conflict, IoError, LimitExceeded };
 const char* describe(StoreStatus status);
 
+// The "Coins" value as a number; text that is none counts as 0.
+std::int64_t parseBalance(const std::string& text);
+
 template <class T>
 struct StoreResult {
   StoreStatus status = StoreStatus::Ok;
@@ -73,6 +76,46 @@ struct StoredRecord {
 };
 using StoredUserData = std::map<std::string, StoredRecord>;
 
+// One change of a player's coins. The balance is the user-data value "Coins"; only these
+// entries change it, each leaving a ledger row.
+struct CoinEntry {
+  std::string playerId;
+  std::string reason;       // initial, stake, prize, wheel, advert, link, pack, phrase
+  std::int64_t amount = 0;  // a credit is positive, a debit negative
+  // The match, reward ticket or social identity the entry belongs to. A non-empty
+  // (player, reason, ref) is booked at most once.
+  std::string ref;
+  // A debit the balance does not cover takes the whole balance instead of being refused (a
+  // stake: the match goes on either way).
+  bool capAtBalance = false;
+  // Further user-data values written in the same transaction (a pack list, the wheel's time).
+  std::map<std::string, std::string> alsoWrite;
+};
+
+struct CoinBooking {
+  std::string playerId;
+  std::int64_t amount = 0;   // as booked (a capped debit may be smaller)
+  std::int64_t balance = 0;  // after the entry
+};
+
+struct LedgerRow {
+  std::int64_t id = 0;
+  std::string playerId;
+  std::string reason;
+  std::int64_t amount = 0;
+  std::int64_t balanceAfter = 0;
+  std::string ref;
+  std::int64_t at = 0;  // Unix seconds
+};
+
+// A finished or abandoned match as the referee recorded it (JSON text, see match_record.h).
+struct StoredMatch {
+  std::string matchId;
+  std::int64_t startedAt = 0;
+  std::vector<std::string> players;  // human players' ids
+  std::string record;
+};
+
 // What one player may hold in user data; bytes count keys and values.
 struct UserDataLimits {
   std::size_t maxKeys = std::numeric_limits<std::size_t>::max();
@@ -118,6 +161,22 @@ class AccountStore {
                                      bool isPublic, std::int64_t now,
                                      const UserDataLimits& limits = {}) = 0;
   virtual StoreResult<StoredUserData> getUserData(const std::string& playerId) = 0;
+
+  // Books every entry in one transaction, in order. Conflict, with nothing written, when an
+  // entry's (player, reason, ref) was booked before; LimitExceeded when a debit is more than
+  // the balance (and not capped); NotFound when a player has no account.
+  virtual StoreResult<std::vector<CoinBooking>> bookCoins(const std::vector<CoinEntry>& entries,
+                                                          std::int64_t now) = 0;
+  // The player's ledger, oldest first.
+  virtual StoreResult<std::vector<LedgerRow>> ledgerOf(const std::string& playerId) = 0;
+  // Whether a social identity is linked to the player.
+  virtual StoreResult<bool> hasSocialLink(const std::string& playerId) = 0;
+
+  // Keeps (or replaces) a match record; records started before `dropBefore` are removed.
+  virtual StoreStatus putMatch(const StoredMatch& match, std::int64_t dropBefore) = 0;
+  // The records of matches `playerId` played in, newest first, at most `limit`.
+  virtual StoreResult<std::vector<StoredMatch>> matchesOf(const std::string& playerId,
+                                                          std::size_t limit) = 0;
 
   virtual StoreStatus addFriend(const std::string& playerId, const std::string& friendId) = 0;
   virtual StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) = 0;

@@ -42,6 +42,10 @@ constexpr std::array kRoutes{
     route<bk::GetFriendsRequest>(),        route<bk::AddFriendRequest>(),
     route<bk::RemoveFriendRequest>(),      route<bk::GetRealtimeTokenRequest>(),
     route<bk::DevSocialTokenRequest>(),    route<bk::LogoutRequest>(),
+    route<bk::InitialCoinsRequest>(),      route<bk::WheelSpinRequest>(),
+    route<bk::AdvertTicketRequest>(),      route<bk::AdvertRewardRequest>(),
+    route<bk::PackPurchaseRequest>(),      route<bk::NamePhraseRequest>(),
+    route<bk::MatchRecordsRequest>(),
 };
 
 }  // namespace

@@ -46,7 +46,8 @@ BackendService::BackendService(AccountStore& store, SocialIdentityProvider* soci
       epochs_(epochs),
       hasher_(settings_.pwhashOpsLimit, settings_.pwhashMemLimit),
       dummyHash_(hasher_.hash(randomHex(16)).value_or("")),
-      recovery_(settings_.recoveryCooldownSeconds) {
+      recovery_(settings_.recoveryCooldownSeconds),
+      coins_(store, settings_.economy, now_) {
   if (!epochs_) return;
   // Tokens issued before a restart live on: their ends must too.
   auto recent = store_.tokenEpochsChangedSince(now_() - settings_.realtimeTokenTtlSeconds);
@@ -104,6 +105,10 @@ Outcome<std::string> BackendService::createAccount(NewAccount account) {
     const StoreStatus s = store_.createAccount(account);
     if (s == StoreStatus::Ok) {
       spdlog::info("backend: created player {}", account.playerId);
+      // Asked again by the client's first login, should this one not have committed.
+      auto coins = coins_.initial(account.playerId);
+      if (auto* e = std::get_if<bk::Error>(&coins))
+        spdlog::warn("backend: initial coins of {}: {}", account.playerId, e->message);
       return account.playerId;
     }
     if (s != StoreStatus::Conflict) return storeError(s, "account creation");
@@ -277,7 +282,13 @@ Outcome<bk::LinkSocialResponse> BackendService::handle(std::string_view ticket,
   if (s == StoreStatus::Conflict)
     return err(bk::Errc::SocialLinkedElsewhere, "this social account is linked to another player");
   if (s != StoreStatus::Ok) return storeError(s, "social link");
-  return bk::LinkSocialResponse{holder.status == StoreStatus::NotFound};
+  const bool first = holder.status == StoreStatus::NotFound;
+  bk::LinkSocialResponse out{first, -1};
+  auto coins = first ? coins_.linkReward(std::get<std::string>(who),
+                                         identity.provider + ":" + identity.subject)
+                     : coins_.balance(std::get<std::string>(who));
+  if (auto* c = std::get_if<bk::CoinsResponse>(&coins)) out.coins = c->coins;
+  return out;
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
@@ -348,6 +359,11 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   if (auto e = checkUserDataUpdate(r)) return *e;
+  for (const auto& [k, v] : r.data)
+    if (isServerKeptKey(k)) {
+      spdlog::warn("event=user_data_refused player={} key={}", std::get<std::string>(who), k);
+      return err(bk::Errc::Forbidden, k + " is kept by the server; nothing was written");
+    }
   // Only the ticket's own player is ever written: there is no target field to abuse.
   const UserDataLimits limits{settings_.maxKeysPerPlayer, settings_.maxUserDataBytesPerPlayer};
   const StoreStatus s =
@@ -469,6 +485,72 @@ Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPassw
     spdlog::error("backend: token epoch after a password reset could not be read: {}",
                   describe(changed.status));
   return bk::Empty{};
+}
+
+// ---- coins ----
+template <class Response, class Fn>
+Outcome<Response> withPlayer(BackendService& backend, std::string_view ticket, Fn fn) {
+  auto who = backend.authenticate(ticket);
+  if (auto* e = std::get_if<bk::Error>(&who)) return *e;
+  auto out = fn(std::get<std::string>(who));
+  if (auto* e = std::get_if<bk::Error>(&out)) return *e;
+  return std::get<Response>(out);
+}
+
+Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
+                                                  const bk::InitialCoinsRequest&) {
+  return withPlayer<bk::CoinsResponse>(*this, ticket,
+                                       [&](const std::string& p) { return coins_.initial(p); });
+}
+
+Outcome<bk::WheelSpinResponse> BackendService::handle(std::string_view ticket,
+                                                      const bk::WheelSpinRequest& r) {
+  return withPlayer<bk::WheelSpinResponse>(
+      *this, ticket, [&](const std::string& p) { return coins_.spinWheel(p, r); });
+}
+
+Outcome<bk::AdvertTicketResponse> BackendService::handle(std::string_view ticket,
+                                                         const bk::AdvertTicketRequest& r) {
+  return withPlayer<bk::AdvertTicketResponse>(
+      *this, ticket, [&](const std::string& p) { return coins_.advertTicket(p, r); });
+}
+
+Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
+                                                  const bk::AdvertRewardRequest& r) {
+  return withPlayer<bk::CoinsResponse>(
+      *this, ticket, [&](const std::string& p) { return coins_.advertReward(p, r); });
+}
+
+Outcome<bk::PackPurchaseResponse> BackendService::handle(std::string_view ticket,
+                                                         const bk::PackPurchaseRequest& r) {
+  return withPlayer<bk::PackPurchaseResponse>(
+      *this, ticket, [&](const std::string& p) { return coins_.buyPack(p, r); });
+}
+
+Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
+                                                  const bk::NamePhraseRequest& r) {
+  return withPlayer<bk::CoinsResponse>(
+      *this, ticket, [&](const std::string& p) { return coins_.namePhrase(p, r); });
+}
+
+// ---- match records ----
+void BackendService::keepMatch(const MatchRecord& record) {
+  StoredMatch m{record.matchId, record.startedAt, record.members, toJsonText(record)};
+  if (auto s = store_.putMatch(m, now_() - settings_.matchRecordSeconds); s != StoreStatus::Ok)
+    spdlog::error("backend: match record {} not kept: {}", record.matchId, describe(s));
+}
+
+Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket,
+                                                         const bk::MatchRecordsRequest& r) {
+  auto who = authenticate(ticket);
+  if (auto* e = std::get_if<bk::Error>(&who)) return *e;
+  const auto limit = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      r.limit, 1, static_cast<std::int64_t>(settings_.maxMatchRecordsFetched)));
+  auto found = store_.matchesOf(std::get<std::string>(who), limit);
+  if (!found.ok()) return storeError(found.status, "match records");
+  bk::MatchRecordsResponse out;
+  for (auto& m : found.value) out.records.push_back(std::move(m.record));
+  return out;
 }
 
 }  // namespace zx::server

@@ -17,6 +17,8 @@
 
 #include "protocol/backend_messages.h"
 #include "server/core/account_store.h"
+#include "server/core/coin_service.h"
+#include "server/core/match_record.h"
 #include "server/core/connection.h"
 #include "server/core/credentials.h"
 #include "server/core/mailer.h"
@@ -59,6 +61,20 @@ class BackendService {
                                              const bk::DevSocialTokenRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::ResetPasswordRequest& r);
   Outcome<bk::Empty> handle(std::string_view ticket, const bk::LogoutRequest& r);
+  Outcome<bk::CoinsResponse> handle(std::string_view ticket, const bk::InitialCoinsRequest& r);
+  Outcome<bk::WheelSpinResponse> handle(std::string_view ticket, const bk::WheelSpinRequest& r);
+  Outcome<bk::AdvertTicketResponse> handle(std::string_view ticket,
+                                           const bk::AdvertTicketRequest& r);
+  Outcome<bk::CoinsResponse> handle(std::string_view ticket, const bk::AdvertRewardRequest& r);
+  Outcome<bk::PackPurchaseResponse> handle(std::string_view ticket,
+                                           const bk::PackPurchaseRequest& r);
+  Outcome<bk::CoinsResponse> handle(std::string_view ticket, const bk::NamePhraseRequest& r);
+  Outcome<bk::MatchRecordsResponse> handle(std::string_view ticket,
+                                           const bk::MatchRecordsRequest& r);
+  // The coins of matches the referee followed (stake and prizes).
+  CoinService& coins() { return coins_; }
+  // Keeps a refereed match's record (and drops those past the retention).
+  void keepMatch(const MatchRecord& record);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);
@@ -103,6 +119,7 @@ class BackendService {
   RecoveryCodes recovery_;
   std::uint64_t logins_ = 0;
   FriendsObserver friendsObserver_;
+  CoinService coins_;
 };
 
 }  // namespace zx::server

@@ -1,6 +1,7 @@
 #include "server/core/memory_store.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace zx::server {
 
@@ -9,6 +10,12 @@ std::string socialKey(const std::string& provider, const std::string& subject) {
   return provider + '\n' + subject;
 }
 }  // namespace
+
+std::int64_t parseBalance(const std::string& text) {
+  std::int64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() ? v : 0;
+}
 
 const char* describe(StoreStatus status) {
   switch (status) {
@@ -174,6 +181,74 @@ StoreResult<StoredUserData> InMemoryAccountStore::getUserData(const std::string&
   auto it = players_.find(playerId);
   if (it == players_.end()) return {StoreStatus::NotFound, {}};
   return {StoreStatus::Ok, it->second.data};
+}
+
+StoreResult<std::vector<CoinBooking>> InMemoryAccountStore::bookCoins(
+    const std::vector<CoinEntry>& entries, std::int64_t now) {
+  // Worked out on copies first, so a refused entry leaves nothing written.
+  std::map<std::string, std::int64_t> balances;
+  std::vector<CoinBooking> booked;
+  for (const auto& e : entries) {
+    auto it = players_.find(e.playerId);
+    if (it == players_.end()) return {StoreStatus::NotFound, {}};
+    const bool again = std::any_of(ledger_.begin(), ledger_.end(), [&](const LedgerRow& r) {
+      return !e.ref.empty() && r.playerId == e.playerId && r.reason == e.reason && r.ref == e.ref;
+    });
+    if (again) return {StoreStatus::Conflict, {}};
+    if (!balances.count(e.playerId)) {
+      auto coins = it->second.data.find("Coins");
+      balances[e.playerId] = coins == it->second.data.end() ? 0 : parseBalance(coins->second.value);
+    }
+    std::int64_t& balance = balances[e.playerId];
+    std::int64_t amount = e.amount;
+    if (balance + amount < 0) {
+      if (!e.capAtBalance) return {StoreStatus::LimitExceeded, {}};
+      amount = -balance;
+    }
+    balance += amount;
+    booked.push_back({e.playerId, amount, balance});
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    StoredUserData& data = players_[e.playerId].data;
+    data["Coins"] = StoredRecord{std::to_string(booked[i].balance), now, true};
+    for (const auto& [k, v] : e.alsoWrite) data[k] = StoredRecord{v, now, true};
+    ledger_.push_back(LedgerRow{static_cast<std::int64_t>(ledger_.size()) + 1, e.playerId, e.reason,
+                                booked[i].amount, booked[i].balance, e.ref, now});
+  }
+  return {StoreStatus::Ok, std::move(booked)};
+}
+
+StoreResult<std::vector<LedgerRow>> InMemoryAccountStore::ledgerOf(const std::string& playerId) {
+  StoreResult<std::vector<LedgerRow>> out;
+  for (const auto& r : ledger_)
+    if (r.playerId == playerId) out.value.push_back(r);
+  return out;
+}
+
+StoreResult<bool> InMemoryAccountStore::hasSocialLink(const std::string& playerId) {
+  for (const auto& [key, holder] : bySocial_)
+    if (holder == playerId) return {StoreStatus::Ok, true};
+  return {StoreStatus::Ok, false};
+}
+
+StoreStatus InMemoryAccountStore::putMatch(const StoredMatch& match, std::int64_t dropBefore) {
+  matches_[match.matchId] = match;
+  std::erase_if(matches_,
+                [dropBefore](const auto& kv) { return kv.second.startedAt < dropBefore; });
+  return StoreStatus::Ok;
+}
+
+StoreResult<std::vector<StoredMatch>> InMemoryAccountStore::matchesOf(const std::string& playerId,
+                                                                      std::size_t limit) {
+  StoreResult<std::vector<StoredMatch>> out;
+  for (const auto& [id, m] : matches_)
+    if (std::find(m.players.begin(), m.players.end(), playerId) != m.players.end())
+      out.value.push_back(m);
+  std::sort(out.value.begin(), out.value.end(),
+            [](const StoredMatch& a, const StoredMatch& b) { return a.startedAt > b.startedAt; });
+  if (out.value.size() > limit) out.value.resize(limit);
+  return out;
 }
 
 StoreStatus InMemoryAccountStore::addFriend(const std::string& playerId,

@@ -31,6 +31,13 @@ class InMemoryAccountStore final : public AccountStore {
                              const std::map<std::string, std::string>& changes, bool isPublic,
                              std::int64_t now, const UserDataLimits& limits = {}) override;
   StoreResult<StoredUserData> getUserData(const std::string& playerId) override;
+  StoreResult<std::vector<CoinBooking>> bookCoins(const std::vector<CoinEntry>& entries,
+                                                  std::int64_t now) override;
+  StoreResult<std::vector<LedgerRow>> ledgerOf(const std::string& playerId) override;
+  StoreResult<bool> hasSocialLink(const std::string& playerId) override;
+  StoreStatus putMatch(const StoredMatch& match, std::int64_t dropBefore) override;
+  StoreResult<std::vector<StoredMatch>> matchesOf(const std::string& playerId,
+                                                  std::size_t limit) override;
   StoreStatus addFriend(const std::string& playerId, const std::string& friendId) override;
   StoreStatus removeFriend(const std::string& playerId, const std::string& friendId) override;
   StoreResult<std::vector<std::string>> friendsOf(const std::string& playerId) override;
@@ -48,6 +55,8 @@ class InMemoryAccountStore final : public AccountStore {
   std::map<std::string, EmailCredential> byEmail_;
   std::map<std::string, std::string> bySocial_;  // provider + '\n' + subject -> player id
   std::map<std::string, Session> sessions_;
+  std::vector<LedgerRow> ledger_;
+  std::map<std::string, StoredMatch> matches_;
 };
 
 }  // namespace zx::server

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "protocol/text_check.h"
 #include "server/core/connect_check.h"
 #include "server/core/credentials.h"
+#include "server/core/match_referee.h"
 
 namespace zx::server {
 
@@ -40,6 +42,10 @@ struct Room {
   bool listed = false;         // what the lobby was last told
   std::string owner;           // the creator's address, charged for the room while it exists
   std::size_t lobbyBytes = 0;  // name and listed properties, as charged to `owner`
+  std::unique_ptr<MatchReferee> referee;  // from the match's start on
+  bool matchStarted = false;              // a room plays one match
+  bool matchSettled = false;              // its stake, prizes and record are handed over
+  std::optional<rules::DiceSeed> seed;    // the dice of a refereed table's match
 
   bool full() const { return members.size() >= maxMembers; }
   bool listable() const { return open && visible; }
@@ -74,6 +80,11 @@ struct AddressShare {
   std::size_t bytes = 0;
 };
 
+// Events the server raises itself (dealt throws, the revealed seed) carry this actor.
+constexpr std::int32_t kServerActor = 0;
+constexpr const char* kSeedHashKey = "sh";
+constexpr const char* kBotScriptKey = "bt";
+
 rm::RoomInfo removedInfo(const std::string& name) {
   return rm::RoomInfo{name, {}, 0, 0, false, false, true};
 }
@@ -95,6 +106,7 @@ struct RoomService::State {
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   std::unordered_map<std::string, AddressShare> shares;
   RoomStats counters;
+  MatchObserver matchObserver;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n)
       : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -295,6 +307,7 @@ struct RoomService::State {
                            [id](const Member& m) { return m.conn == id; });
     const std::int32_t actor = it->actor;
     r.members.erase(it);
+    if (r.referee) refereeMemberLeft(r, c.userId);
     if (answer) sendTo(c, rm::Left{});
     if (r.members.empty()) return removeRoom(r);
     broadcastRoom(r, rm::MemberLeft{actor});
@@ -306,10 +319,107 @@ struct RoomService::State {
   }
 
   void removeRoom(Room& r) {
+    if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
     roomChanged(r, true);
     uncharge(r);
     byAge.erase(r.seq);
     rooms.erase(r.name);
+  }
+
+  // ---- the referee: the one place the relay consults it ----
+  static bool startsMatch(std::uint8_t code) {
+    using rules::EventCode;
+    switch (static_cast<EventCode>(code)) {
+      case EventCode::BeginPrivateGame:
+      case EventCode::StartWithBots:
+      case EventCode::StartGame:
+      case EventCode::ReadyToPlay:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
+  // event of a match's start.
+  std::optional<std::string> refereeRefuses(Room& r, const Conn& c, const rm::RaiseEvent& m) {
+    if (!r.referee && (r.matchStarted || !cfg.refereeMatches || !startsMatch(m.code)))
+      return std::nullopt;
+    const auto began = std::chrono::steady_clock::now();
+    if (!r.matchStarted) startReferee(r);
+    std::optional<std::string> why;
+    if (r.referee) why = r.referee->admit(c.userId, m.code, m.content);
+    if (why) ++counters.movesRefused;
+    counters.refereeNanos +=
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - began)
+                                       .count());
+    return why;
+  }
+
+  // A table's dice: the seed stays here, its hash and the bot script made from it go to the
+  // room's properties, which every member gets on joining.
+  void dealDice(Room& r) {
+    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props)) return;
+    r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
+    r.props[kSeedHashKey] = r.seed->hashHex();
+    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
+  }
+
+  // The current player's throw, sent by the server (actor 0) to every member, the asker too.
+  void dealThrow(Room& r, Conn& c) {
+    if (!r.referee || !r.seed)
+      return error(c, Errc::InvalidRequest, "refused by the referee: no match deals throws here");
+    const auto began = std::chrono::steady_clock::now();
+    auto dealt = r.referee->dealThrow(c.userId);
+    if (auto* why = std::get_if<std::string>(&dealt)) {
+      ++counters.movesRefused;
+      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
+    }
+    const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
+    ++counters.eventsIn;
+    counters.eventsDelivered += r.members.size();
+    broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
+                               rules::encode(roll, r.referee->players()), kServerActor});
+    settleIfOver(r);
+    counters.refereeNanos +=
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - began)
+                                       .count());
+  }
+
+  void startReferee(Room& r) {
+    r.matchStarted = true;
+    // Settled (when over at once) after the relay of the starting event.
+    std::vector<std::string> members;
+    for (const auto& mem : r.members) members.push_back(mem.name);
+    r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
+                                    "m" + randomHex(12), r.seed, now);
+    if (!r.referee) return;
+    ++counters.matchesRefereed;
+    if (matchObserver.started) matchObserver.started(r.referee->settlement());
+  }
+
+  void refereeMemberLeft(Room& r, const std::string& player) {
+    if (r.matchSettled) return;
+    r.referee->memberLeft(player);
+    settleIfOver(r);
+  }
+
+  void keepRecord(Room& r) {
+    r.referee->revealSeed();
+    if (matchObserver.recorded) matchObserver.recorded(r.referee->record());
+  }
+
+  void settleIfOver(Room& r) {
+    if (!r.referee || !r.referee->over() || r.matchSettled) return;
+    r.matchSettled = true;
+    if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
+    keepRecord(r);
+    // Anyone may now recompute every throw and check the seed against the published hash.
+    if (r.seed)
+      broadcastRoom(
+          r, rm::Event{rules::code(rules::EventCode::SeedRevealed), r.seed->hex(), kServerActor});
   }
 
   // ---- what one address may hold ----
@@ -454,6 +564,7 @@ struct RoomService::State {
     room->open = m.isOpen;
     room->visible = m.isVisible;
     room->owner = c.peer;
+    dealDice(*room);
     Room& r = *room;
     rooms.emplace(r.name, std::move(room));
     byAge.emplace(r.seq, &r);
@@ -499,6 +610,8 @@ struct RoomService::State {
   void on(ConnectionId, Conn& c, const rm::SetProperties& m) {
     if (refuseUnlessHost(c, "properties")) return;
     Room& r = *c.room;
+    if (r.seed && (m.changes.count(kBotScriptKey) || m.changes.count(kSeedHashKey)))
+      return error(c, Errc::InvalidRequest, "the bot script and the dice are the server's");
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);
@@ -532,6 +645,9 @@ struct RoomService::State {
         return error(c, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     Room& r = *c.room;
+    if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, c);
+    if (auto why = refereeRefuses(r, c, m))
+      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
     // Encoded once; every recipient gets the same buffer.
     auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), c.actor});
     ++counters.eventsIn;
@@ -540,6 +656,7 @@ struct RoomService::State {
         sendFrame(mem.out, frame);
         ++counters.eventsDelivered;
       }
+    settleIfOver(r);  // after the event that ended the match, so the seed's reveal follows it
   }
 
   void handle(ConnectionId id, rm::ClientMessage& message) {
@@ -592,6 +709,10 @@ void RoomService::closeAll(const std::string& reason) {
 bool RoomService::isAuthenticated(ConnectionId id) const {
   auto it = s_->conns.find(id);
   return it != s_->conns.end() && it->second.authed;
+}
+
+void RoomService::observeMatches(MatchObserver observer) {
+  s_->matchObserver = std::move(observer);
 }
 
 RoomStats RoomService::stats() const {

@@ -30,11 +30,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "protocol/room_messages.h"
+#include "server/core/coin_service.h"
+#include "server/core/match_record.h"
 #include "server/core/connection.h"
 #include "server/core/realtime_token.h"
 #include "server/core/settings.h"
@@ -48,6 +51,19 @@ struct RoomStats {
   std::size_t rooms = 0;
   std::uint64_t eventsIn = 0;
   std::uint64_t eventsDelivered = 0;
+  std::uint64_t movesRefused = 0;  // by the referees
+  std::uint64_t matchesRefereed = 0;
+  std::uint64_t refereeNanos = 0;  // time the referees took, relay excluded
+};
+
+// Told of the matches the rooms' referees follow (match_referee.h): when one starts (its stake)
+// and when it is over (its places). Called on the room's thread with the room's lock held:
+// hand the work over, never block or call back into the service.
+struct MatchObserver {
+  std::function<void(const MatchSettlement&)> started;
+  std::function<void(const MatchSettlement&)> finished;
+  // The record of a match that ended, or whose room emptied first.
+  std::function<void(const MatchRecord&)> recorded;
 };
 
 class RoomService {
@@ -73,6 +89,8 @@ class RoomService {
   void flushLobby();
   // Closes every connection with Error{ServerShutdown} (clean shutdown).
   void closeAll(const std::string& reason);
+
+  void observeMatches(MatchObserver observer);
 
   RoomStats stats() const;
   // True once `id` has sent an accepted Connect (false for unknown ids).

@@ -35,6 +35,10 @@ ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& maile
   backend_.onFriendsChanged([this](const std::string& userId, std::vector<std::string> friends) {
     chat_.setFriends(userId, std::move(friends));
   });
+  rooms_.observeMatches(
+      MatchObserver{[this](const MatchSettlement& m) { backend_.coins().chargeStake(m); },
+                    [this](const MatchSettlement& m) { backend_.coins().payPrizes(m); },
+                    [this](const MatchRecord& m) { backend_.keepMatch(m); }});
 }
 
 }  // namespace zx::server

@@ -9,7 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "rules/dice_seed.h"
+
 namespace zx::server {
+
+// The coin economy's settings; prices and prizes are fixed in rules/economy_tables.h.
+struct EconomySettings {
+  // A free wheel spin once per this many seconds of the server's clock.
+  std::int64_t wheelFreePeriodSeconds = 10;
+  // A rewarded advert's full length: its reward ticket pays only this long after it was issued.
+  std::int64_t advertSeconds = 15;
+  // A reward ticket not used within this many seconds of issue is void.
+  std::int64_t advertTicketTtlSeconds = 3600;
+  // The phrase that, submitted as a nickname, pays its coins; empty: off (the default).
+  std::string namePhrase;
+  // The wheel's draw: uniform in [lo, hi); replaceable so tests can choose the sector.
+  std::function<int(int lo, int hi)> draw;
+};
 
 struct AccountSettings {
   std::int64_t sessionTtlSeconds = 24 * 3600;
@@ -40,6 +56,10 @@ struct AccountSettings {
   // Makes the id of a new player; empty: random ids. A simulator seeds it so that a seed
   // replays the same seating (players are sorted by id).
   std::function<std::string()> playerIdSource;
+  EconomySettings economy;
+  // Match records older than this are removed as new ones are kept.
+  std::int64_t matchRecordSeconds = 30 * 24 * 3600;
+  std::size_t maxMatchRecordsFetched = 50;
 };
 
 struct RealtimeSettings {
@@ -77,6 +97,12 @@ struct RealtimeSettings {
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;
   std::size_t maxIdBytes = 128;  // user ids, user names, app ids, versions
+  // Rooms that name a table ("m" or "pc") have their match followed and checked by a referee
+  // (match_referee.h), which also settles the stake and prizes.
+  bool refereeMatches = true;
+  // Draws the secret dice seed of each refereed match; empty: the secure random source. A
+  // simulator seeds it so that a run replays the same throws.
+  std::function<rules::DiceSeed()> diceSeedSource;
 };
 
 struct CoreSettings {

@@ -207,6 +207,23 @@ void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint&
       });
 }
 
+// The rooms run on the network threads, the coins and records with the backend on its own
+// thread: the settlements and records of refereed matches go over as jobs, in the order the
+// referees saw them.
+void connectMatchesToCoins(RoomService& rooms, BackendWorker& worker) {
+  MatchObserver observer;
+  observer.started = [&worker](const MatchSettlement& m) {
+    worker.run([m](BackendService& backend) { backend.coins().chargeStake(m); });
+  };
+  observer.finished = [&worker](const MatchSettlement& m) {
+    worker.run([m](BackendService& backend) { backend.coins().payPrizes(m); });
+  };
+  observer.recorded = [&worker](const MatchRecord& m) {
+    worker.run([m](BackendService& backend) { backend.keepMatch(m); });
+  };
+  rooms.observeMatches(std::move(observer));
+}
+
 unsigned long raiseOpenFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -250,6 +267,11 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.realtime.lobbyPendingBytes =
       std::min<std::size_t>(core.realtime.lobbyPendingBytes, s.maxQueuedBytes / 4);
   if (s.fastHashing) fastHashingForTests(core.accounts);
+  core.accounts.economy.wheelFreePeriodSeconds = s.wheelFreePeriodS;
+  core.accounts.economy.advertSeconds = s.advertSeconds;
+  core.accounts.economy.namePhrase = s.namePhrase;
+  core.realtime.refereeMatches = s.referee;
+  core.accounts.matchRecordSeconds = static_cast<std::int64_t>(s.matchRecordDays) * 24 * 3600;
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.
   core.realtime.batchLobbyUpdates = s.lobbyBatchMs > 0;
@@ -274,6 +296,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
                                                impl->core->chat(), *impl->worker);
   connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
+  connectMatchesToCoins(impl->core->rooms(), *impl->worker);
   for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
     impl->iocs.push_back(std::make_unique<asio::io_context>(1));
     impl->context->threads.push_back(std::make_unique<NetThread>(*impl->iocs.back()));

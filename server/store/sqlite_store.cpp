@@ -11,7 +11,7 @@ namespace zx::server {
 namespace {
 
 // Migration i takes the schema from version i to i + 1. Append only; never edit a shipped one.
-constexpr std::array<const char*, 3> kMigrations{
+constexpr std::array<const char*, 4> kMigrations{
     R"sql(
 CREATE TABLE accounts(
   player_id TEXT PRIMARY KEY,
@@ -60,6 +60,29 @@ ALTER TABLE accounts ADD COLUMN epoch_changed_at INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX accounts_by_epoch_change ON accounts(epoch_changed_at) WHERE token_epoch > 0;
 UPDATE OR IGNORE email_credentials SET email = lower(email) WHERE email <> lower(email);
 )sql",
+    // Coins change only through ledger entries; every match leaves a record.
+    R"sql(
+CREATE TABLE coin_ledger(
+  id INTEGER PRIMARY KEY,
+  player_id TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  balance_after INTEGER NOT NULL,
+  ref TEXT NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE UNIQUE INDEX coin_ledger_once ON coin_ledger(player_id, reason, ref) WHERE ref <> '';
+CREATE INDEX coin_ledger_by_player ON coin_ledger(player_id, id);
+CREATE TABLE match_records(
+  match_id TEXT PRIMARY KEY,
+  started_at INTEGER NOT NULL,
+  record TEXT NOT NULL);
+CREATE INDEX match_records_by_start ON match_records(started_at);
+CREATE TABLE match_players(
+  player_id TEXT NOT NULL,
+  match_id TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, match_id));
+)sql",
 };
 
 enum Q {
@@ -89,6 +112,15 @@ enum Q {
   kAddFriend,
   kRemoveFriend,
   kFriends,
+  kBalance,
+  kInsertLedger,
+  kLedgerOf,
+  kSocialOfPlayer,
+  kPutMatch,
+  kPutMatchPlayer,
+  kDropMatches,
+  kDropMatchPlayers,
+  kMatchesOf,
   kQueryCount
 };
 
@@ -129,6 +161,18 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "INSERT OR IGNORE INTO friends(player_id, friend_id) VALUES(?1, ?2)",
     "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2",
     "SELECT friend_id FROM friends WHERE player_id = ?1 ORDER BY rowid",
+    "SELECT value FROM user_data WHERE player_id = ?1 AND key = 'Coins'",
+    "INSERT INTO coin_ledger(player_id, reason, amount, balance_after, ref, created_at) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+    "SELECT id, player_id, reason, amount, balance_after, ref, created_at FROM coin_ledger "
+    "WHERE player_id = ?1 ORDER BY id",
+    "SELECT 1 FROM social_links WHERE player_id = ?1 LIMIT 1",
+    "INSERT OR REPLACE INTO match_records(match_id, started_at, record) VALUES(?1, ?2, ?3)",
+    "INSERT OR IGNORE INTO match_players(player_id, match_id, started_at) VALUES(?1, ?2, ?3)",
+    "DELETE FROM match_records WHERE started_at < ?1",
+    "DELETE FROM match_players WHERE started_at < ?1",
+    "SELECT r.match_id, r.started_at, r.record FROM match_players p JOIN match_records r "
+    "ON r.match_id = p.match_id WHERE p.player_id = ?1 ORDER BY p.started_at DESC LIMIT ?2",
 };
 
 StoreStatus fromStep(int rc) {
@@ -321,6 +365,64 @@ class SqliteAccountStore final : public AccountStore {
     return out;
   }
 
+  StoreResult<std::vector<CoinBooking>> bookCoins(const std::vector<CoinEntry>& entries,
+                                                  std::int64_t now) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return {io("begin"), {}};
+    StoreResult<std::vector<CoinBooking>> out;
+    for (const auto& e : entries) {
+      auto booked = book(e, now);
+      if (!booked.ok()) return {booked.status, {}};
+      out.value.push_back(booked.value);
+    }
+    if (!tx.commit()) return {io("commit"), {}};
+    return out;
+  }
+
+  StoreResult<std::vector<LedgerRow>> ledgerOf(const std::string& playerId) override {
+    StoreResult<std::vector<LedgerRow>> out;
+    sql::Stmt& st = q(kLedgerOf).bind(1, playerId);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.value.push_back(LedgerRow{st.integer(0), st.text(1), st.text(2), st.integer(3),
+                                    st.integer(4), st.text(5), st.integer(6)});
+    if (rc != SQLITE_DONE) return {io("read the ledger"), {}};
+    return out;
+  }
+
+  StoreResult<bool> hasSocialLink(const std::string& playerId) override {
+    sql::Stmt& st = q(kSocialOfPlayer).bind(1, playerId);
+    const int rc = st.step();
+    st.finish();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return {io("social link lookup"), false};
+    return {StoreStatus::Ok, rc == SQLITE_ROW};
+  }
+
+  StoreStatus putMatch(const StoredMatch& m, std::int64_t dropBefore) override {
+    sql::Transaction tx(db_);
+    if (!tx.begun()) return io("begin");
+    StoreStatus s = run(q(kDropMatches).bind(1, dropBefore));
+    if (s == StoreStatus::Ok) s = run(q(kDropMatchPlayers).bind(1, dropBefore));
+    if (s == StoreStatus::Ok)
+      s = run(q(kPutMatch).bind(1, m.matchId).bind(2, m.startedAt).bind(3, m.record));
+    for (const auto& player : m.players)
+      if (s == StoreStatus::Ok)
+        s = run(q(kPutMatchPlayer).bind(1, player).bind(2, m.matchId).bind(3, m.startedAt));
+    if (s != StoreStatus::Ok) return s;
+    return tx.commit() ? StoreStatus::Ok : io("commit");
+  }
+
+  StoreResult<std::vector<StoredMatch>> matchesOf(const std::string& playerId,
+                                                  std::size_t limit) override {
+    StoreResult<std::vector<StoredMatch>> out;
+    sql::Stmt& st = q(kMatchesOf).bind(1, playerId).bind(2, static_cast<std::int64_t>(limit));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.value.push_back(StoredMatch{st.text(0), st.integer(1), {}, st.text(2)});
+    if (rc != SQLITE_DONE) return {io("read match records"), {}};
+    return out;
+  }
+
   StoreStatus addFriend(const std::string& playerId, const std::string& friendId) override {
     if (auto a = findAccount(playerId); !a.ok()) return a.status;
     if (auto b = findAccount(friendId); !b.ok()) return b.status;
@@ -367,12 +469,14 @@ class SqliteAccountStore final : public AccountStore {
             db_,
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
             "('accounts', 'custom_ids', 'email_credentials', 'social_links', 'sessions', "
-            "'user_data', 'friends')") != SQLITE_OK ||
+            "'user_data', 'friends', 'coin_ledger', 'match_records', 'match_players')") !=
+            SQLITE_OK ||
         tables.step() != SQLITE_ROW)
       return "cannot read the schema: " + db_.lastError();
     const auto found = tables.integer(0);
     tables.finish();
-    constexpr std::int64_t kTables = 7;
+    // The ledger and the match records came with schema version 4.
+    const std::int64_t kTables = current >= 4 ? 10 : 7;
     if (current == 0 && found == 0) {
       if (expected)
         return "the database is empty although this data folder held one; restore it from a backup";
@@ -423,6 +527,43 @@ class SqliteAccountStore final : public AccountStore {
   }
 
   sql::Stmt& q(Q which) { return q_[which].reset(); }
+
+  // One entry inside the caller's transaction.
+  StoreResult<CoinBooking> book(const CoinEntry& e, std::int64_t now) {
+    if (auto acc = findAccount(e.playerId); !acc.ok()) return {acc.status, {}};
+    auto coins = single(q(kBalance).bind(1, e.playerId));
+    if (!coins.ok() && coins.status != StoreStatus::NotFound) return {coins.status, {}};
+    const std::int64_t balance = coins.ok() ? parseBalance(coins.value) : 0;
+    std::int64_t amount = e.amount;
+    if (balance + amount < 0) {
+      if (!e.capAtBalance) return {StoreStatus::LimitExceeded, {}};
+      amount = -balance;
+    }
+    const CoinBooking booked{e.playerId, amount, balance + amount};
+    StoreStatus s = run(q(kInsertLedger)
+                            .bind(1, e.playerId)
+                            .bind(2, e.reason)
+                            .bind(3, amount)
+                            .bind(4, booked.balance)
+                            .bind(5, e.ref)
+                            .bind(6, now));
+    if (s == StoreStatus::Ok)
+      s = putValue(e.playerId, "Coins", std::to_string(booked.balance), now);
+    for (const auto& [k, v] : e.alsoWrite)
+      if (s == StoreStatus::Ok) s = putValue(e.playerId, k, v, now);
+    if (s != StoreStatus::Ok) return {s, {}};
+    return {StoreStatus::Ok, booked};
+  }
+
+  StoreStatus putValue(const std::string& playerId, const std::string& key,
+                       const std::string& value, std::int64_t now) {
+    return run(q(kUpsertData)
+                   .bind(1, playerId)
+                   .bind(2, key)
+                   .bind(3, value)
+                   .bind(4, now)
+                   .bind(5, std::int64_t{1}));
+  }
 
   struct DataTotals {
     std::size_t keys = 0;

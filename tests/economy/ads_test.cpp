@@ -118,11 +118,33 @@ TEST_F(RewardedTest, ACoinsVideoWatchedToTheEndPaysTwoHundredCoins) {
   EXPECT_EQ(countdown->text, "Reward earned!");
   eco.runtime.step();
   EXPECT_EQ(eco.stored("Coins"), "1200");
+  EXPECT_EQ(eco.profile().GetCoins(), 1200) << "the balance from the backend's answer";
   EXPECT_EQ(eco.device.prefs().getInt(PrefsKeys::RewardedWatched), 1);
+  // Paid through the video's one-time ticket, never by a write of the coins.
+  EXPECT_EQ(eco.backend->count("advertTicket"), 1);
+  EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 1);
+  EXPECT_EQ(eco.updates(), 0);
   closeAdvert();
   eco.runtime.step();
   EXPECT_EQ(eco.adsManager().purpose(), Purpose::None);
   EXPECT_EQ(eco.stored("Coins"), "1200");
+}
+
+// The backend pays a ticket only after the advert's full length on its own clock.
+TEST_F(RewardedTest, ATicketTheBackendFindsTooEarlyIsRedeemedAgainLater) {
+  waitForVideo();
+  {
+    DeviceScope scope(eco.device);
+    eco.adsManager().showRewardedVideoForCoins();
+  }
+  eco.backend->failOperation("redeemAdvertTicket", "Forbidden", 2);
+  eco.advance(5.5);
+  EXPECT_EQ(eco.stored("Coins"), "1000");
+  eco.advance(AdsManager_new::RedeemRetrySeconds * 2 + 0.5);
+  EXPECT_EQ(eco.stored("Coins"), "1200");
+  EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 3);
+  eco.advance(AdsManager_new::RedeemRetrySeconds * 2);
+  EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 3) << "paid: asked no more";
 }
 
 TEST_F(RewardedTest, ACoinsVideoClosedEarlyPaysNothingAndTheNextWheelVideoPaysASpin) {
@@ -147,6 +169,10 @@ TEST_F(RewardedTest, ACoinsVideoClosedEarlyPaysNothingAndTheNextWheelVideoPaysAS
   }
   eco.advance(5.5);
   EXPECT_EQ(spins, 1);
+  EXPECT_EQ(eco.adsManager().takeSpinTicket().rfind("ticket-spin-", 0), 0u)
+      << "the wheel's spin gets the video's ticket";
+  EXPECT_EQ(eco.adsManager().takeSpinTicket(), "") << "once";
+  EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 0);
   EXPECT_EQ(eco.stored("Coins"), "1000");
   EXPECT_EQ(eco.device.prefs().getInt(PrefsKeys::RewardedWatched), 0);
 }

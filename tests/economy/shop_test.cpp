@@ -94,14 +94,14 @@ TEST_F(ShopTest, OffersShowNamePriceSamplesAndWhatIsOwned) {
   EXPECT_EQ(emojiOffer(0).parent->childCount(), 8u);
 }
 
-TEST_F(ShopTest, BuyingWithExactlyThePriceIsOneUpdateOfCoinsAndPack) {
+TEST_F(ShopTest, BuyingWithExactlyThePriceIsOnePurchaseOfCoinsAndPack) {
   openShop({{"Coins", "1000"}, {"Chats", ""}, {"Emoji", ""}});
   buy(chatOffer(0));
   EXPECT_EQ(chatOffer(0).buttonText->text, economy::OwnedLabel);
   eco->runtime.step();
-  ASSERT_EQ(eco->updates(), 1);
-  const auto& call = eco->backend->calls().back();
-  EXPECT_EQ(call.changes, (FakeBackend::Changes{{"Coins", "0"}, {"Chats", ";'0'"}}));
+  EXPECT_EQ(eco->updates(), 0) << "the backend's keys are never merged";
+  ASSERT_EQ(eco->backend->count("buyPack"), 1);
+  EXPECT_EQ(eco->backend->last("buyPack")->args, (std::vector<std::string>{"chat", "0"}));
   EXPECT_EQ(eco->stored("Coins"), "0");
   EXPECT_EQ(eco->profile().GetCoins(), 0);
   EXPECT_EQ(eco->profile().GetChats(), ";'0'");
@@ -118,13 +118,13 @@ TEST_F(ShopTest, APriceTheCoinsDoNotCoverShowsTheDialogAndChargesNothing) {
   EXPECT_EQ(chatOffer(1).buttonText->text, economy::BuyLabel);
 }
 
-TEST_F(ShopTest, APurchaseWhoseUpdateFailsLeavesCoinsAndPacksAsTheyWere) {
+TEST_F(ShopTest, APurchaseTheBackendRefusesLeavesCoinsAndPacksAsTheyWere) {
   openShop({{"Coins", "20000"}, {"Chats", ";'1'"}, {"Emoji", ""}});
-  eco->backend->failOperation("updateUserData", "ServiceUnavailable", 1);
+  eco->backend->failOperation("buyPack", "ServiceUnavailable", 1);
   buy(chatOffer(2));
-  // Optimistic at first: both change together.
-  EXPECT_EQ(eco->profile().GetCoins(), 10000);
-  EXPECT_EQ(eco->profile().GetChats(), ";'1';'2'");
+  // Nothing changes before the backend's answer, and a refusal changes nothing.
+  EXPECT_EQ(eco->profile().GetCoins(), 20000);
+  EXPECT_EQ(eco->profile().GetChats(), ";'1'");
   eco->runtime.step();
   EXPECT_EQ(eco->profile().GetCoins(), 20000);
   EXPECT_EQ(eco->profile().GetChats(), ";'1'");
@@ -133,11 +133,24 @@ TEST_F(ShopTest, APurchaseWhoseUpdateFailsLeavesCoinsAndPacksAsTheyWere) {
   EXPECT_EQ(chatOffer(2).buttonText->text, economy::BuyLabel);
   EXPECT_TRUE(chatOffer(2).button->interactable);
   EXPECT_EQ(eco->dialogs, (std::vector<std::string>{economy::PurchaseFailedText}));
-  // Bought again once the backend answers.
+  // Bought again once the backend answers; the record takes both from the answer.
   buy(chatOffer(2));
   eco->runtime.step();
   EXPECT_EQ(eco->stored("Coins"), "10000");
   EXPECT_EQ(eco->stored("Chats"), ";'1';'2'");
+  EXPECT_EQ(eco->profile().GetCoins(), 10000);
+  EXPECT_EQ(eco->profile().GetChats(), ";'1';'2'");
+}
+
+TEST_F(ShopTest, ThePriceTheBackendFindsUncoveredShowsNotEnoughCoins) {
+  // The balance shown covered the price; the backend's (spent elsewhere meanwhile) does not.
+  openShop({{"Coins", "5000"}, {"Chats", ""}, {"Emoji", ""}});
+  eco->backend->setValue("me", "Coins", "100");
+  buy(chatOffer(1));
+  eco->runtime.step();
+  EXPECT_EQ(eco->dialogs, (std::vector<std::string>{economy::NotEnoughCoinsText}));
+  EXPECT_EQ(eco->stored("Chats"), "");
+  EXPECT_EQ(chatOffer(1).buttonText->text, economy::BuyLabel);
 }
 
 TEST_F(ShopTest, AnEmojiPackIsBoughtIntoTheEmojiList) {

@@ -94,43 +94,65 @@ class WheelTest : public ::testing::Test {
     DeviceScope scope(eco->device);
     ASSERT_TRUE(b->press());
   }
+  // A wheel video watched to the end: its reward ticket goes to the next spin.
   void earnVideoSpin() {
-    DeviceScope scope(eco->device);
-    wheel().OnCompleteRewarededToEarnSpin();
+    ASSERT_TRUE(
+        eco->runtime.runUntil([&] { return eco->adsManager().IsRewardedVideoAvailable(); }, 10));
+    press(wheel().watchAd);
+    eco->advance(5.5);
+    ASSERT_TRUE(eco->press(eco->find("HouseAdvert/CloseAdvert")));
+    eco->runtime.step();
   }
+  // The spin's answer, then the whole turn.
   void spinToTheEnd() { eco->advance(FortuneWheelManager::SpinSeconds + 0.2); }
   int64_t period() { return wheel().periodTicks() / kSecond; }
   std::unique_ptr<EconomyDevice> eco;
 };
 
-TEST_F(WheelTest, AFreeSpinTurnsFourSecondsStopsOnTheDrawnSectorAndPaysIt) {
+TEST_F(WheelTest, AFreeSpinTurnsFourSecondsStopsOnTheBackendsSectorAndPaysIt) {
   open(5000, 7 * 3600);  // the period is six hours: the free spin is ready
+  eco->backend->wheelDraw = [] { return 5; };
+  const std::string lastBefore = eco->stored("FortuneWheelLastFreeTime");
   ASSERT_TRUE(usable(wheel().FreeTurnButton));
   press(wheel().FreeTurnButton);
+  // The backend draws; the wheel turns once it answers.
+  EXPECT_TRUE(wheel().isAsking());
+  EXPECT_FALSE(wheel().isTurning());
+  EXPECT_FALSE(usable(wheel().FreeTurnButton));
+  eco->runtime.step();
   EXPECT_TRUE(wheel().isTurning());
   eco->advance(2.0);
   EXPECT_TRUE(wheel().isTurning());
   eco->advance(2.1);
   ASSERT_FALSE(wheel().isTurning());
   const int k = wheel().finalSectorIndex();
-  ASSERT_GE(k, 0);
+  ASSERT_EQ(k, 5) << "the backend's sector";
+  EXPECT_EQ(eco->backend->last("spinWheel")->args[0], "free");
   EXPECT_NEAR(wheel().Circle->rotation(), 45.f * (k + 1) + 1800, 0.5f);
   // The winning label stands upright under the pointer.
   Text* label = wheel().Sectors[static_cast<size_t>(k)].ValueTextObject;
   EXPECT_NEAR(std::remainder(label->object().worldRotation(), 360.f), 0, 0.5f);
   EXPECT_NEAR(label->object().worldPosition().x, wheel().Circle->worldPosition().x, 1);
   EXPECT_GT(label->object().worldPosition().y, wheel().Circle->worldPosition().y);
-  // The prize goes to the backend and shows as +amount for a second.
+  // The backend paid the sector's prize; it shows as +amount for a second.
   const int prize = std::stoi(eco->stored("Coins")) - 5000;
-  EXPECT_GT(prize, 0);
+  EXPECT_EQ(prize, 2000);
+  EXPECT_EQ(wheel().Sectors[5].RewardValue, "2 000");
   EXPECT_EQ(wheel().DeltaCoinsText->text, "+" + std::to_string(prize));
   EXPECT_TRUE(wheel().DeltaCoinsText->object().activeSelf());
   eco->advance(1.2);
   EXPECT_FALSE(wheel().DeltaCoinsText->object().activeSelf());
   EXPECT_EQ(wheel().currentCoinsAmount(), 5000 + prize);
-  // The free spin restarted the period, locally and in the backend's copy.
-  const std::string last = eco->stored("FortuneWheelLastFreeTime");
-  EXPECT_EQ(eco->device.prefs().getString(FortuneWheelManager::LAST_FREE_TURN_TIME_NAME), last);
+  // The free spin restarted the period, locally and in the backend's copy (its own clock's),
+  // which the record took from the answer.
+  const int64_t now = eco->device.time().localNowTicks();
+  const int64_t local =
+      std::stoll(eco->device.prefs().getString(FortuneWheelManager::LAST_FREE_TURN_TIME_NAME));
+  EXPECT_LE(local, now);
+  EXPECT_GT(local, now - 10 * kSecond);
+  EXPECT_NE(eco->stored("FortuneWheelLastFreeTime"), lastBefore);
+  EXPECT_EQ(eco->profile().GetLastFortuneTime(), eco->stored("FortuneWheelLastFreeTime"));
+  EXPECT_EQ(eco->updates(), 0) << "the wheel writes no user data";
   EXPECT_FALSE(wheel().isFreeTurnAvailable());
   EXPECT_FALSE(shown(wheel().FreeTurnButton));
 }
@@ -147,6 +169,13 @@ TEST_F(WheelTest, FiveVideoSpinsThenTwoPaidSpinsPerPeriod) {
   }
   EXPECT_EQ(videos, 5);
   EXPECT_EQ(eco->device.prefs().getInt(PrefsKeys::WheelRewardedAds), 5);
+  // Each video spin spent its own ticket.
+  EXPECT_EQ(eco->backend->count("advertTicket"), 5);
+  for (const auto& call : eco->backend->calls())
+    if (call.op == "spinWheel") {
+      EXPECT_EQ(call.args[0], "advert");
+      EXPECT_FALSE(call.failed);
+    }
   int paid = 0;
   while (usable(wheel().PaidTurnButton) && paid < 10) {
     press(wheel().PaidTurnButton);
@@ -193,9 +222,11 @@ TEST_F(WheelTest, AClockSetBackRestartsThePeriodInsteadOfRunningLong) {
   const std::string text = wheel().NextFreeTurnTimerText->text;
   EXPECT_TRUE(text == "06:00:00" || text.rfind("05:59:", 0) == 0) << text;
   const int64_t now = eco->device.time().localNowTicks();
-  const int64_t stored = std::stoll(eco->stored("FortuneWheelLastFreeTime"));
+  const int64_t stored =
+      std::stoll(eco->device.prefs().getString(FortuneWheelManager::LAST_FREE_TURN_TIME_NAME));
   EXPECT_LE(stored, now);
   EXPECT_GT(stored, now - 10 * kSecond);
+  EXPECT_EQ(eco->updates(), 0) << "the backend's copy is its own to write";
 }
 
 TEST_F(WheelTest, ALastFreeTimeThatIsNoNumberStartsThePeriodNow) {
@@ -206,7 +237,8 @@ TEST_F(WheelTest, ALastFreeTimeThatIsNoNumberStartsThePeriodNow) {
     scenes::openFortuneWheel(eco->device);
   }
   eco->runtime.step();
-  const std::string stored = eco->stored("FortuneWheelLastFreeTime");
+  const std::string stored =
+      eco->device.prefs().getString(FortuneWheelManager::LAST_FREE_TURN_TIME_NAME);
   ASSERT_NE(stored, "soon");
   EXPECT_NEAR(static_cast<double>(std::stoll(stored)),
               static_cast<double>(eco->device.time().localNowTicks()), 10.0 * kSecond);
@@ -226,6 +258,7 @@ TEST_F(WheelTest, TheCounterStartsFromTheBalanceAndAPaidSpinCountsDown) {
   eco->advance(1.5);
   const int before = wheel().currentCoinsAmount();
   press(wheel().PaidTurnButton);
+  eco->runtime.step();  // the backend's answer
   EXPECT_EQ(wheel().DeltaCoinsText->text, "-1000");
   eco->advance(0.25);
   const int midway = std::stoi([&] {
@@ -261,9 +294,10 @@ TEST_F(WheelTest, APaidSpinTheCoinsDoNotCoverShowsTheDialogAndChargesNothing) {
   eco->runtime.step();
   EXPECT_EQ(eco->stored("Coins"), "999");
   EXPECT_EQ(eco->updates(), updatesBefore);
+  EXPECT_EQ(eco->backend->count("spinWheel"), 5) << "only the video spins were asked for";
 }
 
-TEST_F(WheelTest, APaidSpinTheBackendRefusesPutsTheCoinsBack) {
+TEST_F(WheelTest, APaidSpinTheBackendRefusesBooksNothingAndKeepsTheAllowance) {
   open(5000, 60);
   for (int i = 0; i < 5; ++i) {
     earnVideoSpin();
@@ -272,13 +306,50 @@ TEST_F(WheelTest, APaidSpinTheBackendRefusesPutsTheCoinsBack) {
   }
   eco->reloadProfile();
   const std::string coins = eco->stored("Coins");
-  eco->backend->failOperation("updateUserData", "ServiceUnavailable", 1);
+  eco->backend->failOperation("spinWheel", "ServiceUnavailable", 1);
   press(wheel().PaidTurnButton);
-  EXPECT_EQ(eco->profile().GetCoins(), std::stoi(coins) - 1000);
+  EXPECT_FALSE(usable(wheel().PaidTurnButton)) << "no second press while the backend answers";
   eco->runtime.step();
+  EXPECT_FALSE(wheel().isTurning());
   EXPECT_EQ(eco->profile().GetCoins(), std::stoi(coins));
   EXPECT_EQ(eco->stored("Coins"), coins);
   EXPECT_EQ(eco->dialogs, (std::vector<std::string>{economy::PurchaseFailedText}));
+  EXPECT_EQ(eco->device.prefs().getInt(PrefsKeys::turnwheelcount), 0);
+  EXPECT_TRUE(usable(wheel().PaidTurnButton));
+}
+
+TEST_F(WheelTest, AVideoSpinsTicketIsSpentOnceAndARefusedOneLeavesNoFreeSpin) {
+  open(5000, 60);
+  earnVideoSpin();
+  ASSERT_TRUE(usable(wheel().FreeTurnButton));
+  press(wheel().FreeTurnButton);
+  spinToTheEnd();
+  const auto* spin = eco->backend->last("spinWheel");
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->args[0], "advert");
+  EXPECT_FALSE(spin->failed);
+  earnVideoSpin();
+  eco->backend->failOperation("spinWheel", "InvalidRequest", 1);
+  press(wheel().FreeTurnButton);
+  eco->runtime.step();
+  EXPECT_FALSE(wheel().isTurning());
+  EXPECT_FALSE(wheel().isFreeTurnAvailable());
+  EXPECT_EQ(eco->dialogs, (std::vector<std::string>{economy::SpinFailedText}));
+  EXPECT_TRUE(usable(wheel().watchAd)) << "the next video is offered again";
+}
+
+TEST_F(WheelTest, AVideoSpinTheBackendFindsTooEarlyIsAskedAgainAndTurns) {
+  open(5000, 60);
+  earnVideoSpin();
+  eco->backend->failOperation("spinWheel", "Forbidden", 1);  // the advert's length not yet run
+  press(wheel().FreeTurnButton);
+  eco->runtime.step();
+  EXPECT_FALSE(wheel().isTurning());
+  EXPECT_TRUE(wheel().isAsking());
+  eco->advance(economy::AdsManager_new::RedeemRetrySeconds + 0.1);
+  EXPECT_TRUE(wheel().isTurning());
+  EXPECT_EQ(eco->backend->count("spinWheel"), 2);
+  EXPECT_TRUE(eco->dialogs.empty());
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ struct Pin {
 
 // The same runs as `zandorix-sim --matches M --players P --humans H --mode X --leave-rate R
 // --seed S`. When play changes on purpose, take the new values from the failures below.
+// (Re-pinned when the server began dealing the throws and the bots' script from each match's
+// seed: every throw changed, not the rules; and the three-player pin when private rooms began
+// naming their rule mode.)
 const Pin kPins[] = {
-    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "85b04eabb8eae02b"},
-    {"2 players, Master", 2, 2, MyGameMode::Master, 0, 2, 3, "af63fba9961d1625"},
-    {"3 players, Quick, leavers", 3, 3, MyGameMode::Quick, 0.5, 3, 3, "39a1435d423f58c7"},
-    {"4 phones, Quick, all may leave", 4, 4, MyGameMode::Quick, 1, 4, 2, "8242a5494d12cca0"},
+    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "600ff37d17a38e3f"},
+    {"2 players, Master", 2, 2, MyGameMode::Master, 0, 2, 3, "4bcfc32618c492e3"},
+    {"3 players, Quick, leavers", 3, 3, MyGameMode::Quick, 0.5, 3, 3, "8298d287c55fad55"},
+    {"4 phones, Quick, all may leave", 4, 4, MyGameMode::Quick, 1, 4, 2, "6d21ab0f2a7ab26b"},
 };
 
 TEST(BenchSignature, PinnedForFixedSeeds) {
@@ -56,6 +59,11 @@ TEST(BenchSignature, PinnedForFixedSeeds) {
     const MatchBatch batch = runMatchBatch(config, pin.seed, pin.matches);
     EXPECT_EQ(batch.finished, pin.matches) << pin.what;
     EXPECT_EQ(batch.desyncs, 0) << pin.what;
+    EXPECT_EQ(batch.refusedMoves, 0) << pin.what;
+    EXPECT_EQ(batch.seedsRefuted, 0) << pin.what;
+    EXPECT_GT(batch.seedsVerified, 0) << pin.what;
+    EXPECT_EQ(batch.refereeDesyncs, 0) << pin.what << ": the server's referee saw another board";
+    EXPECT_GT(batch.refereeTurns, 0) << pin.what;
     EXPECT_EQ(batch.signature, pin.signature)
         << pin.what << ": play changed. If that is intended, pin \"" << batch.signature
         << "\" in kPins (tests/harness/bench_signature_test.cpp).";

@@ -18,6 +18,7 @@ constexpr double kFrame = 1.0 / 30;
 
 class Matchmaking : public ::testing::Test, public TableFixture {
  protected:
+  explicit Matchmaking(bool refereed = true) : TableFixture({}, 40, refereed) {}
   bool seatedWith(const TablePhone& p, const TablePhone& other) {
     const auto& ids = p.gm().opponentsIDs;
     return std::find(ids.begin(), ids.end(), other.id()) != ids.end();
@@ -160,6 +161,8 @@ TEST_F(Matchmaking, ALeaverFreesTheSlotForTheNextArrival) {
   }
   ASSERT_TRUE(runUntil([&] { return seatedWith(a, b) && seatedWith(a, c); }, 5));
   EXPECT_EQ(ids(a), (std::vector<std::string>{b.id(), c.id(), ""}));
+  // Both arrivals count once their profiles are read.
+  ASSERT_TRUE(runUntil([&] { return a.gm().currentPlayersCount == 3; }, 5));
   on(b, [&] { b.screen()->CancelWaitingForPlayer(); });
   ASSERT_TRUE(runUntil([&] { return !seatedWith(a, b); }, 5));
   EXPECT_EQ(a.gm().currentPlayersCount, 2);
@@ -365,7 +368,14 @@ TEST_F(Matchmaking, AnOpponentWithAnUnreadableProfileStillJoinsWithTheFallbacks)
   }
 }
 
-TEST_F(Matchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave) {
+// A server that does not referee passes the host's script and first seat on as they are (a
+// refereeing one replaces the script with its own): the joiners' own checks are what is left.
+class UnrefereedMatchmaking : public Matchmaking {
+ protected:
+  UnrefereedMatchmaking() : Matchmaking(false) {}
+};
+
+TEST_F(UnrefereedMatchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave) {
   const RoomProperties cases[] = {
       {{"bt", "1,2,9;2.0,2.0,2.0"}, {"fp", "0"}}, {{"bt", "1,2;2,0,2.5"}, {"fp", "1"}},
       {{"bt", "1,2;2.0,2.5"}, {"fp", "2"}},       {{"bt", "1,2;2.0,2.5"}, {"fp", "-1"}},

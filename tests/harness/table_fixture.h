@@ -55,11 +55,12 @@ class TableFixture {
   double timeScale_;
 
  public:
-  // Empty `serverUrl`: the in-memory network.
-  explicit TableFixture(std::string serverUrl = {}, double timeScale = 40)
+  // Empty `serverUrl`: the in-memory network, whose server referees the tables unless told not.
+  explicit TableFixture(std::string serverUrl = {}, double timeScale = 40, bool refereed = true)
       : serverUrl_(std::move(serverUrl)), timeScale_(timeScale) {
     if (serverUrl_.empty()) {
       services::LocalNetworkConfig config;
+      config.settings.realtime.refereeMatches = refereed;
       config.minLatencyMs = 20;
       config.maxLatencyMs = 80;
       config.seed = 5;

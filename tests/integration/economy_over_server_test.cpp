@@ -1,6 +1,8 @@
-// The shop and the chat window against the real server: a guest buys the "Motivate" pack from
-// the shop, the server keeps the coins and the pack together, and in a match with a second phone
-// met at the same table, one of the pack's phrases reaches the other phone's seat.
+// The shop, the chat window, the adverts and the wheel against the real server: a guest buys the
+// "Motivate" pack from the shop, the server keeps the coins and the pack together, and in a match
+// with a second phone met at the same table, one of the pack's phrases reaches the other phone's
+// seat; a coins video pays through its ticket and a wheel video's spin turns to the server's
+// sector and pays its prize.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,11 +10,15 @@
 #include <functional>
 
 #include "game/config/enums.h"
+#include "game/economy/ads_manager_new.h"
 #include "game/economy/chat_window_controller.h"
+#include "game/economy/fortune_wheel_manager.h"
 #include "game/match/game_gui_controller.h"
 #include "game/menu/facebook_manager.h"
 #include "game/scenes/economy_windows.h"
 #include "game/session/profile_requests.h"
+#include "rules/economy_tables.h"
+#include "services/ads/house_ads.h"
 #include "tests/integration/login_client.h"
 #include "tests/integration/server_process.h"
 
@@ -122,6 +128,64 @@ TEST(EconomyOverServer, ABoughtPackIsKeptWithItsCoinsAndItsPhraseReachesTheOther
   EXPECT_TRUE(together(
       a, b, [&] { return bubbleOnB() == "You play like a pro!"; }, 10))
       << "b shows '" << bubbleOnB() << "'";
+}
+
+TEST(EconomyOverServer, ACoinsVideoPaysThroughItsTicketAndTheWheelTurnsToTheServersSector) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--advert-seconds", "1"})) << server.log();
+  const fs::path d = fs::path(server.dir()) / "a";
+  fs::create_directories(d);
+  LoginClient a(server.port(), d.string());
+  services::HouseAdsSettings ads;
+  ads.loadSeconds = 0.2f;
+  ads.rewardedSeconds = 1.5f;
+  a.device().provide<AdsClient>(
+      std::make_shared<services::HouseAds>(a.device(), ads, services::HouseAdsArt{}));
+  a.run(0.1);
+  a.press(a.refs().guestLoginButton);
+  ASSERT_TRUE(a.runUntil([&] { return a.onMenu(); }, 20)) << server.log();
+  ASSERT_EQ(a.gm().myPlayerData.GetCoins(), 5000);
+  auto* manager = economy::AdsManager_new::instance(a.device());
+  ASSERT_NE(manager, nullptr);
+  auto videoReady = [&] { return manager->IsRewardedVideoAvailable(); };
+
+  // A coins video watched to the end: the server pays its ticket, the balance is its answer.
+  ASSERT_TRUE(a.runUntil(videoReady, 10));
+  {
+    DeviceScope scope(a.device());
+    manager->showRewardedVideoForCoins();
+  }
+  ASSERT_TRUE(a.runUntil([&] { return a.gm().myPlayerData.GetCoins() == 5200; }, 15))
+      << server.log();
+  a.press("HouseAdvert/CloseAdvert");
+
+  // A wheel video, then its spin.
+  {
+    DeviceScope scope(a.device());
+    scenes::openFortuneWheel(a.device());
+  }
+  a.run(0.2);
+  auto* wheel = economy::FortuneWheelManager::instance(a.device());
+  ASSERT_NE(wheel, nullptr);
+  ASSERT_TRUE(a.runUntil(videoReady, 10));
+  a.press(Ref<Button>(wheel->watchAd));
+  ASSERT_TRUE(a.runUntil([&] { return wheel->isFreeTurnAvailable(); }, 10));
+  a.press("HouseAdvert/CloseAdvert");
+  a.press(Ref<Button>(wheel->FreeTurnButton));
+  ASSERT_TRUE(a.runUntil([&] { return wheel->isTurning(); }, 15)) << server.log();
+  const int sector = wheel->finalSectorIndex();
+  ASSERT_GE(sector, 0);
+  const int64_t prize = rules::kWheelSectors[static_cast<size_t>(sector)].coins;
+  EXPECT_EQ(a.gm().myPlayerData.GetCoins(), 5200 + prize) << "the record took the spin's answer";
+  // What the server kept.
+  bool fetched = false;
+  {
+    DeviceScope scope(a.device());
+    profile::getPlayerDataRequest([&] { fetched = true; });
+  }
+  ASSERT_TRUE(a.runUntil([&] { return fetched; }, 5));
+  EXPECT_EQ(a.gm().myPlayerData.GetCoins(), 5200 + prize);
+  ASSERT_TRUE(a.runUntil([&] { return !wheel->isTurning(); }, 10));
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
   for (auto& p : gui.playerObjects) {
     EXPECT_TRUE(p->id == gui.myId || p->isBot) << p->id;
   }
-  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""),
-            "9500");  // the stake is charged at the start
+  // The stake shows at once; the backend keeps its coins to itself (no room, no referee).
+  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 9500);
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "10000");
   EXPECT_EQ(m.backend->value("me", "GamesPlayed").value_or(""), "4");
   ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 4 * 3600));
   EXPECT_GE(gui.playersFinished.size(), 1u);
@@ -35,8 +36,7 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
   const int expected = 9500 + (place == 1   ? gui.firstPlacePrize
                                : place == 2 ? gui.secondPlacePrize
                                             : 0);
-  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), std::to_string(expected))
-      << "place " << place;
+  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), expected) << "place " << place;
   EXPECT_GT(gui.turnHashes.size(), 10u);
 }
 

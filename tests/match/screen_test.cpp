@@ -255,7 +255,9 @@ TEST(Finish, AJointComingHomeFinishesThePlayer) {
   ASSERT_EQ(gui.playersFinished.size(), 2u) << "the bot left alone is placed next";
   EXPECT_EQ(gui.playersFinished[0]->id, "me");
   EXPECT_TRUE(gui.FinishWindowActive);
-  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "10500");  // 10000 - 500 + 2 x 500
+  // 10000 - 500 + 2 x 500 on the screen; the backend books its own ledger, never the client's.
+  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 10500);
+  EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "10000");
   EXPECT_EQ(m.backend->value("me", "TwoPlayerWins").value_or(""), "1");
   EXPECT_TRUE(gui.ActivePlayers[0]->Crown->activeSelf());
 }

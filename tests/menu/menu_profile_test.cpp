@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/config/prefs_keys.h"
+#include "game/config/static_strings.h"
 #include "game/menu/edit_profile_controller.h"
 #include "game/menu/player_info_controller.h"
 #include "game/menu/player_name_rule.h"
@@ -73,6 +74,24 @@ TEST_F(ProfileTest, ANicknameIsTrimmedSentAsProfileNameAndTheDisplayNameStaysThe
   EXPECT_EQ(gm().nameMy, "Captain Ludo");
   EXPECT_EQ(menu().playerName->text, "Captain Ludo");
   EXPECT_FALSE(shown(menu().changeDialog));
+}
+
+TEST_F(ProfileTest, TheNamePhrasePaysWhereTheBackendAllowsItAndIsNoName) {
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    backend->setValue("me", "Coins", "5000");
+    backend->namePhrase = allowed ? StaticStrings::addCoinsHackString() : "";
+    openMenu();
+    menu().showChangeDialog();
+    menu().inputNewName->type(StaticStrings::addCoinsHackString());
+    press("ChangeNameButton");
+    frames(3);
+    EXPECT_FALSE(shown(menu().changeDialog));
+    EXPECT_EQ(backend->value("me", "Coins"), allowed ? "1005000" : "5000");
+    EXPECT_EQ(gm().myPlayerData.GetCoins(), allowed ? 1005000 : 5000);
+    EXPECT_EQ(backend->count("updateDisplayName"), 0);
+    EXPECT_EQ(gm().nameMy, "Guest0001");
+  }
 }
 
 TEST_F(ProfileTest, ARefusedNicknameKeepsTheOldNameAndSaysSo) {

@@ -246,6 +246,7 @@ TEST(SqliteStore, AnOlderSchemaIsMigratedInPlace) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   const char* downgrade =
+      "DROP TABLE coin_ledger; DROP TABLE match_records; DROP TABLE match_players; "
       "DROP INDEX sessions_by_player; DROP INDEX accounts_by_epoch_change; ALTER TABLE accounts "
       "DROP COLUMN "
       "token_epoch; ALTER TABLE accounts DROP COLUMN epoch_changed_at; PRAGMA user_version=1";
@@ -276,6 +277,9 @@ TEST(SqliteStore, TheMigrationFoldsStoredEMailsAndStartsEveryEpochAtZero) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   const char* downgrade = R"sql(
+DROP TABLE coin_ledger;
+DROP TABLE match_records;
+DROP TABLE match_players;
 DROP INDEX accounts_by_epoch_change;
 ALTER TABLE accounts DROP COLUMN token_epoch;
 ALTER TABLE accounts DROP COLUMN epoch_changed_at;

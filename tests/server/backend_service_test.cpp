@@ -196,23 +196,31 @@ TEST_F(BackendTest, AFailedRecoveryMailStartsNoCooldown) {
 TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
   const auto& limits = testSettings().accounts;
   const std::string keys = guest("keys").sessionTicket;
+  // A new account holds its coins and pack lists already.
+  const auto before = ok(call(keys, bk::GetUserDataRequest{})).data;
+  std::size_t held = before.size();
   bk::UpdateUserDataRequest batch;
   for (std::size_t i = 0; i < limits.maxKeysPerPlayer + limits.maxKeysPerUpdate; ++i) {
     batch.data["k" + std::to_string(i)] = "v";
     if (batch.data.size() < limits.maxKeysPerUpdate) continue;
-    const bool fits = i < limits.maxKeysPerPlayer;
+    const bool fits = held + batch.data.size() <= limits.maxKeysPerPlayer;
     const auto out = call(keys, batch);
-    if (fits)
+    if (fits) {
       ok(out);
-    else
+      held += batch.data.size();
+    } else {
       EXPECT_EQ(code(out), bk::Errc::TooManyKeys) << "each update is small, the total is not";
+    }
     batch.data.clear();
   }
-  EXPECT_EQ(ok(call(keys, bk::GetUserDataRequest{})).data.size(), limits.maxKeysPerPlayer);
+  EXPECT_EQ(ok(call(keys, bk::GetUserDataRequest{})).data.size(), held);
+  EXPECT_GT(held + limits.maxKeysPerUpdate, limits.maxKeysPerPlayer);
 
   const std::string bytes = guest("bytes").sessionTicket;
+  const auto start = ok(call(bytes, bk::GetUserDataRequest{})).data;
   const std::string value(limits.maxValueBytes, 'x');
   std::size_t stored = 0, i = 0;
+  for (const auto& [k, rec] : start) stored += k.size() + rec.value.size();
   for (;; ++i) {
     const std::string key = "big" + std::to_string(i);
     const auto out = call(bytes, bk::UpdateUserDataRequest{{{key, value}}, true});
@@ -223,7 +231,7 @@ TEST_F(BackendTest, UserDataHasAPerPlayerCapOnKeysAndBytes) {
     ok(out);
     stored += key.size() + value.size();
   }
-  EXPECT_EQ(ok(call(bytes, bk::GetUserDataRequest{})).data.size(), i);
+  EXPECT_EQ(ok(call(bytes, bk::GetUserDataRequest{})).data.size(), i + start.size());
   ok(call(bytes, bk::UpdateUserDataRequest{{{"big0", "small"}},
                                            true}));  // replacing within the cap still works
 }
@@ -255,24 +263,25 @@ TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
 TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto a = guest("A"), b = guest("B");
   ok(call(a.sessionTicket,
-          bk::UpdateUserDataRequest{{{"Coins", "500"}, {"PlayerName", "Ann"}}, true}));
+          bk::UpdateUserDataRequest{{{"GamesPlayed", "500"}, {"PlayerName", "Ann"}}, true}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Hidden", "x"}}, false}));
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "400"}}, true}));
+  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"GamesPlayed", "400"}}, true}));
 
   auto own = ok(call(a.sessionTicket, bk::GetUserDataRequest{""}));
-  EXPECT_EQ(own.data.at("Coins").value, "400") << "merge keeps the last write";
+  EXPECT_EQ(own.data.at("GamesPlayed").value, "400") << "merge keeps the last write";
   EXPECT_EQ(own.data.at("PlayerName").value, "Ann") << "merge keeps untouched keys";
   EXPECT_TRUE(own.data.count("Hidden"));
 
   auto seen = ok(call(b.sessionTicket, bk::GetUserDataRequest{a.playerId}));
-  EXPECT_EQ(seen.data.at("Coins").value, "400");
+  EXPECT_EQ(seen.data.at("GamesPlayed").value, "400");
   EXPECT_FALSE(seen.data.count("Hidden")) << "private records stay private";
   EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})),
             bk::Errc::PlayerNotFound);
 
   // b's update lands in b's data only: the request has no target to abuse.
-  ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"Coins", "999999"}}, true}));
-  EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("Coins").value, "400");
+  ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"GamesPlayed", "999999"}}, true}));
+  EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("GamesPlayed").value,
+            "400");
 
   EXPECT_EQ(
       code(call(a.sessionTicket, bk::UpdateUserDataRequest{{{std::string(65, 'k'), "v"}}, true})),
@@ -349,7 +358,7 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_EQ(bk::parseErrorBody(noTicket.body).code, bk::Errc::NotAuthenticated);
 
   auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
-                             "Bearer " + login.sessionTicket, R"({"data": {"Coins": "5"}})");
+                             "Bearer " + login.sessionTicket, R"({"data": {"GamesPlayed": "5"}})");
   EXPECT_EQ(update.status, 200) << update.body;
   auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
                           "bearer " + login.sessionTicket, "{oops");
@@ -486,11 +495,11 @@ TEST_F(BackendTest, TextThatIsNotUtf8IsRefusedAsNotJson) {
 
 TEST_F(BackendTest, AnEmptyUserDataValueIsKeptAsAnEmptyValue) {
   const std::string t = guest("A").sessionTicket;
-  ok(call(t, bk::UpdateUserDataRequest{{{"Coins", "5"}}, true}));
-  ok(call(t, bk::UpdateUserDataRequest{{{"Coins", ""}}, true}));
+  ok(call(t, bk::UpdateUserDataRequest{{{"PlayerName", "5"}}, true}));
+  ok(call(t, bk::UpdateUserDataRequest{{{"PlayerName", ""}}, true}));
   const auto data = ok(call(t, bk::GetUserDataRequest{})).data;
-  ASSERT_EQ(data.count("Coins"), 1u);
-  EXPECT_EQ(data.at("Coins").value, "");
+  ASSERT_EQ(data.count("PlayerName"), 1u);
+  EXPECT_EQ(data.at("PlayerName").value, "");
 }
 
 TEST_F(BackendTest, FriendshipGoesOneWay) {

@@ -19,6 +19,8 @@ TEST(RoomClient, TwoPhonesMeetOnEqualKeysOnly) {
   RoomOptions options;
   options.maxMembers = 2;
   options.properties = {{"m", "ClassicTwoPlayer500"}, {"bt", "1,2;2.0,2.1"}, {"fp", "1"}};
+  // The server deals a table's dice: its own bot script and the seed's hash replace the host's.
+
   options.lobbyProperties = {"m", "v"};
   a.call([&] { a.room().createRoom("", options); });
   ASSERT_TRUE(rig.runUntil([&] { return a.room().inRoom(); }));
@@ -33,8 +35,9 @@ TEST(RoomClient, TwoPhonesMeetOnEqualKeysOnly) {
   EXPECT_FALSE(c.room().inRoom());
 
   EXPECT_EQ(b.room().roomName(), a.room().roomName());
-  EXPECT_EQ(b.room().roomProperties().at("bt"),
-            "1,2;2.0,2.1");  // unlisted properties reach members
+  EXPECT_EQ(b.room().roomProperties().at("fp"), "1");  // unlisted properties reach members
+  EXPECT_NE(b.room().roomProperties().at("bt"), "1,2;2.0,2.1");
+  EXPECT_EQ(b.room().roomProperties().at("sh").size(), 64u);
   EXPECT_FALSE(b.room().isHost());
   EXPECT_EQ(b.room().hostActor(), a.room().ownActor());
   ASSERT_EQ(b.room().otherMembers().size(), 1u);

@@ -110,7 +110,7 @@ TEST_F(MyRecordTest, OpponentRecordTouchesNoSession) {
   EXPECT_EQ(GameManager::Instance().nameMy, "");
 }
 
-TEST_F(MyPlayerDataTest, UpdateChangesKnownKeysAtOnceAndSendsEverything) {
+TEST_F(MyPlayerDataTest, UpdateChangesKnownKeysAtOnceAndSendsAllButTheBackendsOwn) {
   backend->addPlayer("me", {{"Coins", "100"}});
   MyPlayerData d(userData({{"Coins", "100"}}), false);
   d.UpdateUserData({{"Coins", "150"}, {"GamesPlayed", "1"}});
@@ -119,10 +119,21 @@ TEST_F(MyPlayerDataTest, UpdateChangesKnownKeysAtOnceAndSendsEverything) {
   EXPECT_EQ(d.GetPlayedGamesCount(), 0);
   const auto* call = backend->last("updateUserData");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->changes, (MyPlayerData::Changes{{"Coins", "150"}, {"GamesPlayed", "1"}}));
+  EXPECT_EQ(call->changes, (MyPlayerData::Changes{{"GamesPlayed", "1"}}))
+      << "the coins are the backend's: it refuses a merge of them";
   EXPECT_EQ(call->permission, UserDataPermission::Public);
   step();
   EXPECT_EQ(backend->value("me", "GamesPlayed"), "1");
+  EXPECT_EQ(backend->value("me", "Coins"), "100");
+}
+
+TEST_F(MyPlayerDataTest, AnUpdateOfOnlyTheBackendsKeysSendsNothing) {
+  MyPlayerData d(userData({{"Coins", "100"}, {"Chats", ""}}), false);
+  d.UpdateUserData(
+      {{"Coins", "1"}, {"Chats", ";'1'"}, {"Emoji", ";'0'"}, {"FortuneWheelLastFreeTime", "5"}});
+  EXPECT_EQ(backend->count("updateUserData"), 0);
+  d.SetBackendValue("Emoji", ";'2'");
+  EXPECT_EQ(d.GetEmoji(), ";'2'") << "an answer of the backend is added when missing";
 }
 
 TEST_F(MyPlayerDataTest, FailedUpdateKeepsTheOptimisticValue) {
@@ -165,20 +176,14 @@ TEST_F(MyPlayerDataTest, LastFortuneTimeIsReadWhenPresent) {
   EXPECT_EQ(backend->count("updateUserData"), 0);
 }
 
-TEST_F(MyPlayerDataTest, MissingLastFortuneTimeIsNowAndSaved) {
+TEST_F(MyPlayerDataTest, MissingLastFortuneTimeIsNowAndKeptLocally) {
   step(30);  // the clock has moved on since the device started
   const int64_t now = device.time().localNowTicks();
   for (bool withData : {true, false}) {
-    backend->clearCalls();
     MyPlayerData d = withData ? MyPlayerData(UserData{}, false) : MyPlayerData();
     EXPECT_EQ(d.GetLastFortuneTime(), std::to_string(now));
-    const auto* call = backend->last("updateUserData");
-    ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->changes,
-              (MyPlayerData::Changes{{"FortuneWheelLastFreeTime", std::to_string(now)}}));
   }
-  step();
-  EXPECT_EQ(backend->value("me", "FortuneWheelLastFreeTime"), std::to_string(now));
+  EXPECT_EQ(backend->count("updateUserData"), 0) << "the wheel's time is the backend's to write";
 }
 
 }  // namespace

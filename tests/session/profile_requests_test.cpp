@@ -1,7 +1,5 @@
 #include "game/session/profile_requests.h"
 
-#include <climits>
-
 #include "game/session/game_manager.h"
 #include "game/session/pack_list.h"
 #include "game/session/static_game_variables_controller.h"
@@ -34,55 +32,43 @@ TEST(PackList, ItemsAndOwnership) {
   EXPECT_FALSE(packListOwns("", 0));
 }
 
-TEST_F(ProfileTest, BuyingAChatPackAppendsItsItem) {
-  haveProfile({{"Chats", ""}, {"Emoji", ""}});
+TEST_F(ProfileTest, BuyingPacksTakesTheListAndBalanceFromTheBackendsAnswer) {
+  haveProfile({{"Coins", "7000"}, {"Chats", ""}, {"Emoji", ""}});
   profile::updateBoughtChats(0);
+  EXPECT_EQ(mine().GetChats(), "") << "nothing changes before the answer";
+  step();
   EXPECT_EQ(mine().GetChats(), ";'0'");
-  EXPECT_TRUE(packListOwns(mine().GetChats(), 0));
-  EXPECT_FALSE(packListOwns(mine().GetChats(), 1));
-  profile::updateBoughtChats(5);
-  profile::UpdateBoughtEmojis(3);
-  EXPECT_EQ(mine().GetChats(), ";'0';'5'");
-  EXPECT_EQ(mine().GetEmoji(), ";'3'");
+  EXPECT_EQ(mine().GetCoins(), 6000);
+  profile::updateBoughtChats(5);   // 250000: refused, nothing changes
+  profile::UpdateBoughtEmojis(3);  // 50000: refused
+  profile::UpdateBoughtEmojis(1);  // 5000
   step();
-  EXPECT_EQ(backend->value("me", "Chats"), ";'0';'5'");
-  EXPECT_EQ(backend->value("me", "Emoji"), ";'3'");
+  EXPECT_EQ(mine().GetChats(), ";'0'");
+  EXPECT_EQ(mine().GetEmoji(), ";'1'");
+  EXPECT_EQ(mine().GetCoins(), 1000);
+  EXPECT_EQ(backend->value("me", "Chats"), ";'0'");
+  EXPECT_EQ(backend->value("me", "Coins"), "1000");
+  EXPECT_EQ(backend->count("updateUserData"), 0) << "the backend's keys are never merged";
 }
 
-TEST_F(ProfileTest, AddCoinsEarnsAndSpends) {
+TEST_F(ProfileTest, AddCoinsOnlyReadsTheBackendsBalance) {
   haveProfile({{"Coins", "5000"}});
-  profile::addCoinsRequest(250);
-  EXPECT_EQ(mine().GetCoins(), 5250);
-  profile::addCoinsRequest(-2000);
-  EXPECT_EQ(mine().GetCoins(), 3250);
+  backend->setValue("me", "Coins", "5200");  // booked by the backend (a wheel prize)
+  profile::addCoinsRequest(200);
   step();
-  EXPECT_EQ(backend->value("me", "Coins"), "3250");
-  EXPECT_EQ(backend->count("updateUserData"), 2);
+  EXPECT_EQ(mine().GetCoins(), 5200);
+  EXPECT_EQ(backend->count("updateUserData"), 0);
 }
 
-TEST_F(ProfileTest, AddCoinsNeverWrapsAround) {
-  haveProfile({{"Coins", std::to_string(INT_MAX - 10)}});
-  profile::addCoinsRequest(1000000);
-  EXPECT_EQ(mine().GetCoins(), INT_MAX);
-}
-
-TEST_F(ProfileTest, ASpendLargerThanTheBalanceStopsAtZero) {
-  haveProfile({{"Coins", "5000"}});
-  profile::addCoinsRequest(-1000000);
-  EXPECT_EQ(mine().GetCoins(), 0);
-  step();
-  EXPECT_EQ(backend->value("me", "Coins"), "0");
-}
-
-TEST_F(ProfileTest, NewAccountDataBecomesVisibleAfterTheNextFetch) {
+TEST_F(ProfileTest, NewAccountDataLeavesTheCoinsToTheBackend) {
   profile::setInitNewAccountData(false);
   EXPECT_FALSE(mine().hasData());
-  EXPECT_EQ(mine().GetCoins(), 0) << "a record without data does not gain keys locally";
   const auto* call = backend->last("updateUserData");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->changes.size(), 10u);
-  EXPECT_EQ(call->changes.at("Coins"), "5000");
+  EXPECT_EQ(call->changes.size(), 6u);
+  EXPECT_FALSE(call->changes.count("Coins"));
   EXPECT_EQ(call->changes.at("AvatarIndex"), "0");
+  EXPECT_EQ(backend->count("initialCoins"), 1);
 
   bool loaded = false;
   profile::getPlayerDataRequest([&] { loaded = true; });
@@ -94,6 +80,7 @@ TEST_F(ProfileTest, NewAccountDataBecomesVisibleAfterTheNextFetch) {
 }
 
 TEST_F(ProfileTest, FacebookAccountStartsWithItsOwnValues) {
+  backend->store().find("me")->socialToken = "fb-token";
   profile::setInitNewAccountData(true);
   step();
   EXPECT_EQ(backend->value("me", "Coins"), "20000");
@@ -102,7 +89,7 @@ TEST_F(ProfileTest, FacebookAccountStartsWithItsOwnValues) {
 }
 
 TEST_F(ProfileTest, FirstTitleLoginInitialisesOnlyAFreshProfile) {
-  backend->addPlayer("me", {{"Coins", "77"}});
+  backend->addPlayer("me", {});
   profile::CheckIfFirstTitleLogin("me", false);
   step();
   EXPECT_EQ(backend->value("me", "Coins"), "5000");
@@ -113,6 +100,7 @@ TEST_F(ProfileTest, FirstTitleLoginInitialisesOnlyAFreshProfile) {
   profile::CheckIfFirstTitleLogin("me", false);
   step(2);
   EXPECT_EQ(backend->count("updateUserData"), 0);
+  EXPECT_EQ(backend->count("initialCoins"), 0);
   EXPECT_EQ(backend->value("me", "Coins"), "77");
 }
 

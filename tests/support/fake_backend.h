@@ -24,6 +24,7 @@
 //   nothing in the store.
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@
 
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "rules/economy_tables.h"
 
 namespace zx::testing {
 
@@ -250,7 +252,10 @@ class FakeBackend : public Backend {
     }
     const bool first = store_->heldTokens.insert(accessToken).second;
     me->socialToken = accessToken;
-    if (done) answer([done = std::move(done), first] { done(LinkResult{first}); });
+    if (first) addCoins(*me, 15000);
+    const int64_t balance = coinsOf(*me);
+    if (done)
+      answer([done = std::move(done), first, balance] { done(LinkResult{first, balance}); });
   }
 
   void updateDisplayName(const std::string& displayName, std::function<void()> done,
@@ -286,11 +291,109 @@ class FakeBackend : public Backend {
     if (injected(std::move(call), failed)) return;
     Account* me = loggedIn(failed);
     if (!me) return;
+    for (const auto& [k, v] : changes)
+      if (k == "Coins" || k == "Chats" || k == "Emoji" || k == "FortuneWheelLastFreeTime")
+        return fail(failed, "Forbidden");  // as the real backend: its coin keys are its own
     ++store_->clock;
     for (const auto& [k, v] : changes)
       me->data[k] = UserDataRecord{v, store_->clock, permission == UserDataPermission::Public};
     answer(std::move(done));
   }
+
+  // The coins as the real backend keeps them: starting coins once, packs at their prices.
+  void initialCoins(std::function<void(int64_t coins)> done, BackendFailed failed) override {
+    if (injected("initialCoins", {}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (!me->data.count("Coins")) addCoins(*me, me->socialToken.empty() ? 5000 : 20000);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  void buyPack(const std::string& kind, int index, std::function<void(const PackResult&)> done,
+               BackendFailed failed) override {
+    if (injected("buyPack", {kind, std::to_string(index)}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    static constexpr int64_t kChat[] = {1000, 5000, 10000, 50000, 100000, 250000};
+    static constexpr int64_t kEmoji[] = {1000, 5000, 10000, 50000, 100000};
+    const bool chat = kind == "chat";
+    if (index < 0 || index >= (chat ? 6 : 5)) return fail(failed, "InvalidRequest");
+    const int64_t price = chat ? kChat[index] : kEmoji[index];
+    const std::string key = chat ? "Chats" : "Emoji";
+    std::string list = me->data.count(key) ? me->data[key].value : "";
+    const std::string item = "'" + std::to_string(index) + "'";
+    if (list.find(item) != std::string::npos) return fail(failed, "AlreadyUsed");
+    if (coinsOf(*me) < price) return fail(failed, "NotEnoughCoins");
+    addCoins(*me, -price);
+    list += ";" + item;
+    me->data[key] = UserDataRecord{list, store_->clock, true};
+    PackResult r{coinsOf(*me), list};
+    if (done) answer([done = std::move(done), r] { done(r); });
+  }
+
+  // The wheel, with the server's sectors: paid spins cost 1000; the sector is wheelDraw's
+  // (default: the sectors in turn).
+  // Free spins are never refused here; the last free time is the store's clock in seconds.
+  void spinWheel(const std::string& mode, const std::string& ticket,
+                 std::function<void(const WheelResult&)> done, BackendFailed failed) override {
+    if (injected("spinWheel", {mode, ticket}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (mode == "paid" && coinsOf(*me) < 1000) return fail(failed, "NotEnoughCoins");
+    if (mode == "advert" && !takeTicket(ticket, "spin")) return fail(failed, "InvalidRequest");
+    if (mode != "free" && mode != "paid" && mode != "advert") return fail(failed, "InvalidRequest");
+    const int n = static_cast<int>(rules::kWheelSectors.size());
+    const int sector = wheelDraw ? wheelDraw() : spins_++ % n;
+    if (sector < 0 || sector >= n) return fail(failed, "InvalidRequest");
+    WheelResult r;
+    r.sector = sector;
+    r.prize = rules::kWheelSectors[static_cast<size_t>(sector)].coins;
+    addCoins(*me, r.prize - (mode == "paid" ? 1000 : 0));
+    r.coins = coinsOf(*me);
+    if (mode != "paid") {
+      r.lastFreeTime = std::to_string(store_->clock);
+      me->data["FortuneWheelLastFreeTime"] = UserDataRecord{r.lastFreeTime, store_->clock, true};
+    }
+    if (done) answer([done = std::move(done), r] { done(r); });
+  }
+
+  // Tickets are "ticket-<kind>-<n>"; a "coins" ticket pays 200 once.
+  void advertTicket(const std::string& kind, std::function<void(const RewardTicket&)> done,
+                    BackendFailed failed) override {
+    if (injected("advertTicket", {kind}, failed)) return;
+    if (!loggedIn(failed)) return;
+    if (kind != "coins" && kind != "spin") return fail(failed, "InvalidRequest");
+    RewardTicket t{"ticket-" + kind + "-" + std::to_string(++tickets_), store_->clock + 15};
+    openTickets_.insert(t.ticket);
+    if (done) answer([done = std::move(done), t] { done(t); });
+  }
+
+  void redeemAdvertTicket(const std::string& ticket, std::function<void(int64_t coins)> done,
+                          BackendFailed failed) override {
+    if (injected("redeemAdvertTicket", {ticket}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (!takeTicket(ticket, "coins")) return fail(failed, "AlreadyUsed");
+    addCoins(*me, 200);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  // namePhrase empty: the phrase pays nothing (refused), as the real backend's default.
+  void submitNamePhrase(const std::string& phrase, std::function<void(int64_t coins)> done,
+                        BackendFailed failed) override {
+    if (injected("submitNamePhrase", {phrase}, failed)) return;
+    Account* me = loggedIn(failed);
+    if (!me) return;
+    if (namePhrase.empty() || phrase != namePhrase) return fail(failed, "Forbidden");
+    addCoins(*me, 1000000);
+    const int64_t balance = coinsOf(*me);
+    if (done) answer([done = std::move(done), balance] { done(balance); });
+  }
+
+  std::function<int()> wheelDraw;  // the next spin's sector
+  std::string namePhrase;          // the phrase that pays where allowed
 
   void getFriendsList(std::function<void(const std::vector<FriendInfo>&)> done,
                       BackendFailed failed) override {
@@ -339,10 +442,23 @@ class FakeBackend : public Backend {
   const std::string& playerId() const override { return playerId_; }
 
  private:
+  static int64_t coinsOf(const Account& a) {
+    auto it = a.data.find("Coins");
+    return it == a.data.end() ? 0 : std::atoll(it->second.value.c_str());
+  }
+  void addCoins(Account& a, int64_t amount) {
+    a.data["Coins"] = UserDataRecord{std::to_string(coinsOf(a) + amount), store_->clock, true};
+  }
+
   struct OpFailure {
     std::string code;
     int times;
   };
+
+  bool takeTicket(const std::string& ticket, const std::string& kind) {
+    if (ticket.rfind("ticket-" + kind + "-", 0) != 0) return false;
+    return openTickets_.erase(ticket) == 1;
+  }
 
   Account& account(const std::string& playerId) {
     Account* a = store_->find(playerId);
@@ -417,6 +533,8 @@ class FakeBackend : public Backend {
   std::string failNextCode_;
   std::map<std::string, OpFailure, std::less<>> failOps_;
   int tickets_ = 0;
+  int spins_ = 0;
+  std::set<std::string> openTickets_;  // advert tickets issued and not yet used
 };
 
 }  // namespace zx::testing

@@ -133,12 +133,13 @@ TEST(EconomyWindows, TheWheelSpinsFromItsButtonAndItsTextsFit) {
   SceneObject& window = *ui.find(scenes::FortuneWheelWindowName);
   ASSERT_NE(ui.text("12 500"), nullptr);
   ASSERT_NE(ui.text("SPIN FREE"), nullptr);
-  ASSERT_NE(ui.text("10 000"), nullptr);
+  ASSERT_NE(ui.text("5 000"), nullptr);
   expectTextsFit(ui, window, *window.findChild("Panel"));
   ui.screenshot("wheel");
   smallScreenshot(ui, "wheel");
   ASSERT_TRUE(ui.tap(*window.findDescendant("FreeTurnButton")));
   auto& wheel = *window.get<economy::FortuneWheelManager>();
+  ui.frames(1);  // the backend's draw
   EXPECT_TRUE(wheel.isTurning());
   ui.frames(60);
   ui.screenshot("wheel_turning");

@@ -1,0 +1,290 @@
+#include "server/core/coin_service.h"
+
+#include <sodium.h>
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+
+#include "rules/economy_tables.h"
+#include "rules/match_rules.h"
+#include "server/core/credentials.h"
+#include "server/core/crypto_util.h"
+
+namespace zx::server {
+
+namespace {
+
+constexpr const char* kCoins = "Coins";
+constexpr const char* kChats = "Chats";
+constexpr const char* kEmoji = "Emoji";
+constexpr const char* kWheelTime = "FortuneWheelLastFreeTime";
+// Ticks (100 ns) from 1 January of year 1 to the Unix epoch.
+constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+bk::Error err(bk::Errc code, std::string message) { return bk::Error{code, std::move(message)}; }
+
+std::optional<std::int64_t> parseInt(const std::string& text) {
+  std::int64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+CoinEntry entry(const std::string& player, const char* reason, std::int64_t amount,
+                std::string ref) {
+  CoinEntry e;
+  e.playerId = player;
+  e.reason = reason;
+  e.amount = amount;
+  e.ref = std::move(ref);
+  return e;
+}
+
+std::string packItem(std::int64_t index) { return ";'" + std::to_string(index) + "'"; }
+
+std::vector<std::string> splitAt(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(sep, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+}  // namespace
+
+bool isServerKeptKey(const std::string& key) {
+  return key == kCoins || key == kChats || key == kEmoji || key == kWheelTime;
+}
+
+CoinService::CoinService(AccountStore& store, EconomySettings settings, NowFn now)
+    : store_(store), settings_(std::move(settings)), now_(std::move(now)) {
+  // Tickets live for minutes: a key that dies with the process is enough.
+  ticketKey_ = randomHex(32);
+  if (!settings_.draw)
+    settings_.draw = [](int lo, int hi) {
+      return lo + static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(hi - lo)));
+    };
+}
+
+std::int64_t CoinService::ticks(std::int64_t unixSeconds) const {
+  return kTicksAtUnixEpoch + unixSeconds * kTicksPerSecond;
+}
+
+CoinService::Outcome<std::int64_t> CoinService::book(std::vector<CoinEntry> entries,
+                                                     const char* what) {
+  auto booked = store_.bookCoins(entries, now_());
+  switch (booked.status) {
+    case StoreStatus::Ok:
+      for (const auto& b : booked.value)
+        spdlog::info("event=coins player={} reason={} amount={} balance={}", b.playerId, what,
+                     b.amount, b.balance);
+      return booked.value.back().balance;
+    case StoreStatus::Conflict:
+      return err(bk::Errc::AlreadyUsed, std::string(what) + ": already booked");
+    case StoreStatus::LimitExceeded:
+      return err(bk::Errc::NotEnoughCoins, std::string(what) + ": not enough coins");
+    case StoreStatus::NotFound:
+      return err(bk::Errc::PlayerNotFound, "no such player");
+    default:
+      spdlog::error("coins: store failed during {}", what);
+      return err(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
+  }
+}
+
+CoinService::Outcome<bk::CoinsResponse> CoinService::balance(const std::string& player) {
+  auto data = store_.getUserData(player);
+  if (data.status == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
+  if (!data.ok()) return err(bk::Errc::ServiceUnavailable, "storage unavailable");
+  auto it = data.value.find(kCoins);
+  return bk::CoinsResponse{it == data.value.end() ? 0 : parseBalance(it->second.value)};
+}
+
+CoinService::Outcome<bk::CoinsResponse> CoinService::initial(const std::string& player) {
+  auto social = store_.hasSocialLink(player);
+  if (!social.ok()) return err(bk::Errc::ServiceUnavailable, "storage unavailable");
+  CoinEntry e =
+      entry(player, "initial",
+            social.value ? rules::kInitialCoinsSocial : rules::kInitialCoinsGuest, "account");
+  e.alsoWrite = {{kChats, ""}, {kEmoji, ""}, {kWheelTime, std::to_string(ticks(now_()))}};
+  auto booked = book({e}, "initial");
+  if (auto* v = std::get_if<std::int64_t>(&booked)) return bk::CoinsResponse{*v};
+  if (std::get<bk::Error>(booked).code == bk::Errc::AlreadyUsed) return balance(player);
+  return std::get<bk::Error>(booked);
+}
+
+CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::string& player,
+                                                                   const bk::WheelSpinRequest& r) {
+  const std::int64_t now = now_();
+  std::vector<CoinEntry> entries;
+  bool restartsPeriod = true;
+  if (r.mode == "free") {
+    auto data = store_.getUserData(player);
+    if (!data.ok()) return err(bk::Errc::PlayerNotFound, "no such player");
+    if (auto it = data.value.find(kWheelTime); it != data.value.end())
+      if (auto last = parseInt(it->second.value)) {
+        const std::int64_t due =
+            (*last - kTicksAtUnixEpoch) / kTicksPerSecond + settings_.wheelFreePeriodSeconds;
+        if (now < due)
+          return err(bk::Errc::Forbidden,
+                     "the free spin is due in " + std::to_string(due - now) + " s");
+      }
+  } else if (r.mode == "paid") {
+    restartsPeriod = false;
+    entries.push_back(entry(player, "wheel_cost", -rules::kWheelSpinCost, ""));
+  } else if (r.mode == "advert") {
+    bk::Error why;
+    auto ticket = openTicket(r.ticket, why);
+    if (!ticket) return why;
+    if (ticket->player != player || ticket->kind != "spin")
+      return err(bk::Errc::InvalidRequest, "the ticket is not a spin ticket of this player");
+    entries.push_back(entry(player, "advert_spin", 0, ticket->nonce));
+  } else {
+    return err(bk::Errc::InvalidRequest, "mode must be free, paid or advert");
+  }
+  const int sector = rules::wheelSectorFor(settings_.draw(1, rules::wheelTotalWeight()));
+  const std::int64_t prize = rules::kWheelSectors[static_cast<std::size_t>(sector)].coins;
+  CoinEntry win = entry(player, "wheel", prize, "");
+  const std::string lastFree = std::to_string(ticks(now));
+  if (restartsPeriod) win.alsoWrite[kWheelTime] = lastFree;
+  entries.push_back(std::move(win));
+  auto booked = book(std::move(entries), "wheel");
+  if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
+  bk::WheelSpinResponse out{sector, prize, std::get<std::int64_t>(booked), {}, 0};
+  if (restartsPeriod) {
+    out.lastFreeTime = lastFree;
+    out.secondsToFreeSpin = settings_.wheelFreePeriodSeconds;
+  } else if (auto data = store_.getUserData(player); data.ok()) {
+    auto it = data.value.find(kWheelTime);
+    out.lastFreeTime = it == data.value.end() ? "" : it->second.value;
+    if (auto last = parseInt(out.lastFreeTime))
+      out.secondsToFreeSpin =
+          std::max<std::int64_t>(0, (*last - kTicksAtUnixEpoch) / kTicksPerSecond +
+                                        settings_.wheelFreePeriodSeconds - now);
+  }
+  return out;
+}
+
+CoinService::Outcome<bk::AdvertTicketResponse> CoinService::advertTicket(
+    const std::string& player, const bk::AdvertTicketRequest& r) {
+  if (r.kind != "coins" && r.kind != "spin")
+    return err(bk::Errc::InvalidRequest, "kind must be coins or spin");
+  const std::int64_t now = now_();
+  const std::string payload =
+      player + "|" + r.kind + "|" + std::to_string(now) + "|" + randomHex(12);
+  return bk::AdvertTicketResponse{
+      crypto::signedText(ticketKey_, {payload.begin(), payload.end()}, "at."),
+      now + settings_.advertSeconds};
+}
+
+std::optional<CoinService::Ticket> CoinService::openTicket(const std::string& text,
+                                                           bk::Error& why) const {
+  bool badSignature = false;
+  auto payload = crypto::openSignedText(ticketKey_, text, badSignature, "at.");
+  if (!payload) {
+    spdlog::warn("event=ticket_refused reason={}", badSignature ? "forged" : "malformed");
+    why = err(bk::Errc::InvalidRequest, "not a reward ticket of this server");
+    return std::nullopt;
+  }
+  auto fields = splitAt(std::string(payload->begin(), payload->end()), '|');
+  auto issued = fields.size() == 4 ? parseInt(fields[2]) : std::nullopt;
+  if (!issued) {
+    why = err(bk::Errc::InvalidRequest, "not a reward ticket of this server");
+    return std::nullopt;
+  }
+  const std::int64_t now = now_();
+  if (now < *issued + settings_.advertSeconds) {
+    why = err(bk::Errc::Forbidden, "the advert has not run its full length");
+    return std::nullopt;
+  }
+  if (now > *issued + settings_.advertTicketTtlSeconds) {
+    why = err(bk::Errc::Forbidden, "the reward ticket has expired");
+    return std::nullopt;
+  }
+  return Ticket{fields[0], fields[1], fields[3], *issued};
+}
+
+CoinService::Outcome<bk::CoinsResponse> CoinService::advertReward(
+    const std::string& player, const bk::AdvertRewardRequest& r) {
+  bk::Error why;
+  auto ticket = openTicket(r.ticket, why);
+  if (!ticket) return why;
+  if (ticket->player != player || ticket->kind != "coins")
+    return err(bk::Errc::InvalidRequest, "the ticket is not a coins ticket of this player");
+  auto booked = book({entry(player, "advert", rules::kAdvertCoins, ticket->nonce)}, "advert");
+  if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
+  return bk::CoinsResponse{std::get<std::int64_t>(booked)};
+}
+
+CoinService::Outcome<bk::PackPurchaseResponse> CoinService::buyPack(
+    const std::string& player, const bk::PackPurchaseRequest& r) {
+  const bool chat = r.kind == "chat";
+  if (!chat && r.kind != "emoji")
+    return err(bk::Errc::InvalidRequest, "kind must be chat or emoji");
+  const int index = r.index < 0 || r.index > 1000 ? -1 : static_cast<int>(r.index);
+  auto price = chat ? rules::chatPackPrice(index) : rules::emojiPackPrice(index);
+  if (!price) return err(bk::Errc::InvalidRequest, "no pack of that index");
+  auto data = store_.getUserData(player);
+  if (!data.ok()) return err(bk::Errc::PlayerNotFound, "no such player");
+  const char* key = chat ? kChats : kEmoji;
+  auto it = data.value.find(key);
+  const std::string list = it == data.value.end() ? "" : it->second.value;
+  if (list.find("'" + std::to_string(index) + "'") != std::string::npos)
+    return err(bk::Errc::AlreadyUsed, "the pack is owned");
+  CoinEntry e = entry(player, "pack", -*price, r.kind + ":" + std::to_string(index));
+  e.alsoWrite[key] = list + packItem(index);
+  auto booked = book({e}, "pack");
+  if (auto* failed = std::get_if<bk::Error>(&booked)) return *failed;
+  return bk::PackPurchaseResponse{std::get<std::int64_t>(booked), e.alsoWrite[key]};
+}
+
+CoinService::Outcome<bk::CoinsResponse> CoinService::namePhrase(const std::string& player,
+                                                                const bk::NamePhraseRequest& r) {
+  if (settings_.namePhrase.empty() || r.phrase != settings_.namePhrase) {
+    spdlog::warn("event=name_phrase_refused player={}", player);
+    return err(bk::Errc::Forbidden, "no coins for this name");
+  }
+  auto booked = book({entry(player, "phrase", rules::kNamePhraseCoins, "")}, "phrase");
+  if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
+  return bk::CoinsResponse{std::get<std::int64_t>(booked)};
+}
+
+CoinService::Outcome<bk::CoinsResponse> CoinService::linkReward(const std::string& player,
+                                                                const std::string& identity) {
+  auto booked = book({entry(player, "link", rules::kLinkRewardCoins, identity)}, "link");
+  if (auto* v = std::get_if<std::int64_t>(&booked)) return bk::CoinsResponse{*v};
+  if (std::get<bk::Error>(booked).code == bk::Errc::AlreadyUsed) return balance(player);
+  return std::get<bk::Error>(booked);
+}
+
+bool CoinService::chargeStake(const MatchSettlement& m) {
+  if (m.stake <= 0 || m.humans.empty()) return true;
+  std::vector<CoinEntry> entries;
+  for (const auto& player : m.humans) {
+    CoinEntry e = entry(player, "stake", -m.stake, m.matchId);
+    e.capAtBalance = true;
+    entries.push_back(std::move(e));
+  }
+  auto booked = book(std::move(entries), "stake");
+  auto* e = std::get_if<bk::Error>(&booked);
+  return !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
+}
+
+bool CoinService::payPrizes(const MatchSettlement& m) {
+  if (m.stake <= 0) return true;
+  const rules::Prizes prizes = rules::prizesFor(m.players, m.stake);
+  std::vector<CoinEntry> entries;
+  if (!m.byPlace.empty() && !m.byPlace[0].empty() && prizes.first > 0)
+    entries.push_back(entry(m.byPlace[0], "prize", prizes.first, m.matchId));
+  if (m.byPlace.size() > 1 && !m.byPlace[1].empty() && prizes.second > 0)
+    entries.push_back(entry(m.byPlace[1], "prize", prizes.second, m.matchId));
+  if (entries.empty()) return true;
+  auto booked = book(std::move(entries), "prize");
+  auto* e = std::get_if<bk::Error>(&booked);
+  return !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
+}
+
+}  // namespace zx::server

@@ -1,0 +1,251 @@
+#include "server/core/match_referee.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "rules/table_key.h"
+
+namespace zx::server {
+
+namespace {
+
+using rules::EventCode;
+
+bool isTurnCommand(std::uint8_t code) {
+  switch (static_cast<EventCode>(code)) {
+    case EventCode::DiceRoll:
+    case EventCode::PawnMove:
+    case EventCode::PawnRemove:
+    case EventCode::NextPlayerTurn:
+    case EventCode::FinishedGame:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string property(const RefereeRoom& room, const char* key) {
+  auto it = room.properties.find(key);
+  return it == room.properties.end() ? std::string() : it->second;
+}
+
+// The seats as the device of player 0 lays them out; every device's board is this one turned.
+std::array<int, rules::kSeats> seatsFor(int players) {
+  if (players == 2) return {0, 2, 1, 3};
+  return {0, 1, 2, 3};
+}
+
+}  // namespace
+
+bool MatchReferee::namesTable(const std::map<std::string, std::string>& properties) {
+  auto m = properties.find("m");
+  if (m != properties.end()) return rules::parseTableKey(m->second).has_value();
+  auto pc = properties.find("pc");
+  return pc != properties.end() && rules::parseDecimal(pc->second) >= 0;
+}
+
+std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::string matchId,
+                                                  std::optional<rules::DiceSeed> seed,
+                                                  std::function<std::int64_t()> now) {
+  const std::string key = property(room, "m");
+  const std::string privateStake = property(room, "pc");
+  std::optional<rules::TableKey> table;
+  if (!key.empty()) {
+    table = rules::parseTableKey(key);
+    if (!table) spdlog::warn("referee: room {} names no table it knows: {}", room.name, key);
+  } else if (!privateStake.empty()) {
+    const int stake = rules::parseDecimal(privateStake);
+    // A private room names its rules apart ("pr"); Classic when it does not.
+    const std::string mode = property(room, "pr");
+    const auto ruleSet =
+        mode.empty() ? std::optional<rules::RuleSet>(rules::RuleSet{}) : rules::ruleSetNamed(mode);
+    if (!ruleSet) spdlog::warn("referee: room {} names no rule mode it knows: {}", room.name, mode);
+    if (stake >= 0 && ruleSet)
+      table = rules::TableKey{*ruleSet, rules::TableKey::Kind::Private, stake};
+  }
+  if (!table || room.members.empty()) return nullptr;
+  // A private room by code plays with whoever is in it; a public one fills its seats with bots.
+  const int players =
+      std::clamp(!privateStake.empty() && key.empty() ? static_cast<int>(room.members.size())
+                                                      : room.maxMembers,
+                 2, rules::kSeats);
+  if (static_cast<int>(room.members.size()) > players) return nullptr;
+
+  auto ref = std::unique_ptr<MatchReferee>(new MatchReferee());
+  ref->seed_ = seed;
+  ref->now_ = now ? std::move(now) : [] { return std::int64_t{0}; };
+  // Every device names bots by the slots after the other humans, and sorts players by id.
+  ref->players_ = room.members;
+  for (int slot = static_cast<int>(room.members.size()) - 1; slot < players - 1; ++slot)
+    ref->players_.push_back("_BOT" + std::to_string(slot));
+  std::sort(ref->players_.begin(), ref->players_.end());
+
+  rules::MatchSetup setup;
+  setup.players = players;
+  setup.rules = table->rules;
+  setup.seatOfPlayer = seatsFor(players);
+  for (const auto& id : ref->players_) setup.bots.push_back(id.find("_BOT") != std::string::npos);
+  rules::BotScript script;
+  if (seed)
+    setup.botScript = seed->botScript();
+  else if (rules::parseBotScript(property(room, "bt"), script))
+    setup.botScript = script;
+  const int first = rules::parseDecimal(property(room, "fp"));
+  setup.firstPlayer = std::clamp(first < 0 ? 0 : first, 0, players - 1);
+  ref->state_.start(setup);
+
+  ref->settlement_.matchId = std::move(matchId);
+  ref->settlement_.stake = table->stake;
+  ref->settlement_.players = players;
+  ref->settlement_.humans = room.members;
+  MatchRecord& rec = ref->record_;
+  rec.matchId = ref->settlement_.matchId;
+  rec.startedAt = ref->now_();
+  for (const char* key : {"m", "pc", "pr", "fp", "bt", "sh"})
+    if (auto it = room.properties.find(key); it != room.properties.end())
+      rec.properties[key] = it->second;
+  rec.members = room.members;
+  rec.seats = players;
+  rec.players = ref->players_;
+  if (seed) rec.seedHash = seed->hashHex();
+  ref->noteTurn();
+  ref->playOn();
+  return ref;
+}
+
+int MatchReferee::indexOf(const std::string& player) const {
+  auto it = std::find(players_.begin(), players_.end(), player);
+  return it == players_.end() ? -1 : static_cast<int>(it - players_.begin());
+}
+
+std::optional<std::string> MatchReferee::admit(const std::string& sender, std::uint8_t code,
+                                               const rules::Content& content) {
+  if (!isTurnCommand(code) || over_) return std::nullopt;
+  const int from = indexOf(sender);
+  std::optional<std::string> why;
+  if (from < 0) {
+    why = "the sender plays no seat";
+  } else if (static_cast<EventCode>(code) == EventCode::PawnRemove) {
+    why = "no device removes pawns";
+  } else if (seed_ && static_cast<EventCode>(code) == EventCode::DiceRoll) {
+    why = "the throws of this match come from the server";
+  } else {
+    auto parsed = rules::parseTurnCommand(code, content, players_);
+    if (auto* bad = std::get_if<std::string>(&parsed))
+      why = *bad;
+    else if (std::holds_alternative<rules::FinishedGame>(std::get<rules::TurnCommand>(parsed)) &&
+             !state_.finished[from])
+      why = "the sender has not brought their pawns home";  // the last one left passes: over
+    else
+      why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
+  }
+  if (why) return refuse(sender, code, *why);
+  noteEvent(sender, code, content);
+  if (static_cast<EventCode>(code) == EventCode::NextPlayerTurn) noteTurn();
+  playOn();
+  return std::nullopt;
+}
+
+void MatchReferee::noteEvent(const std::string& from, std::uint8_t code,
+                             const rules::Content& content, bool dealt, bool left) {
+  record_.events.push_back(RecordedEvent{now_(), from, code, content, dealt, left});
+}
+
+void MatchReferee::revealSeed() {
+  if (seed_) record_.seed = seed_->hex();
+}
+
+std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, int value) {
+  const int from = indexOf(sender);
+  if (from < 0 || over_) return "the sender plays no seat, or the match is over";
+  const rules::DiceRoll roll{value, from};
+  if (auto why = state_.apply(roll, from)) return why;
+  ++throwsDealt_;
+  noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
+  playOn();
+  return std::nullopt;
+}
+
+std::optional<std::string> MatchReferee::refuse(const std::string& sender, std::uint8_t code,
+                                                std::string why) {
+  ++refused_;
+  spdlog::warn("event=move_refused match={} sender={} code={} reason=\"{}\"", settlement_.matchId,
+               sender, code, why);
+  return why;
+}
+
+std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::string& sender) {
+  const std::uint8_t code = rules::code(EventCode::ThrowRequest);
+  if (!seed_) return *refuse(sender, code, "this match deals no throws");
+  const int from = indexOf(sender);
+  if (from < 0) return *refuse(sender, code, "the sender plays no seat");
+  // Settled, the match may still run on some devices (one that waits for a leaver's turn):
+  // they get their throws, unjudged, as every event after the end.
+  if (over_) return rules::DiceRoll{seed_->throwValue(throwsDealt_++), from};
+  const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
+  if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
+  ++throwsDealt_;
+  noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
+  playOn();
+  return roll;
+}
+
+void MatchReferee::memberLeft(const std::string& player) {
+  const int i = indexOf(player);
+  if (over_ || i < 0) return;
+  noteEvent(player, 0, {}, false, true);
+  if (state_.active[i]) state_.departing[i] = true;
+  playOn();
+}
+
+void MatchReferee::playOn() {
+  using rules::TurnPhase;
+  for (int guard = 0; guard < 4096 && !over_; ++guard) {
+    int staying = 0, leaving = 0;
+    for (int p = 0; p < state_.players; ++p)
+      if (state_.active[p]) (state_.departing[p] ? leaving : staying) += 1;
+    // At most one player left to play: the departures count now, and the match ends.
+    if (leaving > 0 && staying <= 1)
+      for (int p = 0; p < state_.players; ++p)
+        if (state_.departing[p]) state_.removePlayer(p);
+    finishIfOver();
+    if (over_) return;
+    const int cur = state_.currentPlayer;
+    if (state_.departing[cur] && state_.phase != TurnPhase::Moving) {
+      state_.removePlayer(cur);
+      finishIfOver();
+      if (over_) return;
+      state_.endTurn();
+      state_.beginTurn();
+      noteTurn();
+      continue;
+    }
+    if (state_.isBot[cur] && state_.active[cur] && state_.phase == TurnPhase::Throw) {
+      state_.playBotTurn();
+      noteTurn();
+      continue;
+    }
+    return;
+  }
+}
+
+void MatchReferee::finishIfOver() {
+  int humansPlaying = 0;
+  for (int p = 0; p < state_.players; ++p)
+    humansPlaying += state_.active[p] && !state_.departing[p] && !state_.isBot[p];
+  // Once no human plays on, the bots' order among themselves pays nobody: the match is settled.
+  if (over_ || (state_.activeCount() > 1 && humansPlaying > 0)) return;
+  over_ = true;
+  std::vector<int> order = state_.finishingOrder;
+  for (int p = 0; p < state_.players; ++p)
+    if (state_.active[p] && !state_.departing[p]) order.push_back(p);
+  for (int p : order) {
+    settlement_.byPlace.push_back(state_.isBot[p] ? std::string() : players_[p]);
+    record_.places.push_back(players_[p]);
+  }
+  record_.over = true;
+  spdlog::info("event=match_over match={} places={}", settlement_.matchId, order.size());
+}
+
+}  // namespace zx::server

@@ -1,0 +1,95 @@
+#pragma once
+// The referee of one room's match. It runs the same rules as the devices (rules::MatchState)
+// on the events the room relays, bots included, so it knows every board, refuses a turn
+// command the rules refuse (the room relays nothing of it, everyone else plays on) and sees the
+// final places, from which the stake and the prizes are settled.
+//
+// One per room, owned by the room and called synchronously on whichever thread runs that room:
+// it holds no lock and shares nothing with other rooms. Rooms that name no table (no "m" or
+// "pc" property) are not refereed.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "rules/dice_seed.h"
+#include "rules/match_commands.h"
+#include "rules/match_state.h"
+#include "server/core/coin_service.h"
+#include "server/core/match_record.h"
+
+namespace zx::server {
+
+// What the referee reads of its room when the match starts.
+struct RefereeRoom {
+  std::string name;
+  std::vector<std::string> members;  // player ids of the members, in actor order
+  const std::map<std::string, std::string>& properties;
+  int maxMembers = 0;
+};
+
+class MatchReferee {
+ public:
+  // Whether the room's properties name a table, so that a match there is refereed.
+  static bool namesTable(const std::map<std::string, std::string>& properties);
+  // The match of `room` as its devices start it now; null when the room names no table. With
+  // a seed the referee deals the human players' throws (dealThrow) and refuses their own.
+  static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId,
+                                             std::optional<rules::DiceSeed> seed = {},
+                                             std::function<std::int64_t()> now = {});
+
+  // The current player's throw, dealt from the seed; or why `sender` may not throw now. Once
+  // the match is over every asker gets the next throw unjudged.
+  std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
+  const std::optional<rules::DiceSeed>& seed() const { return seed_; }
+  // A throw as a record holds it, where the seed is not known (a replay).
+  std::optional<std::string> replayThrow(const std::string& sender, int value);
+  // What happened so far; the seed is in it once `revealSeed` was called.
+  const MatchRecord& record() const { return record_; }
+  void revealSeed();
+
+  // Whether a room event of `sender` (a player id) may be relayed: nullopt, or the reason it
+  // is refused. Only turn commands are judged; every other event passes.
+  std::optional<std::string> admit(const std::string& sender, std::uint8_t code,
+                                   const rules::Content& content);
+  // A member left the room: their pawns leave the board when their turn comes, as on every
+  // device.
+  void memberLeft(const std::string& player);
+
+  // The match is over: at most one player is left to play, or only bots play on.
+  bool over() const { return over_; }
+  // Who plays at which stake and, once over, the places.
+  const MatchSettlement& settlement() const { return settlement_; }
+  const rules::MatchState& state() const { return state_; }
+  const rules::PlayerIds& players() const { return players_; }
+  std::uint64_t refused() const { return refused_; }
+
+ private:
+  MatchReferee() = default;
+  // Plays what needs no device: bots' turns, departures whose turn has come.
+  void playOn();
+  void finishIfOver();
+  void noteTurn() { record_.turnHashes.push_back(state_.hash()); }
+  void noteEvent(const std::string& from, std::uint8_t code, const rules::Content& content,
+                 bool dealt = false, bool left = false);
+  int indexOf(const std::string& player) const;
+
+  std::optional<std::string> refuse(const std::string& sender, std::uint8_t code, std::string why);
+
+  rules::MatchState state_;
+  rules::PlayerIds players_;
+  std::optional<rules::DiceSeed> seed_;
+  std::uint64_t throwsDealt_ = 0;
+  std::function<std::int64_t()> now_;
+  MatchRecord record_;
+  MatchSettlement settlement_;
+  bool over_ = false;
+  std::uint64_t refused_ = 0;
+};
+
+}  // namespace zx::server

@@ -1,0 +1,161 @@
+// The coins kept by the server: each operation books once, at the server's prices, and the
+// ledger always sums to the balance. Run over both stores.
+#include "server/core/coin_service.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "rules/economy_tables.h"
+#include "server/core/memory_store.h"
+#include "server/store/sqlite_store.h"
+
+namespace zx::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CoinServiceTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      dir_ = fs::temp_directory_path() / ("zx-coins-" + std::to_string(::getpid()));
+      fs::create_directories(dir_);
+      auto opened = openSqliteStore((dir_ / "coins.db").string());
+      ASSERT_TRUE(std::holds_alternative<std::unique_ptr<AccountStore>>(opened));
+      store_ = std::move(std::get<std::unique_ptr<AccountStore>>(opened));
+    } else {
+      store_ = std::make_unique<InMemoryAccountStore>();
+    }
+    for (const char* id : {"P1", "P2", "P3", "P4"}) {
+      NewAccount a;
+      a.playerId = id;
+      a.customId = std::string("c-") + id;
+      ASSERT_EQ(store_->createAccount(a), StoreStatus::Ok);
+    }
+    EconomySettings s;
+    s.advertSeconds = 15;
+    s.wheelFreePeriodSeconds = 100;
+    s.namePhrase = "let me rich";
+    s.draw = [this](int lo, int) { return lo + drawn_; };
+    coins_ = std::make_unique<CoinService>(*store_, s, [this] { return clock_; });
+  }
+  void TearDown() override {
+    coins_.reset();
+    store_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::int64_t balance(const std::string& p) {
+    return std::get<bk::CoinsResponse>(coins_->balance(p)).coins;
+  }
+  // The ledger of every player sums to their balance.
+  void expectLedgerSums() {
+    for (const char* p : {"P1", "P2", "P3", "P4"}) {
+      std::int64_t sum = 0;
+      for (const auto& row : store_->ledgerOf(p).value) sum += row.amount;
+      EXPECT_EQ(sum, balance(p)) << p;
+    }
+  }
+  template <class T>
+  static bk::Errc code(const CoinService::Outcome<T>& o) {
+    return std::holds_alternative<bk::Error>(o) ? std::get<bk::Error>(o).code
+                                                : bk::Errc::InvalidRequest;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<AccountStore> store_;
+  std::unique_ptr<CoinService> coins_;
+  std::int64_t clock_ = 1'800'000'000;
+  int drawn_ = 0;
+};
+
+TEST_P(CoinServiceTest, StartingCoinsComeOncePerAccount) {
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->initial("P1")).coins, 5000);
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->initial("P1")).coins, 5000);
+  ASSERT_EQ(store_->linkSocial("P2", "dev", "s2", false), StoreStatus::Ok);
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->initial("P2")).coins, 20000);
+  EXPECT_EQ(store_->ledgerOf("P1").value.size(), 1u);
+  expectLedgerSums();
+}
+
+TEST_P(CoinServiceTest, TheWheelDrawsOnTheServerAndTheFreeSpinWaitsForItsPeriod) {
+  coins_->initial("P1");
+  EXPECT_EQ(code(coins_->spinWheel("P1", {"free", ""})), bk::Errc::Forbidden)
+      << "a new account's period starts with it";
+  clock_ += 100;
+  drawn_ = 0;  // r = 1: the first sector
+  auto spin = std::get<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"free", ""}));
+  EXPECT_EQ(spin.sector, 0);
+  EXPECT_EQ(spin.coins, 5000 + rules::kWheelSectors[0].coins);
+  EXPECT_EQ(code(coins_->spinWheel("P1", {"free", ""})), bk::Errc::Forbidden);
+  clock_ += 100;
+  drawn_ = rules::wheelTotalWeight() - 2;  // r = total - 1: the last sector
+  spin = std::get<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"free", ""}));
+  EXPECT_EQ(spin.sector, static_cast<int>(rules::kWheelSectors.size()) - 1);
+  spin = std::get<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"paid", ""}));
+  EXPECT_EQ(spin.secondsToFreeSpin, 100) << "a paid spin leaves the free period as it was";
+  EXPECT_EQ(code(coins_->spinWheel("P3", {"paid", ""})), bk::Errc::NotEnoughCoins);
+  EXPECT_EQ(code(coins_->spinWheel("P1", {"lucky", ""})), bk::Errc::InvalidRequest);
+  expectLedgerSums();
+}
+
+TEST_P(CoinServiceTest, ARewardTicketPaysOnceAfterTheAdvertsLength) {
+  coins_->initial("P1");
+  const auto t = std::get<bk::AdvertTicketResponse>(coins_->advertTicket("P1", {"coins"}));
+  EXPECT_EQ(t.redeemableAt, clock_ + 15);
+  EXPECT_EQ(code(coins_->advertReward("P1", {t.ticket})), bk::Errc::Forbidden) << "too early";
+  clock_ += 15;
+  EXPECT_EQ(code(coins_->advertReward("P2", {t.ticket})), bk::Errc::InvalidRequest)
+      << "another player's ticket";
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->advertReward("P1", {t.ticket})).coins, 5200);
+  EXPECT_EQ(code(coins_->advertReward("P1", {t.ticket})), bk::Errc::AlreadyUsed);
+  std::string forged = t.ticket;
+  forged[5] = forged[5] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(code(coins_->advertReward("P1", {forged})), bk::Errc::InvalidRequest);
+  const auto spin = std::get<bk::AdvertTicketResponse>(coins_->advertTicket("P1", {"spin"}));
+  clock_ += 15;
+  EXPECT_EQ(code(coins_->advertReward("P1", {spin.ticket})), bk::Errc::InvalidRequest)
+      << "a spin ticket pays a spin, not coins";
+  EXPECT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(
+      coins_->spinWheel("P1", {"advert", spin.ticket})));
+  EXPECT_EQ(code(coins_->spinWheel("P1", {"advert", spin.ticket})), bk::Errc::AlreadyUsed);
+  expectLedgerSums();
+}
+
+TEST_P(CoinServiceTest, PacksCostTheServersPriceAndAreBoughtOnce) {
+  coins_->initial("P1");  // 5000
+  auto bought = std::get<bk::PackPurchaseResponse>(coins_->buyPack("P1", {"chat", 1}));
+  EXPECT_EQ(bought.coins, 0) << "exactly the price";
+  EXPECT_EQ(bought.packs, ";'1'");
+  EXPECT_EQ(code(coins_->buyPack("P1", {"chat", 1})), bk::Errc::AlreadyUsed);
+  EXPECT_EQ(code(coins_->buyPack("P1", {"emoji", 0})), bk::Errc::NotEnoughCoins);
+  EXPECT_EQ(code(coins_->buyPack("P1", {"emoji", 5})), bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(coins_->buyPack("P1", {"hats", 0})), bk::Errc::InvalidRequest);
+  EXPECT_EQ(code(coins_->namePhrase("P1", {"wrong"})), bk::Errc::Forbidden);
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->namePhrase("P1", {"let me rich"})).coins,
+            rules::kNamePhraseCoins);
+  expectLedgerSums();
+}
+
+TEST_P(CoinServiceTest, StakeAndPrizesOfAMatchLandOnceAndTheLinkRewardOncePerIdentity) {
+  for (const char* p : {"P1", "P2", "P3", "P4"}) coins_->initial(p);
+  MatchSettlement m{"m1", 500, 4, {"P1", "P2", "P3", "P4"}, {"P3", "", "P1", "P2"}};
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_TRUE(coins_->chargeStake(m));
+    EXPECT_TRUE(coins_->payPrizes(m));
+  }
+  EXPECT_EQ(balance("P3"), 5000 - 500 + 1500);
+  EXPECT_EQ(balance("P1"), 4500) << "second place went to a bot";
+  EXPECT_EQ(balance("P4"), 4500);
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->linkReward("P4", "dev:x")).coins, 19500);
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->linkReward("P4", "dev:x")).coins, 19500);
+  expectLedgerSums();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, CoinServiceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
+
+}  // namespace
+}  // namespace zx::server

@@ -1,0 +1,177 @@
+// The referee follows a room's match with the devices' rules and refuses what they refuse.
+#include "server/core/match_referee.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/honest_match.h"
+
+namespace zx::server {
+namespace {
+
+using namespace rules;
+
+struct Table {
+  std::map<std::string, std::string> props;
+  std::vector<std::string> members;
+  int seats = 2;
+
+  std::unique_ptr<MatchReferee> start() const {
+    return MatchReferee::start(RefereeRoom{"room", members, props, seats}, "match-1");
+  }
+};
+
+Table twoHumans() {
+  return Table{
+      {{"m", "ClassicTwoPlayer500"}, {"fp", "0"}, {"bt", "6,3,5;2.0,2.1"}}, {"BBBB", "AAAA"}, 2};
+}
+
+// Plays the honest match through the referee; the number of refusals.
+int playThrough(MatchReferee& ref, testing::HonestMatch& honest) {
+  int refused = 0;
+  for (int guard = 0; guard < 20000; ++guard) {
+    auto step = honest.next();
+    if (!step) break;
+    refused += ref.admit(ref.players()[step->player], step->code, step->content).has_value();
+  }
+  return refused;
+}
+
+TEST(MatchReferee, RoomsWithoutATableAreNotRefereed) {
+  Table t = twoHumans();
+  t.props.erase("m");
+  EXPECT_EQ(t.start(), nullptr);
+  t.props["m"] = "NoSuchTable";
+  EXPECT_EQ(t.start(), nullptr);
+  t.props["pc"] = "2000";
+  t.props.erase("m");
+  auto privateRoom = t.start();
+  ASSERT_NE(privateRoom, nullptr);
+  EXPECT_EQ(privateRoom->settlement().stake, 2000);
+}
+
+TEST(MatchReferee, SeatsBotsAfterTheHumansAndSortsPlayersByIdAsTheDevicesDo) {
+  Table t{{{"m", "QuickFourPlayer10000"}}, {"ZZ01", "AA02"}, 4};
+  auto ref = t.start();
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->players(), (PlayerIds{"AA02", "ZZ01", "_BOT1", "_BOT2"}));
+  EXPECT_TRUE(ref->state().board.rules().quick);
+  EXPECT_EQ(ref->settlement().humans, (std::vector<std::string>{"ZZ01", "AA02"}));
+}
+
+TEST(MatchReferee, AThrowOutOfTurnAndARefusedMoveAreRefusedAndChangeNothing) {
+  auto ref = twoHumans().start();
+  ASSERT_NE(ref, nullptr);
+  const uint64_t before = ref->state().hash();
+  // AAAA (player 0) moves first: BBBB's six is out of turn.
+  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;1")));
+  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;0")))
+      << "nor may one throw for another";
+  EXPECT_TRUE(ref->admit("CCCC", code(EventCode::DiceRoll), std::string("6;0")));
+  EXPECT_EQ(ref->state().hash(), before);
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::DiceRoll), std::string("3;0")));
+  // A 3 moves nobody out of the yard: the turn only ends.
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnMove), std::string("0;0;3")));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnRemove), std::string("0;0")));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")))
+      << "a finish the board has not seen";
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{0}));
+  EXPECT_EQ(ref->state().currentPlayer, 1);
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::SendChatMessage), std::string("Hi;AAAA")))
+      << "chat is no turn command";
+  EXPECT_EQ(ref->refused(), 6u);
+}
+
+TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> humans;
+    int seats;
+  };
+  const Case cases[] = {
+      {"ClassicTwoPlayer500", {"BBBB", "AAAA"}, 2},
+      {"MasterFourPlayer2000", {"BBBB", "AAAA", "CCCC", "DDDD"}, 4},
+      {"QuickFourPlayer500", {"BBBB"}, 4},
+      {"ClassicPrivate500", {"BBBB", "AAAA"}, 3},
+  };
+  for (const auto& c : cases)
+    for (uint64_t seed : {1u, 2u, 3u}) {
+      Table t{{{"m", c.key}, {"fp", std::to_string(seed % 2)}, {"bt", "6,2,4,1,5,3;2.0,2.2"}},
+              c.humans,
+              c.seats};
+      auto ref = t.start();
+      ASSERT_NE(ref, nullptr) << c.key;
+      testing::HonestMatch honest(ref->state(), ref->players(), seed);
+      EXPECT_EQ(playThrough(*ref, honest), 0) << c.key << " seed " << seed;
+      ASSERT_TRUE(ref->over()) << c.key << " seed " << seed;
+      EXPECT_EQ(ref->state().hash(), honest.state().hash());
+      EXPECT_EQ(ref->settlement().byPlace.size(), static_cast<size_t>(c.seats)) << c.key;
+    }
+}
+
+TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
+  auto ref = twoHumans().start();
+  ASSERT_NE(ref, nullptr);
+  ref->memberLeft("BBBB");
+  ASSERT_TRUE(ref->over()) << "one player is left to play";
+  EXPECT_EQ(ref->settlement().byPlace, (std::vector<std::string>{"AAAA"}));
+}
+
+}  // namespace
+}  // namespace zx::server
+
+namespace zx::server {
+namespace {
+
+TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
+  for (std::uint64_t k = 0; k < 200; ++k) {
+    rules::DiceSeed seed;
+    seed.bytes[0] = static_cast<std::uint8_t>(k);
+    seed.bytes[1] = static_cast<std::uint8_t>(k >> 8);
+    std::map<std::string, std::string> props{
+        {"m", "QuickFourPlayer500"}, {"fp", "0"}, {"bt", rules::formatBotScript(seed.botScript())}};
+    auto ref = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m", seed);
+    auto mirrorRef = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m");
+    testing::HonestMatch honest(mirrorRef->state(), mirrorRef->players(), k, true);
+    std::uint64_t throws = 0;
+    for (int guard = 0; guard < 20000; ++guard) {
+      auto step = honest.next();
+      if (!step) break;
+      ASSERT_FALSE(ref->over()) << "seed " << k << " ended before the devices, step " << guard;
+      const std::string& sender = ref->players()[step->player];
+      if (step->code == rules::code(rules::EventCode::ThrowRequest)) {
+        auto dealt = ref->dealThrow(sender);
+        ASSERT_TRUE(std::holds_alternative<rules::DiceRoll>(dealt)) << std::get<std::string>(dealt);
+        EXPECT_EQ(std::get<rules::DiceRoll>(dealt).value, seed.throwValue(throws++));
+        ASSERT_TRUE(honest.dealt(std::get<rules::DiceRoll>(dealt).value));
+      } else {
+        ASSERT_FALSE(ref->admit(sender, step->code, step->content));
+      }
+    }
+    EXPECT_TRUE(ref->over()) << k;
+    // Its record replays to the same hashes and places, and the seed checks out; one throw
+    // changed fails.
+    ref->revealSeed();
+    MatchRecord record = ref->record();
+    ASSERT_TRUE(record.over);
+    ASSERT_EQ(record.places.size(), 4u);
+    ASSERT_FALSE(record.seed.empty());
+    std::string why;
+    auto parsed = parseMatchRecord(toJsonText(record), why);
+    ASSERT_TRUE(parsed) << why;
+    const auto report = replayRecord(*parsed);
+    EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
+    EXPECT_TRUE(report.seedChecked);
+    EXPECT_EQ(report.turnHashes, record.turnHashes);
+    EXPECT_EQ(report.places, record.places);
+    for (auto& e : parsed->events)
+      if (e.dealt) {
+        auto& text = std::get<std::string>(e.content);
+        text[0] = static_cast<char>('1' + (text[0] - '0') % 6);
+        break;
+      }
+    EXPECT_FALSE(replayRecord(*parsed).disagreements.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zx::server
