@@ -16,9 +16,9 @@ namespace zx::server {
 // The coin economy's settings; prices and prizes are fixed in rules/economy_tables.h.
 struct EconomySettings {
   // A free wheel spin once per this many seconds of the server's clock.
-  std::int64_t wheelFreePeriodSeconds = 10;
+  std::int64_t wheelFreePeriodSeconds = 21600;
   // A rewarded advert's full length: its reward ticket pays only this long after it was issued.
-  std::int64_t advertSeconds = 15;
+  std::int64_t advertSeconds = 5;
   // A reward ticket not used within this many seconds of issue is void.
   std::int64_t advertTicketTtlSeconds = 3600;
   // The phrase that, submitted as a nickname, pays its coins; empty: off (the default).

@@ -139,10 +139,13 @@ const std::vector<Option>& options() {
       {"max-user-data-bytes-per-player",
        "user-data bytes, keys and values, one player may keep (default 262144)",
        number(&NetSettings::maxUserDataBytesPerPlayer)},
-      {"wheel-free-period-s", "a free fortune-wheel spin once per this many seconds (default 10)",
+      {"wheel-free-period-s",
+       "a free fortune-wheel spin once per this many seconds (default 21600: six hours, as the "
+       "wheel shows)",
        number(&NetSettings::wheelFreePeriodS)},
       {"advert-seconds",
-       "a rewarded advert's full length: its reward ticket pays only after it (default 15)",
+       "a rewarded advert's full length: its reward ticket pays only after it (default 5, the "
+       "house video)",
        number(&NetSettings::advertSeconds)},
       {"name-phrase", "the nickname that pays coins instead of renaming (default none: off)",
        text(&NetSettings::namePhrase)},

@@ -60,13 +60,13 @@ struct NetSettings {
   std::uint32_t maxUserDataBytesPerPlayer =
       256 * 1024;  // user-data bytes (keys and values) one player keeps
   // The coin economy (server/core/settings.h EconomySettings) and the match records.
-  std::uint32_t wheelFreePeriodS = 10;  // a free wheel spin once per this long
-  std::uint32_t advertSeconds = 15;     // a reward ticket pays this long after its advert began
-  std::string namePhrase;               // the nickname that pays coins; empty: off
-  std::uint32_t matchRecordDays = 30;   // match records kept this long
-  bool referee = true;                  // the server follows and checks every table's match
-  bool fullSync = false;                // fsync every commit (survives power loss, slower)
-  bool fastHashing = false;             // smallest Argon2id cost: for tests only
+  std::uint32_t wheelFreePeriodS = 21600;  // a free wheel spin once per this long
+  std::uint32_t advertSeconds = 5;         // a reward ticket pays this long after its advert began
+  std::string namePhrase;                  // the nickname that pays coins; empty: off
+  std::uint32_t matchRecordDays = 30;      // match records kept this long
+  bool referee = true;                     // the server follows and checks every table's match
+  bool fullSync = false;                   // fsync every commit (survives power loss, slower)
+  bool fastHashing = false;                // smallest Argon2id cost: for tests only
 };
 
 // The settings, or a message for the user (help text when asked for, an error otherwise).
