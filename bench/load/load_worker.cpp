@@ -316,6 +316,7 @@ struct LoadWorker::Impl {
 
   // Matchmaking as the game does it: random join on the key, else a room of one's own.
   void onMatchmaking(Client& c, const rm::ServerMessage& m) {
+    if (onMembership(c, m)) return;
     if (std::holds_alternative<rm::Connected>(m)) {
       c.connected = true;
       shared.connected.fetch_add(1);
@@ -339,7 +340,15 @@ struct LoadWorker::Impl {
       c.members = static_cast<std::uint32_t>(j->room.members.size());
       shared.seated.fetch_add(1);
       checkFull(c);
-    } else if (std::holds_alternative<rm::MemberEntered>(m)) {
+    } else if (std::holds_alternative<rm::CreateFailed>(m)) {
+      ++totals.errors;
+      shared.failed.fetch_add(1);
+    }
+  }
+
+  // Members coming and going and server errors: the same in both modes. False: not one of them.
+  bool onMembership(Client& c, const rm::ServerMessage& m) {
+    if (std::holds_alternative<rm::MemberEntered>(m)) {
       ++c.members;
       checkFull(c);
     } else if (std::holds_alternative<rm::MemberLeft>(m)) {
@@ -349,14 +358,15 @@ struct LoadWorker::Impl {
       ++totals.errors;
       if (totals.errors < 5)
         std::fprintf(stderr, "client %u: server error %s\n", c.index, e->message.c_str());
-    } else if (std::holds_alternative<rm::CreateFailed>(m)) {
-      ++totals.errors;
-      shared.failed.fetch_add(1);
+    } else {
+      return false;
     }
+    return true;
   }
 
   void onControl(Client& c, const rm::ServerMessage& m) {
     if (shared.options.randomJoin) return onMatchmaking(c, m);
+    if (onMembership(c, m)) return;
     Room& room = *c.room;
     if (std::holds_alternative<rm::Connected>(m)) {
       c.connected = true;
@@ -376,16 +386,6 @@ struct LoadWorker::Impl {
           if (other->connected && !other->joinSent && other != &c) sendJoin(*other);
       }
       checkFull(c);
-    } else if (std::holds_alternative<rm::MemberEntered>(m)) {
-      ++c.members;
-      checkFull(c);
-    } else if (std::holds_alternative<rm::MemberLeft>(m)) {
-      --c.members;
-      if (!shared.stopping.load()) ++totals.errors;
-    } else if (auto* e = std::get_if<rm::Error>(&m)) {
-      ++totals.errors;
-      if (totals.errors < 5)
-        std::fprintf(stderr, "client %u: server error %s\n", c.index, e->message.c_str());
     } else if (std::holds_alternative<rm::CreateFailed>(m) ||
                std::holds_alternative<rm::JoinFailed>(m)) {
       ++totals.errors;
