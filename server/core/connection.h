@@ -15,10 +15,19 @@
 // Outbox::close when it ends a connection itself (after sending an Error frame with
 // closing = true); after close() it forgets the id, and later calls with it are ignored.
 // The Outbox must stay valid until disconnect() returns or close() has been called.
+//
+// Rooms in parallel: the room service runs each room's events behind that room's own gate, not
+// the service's. While a connection is in a room, the core hands its transport the room's
+// EventLane (Outbox::routeEvents); the transport may give it the connection's events from any
+// thread, so rooms on different threads never wait for one another. Only while nothing the
+// transport gave the service for that connection is still unhandled, though: otherwise an event
+// could overtake the Join or Leave sent before it (server/net counts them with a GateBacklog).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "protocol/wire.h"
@@ -26,6 +35,14 @@
 namespace zx::server {
 
 using ConnectionId = std::uint64_t;
+
+class EventLane {
+ public:
+  virtual ~EventLane() = default;
+  // Relays whole RaiseEvent frames from `sender` to its room; any thread. Events of a sender
+  // no longer in the room are dropped.
+  virtual void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) = 0;
+};
 
 class Outbox {
  public:
@@ -40,6 +57,9 @@ class Outbox {
   // Bytes queued for the peer and not yet written; lets the core pace long answers. Called
   // with the core's lock held; must not call back into the core.
   virtual std::size_t pendingBytes() { return 0; }
+  // The room this connection is now in (nullptr: none), for events that bypass the service's
+  // gate. Called with the core's lock held; must not call back into the core.
+  virtual void routeEvents(std::shared_ptr<EventLane> lane) { (void)lane; }
 };
 
 // Seconds since the Unix epoch; virtual in tests and the harness.

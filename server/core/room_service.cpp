@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include "protocol/room_codec.h"
 #include "protocol/text_check.h"
 #include "server/core/connect_check.h"
+#include "server/core/core_gate.h"
 #include "server/core/credentials.h"
 #include "server/core/match_referee.h"
 
@@ -28,7 +30,40 @@ struct Member {
   std::string name;
 };
 
-struct Room {
+struct Room;
+
+// Runs a room's events behind the room's gate: the service's state.
+class RoomRelayer {
+ public:
+  virtual void relayFrames(Room& room, ConnectionId sender,
+                           std::span<const std::uint8_t> frames) = 0;
+
+ protected:
+  ~RoomRelayer() = default;
+};
+
+// What sits behind a room's gate.
+struct RoomLane {
+  RoomRelayer& relayer;
+  Room& room;
+  void receiveBytes(ConnectionId sender, std::span<const std::uint8_t> frames) {
+    relayer.relayFrames(room, sender, frames);
+  }
+  void disconnect(ConnectionId) {}  // leaving is the service's, inside call()
+};
+
+// Threads: the service's gate guards everything here. The room's own gate guards what its
+// events read and change (members, properties, the referee and the match): the service changes
+// those only inside gate.call(), so it may read them outside it, and the events' thread, inside
+// the room's gate, never waits for the service.
+struct Room final : EventLane, std::enable_shared_from_this<Room> {
+  explicit Room(RoomRelayer& relayer) : lane{relayer, *this}, gate(lane) {}
+  void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) override {
+    gate.receiveBytes(sender, frames);
+  }
+
+  RoomLane lane;
+  CoreGate<RoomLane> gate;
   std::string name;
   std::uint64_t seq = 0;  // creation order: random join picks the oldest match
   rm::Properties props;
@@ -89,9 +124,27 @@ rm::RoomInfo removedInfo(const std::string& name) {
   return rm::RoomInfo{name, {}, 0, 0, false, false, true};
 }
 
+Member* memberOf(Room& r, ConnectionId conn) {
+  auto it = std::find_if(r.members.begin(), r.members.end(),
+                         [conn](const Member& m) { return m.conn == conn; });
+  return it == r.members.end() ? nullptr : &*it;
+}
+
+// Counted on whichever thread runs a room.
+struct Counters {
+  std::atomic<std::uint64_t> eventsIn{0};
+  std::atomic<std::uint64_t> eventsDelivered{0};
+  std::atomic<std::uint64_t> movesRefused{0};
+  std::atomic<std::uint64_t> matchesRefereed{0};
+  std::atomic<std::uint64_t> refereeNanos{0};
+  static void add(std::atomic<std::uint64_t>& c, std::uint64_t n = 1) {
+    c.fetch_add(n, std::memory_order_relaxed);
+  }
+};
+
 }  // namespace
 
-struct RoomService::State {
+struct RoomService::State final : RoomRelayer {
   const TokenSigner& tokens;
   RealtimeSettings cfg;
   NowFn now;
@@ -99,13 +152,13 @@ struct RoomService::State {
   std::uint64_t nextSeq = 1;
   std::unordered_map<ConnectionId, Conn> conns;
   std::unordered_map<std::string, ConnectionId> byUser;
-  std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+  std::unordered_map<std::string, std::shared_ptr<Room>> rooms;
   std::map<std::uint64_t, Room*> joinable;  // open, visible, with a free seat; by age
   std::map<std::uint64_t, Room*> byAge;     // every room
   std::unordered_map<ConnectionId, LobbyMember> lobby;
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   std::unordered_map<std::string, AddressShare> shares;
-  RoomStats counters;
+  Counters counters;
   MatchObserver matchObserver;
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n)
@@ -120,9 +173,10 @@ struct RoomService::State {
     out->send(frame);
   }
   void sendTo(Conn& c, const rm::ServerMessage& m) { send(c.out, m); }
-  void error(Conn& c, Errc code, std::string message) {
-    sendTo(c, rm::Error{code, std::move(message), false});
+  static void error(Outbox* out, Errc code, std::string message) {
+    send(out, rm::Error{code, std::move(message), false});
   }
+  void error(Conn& c, Errc code, std::string message) { error(c.out, code, std::move(message)); }
 
   void closeConn(ConnectionId id, Errc code, const std::string& message) {
     auto it = conns.find(id);
@@ -291,35 +345,47 @@ struct RoomService::State {
     lobby.erase(id);
     c.inLobby = false;
     const std::int32_t actor = r.nextActor++;
-    r.members.push_back(Member{actor, id, c.out, c.userId});
-    if (r.host == 0) r.host = actor;
+    r.gate.call([&](RoomLane&) {
+      r.members.push_back(Member{actor, id, c.out, c.userId});
+      if (r.host == 0) r.host = actor;
+      sendTo(c, rm::Joined{state(r, actor)});
+      broadcastRoom(r, rm::MemberEntered{{actor, c.userId}}, id);
+    });
     c.room = &r;
     c.actor = actor;
-    sendTo(c, rm::Joined{state(r, actor)});
-    broadcastRoom(r, rm::MemberEntered{{actor, c.userId}}, id);
+    c.out->routeEvents(r.shared_from_this());
     roomChanged(r);
   }
 
   void leaveRoom(ConnectionId id, Conn& c, bool answer) {
-    Room& r = *c.room;
+    const std::shared_ptr<Room> keep = c.room->shared_from_this();  // past its removal
+    Room& r = *keep;
     c.room = nullptr;
-    auto it = std::find_if(r.members.begin(), r.members.end(),
-                           [id](const Member& m) { return m.conn == id; });
-    const std::int32_t actor = it->actor;
-    r.members.erase(it);
-    if (r.referee) refereeMemberLeft(r, c.userId);
-    if (answer) sendTo(c, rm::Left{});
-    if (r.members.empty()) return removeRoom(r);
-    broadcastRoom(r, rm::MemberLeft{actor});
-    if (r.host == actor) {
-      r.host = r.members.front().actor;  // members are kept in actor order
-      broadcastRoom(r, rm::HostChanged{r.host});
-    }
+    c.out->routeEvents(nullptr);
+    const bool emptied = r.gate.call([&](RoomLane&) {
+      auto it = std::find_if(r.members.begin(), r.members.end(),
+                             [id](const Member& m) { return m.conn == id; });
+      const std::int32_t actor = it->actor;
+      r.members.erase(it);
+      if (r.referee) refereeMemberLeft(r, c.userId);
+      // From the room's gate: no event of the room can reach the leaver after this.
+      if (answer) sendTo(c, rm::Left{});
+      if (r.members.empty()) {
+        if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
+        return true;
+      }
+      broadcastRoom(r, rm::MemberLeft{actor});
+      if (r.host == actor) {
+        r.host = r.members.front().actor;  // members are kept in actor order
+        broadcastRoom(r, rm::HostChanged{r.host});
+      }
+      return false;
+    });
+    if (emptied) return removeRoom(r);
     roomChanged(r);
   }
 
   void removeRoom(Room& r) {
-    if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
     roomChanged(r, true);
     uncharge(r);
     byAge.erase(r.seq);
@@ -342,19 +408,24 @@ struct RoomService::State {
 
   // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
   // event of a match's start.
-  std::optional<std::string> refereeRefuses(Room& r, const Conn& c, const rm::RaiseEvent& m) {
+  std::optional<std::string> refereeRefuses(Room& r, const Member& sender,
+                                            const rm::RaiseEvent& m) {
     if (!r.referee && (r.matchStarted || !cfg.refereeMatches || !startsMatch(m.code)))
       return std::nullopt;
     const auto began = std::chrono::steady_clock::now();
     if (!r.matchStarted) startReferee(r);
     std::optional<std::string> why;
-    if (r.referee) why = r.referee->admit(c.userId, m.code, m.content);
-    if (why) ++counters.movesRefused;
-    counters.refereeNanos +=
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::steady_clock::now() - began)
-                                       .count());
+    if (r.referee) why = r.referee->admit(sender.name, m.code, m.content);
+    if (why) Counters::add(counters.movesRefused);
+    countRefereeTime(began);
     return why;
+  }
+
+  void countRefereeTime(std::chrono::steady_clock::time_point began) {
+    Counters::add(counters.refereeNanos,
+                  static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 std::chrono::steady_clock::now() - began)
+                                                 .count()));
   }
 
   // A table's dice: the seed stays here, its hash and the bot script made from it go to the
@@ -367,25 +438,23 @@ struct RoomService::State {
   }
 
   // The current player's throw, sent by the server (actor 0) to every member, the asker too.
-  void dealThrow(Room& r, Conn& c) {
+  void dealThrow(Room& r, const Member& sender) {
     if (!r.referee || !r.seed)
-      return error(c, Errc::InvalidRequest, "refused by the referee: no match deals throws here");
+      return error(sender.out, Errc::InvalidRequest,
+                   "refused by the referee: no match deals throws here");
     const auto began = std::chrono::steady_clock::now();
-    auto dealt = r.referee->dealThrow(c.userId);
+    auto dealt = r.referee->dealThrow(sender.name);
     if (auto* why = std::get_if<std::string>(&dealt)) {
-      ++counters.movesRefused;
-      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
+      Counters::add(counters.movesRefused);
+      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
     }
     const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
-    ++counters.eventsIn;
-    counters.eventsDelivered += r.members.size();
+    Counters::add(counters.eventsIn);
+    Counters::add(counters.eventsDelivered, r.members.size());
     broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
                                rules::encode(roll, r.referee->players()), kServerActor});
     settleIfOver(r);
-    counters.refereeNanos +=
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::steady_clock::now() - began)
-                                       .count());
+    countRefereeTime(began);
   }
 
   void startReferee(Room& r) {
@@ -396,7 +465,7 @@ struct RoomService::State {
     r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
                                     "m" + randomHex(12), r.seed, now);
     if (!r.referee) return;
-    ++counters.matchesRefereed;
+    Counters::add(counters.matchesRefereed);
     if (matchObserver.started) matchObserver.started(r.referee->settlement());
   }
 
@@ -555,7 +624,7 @@ struct RoomService::State {
     const std::string name = m.name.empty() ? uniqueName() : m.name;
     const std::size_t bytes = name.size() + listedBytes(m.properties, m.lobbyProperties);
     if (auto why = checkShare(c.peer, 1, 0, bytes)) return fail(Errc::RateLimited, *why);
-    auto room = std::make_unique<Room>();
+    auto room = std::make_shared<Room>(*this);
     room->name = name;
     room->seq = nextSeq++;
     room->props = m.properties;
@@ -619,9 +688,11 @@ struct RoomService::State {
     const std::size_t bytes = r.name.size() + listedBytes(merged, r.lobbyProps);
     if (auto why = checkShare(r.owner, 0, r.lobbyBytes, bytes))
       return error(c, Errc::RateLimited, *why);
-    r.props = std::move(merged);
     charge(r, bytes);
-    broadcastRoom(r, rm::PropertiesChanged{m.changes});
+    r.gate.call([&](RoomLane&) {
+      r.props = std::move(merged);
+      broadcastRoom(r, rm::PropertiesChanged{m.changes});
+    });
     // The lobby sees listed properties only: other changes would resend what it has.
     if (listedChange(r, m.changes)) roomChanged(r);
   }
@@ -631,31 +702,60 @@ struct RoomService::State {
     Room& r = *c.room;
     r.open = m.isOpen.value_or(r.open);
     r.visible = m.isVisible.value_or(r.visible);
-    broadcastRoom(r, rm::FlagsChanged{r.open, r.visible});
+    r.gate.call([&](RoomLane&) { broadcastRoom(r, rm::FlagsChanged{r.open, r.visible}); });
     roomChanged(r);
   }
 
-  // Not const: the content moves into the outgoing frame instead of being copied.
+  // An event that came through the service's gate (the transport had something of this
+  // connection's still unhandled there): it joins the room's own line.
   void on(ConnectionId id, Conn& c, rm::RaiseEvent& m) {
     if (!c.room) return error(c, Errc::NotInRoom, "not in a room");
+    Room& r = *c.room;
+    r.gate.call([&](RoomLane&) {
+      if (Member* sender = memberOf(r, id)) relayEvent(r, *sender, m);
+    });
+  }
+
+  // Behind the room's gate, on any thread: whole RaiseEvent frames the transport checked.
+  void relayFrames(Room& r, ConnectionId senderId, std::span<const std::uint8_t> frames) override {
+    Member* sender = memberOf(r, senderId);
+    if (!sender) return;  // it left the room after sending them: they go nowhere
+    while (!frames.empty()) {
+      auto frame = protocol::nextFrame(frames);
+      if (!frame) return refusedFrames(senderId);
+      auto message = rm::decodeClient(frame.value());
+      if (!message || !std::holds_alternative<rm::RaiseEvent>(message.value()))
+        return refusedFrames(senderId);
+      relayEvent(r, *sender, std::get<rm::RaiseEvent>(message.value()));
+    }
+  }
+
+  // The transport passes only frames leadingEvents() accepted: anything else is its bug.
+  static void refusedFrames(ConnectionId senderId) {
+    spdlog::error("rooms: conn={} handed its room something other than whole events", senderId);
+  }
+
+  // Not const: the content moves into the outgoing frame instead of being copied.
+  void relayEvent(Room& r, const Member& sender, rm::RaiseEvent& m) {
     if (auto* text = std::get_if<std::string>(&m.content)) {
       if (text->size() > cfg.maxEventTextBytes)
-        return error(c, Errc::InvalidRequest, "event text too long");
+        return error(sender.out, Errc::InvalidRequest, "event text too long");
       if (!protocol::isValidUtf8(*text))
-        return error(c, Errc::InvalidRequest, "event text is not valid UTF-8");
+        return error(sender.out, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
-    Room& r = *c.room;
-    if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, c);
-    if (auto why = refereeRefuses(r, c, m))
-      return error(c, Errc::InvalidRequest, "refused by the referee: " + *why);
+    if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, sender);
+    if (auto why = refereeRefuses(r, sender, m))
+      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
     // Encoded once; every recipient gets the same buffer.
-    auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), c.actor});
-    ++counters.eventsIn;
+    auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), sender.actor});
+    Counters::add(counters.eventsIn);
+    std::uint64_t delivered = 0;
     for (auto& mem : r.members)
-      if (mem.conn != id) {
+      if (mem.conn != sender.conn) {
         sendFrame(mem.out, frame);
-        ++counters.eventsDelivered;
+        ++delivered;
       }
+    Counters::add(counters.eventsDelivered, delivered);
     settleIfOver(r);  // after the event that ended the match, so the seed's reveal follows it
   }
 
@@ -698,6 +798,19 @@ void RoomService::receiveBytes(ConnectionId id, std::span<const std::uint8_t> by
 
 void RoomService::disconnect(ConnectionId id) { s_->drop(id); }
 
+std::size_t RoomService::leadingEvents(std::span<const std::uint8_t> bytes) {
+  auto rest = bytes;
+  std::size_t taken = 0;
+  while (!rest.empty()) {
+    auto frame = protocol::nextFrame(rest);
+    if (!frame) break;
+    auto message = rm::decodeClient(frame.value());
+    if (!message || !std::holds_alternative<rm::RaiseEvent>(message.value())) break;
+    taken = bytes.size() - rest.size();
+  }
+  return taken;
+}
+
 void RoomService::flushLobby() { s_->flushLobby(); }
 
 void RoomService::closeAll(const std::string& reason) {
@@ -716,7 +829,13 @@ void RoomService::observeMatches(MatchObserver observer) {
 }
 
 RoomStats RoomService::stats() const {
-  RoomStats st = s_->counters;
+  RoomStats st;
+  const Counters& c = s_->counters;
+  st.eventsIn = c.eventsIn.load(std::memory_order_relaxed);
+  st.eventsDelivered = c.eventsDelivered.load(std::memory_order_relaxed);
+  st.movesRefused = c.movesRefused.load(std::memory_order_relaxed);
+  st.matchesRefereed = c.matchesRefereed.load(std::memory_order_relaxed);
+  st.refereeNanos = c.refereeNanos.load(std::memory_order_relaxed);
   st.connections = s_->conns.size();
   st.authenticated = s_->byUser.size();
   st.lobbyMembers = s_->lobby.size();

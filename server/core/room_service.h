@@ -27,6 +27,11 @@
 // - Names (user ids, room names, property names) are UTF-8 without control characters; every
 //   other text is UTF-8.
 // - A connection that goes away leaves its room as if it had left.
+//
+// Threads: every call above is serialised by the caller (one thread at a time), except that
+// each room's events may also come through the room's EventLane from any thread
+// (connection.h): rooms then run in parallel, each behind its own gate, and a room's frames
+// (events, entered, left, property and flag changes) still reach its members in one order.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +62,9 @@ struct RoomStats {
 };
 
 // Told of the matches the rooms' referees follow (match_referee.h): when one starts (its stake)
-// and when it is over (its places). Called on the room's thread with the room's lock held:
-// hand the work over, never block or call back into the service.
+// and when it is over (its places). Called on whichever thread runs the room, inside the room's
+// gate, for several rooms at once: be thread-safe, hand the work over, never block or call back
+// into the service.
 struct MatchObserver {
   std::function<void(const MatchSettlement&)> started;
   std::function<void(const MatchSettlement&)> finished;
@@ -80,6 +86,9 @@ class RoomService {
   // Decodes every frame of one received message and handles them in order; an undecodable
   // frame closes the connection with Error{ProtocolError} (the frames before it count).
   void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes);
+  // How many bytes from the front of `bytes` are whole, well-formed RaiseEvent frames: what a
+  // transport may hand a room's EventLane (connection.h) instead of receiveBytes(). Any thread.
+  static std::size_t leadingEvents(std::span<const std::uint8_t> bytes);
   // The peer went away (or the transport closes it): leaves its room, forgets the id.
   void disconnect(ConnectionId id);
   // With RealtimeSettings::batchLobbyUpdates: sends the room changes gathered since the last

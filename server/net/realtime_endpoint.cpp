@@ -23,6 +23,20 @@ Errc errcOf(NetFault fault) {
 }
 }  // namespace
 
+void RoomEndpoint::receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes,
+                                EventRoute& route) {
+  if (route.backlog()->empty()) {
+    if (auto lane = route.lane()) {
+      const std::size_t events = RoomService::leadingEvents(bytes);
+      if (events > 0) lane->relayEvents(id, bytes.first(events));
+      bytes = bytes.subspan(events);
+      if (bytes.empty()) return;
+    }
+  }
+  route.backlog()->unhandled.fetch_add(1, std::memory_order_relaxed);
+  gate_.receiveBytes(id, bytes, route.backlog());
+}
+
 protocol::SharedFrame RoomEndpoint::errorFrame(NetFault fault, const std::string& message,
                                                bool closing) const {
   using protocol::room::Errc;

@@ -3,12 +3,14 @@
 // receive / disconnect contract (server/core/connection.h) plus the service's own Error
 // frame, so the net layer can say why it drops a peer in that service's language.
 // The core is single-threaded: each adapter serialises every call into its service through
-// its own gate (server/net/core_gate.h; the room service and the chat hub share nothing
+// its own gate (server/core/core_gate.h; the room service and the chat hub share nothing
 // mutable), so sessions on any network thread may call in. Outbox callbacks run inside the
-// gate, on whichever thread is running the service at the time.
+// gate, on whichever thread is running the service at the time. A room's events are the
+// exception: they take the room's own gate (RoomEndpoint::receiveBytes).
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,11 +18,32 @@
 #include "protocol/wire.h"
 #include "server/core/chat_hub.h"
 #include "server/core/room_service.h"
-#include "server/net/core_gate.h"
+#include "server/core/core_gate.h"
 
 namespace zx::server::net {
 
 enum class NetFault { RateLimited, ProtocolError, ServerShutdown, InvalidRequest };
+
+// Where one connection's received events go: straight to its room's lane (connection.h) while
+// the service has handled everything this connection gave it, else through the service's gate
+// like the rest. Owned by the session; the core sets the lane, the session's thread reads it.
+class EventRoute {
+ public:
+  void setLane(std::shared_ptr<EventLane> lane) {
+    std::lock_guard lock(mutex_);
+    lane_ = std::move(lane);
+  }
+  std::shared_ptr<EventLane> lane() {
+    std::lock_guard lock(mutex_);
+    return lane_;
+  }
+  const std::shared_ptr<GateBacklog>& backlog() const { return backlog_; }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<EventLane> lane_;
+  const std::shared_ptr<GateBacklog> backlog_ = std::make_shared<GateBacklog>();
+};
 
 class RealtimeEndpoint {
  public:
@@ -28,7 +51,9 @@ class RealtimeEndpoint {
   virtual const char* name() const = 0;
   // `peer`: the client's address.
   virtual ConnectionId open(Outbox& out, const std::string& peer) = 0;
-  virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) = 0;
+  // From the connection's owning thread, in the order received.
+  virtual void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes,
+                            EventRoute& route) = 0;
   // `owner` keeps the connection's Outbox alive until the service has forgotten it.
   virtual void disconnect(ConnectionId id, std::shared_ptr<const void> owner) = 0;
   virtual void closeAll(const std::string& reason) = 0;
@@ -50,7 +75,7 @@ class ServiceEndpoint : public RealtimeEndpoint {
         return c.open(out);
     });
   }
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) override {
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes, EventRoute&) override {
     gate_.receiveBytes(id, bytes);
   }
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) override {
@@ -74,6 +99,10 @@ class RoomEndpoint final : public ServiceEndpoint<RoomService> {
  public:
   using ServiceEndpoint::ServiceEndpoint;
   const char* name() const override { return "room"; }
+  // A room's events go to its lane, on this thread, without the service's gate; the rest (and
+  // everything while the gate still holds some of this connection's bytes) goes through it.
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes,
+                    EventRoute& route) override;
   void flushLobby() {
     gate_.call([](RoomService& r) { r.flushLobby(); });
   }

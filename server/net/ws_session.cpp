@@ -276,7 +276,7 @@ void WsSession::onMessage(std::span<const std::uint8_t> bytes) {
         tBatch.insert(tBatch.end(), bytes.begin(), bytes.end());
       } else {
         deliverBatch();
-        endpoint_.receiveBytes(id_, bytes);
+        endpoint_.receiveBytes(id_, bytes, route_);
       }
       return;
     case RateLimiter::Verdict::Drop:
@@ -306,7 +306,7 @@ void WsSession::deliverBatch() {
   // Cleared first: the core may throw, and a later session on this thread must start empty.
   std::vector<std::uint8_t> batch;
   batch.swap(tBatch);
-  if (isInCore()) endpoint_.receiveBytes(id_, batch);
+  if (isInCore()) endpoint_.receiveBytes(id_, batch, route_);
   batch.clear();
   if (tBatch.capacity() < batch.capacity()) tBatch.swap(batch);
 }

@@ -58,6 +58,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void send(const protocol::SharedFrame& frame) override;
   void close(const std::string& reason) override;
   std::size_t pendingBytes() override;
+  void routeEvents(std::shared_ptr<EventLane> lane) override { route_.setLane(std::move(lane)); }
   // Any thread.
   void noticeShutdown() override;
   void shutdownNow() override;
@@ -107,6 +108,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   boost::asio::steady_timer loginDeadline_;
   boost::asio::steady_timer idleCheck_;
   WsFrameReader reader_;
+  EventRoute route_;
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;
   std::uint64_t budgetKey_ = 0;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/net/core_gate.h"
+#include "server/core/core_gate.h"
 
 namespace zx::server::net {
 namespace {

@@ -10,10 +10,14 @@
 // bytes and its end in the order they happened. Calls that need an answer (call()) wait for
 // the service and run after everything queued before them.
 //
+// Backlog: a caller may pass a counter it raised before the call; the gate lowers it once the
+// piece has run, so the caller can tell when nothing it gave the gate is still waiting.
+//
 // Bound: once kMaxQueued pieces wait, a caller waits for the service after all. Otherwise a
 // thread reading faster than the one inside could keep it inside for good, its own sockets
 // unserved, while the queue grows.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -25,7 +29,14 @@
 
 #include "server/core/connection.h"
 
-namespace zx::server::net {
+namespace zx::server {
+
+// What one connection gave a gate and the gate has not yet run.
+struct GateBacklog {
+  std::atomic<std::uint32_t> unhandled{0};
+  void done() { unhandled.fetch_sub(1, std::memory_order_release); }
+  bool empty() const { return unhandled.load(std::memory_order_acquire) == 0; }
+};
 
 template <class Service>
 class CoreGate {
@@ -35,17 +46,22 @@ class CoreGate {
   explicit CoreGate(Service& service, std::size_t maxQueued = kMaxQueued)
       : service_(service), maxQueued_(maxQueued) {}
 
-  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes) {
-    submit([&] { service_.receiveBytes(id, bytes); },
-           [&] {
-             return Work{id, false, {bytes.begin(), bytes.end()}, nullptr};
-           });
+  void receiveBytes(ConnectionId id, std::span<const std::uint8_t> bytes,
+                    const std::shared_ptr<GateBacklog>& backlog = nullptr) {
+    submit(
+        [&] {
+          RunsDown lower{backlog.get()};
+          service_.receiveBytes(id, bytes);
+        },
+        [&] {
+          return Work{id, false, {bytes.begin(), bytes.end()}, nullptr, backlog};
+        });
   }
 
   // The connection's Outbox must stay valid until the service has run this: `owner` keeps it
   // alive while the end waits in the queue.
   void disconnect(ConnectionId id, std::shared_ptr<const void> owner) {
-    submit([&] { service_.disconnect(id); }, [&] { return Work{id, true, {}, owner}; });
+    submit([&] { service_.disconnect(id); }, [&] { return Work{id, true, {}, owner, nullptr}; });
   }
 
   // Runs fn(service) once everything queued so far has run, and returns what it returns.
@@ -69,6 +85,15 @@ class CoreGate {
     bool disconnect = false;
     std::vector<std::uint8_t> bytes;
     std::shared_ptr<const void> owner;
+    std::shared_ptr<GateBacklog> backlog;
+  };
+
+  // Lowers the backlog however the piece ends, a throw included.
+  struct RunsDown {
+    GateBacklog* backlog;
+    ~RunsDown() {
+      if (backlog) backlog->done();
+    }
   };
 
   // Runs `direct` if the service is free, else queues `queued()` unless the queue is full, in
@@ -113,6 +138,7 @@ class CoreGate {
   // connection and the rest of the queue runs. Left to unwind, it would end whichever
   // connection's thread happened to be inside, and the pieces after it would run twice.
   void runQueued(const Work& w) {
+    RunsDown lower{w.backlog.get()};
     try {
       if (w.disconnect)
         service_.disconnect(w.id);
@@ -152,4 +178,4 @@ class CoreGate {
   std::vector<Work> queued_;  // under queueMutex_
 };
 
-}  // namespace zx::server::net
+}  // namespace zx::server
