@@ -9,7 +9,9 @@
 # Environment: CORES="1 2 4", CLIENTS (most clients of a run, default 40000, at most 90 % of
 # the open-file limit, which the script raises where it may), RATE (events/s per client, 48), ROOM (4), WINDOW (s, 4),
 # START (first step's clients, 2000), FACTOR (1.3), LOAD_CORES (generator cores, 6),
-# REPEAT (runs per core count, the best kept, 1).
+# REPEAT (runs per core count, the best kept, 1), P99_MS (latency bound of a peak, 50; 0 for none:
+# gathering writes under overload buys throughput with latency, so without a bound the peak is
+# wherever the queues stop growing).
 # Not a test: timing on a shared machine varies; compare figures taken in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,7 @@ start=${START:-2000}
 factor=${FACTOR:-1.3}
 load_cores=${LOAD_CORES:-6}
 repeat=${REPEAT:-1}
+p99_ms=${P99_MS:-50}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -65,7 +68,7 @@ run() {
   echo "cores=$n server_cpus=$server_cpus load_cpus=$load_cpus" >&2
   taskset -c "$load_cpus" "$load_bin" --server "ws://127.0.0.1:$port" --server-pid "$pid" \
     --clients "$clients" --room-size "$room" --rate "$rate" --duration "$window" \
-    --timing spread --step --step-start "$start" --step-factor "$factor" \
+    --timing spread --step --step-start "$start" --step-factor "$factor" --step-p99-ms "$p99_ms" \
     2>"$data/load.err" | tee "$data/steps" | tail -1
   kill "$pid"
   wait "$pid" 2>/dev/null || true

@@ -11,7 +11,7 @@ std::string loadUsage() {
          "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
          "                     [--timing burst|spread] [--server-pid PID]\n"
-         "                     [--step [--step-start N] [--step-factor F]]\n"
+         "                     [--step [--step-start N] [--step-factor F] [--step-p99-ms MS]]\n"
          "       zandorix-load --server ws://HOST:PORT --clients N --random-join [--tables 2,4]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n"
          "--random-join: every client looks for a table the way the game does (a random join on\n"
@@ -117,6 +117,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
         o.stepStart = static_cast<std::uint32_t>(std::stoul(value));
       else if (name == "--step-factor")
         o.stepFactor = std::stod(value);
+      else if (name == "--step-p99-ms")
+        o.stepP99Ms = std::stod(value);
       else if (name == "--server-pid")
         o.serverPid = std::stoi(value);
       else
@@ -135,6 +137,7 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
     if (seats < 2 || seats > 16) return "--tables takes seat counts of 2 to 16";
   if (!(o.stepFactor > 1 && o.stepFactor <= 4)) return "--step-factor must be above 1, at most 4";
   if (o.stepStart > o.clients) return "--step-start must be at most --clients";
+  if (!(o.stepP99Ms >= 0)) return "--step-p99-ms must be 0 (no bound) or above";
   return o;
 }
 

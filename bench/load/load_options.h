@@ -34,6 +34,9 @@ struct LoadOptions {
   bool step = false;
   std::uint32_t stepStart = 0;  // 0: an eighth of the clients
   double stepFactor = 1.25;
+  // With a bound: a window whose p99 latency is above it is past the peak (gathering writes
+  // under overload buys throughput with latency, so an unbounded peak keeps rising).
+  double stepP99Ms = 0;  // 0: no bound
   // The server's process, for its CPU time from /proc (else from its /health).
   int serverPid = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <random>
 
 #include <boost/asio.hpp>
@@ -511,6 +512,13 @@ std::uint64_t LoadWorker::delivered() const {
 
 std::uint64_t LoadWorker::deliveredInWindow(std::uint32_t step) const {
   return impl_->arrivedInWindow[step].load(std::memory_order_relaxed);
+}
+
+LatencyHistogram LoadWorker::latencyOf(std::uint32_t step) {
+  std::promise<LatencyHistogram> copy;
+  auto taken = copy.get_future();
+  asio::post(impl_->ioc, [&] { copy.set_value(impl_->totals.steps[step].latency); });
+  return taken.get();
 }
 
 WorkerTotals LoadWorker::totals() {

@@ -144,6 +144,9 @@ class LoadWorker {
   // Any thread, while running: deliveries so far, and those that arrived within window `step`.
   std::uint64_t delivered() const;
   std::uint64_t deliveredInWindow(std::uint32_t step) const;
+  // Any thread, while running: a copy of window `step`'s latencies so far, taken on the
+  // worker's own thread.
+  LatencyHistogram latencyOf(std::uint32_t step);
   // After stop(): this thread's figures (loss computed from its rooms).
   WorkerTotals totals();
 

@@ -162,7 +162,7 @@ double serverCpuSeconds(const LoadOptions& o) {
   return health(o).value("cpu_s", 0.0);
 }
 
-// As many threads as CPUs this process may run on, at most 8: more threads than cores would
+// As many threads as CPUs this process may run on, at most 16: more threads than cores would
 // make each wait for the others' time slices and count that as the server's latency.
 unsigned defaultThreads() {
   cpu_set_t set;
@@ -170,7 +170,7 @@ unsigned defaultThreads() {
   const unsigned cpus = ::sched_getaffinity(0, sizeof(set), &set) == 0
                             ? static_cast<unsigned>(CPU_COUNT(&set))
                             : std::thread::hardware_concurrency();
-  return std::max(1u, std::min(8u, cpus));
+  return std::max(1u, std::min(16u, cpus));
 }
 
 // One measuring window with the first `clients` clients sending.
@@ -178,6 +178,9 @@ struct StepResult {
   std::uint32_t clients = 0;
   double serverCpuS = 0;
   std::uint64_t delivered = 0;  // arrived within the window
+  double p99Ms = 0;
+  // Counts as a peak: within the latency bound, if there is one.
+  bool withinBound(const LoadOptions& o) const { return o.stepP99Ms <= 0 || p99Ms <= o.stepP99Ms; }
 };
 
 class Stepper {
@@ -201,7 +204,12 @@ class Stepper {
     sleepUntil(start + windowUs);
     r.serverCpuS = serverCpuSeconds(o) - cpuBefore;
     drain();
-    for (auto& w : workers_) r.delivered += w->deliveredInWindow(k);
+    LatencyHistogram latency;
+    for (auto& w : workers_) {
+      r.delivered += w->deliveredInWindow(k);
+      latency.merge(w->latencyOf(k));
+    }
+    r.p99Ms = latency.quantileMs(0.99);
     return r;
   }
   std::uint32_t steps() const { return next_; }
@@ -234,7 +242,8 @@ class Stepper {
 };
 
 // The clients of each step: up by the factor (whole rooms) until delivered/s has not risen by
-// 2 % over the best for two steps, then one step at twice the peak's offered load.
+// 2 % over the best for two steps (or a step went over the latency bound), then one step at
+// twice the peak's offered load.
 std::vector<StepResult> stepToPeak(Stepper& stepper, const LoadOptions& o) {
   auto rooms = [&](double clients) {
     return std::max<std::uint32_t>(
@@ -247,9 +256,11 @@ std::vector<StepResult> stepToPeak(Stepper& stepper, const LoadOptions& o) {
   while (clients <= o.clients && results.size() + 1 < Shared::kMaxSteps) {
     results.push_back(stepper.run(clients));
     const StepResult& r = results.back();
-    std::fprintf(stderr, "step %zu: %u clients, %.0f delivered/s\n", results.size() - 1, r.clients,
-                 static_cast<double>(r.delivered) / o.duration);
-    if (r.delivered > results[best].delivered) {
+    std::fprintf(stderr, "step %zu: %u clients, %.0f delivered/s, p99 %.1f ms\n",
+                 results.size() - 1, r.clients, static_cast<double>(r.delivered) / o.duration,
+                 r.p99Ms);
+    if (!r.withinBound(o)) break;
+    if (r.delivered > results[best].delivered || !results[best].withinBound(o)) {
       flat = r.delivered > results[best].delivered * 1.02 ? 0 : flat + 1;
       best = results.size() - 1;
     } else {
@@ -387,7 +398,8 @@ int main(int argc, char** argv) {
       nlohmann::json line = stepJson(k);
       line["step"] = k;
       std::printf("%s\n", line.dump().c_str());
-      if (results[k].delivered > results[peak].delivered) peak = k;
+      const bool better = results[k].delivered > results[peak].delivered;
+      if (results[k].withinBound(o) && (better || !results[peak].withinBound(o))) peak = k;
     }
     const nlohmann::json p = stepJson(peak);
     const nlohmann::json last = stepJson(results.size() - 1);
@@ -399,6 +411,7 @@ int main(int argc, char** argv) {
     out["peak_delivered_per_server_cpu_s"] = p["delivered_per_server_cpu_s"];
     out["last_clients"] = results.back().clients;
     out["peak_found"] = peak + 1 < results.size();  // false: still rising when clients ran out
+    out["step_p99_bound_ms"] = o.stepP99Ms;
     out["last_offered_per_s"] = last["offered_per_s"];
     out["last_delivered_per_s"] = last["delivered_per_s"];
     out["last_offered_over_peak"] =
