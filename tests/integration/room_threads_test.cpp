@@ -18,9 +18,9 @@ namespace {
 namespace rm = protocol::room;
 
 constexpr int kRooms = 6;
-constexpr int kSteady = 3;        // members who stay for the whole test
-constexpr int kVisits = 12;       // times the visitor joins, sends and leaves
-constexpr int kVisitEvents = 8;   // events per visit
+constexpr int kSteady = 3;       // members who stay for the whole test
+constexpr int kVisits = 12;      // times the visitor joins, sends and leaves
+constexpr int kVisitEvents = 8;  // events per visit
 constexpr int kSteadyEvents = 240;
 
 std::vector<std::uint8_t> frames(const std::vector<rm::ClientMessage>& messages) {
