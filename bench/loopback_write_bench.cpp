@@ -82,7 +82,8 @@ class LoopbackPairs {
       asleep_.store(false, std::memory_order_release);
       for (int i = 0; i < n; ++i) {
         const ssize_t got = ::read(events[i].data.fd, buffer, sizeof buffer);
-        if (got > 0) readBytes_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_release);
+        if (got > 0)
+          readBytes_.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_release);
       }
     }
   }

@@ -242,8 +242,8 @@ class Stepper {
 };
 
 // The clients of each step: up by the factor (whole rooms) until delivered/s has not risen by
-// 2 % over the best for two steps (or a step went over the latency bound), then one step at
-// twice the peak's offered load.
+// 2 % over the best for two steps (or two steps in a row went over the latency bound), then one
+// step at twice the peak's offered load.
 std::vector<StepResult> stepToPeak(Stepper& stepper, const LoadOptions& o) {
   auto rooms = [&](double clients) {
     return std::max<std::uint32_t>(
@@ -253,17 +253,23 @@ std::vector<StepResult> stepToPeak(Stepper& stepper, const LoadOptions& o) {
   std::uint32_t clients = rooms(o.stepStart ? o.stepStart : o.clients / 8.0);
   std::size_t best = 0;
   int flat = 0;
+  int over = 0;  // windows over the latency bound in a row
   while (clients <= o.clients && results.size() + 1 < Shared::kMaxSteps) {
     results.push_back(stepper.run(clients));
     const StepResult& r = results.back();
     std::fprintf(stderr, "step %zu: %u clients, %.0f delivered/s, p99 %.1f ms\n",
                  results.size() - 1, r.clients, static_cast<double>(r.delivered) / o.duration,
                  r.p99Ms);
-    if (!r.withinBound(o)) break;
-    if (r.delivered > results[best].delivered || !results[best].withinBound(o)) {
+    // Over the bound twice running ends it: the pace that gathers writes under load makes the
+    // latency of one window jump and fall back in the next.
+    if (!r.withinBound(o)) {
+      if (++over >= 2) break;
+    } else if (r.delivered > results[best].delivered || !results[best].withinBound(o)) {
+      over = 0;
       flat = r.delivered > results[best].delivered * 1.02 ? 0 : flat + 1;
       best = results.size() - 1;
     } else {
+      over = 0;
       ++flat;
     }
     if (flat >= 2) break;
