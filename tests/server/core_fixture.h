@@ -40,6 +40,9 @@ struct FakeConn : Outbox {
     ASSERT_FALSE(Decode(*frame, got)) << "the core sent an undecodable frame";
   }
   void close(const std::string&) override { closed = true; }
+  // The room's lane while in a room, as a transport would keep it.
+  std::shared_ptr<EventLane> lane;
+  void routeEvents(std::shared_ptr<EventLane> l) override { lane = std::move(l); }
 
   template <class T>
   std::vector<T> all() const {

@@ -377,5 +377,65 @@ TEST_F(RoomServiceTest, DeadConnectionLeavesItsRoom) {
   EXPECT_EQ(core.rooms().stats().connections, 0u);
 }
 
+// What a transport may hand a room's lane: the whole, well-formed events at the front.
+TEST(RoomServiceLanes, LeadingEventsTakesWholeEventFramesUpToAnythingElse) {
+  auto bytesOf = [](std::vector<rm::ClientMessage> messages) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& m : messages) rm::appendFrame(bytes, m);
+    return bytes;
+  };
+  const auto one = bytesOf({rm::RaiseEvent{50, std::int32_t(1)}});
+  const auto two = bytesOf({rm::RaiseEvent{50, std::int32_t(1)}, rm::RaiseEvent{51, "text"}});
+  auto withLeave = two;
+  const auto leave = bytesOf({rm::Leave{}});
+  withLeave.insert(withLeave.end(), leave.begin(), leave.end());
+  withLeave.insert(withLeave.end(), one.begin(), one.end());
+  auto cut = two;
+  cut.pop_back();
+  auto garbage = one;
+  garbage.insert(garbage.end(), {3, 0, 0, 0, 1, 200, 0});
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::size_t taken;
+  };
+  const std::vector<Case> cases = {
+      {"events only", two, two.size()},
+      {"events, then a Leave and another event", withLeave, two.size()},
+      {"a Leave first", bytesOf({rm::Leave{}, rm::RaiseEvent{50, std::int32_t(1)}}), 0},
+      {"the last event cut short", cut, one.size()},
+      {"an undecodable frame after an event", garbage, one.size()},
+      {"nothing", {}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoomService::leadingEvents(c.bytes), c.taken) << c.what;
+}
+
+TEST_F(RoomServiceTest, TheRoomsLaneRelaysItsMembersEventsAndDropsAFormerMembers) {
+  RoomClient a = host("lane-a", rm::Create{"lane", 4, {}, {}, true, true});
+  RoomClient b = roomClient("lane-b");
+  send(b, rm::Join{"lane"});
+  ASSERT_TRUE(a->lane && b->lane);
+  EXPECT_EQ(a->lane, b->lane) << "one lane per room";
+  const auto actorB = b->last<rm::Joined>().room.ownActor;
+
+  std::vector<std::uint8_t> events;
+  rm::appendFrame(events, rm::RaiseEvent{50, std::int32_t(7)});
+  rm::appendFrame(events, rm::RaiseEvent{51, std::string(5000, 'x')});  // over the text limit
+  b->lane->relayEvents(b.id, events);
+  ASSERT_EQ(a->all<rm::Event>().size(), 1u);
+  EXPECT_EQ(a->last<rm::Event>().senderActor, actorB);
+  EXPECT_EQ(b->last<rm::Error>().code, rm::Errc::InvalidRequest) << "the sender hears why";
+
+  const auto kept = b->lane;
+  send(b, rm::Leave{});
+  EXPECT_FALSE(b->lane) << "out of the room, out of its lane";
+  a->clear();
+  kept->relayEvents(b.id, events);
+  EXPECT_FALSE(a->has<rm::Event>()) << "a former member's late events go nowhere";
+  send(a, rm::Leave{});
+  kept->relayEvents(a.id, events);  // the room is gone; the lane still answers safely
+  EXPECT_EQ(core.rooms().stats().rooms, 0u);
+}
+
 }  // namespace
 }  // namespace zx::server::testing
