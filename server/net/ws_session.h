@@ -83,6 +83,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void queueControl(std::vector<std::uint8_t> frame);
   // The peer's WebSocket framing or close frame ends the connection with `closeCode`.
   void endByFrame(std::uint16_t closeCode, const std::string& reason);
+  // Sends inflight_ and inflightControl_ (owning thread, writing_ set).
+  void writeInflight();
   void onWrite(boost::beast::error_code ec);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
@@ -120,6 +122,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::uint8_t inflightHeader_[10] = {};
   std::vector<std::uint8_t> closeFrame_;
   bool accepted_ = false;
+  bool writeOnTheSpot_ = false;  // the socket is non-blocking: writes are tried at once
   FlushList::Clock::time_point lastWrite_{};
   bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
   // Shared with the core's callers: under mutex_.
