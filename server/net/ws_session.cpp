@@ -2,8 +2,6 @@
 
 #include "server/net/ws_session.h"
 
-#include <algorithm>
-
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -331,10 +329,7 @@ void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
       if (!inCore_ || closing_) return;  // not logged in yet, or already ending
       lastFrameQueued_ = true;
     }
-    if (queue_.empty()) {
-      queueSince_ = QueuedReader::Clock::now();
-      queue_.resize(kHeaderRoom);
-    }
+    if (queue_.empty()) queueSince_ = QueuedReader::Clock::now();
     queue_.insert(queue_.end(), frame->begin(), frame->end());
     ++queuedFrames_;
     queuedBytes_ += frame->size();
@@ -482,31 +477,19 @@ void WsSession::flushOwned() {
 }
 
 void WsSession::writeInflight() {
-  // The header goes into the room before the frames: the message is one buffer, and without
-  // control frames the write is a plain send.
-  std::size_t start = 0;
-  if (!inflight_.empty()) {
-    std::uint8_t header[kHeaderRoom];
-    const std::size_t n = wsHeader(WsOpcode::Binary, inflight_.size() - kHeaderRoom, header);
-    start = kHeaderRoom - n;
-    std::copy_n(header, n, inflight_.data() + start);
-  }
-  const boost::asio::const_buffer message(inflight_.data() + start, inflight_.size() - start);
-  if (inflightControl_.empty()) return writeBuffers(message);
-  writeBuffers(
-      std::array{boost::asio::const_buffer(boost::asio::buffer(inflightControl_)), message});
-}
-
-// Tried on the spot first: a socket with room in its send buffer takes it all, and the write
-// then needs no operation, handler or pass through the queue. Only the rest waits.
-template <typename Buffers>
-void WsSession::writeBuffers(const Buffers& buffers) {
+  const std::size_t header =
+      inflight_.empty() ? 0 : wsHeader(WsOpcode::Binary, inflight_.size(), inflightHeader_);
+  const std::array<boost::asio::const_buffer, 3> buffers{
+      boost::asio::buffer(inflightControl_), boost::asio::buffer(inflightHeader_, header),
+      boost::asio::buffer(inflight_)};
+  // Tried on the spot first: a socket with room in its send buffer takes it all, and the write
+  // then needs no operation, handler or pass through the queue. Only the rest waits.
   auto& socket = ws_.next_layer();
   beast::error_code ec = boost::asio::error::would_block;
   std::size_t sent = 0;
   if (writeOnTheSpot_) sent = socket.write_some(buffers, ec);
   if (ec && ec != boost::asio::error::would_block) return onWrite(ec);
-  beast::buffers_suffix<Buffers> rest(buffers);
+  beast::buffers_suffix<std::array<boost::asio::const_buffer, 3>> rest(buffers);
   rest.consume(ec ? 0 : sent);
   if (beast::buffer_bytes(rest) == 0) return onWrite({});
   boost::asio::async_write(
@@ -524,7 +507,7 @@ void WsSession::dropSlow() {
     queued = queuedBytes_;
     overBudget = overBudget_;
     giveBackBudgetLocked();
-    unqueueLocked(queue_.empty() ? 0 : queue_.size() - kHeaderRoom);
+    unqueueLocked(queue_.size());
     std::vector<std::uint8_t>().swap(queue_);
   }
   ++(overBudget ? context_.stats.budgetReadersClosed : context_.stats.slowReadersClosed);
@@ -536,7 +519,7 @@ void WsSession::dropSlow() {
 }
 
 void WsSession::onWrite(beast::error_code ec) {
-  const std::size_t written = inflight_.empty() ? 0 : inflight_.size() - kHeaderRoom;
+  const std::size_t written = inflight_.size();
   inflight_.clear();
   inflightControl_.clear();
   // A burst may have grown the buffer; a quiet connection should not keep that memory.

@@ -86,8 +86,6 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void endByFrame(std::uint16_t closeCode, const std::string& reason);
   // Sends inflight_ and inflightControl_ (owning thread, writing_ set).
   void writeInflight();
-  template <typename Buffers>
-  void writeBuffers(const Buffers& buffers);
   void onWrite(boost::beast::error_code ec);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
@@ -115,8 +113,6 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   ConnectionId id_ = 0;
   std::uint64_t trackKey_ = 0;
   std::uint64_t budgetKey_ = 0;
-  // A queue starts with room for the header of the message its frames go out in.
-  static constexpr std::size_t kHeaderRoom = 10;
   // Owning thread only.
   static constexpr std::size_t kReadBytes = 1024;
   std::array<std::uint8_t, kReadBytes> readBuffer_;
@@ -124,6 +120,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool pinged_ = false;  // a ping went out for this silence
   std::vector<std::uint8_t> inflight_;
   std::vector<std::uint8_t> inflightControl_;
+  std::uint8_t inflightHeader_[10] = {};
   std::vector<std::uint8_t> closeFrame_;
   bool accepted_ = false;
   bool writeOnTheSpot_ = false;  // the socket is non-blocking: writes are tried at once
@@ -131,10 +128,10 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
-  std::vector<std::uint8_t> queue_;    // kHeaderRoom bytes, then the frames (empty: none)
-  std::vector<std::uint8_t> control_;  // whole control frames, written before queue_
-  std::size_t queuedFrames_ = 0;       // in queue_
-  std::size_t queuedBytes_ = 0;        // queued and in flight
+  std::vector<std::uint8_t> queue_;
+  std::vector<std::uint8_t> control_;                // whole control frames, written before queue_
+  std::size_t queuedFrames_ = 0;                     // in queue_
+  std::size_t queuedBytes_ = 0;                      // queued and in flight
   QueuedReader::Clock::time_point queueSince_{};     // the first byte now in queue_ came
   QueuedReader::Clock::time_point inflightSince_{};  // the first byte now in flight came
   std::string closeReason_;
