@@ -57,14 +57,47 @@ class FlushList {
 
   // Any thread.
   void add(std::shared_ptr<Flushable> session) {
-    bool first = false;
+    bool post = false;
     {
       std::lock_guard lock(mutex_);
-      first = items_.empty();
       items_.push_back(std::move(session));
+      if (!drainDue_) {
+        drainDue_ = true;
+        post = tTurn != this;
+        if (!post) turnDrains_ = true;
+      }
     }
-    if (first) boost::asio::post(ioc_, [this] { drain(); });
+    if (post) boost::asio::post(ioc_, [this] { drain(); });
   }
+
+  // Owner thread, around a read handler: sessions listed meanwhile are flushed by flush() at
+  // its end instead of by a posted drain, so a receive's deliveries on this thread leave in
+  // the handler that caused them (no post, no second pass through the queue).
+  class Turn {
+   public:
+    explicit Turn(FlushList& list) : list_(list), outer_(std::exchange(tTurn, &list)) {}
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    // Left by an exception: what was listed goes out through a posted drain.
+    ~Turn() {
+      if (ended_) return;
+      if (end()) boost::asio::post(list_.ioc_, [&list = list_] { list.drain(); });
+    }
+    void flush() {
+      if (!ended_ && end()) list_.drain();
+    }
+
+   private:
+    // True when sessions listed during the turn wait for a drain.
+    bool end() {
+      ended_ = true;
+      tTurn = outer_;
+      return std::exchange(list_.turnDrains_, false);
+    }
+    FlushList& list_;
+    FlushList* outer_;
+    bool ended_ = false;
+  };
 
   // Owner thread: the minimum time between two writes of a busy session (zero when idle).
   Clock::duration pace() const { return pace_; }
@@ -96,6 +129,7 @@ class FlushList {
     probe_.reset();
     std::lock_guard lock(mutex_);
     items_.clear();
+    drainDue_ = turnDrains_ = false;
     draining_.clear();
     held_.clear();
     releasing_.clear();
@@ -109,11 +143,9 @@ class FlushList {
       drained_ = 0;
       std::lock_guard lock(mutex_);
       draining_.swap(items_);
+      drainDue_ = false;  // sessions listed from now on need a drain of their own
     }
-    if (flushTurn(draining_, drained_))
-      boost::asio::post(ioc_, [this] { drain(); });
-    else if (std::lock_guard lock(mutex_); !items_.empty())
-      boost::asio::post(ioc_, [this] { drain(); });  // listed while this turn ran
+    if (flushTurn(draining_, drained_)) boost::asio::post(ioc_, [this] { drain(); });
   }
 
   // Flushes the next kPerTurn sessions of `list` from `done` on; true when some are left.
@@ -184,10 +216,15 @@ class FlushList {
     if (released_ == 0 && !releasing_.empty()) releaseTurn();
   }
 
+  // The list whose owner thread is inside a Turn, on this thread.
+  static inline thread_local FlushList* tTurn = nullptr;
+
   boost::asio::io_context& ioc_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Flushable>> items_;
+  bool drainDue_ = false;  // a drain (posted, or a turn's end) will take items_
   // Owner thread only.
+  bool turnDrains_ = false;  // the current Turn promised that drain
   std::vector<std::shared_ptr<Flushable>> draining_;
   std::size_t drained_ = 0;  // of draining_
   struct Held {

@@ -4,6 +4,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/websocket.hpp>
 #include <spdlog/spdlog.h>
 
@@ -108,6 +109,9 @@ void WsSession::onAccept(beast::error_code ec) {
     return;
   }
   accepted_ = true;
+  beast::error_code nonBlocking;
+  ws_.next_layer().non_blocking(true, nonBlocking);
+  writeOnTheSpot_ = !nonBlocking;  // a blocking socket could stall the thread
   {
     // The core may call send() from within open(); inCore_ must be true by then.
     std::lock_guard lock(mutex_);
@@ -207,6 +211,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     return;
   }
   heard_ = true;
+  FlushList::Turn turn(thread_.flushes);
   try {
     reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });
     deliverBatch();
@@ -218,6 +223,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
                   id_, slot_.address(), e.what());
     dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
   }
+  turn.flush();
   // Closing: what still arrives is drained and ignored, until the peer's end.
   readNext();
 }
@@ -467,13 +473,27 @@ void WsSession::flushOwned() {
   inflight_.swap(queue_);
   inflightControl_.swap(control_);
   lock.unlock();
+  writeInflight();
+}
+
+void WsSession::writeInflight() {
   const std::size_t header =
       inflight_.empty() ? 0 : wsHeader(WsOpcode::Binary, inflight_.size(), inflightHeader_);
   const std::array<boost::asio::const_buffer, 3> buffers{
       boost::asio::buffer(inflightControl_), boost::asio::buffer(inflightHeader_, header),
       boost::asio::buffer(inflight_)};
+  // Tried on the spot first: a socket with room in its send buffer takes it all, and the write
+  // then needs no operation, handler or pass through the queue. Only the rest waits.
+  auto& socket = ws_.next_layer();
+  beast::error_code ec = boost::asio::error::would_block;
+  std::size_t sent = 0;
+  if (writeOnTheSpot_) sent = socket.write_some(buffers, ec);
+  if (ec && ec != boost::asio::error::would_block) return onWrite(ec);
+  beast::buffers_suffix<std::array<boost::asio::const_buffer, 3>> rest(buffers);
+  rest.consume(ec ? 0 : sent);
+  if (beast::buffer_bytes(rest) == 0) return onWrite({});
   boost::asio::async_write(
-      ws_.next_layer(), buffers,
+      socket, rest,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 

@@ -10,7 +10,8 @@
 // to one contiguous buffer (a few dozen bytes copied beats a shared reference count bounced
 // between threads, and one buffer is one iovec). The owning thread then sends everything
 // queued as one WebSocket message in one write, control frames (pong, ping) ahead of it;
-// while a write is in flight, the next batch gathers.
+// while a write is in flight, the next batch gathers. The write is tried at once on the
+// non-blocking socket; only what the socket does not take waits for an asynchronous write.
 // Liveness: a ping after half the idle time-out of silence, dropped after the whole of it.
 // A peer that answers pings but never logs in would hold its slot for ever: without an
 // accepted Connect within the login time-out it is closed.
@@ -84,6 +85,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void queueControl(std::vector<std::uint8_t> frame);
   // The peer's WebSocket framing or close frame ends the connection with `closeCode`.
   void endByFrame(std::uint16_t closeCode, const std::string& reason);
+  // Sends inflight_ and inflightControl_ (owning thread, writing_ set).
+  void writeInflight();
   void onWrite(boost::beast::error_code ec);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
@@ -122,6 +125,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::uint8_t inflightHeader_[10] = {};
   std::vector<std::uint8_t> closeFrame_;
   bool accepted_ = false;
+  bool writeOnTheSpot_ = false;  // the socket is non-blocking: writes are tried at once
   FlushList::Clock::time_point lastWrite_{};
   bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
   // Shared with the core's callers: under mutex_.
