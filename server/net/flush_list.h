@@ -40,6 +40,9 @@ class Flushable {
   virtual ~Flushable() = default;
   // Runs on the owning thread.
   virtual void flushOwned() = 0;
+  // Runs on another thread, at the end of its turn: writes what is queued at once if nothing
+  // else is under way and the owner keeps up; false leaves it to the owner.
+  virtual bool flushForeign() { return false; }
 };
 
 class FlushList {
@@ -55,8 +58,14 @@ class FlushList {
   explicit FlushList(boost::asio::io_context& ioc)
       : ioc_(ioc), probe_(std::make_unique<boost::asio::steady_timer>(ioc)) {}
 
-  // Any thread.
+  // Any thread. A session of this list listed during another thread's turn is first offered
+  // to that thread (flushForeign) when its turn ends: waking the owner for one small write
+  // cost more than the write.
   void add(std::shared_ptr<Flushable> session) {
+    if (tTurn && tTurn != this) {  // tTurn: the calling thread's own list
+      tTurn->foreign_.push_back(Foreign{std::move(session), this});
+      return;
+    }
     bool post = false;
     {
       std::lock_guard lock(mutex_);
@@ -82,9 +91,12 @@ class FlushList {
     ~Turn() {
       if (ended_) return;
       if (end()) boost::asio::post(list_.ioc_, [&list = list_] { list.drain(); });
+      list_.handForeignToOwners(0);
     }
     void flush() {
-      if (!ended_ && end()) list_.drain();
+      if (ended_) return;
+      if (end()) list_.drain();
+      list_.flushForeign();
     }
 
    private:
@@ -101,6 +113,8 @@ class FlushList {
 
   // Owner thread: the minimum time between two writes of a busy session (zero when idle).
   Clock::duration pace() const { return pace_; }
+  // Any thread: the owner holds busy sessions back (then only it writes them).
+  bool pacing() const { return paceUs_.load(std::memory_order_relaxed) > 0; }
   // Owner thread: flush this session again at the first probe at or after `due`.
   void hold(std::shared_ptr<Flushable> session, Clock::time_point due) {
     held_.push_back(Held{due, std::move(session)});
@@ -133,10 +147,33 @@ class FlushList {
     draining_.clear();
     held_.clear();
     releasing_.clear();
+    foreign_.clear();
     drained_ = released_ = 0;
   }
 
  private:
+  struct Foreign {
+    std::shared_ptr<Flushable> session;
+    FlushList* owner;
+  };
+
+  // At most kPerTurn foreign writes per turn, like the owner's own; the rest, and whatever a
+  // session declines, go to their owners.
+  void flushForeign() {
+    std::size_t done = 0;
+    for (; done < foreign_.size() && done < kPerTurn; ++done) {
+      Foreign& f = foreign_[done];
+      if (!f.session->flushForeign()) f.owner->add(std::move(f.session));
+    }
+    handForeignToOwners(done);
+  }
+
+  void handForeignToOwners(std::size_t from) {
+    for (std::size_t i = from; i < foreign_.size(); ++i)
+      foreign_[i].owner->add(std::move(foreign_[i].session));
+    foreign_.clear();
+  }
+
   void drain() {
     if (drained_ == draining_.size()) {
       draining_.clear();
@@ -218,6 +255,8 @@ class FlushList {
 
   // The list whose owner thread is inside a Turn, on this thread.
   static inline thread_local FlushList* tTurn = nullptr;
+  // Owner thread only: other lists' sessions listed during this thread's turn.
+  std::vector<Foreign> foreign_;
 
   boost::asio::io_context& ioc_;
   std::mutex mutex_;

@@ -497,6 +497,48 @@ void WsSession::writeInflight() {
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
 }
 
+bool WsSession::flushForeign() {
+  std::lock_guard lock(mutex_);
+  // Anything but a plain batch of frames (control frames, a close, a slow reader, a write
+  // under way, an owner holding busy sockets back) is the owner's to write. Holding the lock
+  // keeps the owner from writing or closing the socket meanwhile.
+  if (!writeOnTheSpot_ || closed_ || closing_ || slow_ || writing_ || !control_.empty() ||
+      queue_.empty() || thread_.flushes.pacing())
+    return false;
+  std::uint8_t header[10];
+  const std::size_t headerBytes = wsHeader(WsOpcode::Binary, queue_.size(), header);
+  const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(header, headerBytes),
+                                                         boost::asio::buffer(queue_)};
+  beast::error_code ec;
+  const std::size_t sent = ws_.next_layer().write_some(buffers, ec);
+  if (ec || sent == 0) return false;  // nothing went: the owner writes it, or meets the error
+  flushScheduled_ = false;
+  queuedFrames_ = 0;
+  if (sent < headerBytes + queue_.size()) {
+    // Partly sent: the rest must follow before anything else, so it becomes the owner's write.
+    std::vector<std::uint8_t> rest(header, header + headerBytes);
+    rest.insert(rest.end(), queue_.begin(), queue_.end());
+    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(sent));
+    writing_ = true;
+    boost::asio::post(ws_.get_executor(),
+                      [self = shared_from_this(), rest = std::move(rest)]() mutable {
+                        self->writeRest(std::move(rest));
+                      });
+  }
+  unqueueLocked(queue_.size());
+  queue_.clear();
+  return true;
+}
+
+void WsSession::writeRest(std::vector<std::uint8_t> rest) {
+  rest_ = std::move(rest);
+  boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(rest_),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->rest_.clear();
+                             self->onWrite(ec);
+                           });
+}
+
 void WsSession::dropSlow() {
   std::size_t queued = 0;
   bool overBudget = false;

@@ -65,6 +65,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void shutdownNow() override;
   // Owning thread.
   void flushOwned() override;
+  // Another network thread, at the end of its turn.
+  bool flushForeign() override;
   // QueuedReader: any thread.
   Backlog backlog() override;
   void dropForBudget() override;
@@ -88,6 +90,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // Sends inflight_ and inflightControl_ (owning thread, writing_ set).
   void writeInflight();
   void onWrite(boost::beast::error_code ec);
+  // Owning thread: the part of a foreign write the socket did not take.
+  void writeRest(std::vector<std::uint8_t> rest);
   void finish();
   // The net layer ends the connection itself: tell the peer why, leave the core, close.
   void dropWithError(NetFault fault, const std::string& message, std::uint16_t closeCode);
@@ -124,6 +128,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   std::vector<std::uint8_t> inflightControl_;
   std::uint8_t inflightHeader_[10] = {};
   std::vector<std::uint8_t> closeFrame_;
+  std::vector<std::uint8_t> rest_;  // of a foreign write, in flight
   bool accepted_ = false;
   bool writeOnTheSpot_ = false;  // the socket is non-blocking: writes are tried at once
   FlushList::Clock::time_point lastWrite_{};
