@@ -12,6 +12,9 @@
 // queued as one WebSocket message in one write, control frames (pong, ping) ahead of it;
 // while a write is in flight, the next batch gathers. The write is tried at once on the
 // non-blocking socket; only what the socket does not take waits for an asynchronous write.
+// Another network thread that queued frames here during its read may write them itself at the
+// end of it (flushForeign), under the lock, when nothing else is under way: cheaper than
+// waking the owner for one small write.
 // Liveness: a ping after half the idle time-out of silence, dropped after the whole of it.
 // A peer that answers pings but never logs in would hold its slot for ever: without an
 // accepted Connect within the login time-out it is closed.

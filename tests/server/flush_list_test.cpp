@@ -18,7 +18,13 @@ struct Counted final : Flushable {
     ++flushes;
     if (relist) relist(*this);
   }
+  bool flushForeign() override {
+    ++foreignTries;
+    return writesForeign;
+  }
   int flushes = 0;
+  int foreignTries = 0;
+  bool writesForeign = false;
   std::function<void(Counted&)> relist;
 };
 
@@ -134,6 +140,38 @@ TEST_F(FlushListTest, WhileAChainOfTurnsRunsNewSessionsStillGetTheirDrain) {
   runReady();
   EXPECT_EQ(flushed(many), static_cast<int>(many.size()));
   EXPECT_EQ(late[0]->flushes, 1);
+}
+
+// Another thread's sessions listed during this thread's turn: offered to this thread first;
+// what they decline (and all of them when the turn ends by an exception) goes to their owner.
+TEST_F(FlushListTest, OtherListsSessionsListedInATurnAreWrittenHereOrHandedToTheirOwner) {
+  boost::asio::io_context otherIoc{1};
+  FlushList other{otherIoc};
+  auto takes = sessions(2);
+  auto declines = sessions(1);
+  for (auto& x : takes) x->writesForeign = true;
+  {
+    FlushList::Turn turn(list);
+    for (auto& x : takes) other.add(x);
+    other.add(declines[0]);
+    turn.flush();
+  }
+  EXPECT_EQ(flushed(takes) + takes[0]->foreignTries + takes[1]->foreignTries, 2);
+  EXPECT_EQ(declines[0]->foreignTries, 1);
+  otherIoc.restart();
+  EXPECT_EQ(otherIoc.poll(), 1u) << "one drain on the owner, for the declined one";
+  EXPECT_EQ(declines[0]->flushes, 1);
+  EXPECT_EQ(flushed(takes), 0) << "written here, not again by the owner";
+
+  try {
+    FlushList::Turn turn(list);
+    other.add(takes[0]);
+    throw std::runtime_error("handler failed");
+  } catch (const std::runtime_error&) {
+  }
+  otherIoc.restart();
+  otherIoc.poll();
+  EXPECT_EQ(takes[0]->flushes, 1) << "a turn left by an exception hands it to its owner";
 }
 
 }  // namespace
