@@ -203,6 +203,10 @@ TEST_F(FairPlay, ASixOutOfTurnAndARefusedMoveAreRefusedAndTheOthersSeeNothing) {
   const std::string log = server_.log();
   EXPECT_NE(log.find("event=move_refused"), std::string::npos);
   EXPECT_NE(log.find("sender=" + second.login.playerId), std::string::npos);
+  HttpClient http(server_.port());
+  const auto referee = http.request("GET", "/health", "").body["room"]["referee"];
+  EXPECT_EQ(referee["matches"], 1);
+  EXPECT_GE(referee["moves_refused"].get<int>(), 3) << "two sixes of its own and the bad move";
 }
 
 struct TableCase {
