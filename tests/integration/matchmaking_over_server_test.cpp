@@ -47,11 +47,15 @@ TEST_F(MatchmakingOverServer, TheSameTableMeetsWithBotsInTheOtherSeatsAndAnother
   const std::vector<std::string> onA{b.id(), "_BOT1", "_BOT2"}, onB{a.id(), "_BOT1", "_BOT2"};
   EXPECT_EQ(a.gm().opponentsIDs, onA);
   EXPECT_EQ(b.gm().opponentsIDs, onB);
-  // The host's wait ran from b's arrival; its bots came one second apart after it.
+  // The host's wait ran from b's arrival; its bots came one second apart after it. The wait
+  // restarts on a message that follows b's arrival through the server, so the upper bound
+  // allows a slow real round trip, which the 40x clock magnifies (40 ms real is 1.6 s here).
+  // A wait that restarted again would still be ten seconds late.
+  constexpr double kRoundTrip = 2.0;
   for (int i = 1; i < 3; ++i) {
     const double wait = a.botAt[i] - a.seatedAt[0];
     EXPECT_GE(wait, 13.0 + i - kFrame) << "slot " << i;
-    EXPECT_LE(wait, 13.9 + i + 2 * kFrame) << "slot " << i;
+    EXPECT_LE(wait, 13.9 + i + kRoundTrip) << "slot " << i;
   }
   EXPECT_EQ(a.gm().botDiceValues, b.gm().botDiceValues);
   EXPECT_EQ(a.gm().firstPlayerInGame, b.gm().firstPlayerInGame);
