@@ -10,7 +10,7 @@ namespace {
 // Frame times add up in float steps; a call due "at 1 s" must not slip a frame for 1e-7 s.
 constexpr double kDueSlack = 1e-6;
 
-double sane(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0; }
+double saneDelay(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0; }
 }  // namespace
 
 EngineScheduler::EngineScheduler(const Time& time) : time_(time) {
@@ -20,13 +20,13 @@ EngineScheduler::EngineScheduler(const Time& time) : time_(time) {
 
 CallHandle EngineScheduler::after(float seconds, std::function<void()> fn,
                                   const SceneObject* owner) {
-  return push(sane(seconds), 0, std::move(fn), owner);
+  return push(saneDelay(seconds), 0, std::move(fn), owner);
 }
 
 CallHandle EngineScheduler::every(float firstDelay, float interval, std::function<void()> fn,
                                   const SceneObject* owner) {
   // A zero interval would mean "every frame"; keep it positive so the heap always moves on.
-  return push(sane(firstDelay), std::max(sane(interval), 1e-6), std::move(fn), owner);
+  return push(saneDelay(firstDelay), std::max(saneDelay(interval), 1e-6), std::move(fn), owner);
 }
 
 CallHandle EngineScheduler::push(double delay, double interval, std::function<void()> fn,

@@ -7,7 +7,7 @@
 
 namespace zx {
 namespace {
-float sane(float v) { return std::isfinite(v) && v > 0 ? v : 0.f; }
+float positiveOrZero(float v) { return std::isfinite(v) && v > 0 ? v : 0.f; }
 }  // namespace
 
 TweenEngine::TweenEngine() { tweens_.reserve(64); }
@@ -25,7 +25,7 @@ TweenHandle TweenEngine::moveThrough(SceneObject& object, std::vector<Vec2> poin
   t->reach.push_back(0);
   for (size_t i = 1; i < t->path.size(); ++i)
     t->reach.push_back(total += distance(t->path[i - 1], t->path[i]));
-  t->duration = sane(duration);
+  t->duration = positiveOrZero(duration);
   t->ease = ease;
   t->onComplete = std::move(onComplete);
   return start(std::move(t));
@@ -40,7 +40,7 @@ TweenHandle TweenEngine::moveThroughAtSpeed(SceneObject& object, std::vector<Vec
     length += distance(at, p);
     at = p;
   }
-  const float s = sane(speed);
+  const float s = positiveOrZero(speed);
   return moveThrough(object, std::move(points), s > 0 ? length / s : 0.f, ease,
                      std::move(onComplete));
 }
@@ -52,7 +52,7 @@ TweenHandle TweenEngine::value(float from, float to, float duration, Ease ease,
   t->owner = owner;
   t->from = from;
   t->to = to;
-  t->duration = sane(duration);
+  t->duration = positiveOrZero(duration);
   t->ease = ease;
   t->onUpdate = std::move(onUpdate);
   t->onComplete = std::move(onComplete);

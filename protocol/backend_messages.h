@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zx::protocol::backend {
@@ -45,6 +46,7 @@ struct Error {
   Errc code = Errc::InvalidRequest;
   std::string message;
 };
+inline Error makeError(Errc code, std::string message) { return Error{code, std::move(message)}; }
 
 // ---- responses -----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "apps/zandorix/match_finding_report.h"
 #include "apps/zandorix/options.h"
+#include "apps/zandorix/scene_queries.h"
 #include "game/config/prefs_keys.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/login_screen_refs.h"
@@ -19,8 +20,6 @@ namespace {
 using online::ConnectionLostController;
 using online::LoginScreenRefs;
 using online::OnlineManager;
-
-bool visible(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
 
 bool connectionLostShown(Device& device) {
   auto* dialog = ConnectionLostController::Instance(device);

@@ -1,5 +1,6 @@
 #include "apps/zandorix/match_finding_report.h"
 
+#include "apps/zandorix/scene_queries.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding_view.h"
 #include "game/online/set_my_data.h"
@@ -12,8 +13,6 @@ namespace {
 
 using online::ControlAvatars;
 using online::MatchFindingView;
-
-bool visible(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
 
 nlohmann::json textIfShown(const Ref<Text>& t) {
   if (!t || !t->object().activeInHierarchy()) return nullptr;

@@ -13,7 +13,7 @@ namespace zx::sdl {
 
 namespace {
 
-constexpr uint64_t kForgetAfterFrames = 600;
+constexpr uint64_t kForgetTextAfterFrames = 600;
 
 uint64_t hashOf(std::string_view text, const TextStyle& s) {
   uint64_t h = std::hash<std::string_view>{}(text);
@@ -134,7 +134,7 @@ void TextCache::endFrame() {
   ++frame_;
   if (frame_ % 60 != 0) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.lastUsed + kForgetAfterFrames < frame_) {
+    if (it->second.lastUsed + kForgetTextAfterFrames < frame_) {
       if (it->second.sprite.texture) SDL_DestroyTexture(it->second.sprite.texture);
       it = entries_.erase(it);
     } else {

@@ -10,7 +10,7 @@
 namespace zx::sdl {
 
 namespace {
-constexpr uint64_t kForgetAfterFrames = 1800;  // about half a minute at 60 frames a second
+constexpr uint64_t kForgetTextureAfterFrames = 1800;  // about half a minute at 60 frames a second
 constexpr uint64_t kSqueezeAfterFrames = 2;
 }  // namespace
 
@@ -108,7 +108,7 @@ Sprite TextureCache::get(const PictureRef& ref, const SpriteKey& key) {
 void TextureCache::endFrame() {
   ++frame_;
   if (frame_ % 60 == 0) {
-    evict(frame_ > kForgetAfterFrames ? frame_ - kForgetAfterFrames : 0);
+    evict(frame_ > kForgetTextureAfterFrames ? frame_ - kForgetTextureAfterFrames : 0);
     for (auto it = pending_.begin(); it != pending_.end();)
       it = it->second.lastSeen + 2 < frame_ ? pending_.erase(it) : std::next(it);
   }

@@ -4,6 +4,7 @@
 #include "game/economy/pack_purchase.h"
 #include "game/session/pack_list.h"
 #include "game/session/static_game_variables_controller.h"
+#include "game/session/scene_refs.h"
 
 namespace zx::economy {
 
@@ -24,10 +25,6 @@ void buyFrom(PackKind kind, int index, int price, Button* button, Text* label) {
         if (!bought) markOwned(b.get(), l.get(), false);
       }) == PurchaseStart::Sent)
     markOwned(button, label, true);
-}
-
-void setText(Text* text, const std::string& value) {
-  if (text) text->text = value;
 }
 
 }  // namespace

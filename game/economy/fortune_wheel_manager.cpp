@@ -15,6 +15,7 @@
 #include "game/economy/wheel_math.h"
 #include "game/session/game_manager.h"
 #include "game/session/profile_requests.h"
+#include "game/session/scene_refs.h"
 
 namespace zx::economy {
 
@@ -28,12 +29,6 @@ constexpr const char* NoVideoText = "No video right now. Try again in a moment."
 
 void setShown(Button* button, bool shown) {
   if (button) button->object().setActive(shown);
-}
-void setText(Text* text, const std::string& value) {
-  if (text) text->text = value;
-}
-void setShown(SceneObject* object, bool shown) {
-  if (object) object->setActive(shown);
 }
 MyPlayerData& myData() { return GameManager::Instance().myPlayerData; }
 

@@ -4,14 +4,9 @@
 
 #include "game/config/prefs_keys.h"
 #include "game/offline/main_menu_script.h"
+#include "game/session/scene_refs.h"
 
 namespace zx::offline {
-
-namespace {
-void show(SceneObject* object, bool visible) {
-  if (object) object->setActive(visible);
-}
-}  // namespace
 
 int GameScript::playerCount() const { return MainMenuScript::howManyPlayers(device()); }
 
@@ -87,20 +82,20 @@ void GameScript::setUpBoard() {
   setUp_ = true;
   // Only a finished game raises the stored count (see recordGamePlayed); opening reads it.
   gameplayed = device().prefs().getInt(PrefsKeys::gameplayed, 0) + 1;
-  for (auto* animation : diceRollAnimations) show(animation, false);
+  for (auto* animation : diceRollAnimations) setShown(animation, false);
   for (int p = 0; p < kPawns; ++p)
     if (players[p]) playerPositions[p] = players[p]->position();
-  for (auto* border : playerBorders) show(border, false);
-  for (Turn c : kAllColours) show(screenOf(c), false);
+  for (auto* border : playerBorders) setShown(border, false);
+  for (Turn c : kAllColours) setShown(screenOf(c), false);
 
   const int count = choosePlayerCount();
   playerTurn = firstTurn(count);
-  for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
+  for (Turn c : kAllColours) setShown(frameOf(c), c == playerTurn);
   // Two players keep the die where the layout put it.
   if (count != 2) moveDieTo(playerTurn);
   for (int p = 0; p < kPawns; ++p)
-    if (!isInPlay(colourOfPawn(p), count)) show(players[p], false);
-  for (auto* ghost : flightGhosts) show(ghost, false);
+    if (!isInPlay(colourOfPawn(p), count)) setShown(players[p], false);
+  for (auto* ghost : flightGhosts) setShown(ghost, false);
   showTurnBanner();
 }
 

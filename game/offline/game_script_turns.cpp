@@ -1,19 +1,17 @@
 // The turn cycle: turn start, the roll, and the choice or the pass after it.
 #include "game/offline/game_script.h"
 #include "game/offline/sound_manager_script.h"
+#include "game/session/scene_refs.h"
 
 namespace zx::offline {
 
 namespace {
-void show(SceneObject* object, bool visible) {
-  if (object) object->setActive(visible);
-}
 constexpr const char* kRollState = "Roll";
 }  // namespace
 
 void GameScript::InitializeDice() {
   if (DiceRollButton) DiceRollButton->interactable = true;
-  for (auto* animation : diceRollAnimations) show(animation, false);
+  for (auto* animation : diceRollAnimations) setShown(animation, false);
   applyFinishingRules();
   resolveCaptures();
   presentTurn();
@@ -27,7 +25,7 @@ void GameScript::presentTurn() {
   showTurnBanner();
   if (playerTurn == Turn::None) return;
   moveDieTo(playerTurn);
-  for (Turn c : kAllColours) show(frameOf(c), c == playerTurn);
+  for (Turn c : kAllColours) setShown(frameOf(c), c == playerTurn);
 }
 
 void GameScript::moveDieTo(Turn colour) {
@@ -43,7 +41,7 @@ void GameScript::hideColourChoice(Turn colour) {
   for (int n = 0; n < kPawnsPerColour; ++n) {
     const int p = pawnIndex(colour, n);
     if (playerButtons[p]) playerButtons[p]->interactable = false;
-    show(playerBorders[p], false);
+    setShown(playerBorders[p], false);
   }
 }
 
@@ -53,7 +51,7 @@ void GameScript::DiceRoll() {
   selectDiceNumAnimation = randomNo->range(1, 7);
   for (int face = 1; face <= 6; ++face) {
     SceneObject* animation = diceRollAnimations[face - 1];
-    show(animation, face == selectDiceNumAnimation);
+    setShown(animation, face == selectDiceNumAnimation);
     if (face == selectDiceNumAnimation && animation)
       if (auto* animator = animation->get<Animator>()) {
         animator->play(kRollState);
@@ -77,7 +75,7 @@ void GameScript::offerPawnsOrPass() {
   for (int n = 0; n < kPawnsPerColour; ++n) {
     const int p = pawnIndex(colour, n);
     const bool offered = mayChoose(playerSteps[p], length, roll);
-    show(playerBorders[p], offered);
+    setShown(playerBorders[p], offered);
     if (playerButtons[p]) playerButtons[p]->interactable = offered;
     // A pawn drawn later covers one on the same square (Stars hold several colours), and a tap
     // goes to the topmost pawn: lift the offered ones so that they can be pressed.

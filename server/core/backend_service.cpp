@@ -10,11 +10,9 @@ namespace zx::server {
 
 namespace {
 
-bk::Error err(bk::Errc code, std::string message) { return bk::Error{code, std::move(message)}; }
-
 bk::Error storeError(StoreStatus s, const char* what) {
   spdlog::error("backend: store failed during {}: {}", what, describe(s));
-  return err(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
+  return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
 }
 
 std::size_t codePoints(std::string_view s) {
@@ -69,20 +67,20 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Log
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   auto ended = store_.endSession(ticketDigest(ticket), now_());
   if (ended.status == StoreStatus::NotFound)
-    return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+    return bk::makeError(bk::Errc::NotAuthenticated, "unknown session ticket");
   if (!ended.ok()) return storeError(ended.status, "logout");
   raiseEpoch(ended.value);
   return bk::Empty{};
 }
 
 Outcome<std::string> BackendService::authenticate(std::string_view ticket) {
-  if (ticket.empty()) return err(bk::Errc::NotAuthenticated, "missing session ticket");
+  if (ticket.empty()) return bk::makeError(bk::Errc::NotAuthenticated, "missing session ticket");
   auto session = store_.findSession(ticketDigest(ticket));
   if (session.status == StoreStatus::NotFound)
-    return err(bk::Errc::NotAuthenticated, "unknown session ticket");
+    return bk::makeError(bk::Errc::NotAuthenticated, "unknown session ticket");
   if (!session.ok()) return storeError(session.status, "session lookup");
   if (session.value.expiresAt <= now_())
-    return err(bk::Errc::SessionExpired, "session expired, log in again");
+    return bk::makeError(bk::Errc::SessionExpired, "session expired, log in again");
   return session.value.playerId;
 }
 
@@ -114,20 +112,22 @@ Outcome<std::string> BackendService::createAccount(NewAccount account) {
     if (s != StoreStatus::Conflict) return storeError(s, "account creation");
     if (!store_.findAccount(account.playerId).ok()) break;  // the conflict is not the new id
   }
-  return err(bk::Errc::ServiceUnavailable, "could not create the account");
+  return bk::makeError(bk::Errc::ServiceUnavailable, "could not create the account");
 }
 
 Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
                                                   const bk::LoginWithCustomIdRequest& r) {
   if (r.customId.empty() || r.customId.size() > settings_.maxCustomIdLength)
-    return err(bk::Errc::InvalidRequest,
-               "customId must be 1 to " + std::to_string(settings_.maxCustomIdLength) + " bytes");
+    return bk::makeError(
+        bk::Errc::InvalidRequest,
+        "customId must be 1 to " + std::to_string(settings_.maxCustomIdLength) + " bytes");
   auto found = store_.findByCustomId(r.customId);
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "custom id lookup");
   if (hasControlChars(r.customId))
-    return err(bk::Errc::InvalidRequest, "customId must not hold control characters");
-  if (!r.createAccount) return err(bk::Errc::AccountNotFound, "no account for this custom id");
+    return bk::makeError(bk::Errc::InvalidRequest, "customId must not hold control characters");
+  if (!r.createAccount)
+    return bk::makeError(bk::Errc::AccountNotFound, "no account for this custom id");
   NewAccount a;
   a.customId = r.customId;
   auto created = createAccount(std::move(a));
@@ -138,12 +138,12 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
 std::optional<bk::Error> BackendService::checkEmailAndPassword(const std::string& email,
                                                                const std::string& password) const {
   if (email.size() > settings_.maxEmailLength || !isValidEmail(email))
-    return err(bk::Errc::InvalidEmail, "invalid e-mail address");
+    return bk::makeError(bk::Errc::InvalidEmail, "invalid e-mail address");
   if (codePoints(password) < settings_.minPasswordLength ||
       password.size() > settings_.maxPasswordLength)
-    return err(bk::Errc::InvalidPassword,
-               "password must have " + std::to_string(settings_.minPasswordLength) + " to " +
-                   std::to_string(settings_.maxPasswordLength) + " characters");
+    return bk::makeError(bk::Errc::InvalidPassword,
+                         "password must have " + std::to_string(settings_.minPasswordLength) +
+                             " to " + std::to_string(settings_.maxPasswordLength) + " characters");
   return std::nullopt;
 }
 
@@ -161,14 +161,14 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Re
   const std::string email = foldEmail(r.email);
   if (auto e = checkEmailAndPassword(email, r.password)) return *e;
   if (r.username.size() > settings_.maxUsernameLength || !isPrintableName(r.username))
-    return err(bk::Errc::InvalidUsername, "username too long or not printable");
+    return bk::makeError(bk::Errc::InvalidUsername, "username too long or not printable");
   // Registering cannot hide that an address is taken; the net layer counts these answers
   // against the asking address like failed logins, so probing stays slow.
   auto found = findEmail(email).found;
-  if (found.ok()) return err(bk::Errc::EmailTaken, "an account with this e-mail exists");
+  if (found.ok()) return bk::makeError(bk::Errc::EmailTaken, "an account with this e-mail exists");
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "e-mail lookup");
   auto hash = hasher_.hash(r.password);
-  if (!hash) return err(bk::Errc::ServiceUnavailable, "password hashing failed");
+  if (!hash) return bk::makeError(bk::Errc::ServiceUnavailable, "password hashing failed");
   NewAccount a;
   a.email = email;
   a.passwordHash = *hash;
@@ -181,26 +181,27 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::Re
 Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
                                                   const bk::LoginWithEmailRequest& r) {
   if (r.email.size() > settings_.maxEmailLength || r.password.size() > settings_.maxPasswordLength)
-    return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
+    return bk::makeError(bk::Errc::InvalidCredentials, "wrong e-mail or password");
   auto found = findEmail(r.email).found;
   if (!found.ok() && found.status != StoreStatus::NotFound)
     return storeError(found.status, "e-mail lookup");
   // An unknown e-mail costs the same hash as a known one: the time taken tells nothing.
   const bool match = hasher_.verify(found.ok() ? found.value.passwordHash : dummyHash_, r.password);
-  if (!found.ok() || !match) return err(bk::Errc::InvalidCredentials, "wrong e-mail or password");
+  if (!found.ok() || !match)
+    return bk::makeError(bk::Errc::InvalidCredentials, "wrong e-mail or password");
   return startSession(found.value.playerId, false);
 }
 
 std::variant<SocialIdentity, bk::Error> BackendService::socialIdentity(
     const std::string& accessToken) {
-  if (!social_) return err(bk::Errc::InvalidSocialToken, "social login is not available");
+  if (!social_) return bk::makeError(bk::Errc::InvalidSocialToken, "social login is not available");
   auto id = social_->verify(accessToken);
   if (auto* e = std::get_if<SocialError>(&id)) {
     if (*e == SocialError::Expired)
-      return err(bk::Errc::InvalidSocialToken, "social access token expired");
+      return bk::makeError(bk::Errc::InvalidSocialToken, "social access token expired");
     if (*e == SocialError::Unavailable)
-      return err(bk::Errc::ServiceUnavailable, "social network unavailable");
-    return err(bk::Errc::InvalidSocialToken, "social access token not valid");
+      return bk::makeError(bk::Errc::ServiceUnavailable, "social network unavailable");
+    return bk::makeError(bk::Errc::InvalidSocialToken, "social access token not valid");
   }
   return std::get<SocialIdentity>(id);
 }
@@ -214,7 +215,7 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "social lookup");
   if (!r.createAccount)
-    return err(bk::Errc::AccountNotFound, "no account for this social identity");
+    return bk::makeError(bk::Errc::AccountNotFound, "no account for this social identity");
   NewAccount a;
   a.socialProvider = identity.provider;
   a.socialSubject = identity.subject;
@@ -225,7 +226,7 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
 
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::SendRecoveryEmailRequest& r) {
   if (r.email.size() > settings_.maxEmailLength || !isValidEmail(foldEmail(r.email)))
-    return err(bk::Errc::InvalidEmail, "invalid e-mail address");
+    return bk::makeError(bk::Errc::InvalidEmail, "invalid e-mail address");
   auto account = findEmail(r.email);
   if (!account.found.ok() && account.found.status != StoreStatus::NotFound)
     return storeError(account.found.status, "e-mail lookup");
@@ -240,9 +241,9 @@ Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bo
   const bool issued = accountExists ? (code = recovery_.issue(email, now)).has_value()
                                     : recovery_.issueNothing(email, now);
   if (!issued)
-    return err(bk::Errc::RateLimited,
-               "a recovery e-mail was sent to this address recently; try again in " +
-                   std::to_string(recovery_.retryAfter(email, now)) + " s");
+    return bk::makeError(bk::Errc::RateLimited,
+                         "a recovery e-mail was sent to this address recently; try again in " +
+                             std::to_string(recovery_.retryAfter(email, now)) + " s");
   MailMessage mail{
       email, "Zandorix account recovery",
       code ? "Someone asked to reset the password of your Zandorix account.\n"
@@ -260,7 +261,7 @@ Outcome<bk::Empty> BackendService::sendRecoveryMail(const std::string& email, bo
     else
       recovery_.withdrawCooldown(email);
     spdlog::error("backend: recovery mail could not be handed over");
-    return err(bk::Errc::ServiceUnavailable, "could not send the e-mail");
+    return bk::makeError(bk::Errc::ServiceUnavailable, "could not send the e-mail");
   }
   return bk::Empty{};
 }
@@ -280,7 +281,8 @@ Outcome<bk::LinkSocialResponse> BackendService::handle(std::string_view ticket,
   const StoreStatus s = store_.linkSocial(std::get<std::string>(who), identity.provider,
                                           identity.subject, r.forceLink);
   if (s == StoreStatus::Conflict)
-    return err(bk::Errc::SocialLinkedElsewhere, "this social account is linked to another player");
+    return bk::makeError(bk::Errc::SocialLinkedElsewhere,
+                         "this social account is linked to another player");
   if (s != StoreStatus::Ok) return storeError(s, "social link");
   const bool first = holder.status == StoreStatus::NotFound;
   bk::LinkSocialResponse out{first, -1};
@@ -307,14 +309,15 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
 std::optional<bk::Error> BackendService::checkDisplayName(const std::string& self,
                                                           const std::string& name) {
   if (name.empty() || name.size() > settings_.maxDisplayNameLength || !isPrintableName(name))
-    return err(bk::Errc::InvalidDisplayName, "display name must be 1 to " +
-                                                 std::to_string(settings_.maxDisplayNameLength) +
-                                                 " printable bytes");
+    return bk::makeError(bk::Errc::InvalidDisplayName,
+                         "display name must be 1 to " +
+                             std::to_string(settings_.maxDisplayNameLength) + " printable bytes");
   if (name == self) return std::nullopt;
   if (looksLikePlayerId(name))
-    return err(bk::Errc::InvalidDisplayName, "display name looks like a player id");
+    return bk::makeError(bk::Errc::InvalidDisplayName, "display name looks like a player id");
   auto other = store_.findAccount(name);
-  if (other.ok()) return err(bk::Errc::InvalidDisplayName, "display name is another player's id");
+  if (other.ok())
+    return bk::makeError(bk::Errc::InvalidDisplayName, "display name is another player's id");
   if (other.status != StoreStatus::NotFound) return storeError(other.status, "display name check");
   return std::nullopt;
 }
@@ -326,7 +329,8 @@ Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket,
   const std::string& self = std::get<std::string>(who);
   const std::string target = r.playerId.empty() ? self : r.playerId;
   auto data = store_.getUserData(target);
-  if (data.status == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
+  if (data.status == StoreStatus::NotFound)
+    return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
   if (!data.ok()) return storeError(data.status, "user data read");
   bk::UserDataResponse out{target, {}};
   for (auto& [k, rec] : data.value)
@@ -337,19 +341,23 @@ Outcome<bk::UserDataResponse> BackendService::handle(std::string_view ticket,
 
 std::optional<bk::Error> BackendService::checkUserDataUpdate(
     const bk::UpdateUserDataRequest& r) const {
-  if (r.data.empty()) return err(bk::Errc::InvalidRequest, "data must hold at least one key");
+  if (r.data.empty())
+    return bk::makeError(bk::Errc::InvalidRequest, "data must hold at least one key");
   if (r.data.size() > settings_.maxKeysPerUpdate)
-    return err(bk::Errc::TooManyKeys,
-               "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
+    return bk::makeError(
+        bk::Errc::TooManyKeys,
+        "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
   for (const auto& [k, v] : r.data) {
-    if (k.empty()) return err(bk::Errc::InvalidRequest, "empty key");
-    if (hasControlChars(k)) return err(bk::Errc::InvalidRequest, "key with control characters");
+    if (k.empty()) return bk::makeError(bk::Errc::InvalidRequest, "empty key");
+    if (hasControlChars(k))
+      return bk::makeError(bk::Errc::InvalidRequest, "key with control characters");
     if (k.size() > settings_.maxKeyBytes)
-      return err(bk::Errc::KeyTooLong,
-                 "key longer than " + std::to_string(settings_.maxKeyBytes) + " bytes");
+      return bk::makeError(bk::Errc::KeyTooLong,
+                           "key longer than " + std::to_string(settings_.maxKeyBytes) + " bytes");
     if (v.size() > settings_.maxValueBytes)
-      return err(bk::Errc::ValueTooLong, "value of " + k.substr(0, 64) + " longer than " +
-                                             std::to_string(settings_.maxValueBytes) + " bytes");
+      return bk::makeError(bk::Errc::ValueTooLong, "value of " + k.substr(0, 64) + " longer than " +
+                                                       std::to_string(settings_.maxValueBytes) +
+                                                       " bytes");
   }
   return std::nullopt;
 }
@@ -362,16 +370,17 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
   for (const auto& [k, v] : r.data)
     if (isServerKeptKey(k)) {
       spdlog::warn("event=user_data_refused player={} key={}", std::get<std::string>(who), k);
-      return err(bk::Errc::Forbidden, k + " is kept by the server; nothing was written");
+      return bk::makeError(bk::Errc::Forbidden, k + " is kept by the server; nothing was written");
     }
   // Only the ticket's own player is ever written: there is no target field to abuse.
   const UserDataLimits limits{settings_.maxKeysPerPlayer, settings_.maxUserDataBytesPerPlayer};
   const StoreStatus s =
       store_.updateUserData(std::get<std::string>(who), r.data, r.isPublic, now_(), limits);
   if (s == StoreStatus::LimitExceeded)
-    return err(bk::Errc::TooManyKeys, "a player keeps at most " + std::to_string(limits.maxKeys) +
-                                          " keys and " + std::to_string(limits.maxBytes) +
-                                          " bytes of data; nothing was written");
+    return bk::makeError(bk::Errc::TooManyKeys, "a player keeps at most " +
+                                                    std::to_string(limits.maxKeys) + " keys and " +
+                                                    std::to_string(limits.maxBytes) +
+                                                    " bytes of data; nothing was written");
   if (s != StoreStatus::Ok) return storeError(s, "user data update");
   return bk::Empty{};
 }
@@ -394,16 +403,16 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket, const bk::Add
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   const std::string& self = std::get<std::string>(who);
-  if (r.playerId == self) return err(bk::Errc::InvalidRequest, "cannot befriend oneself");
+  if (r.playerId == self) return bk::makeError(bk::Errc::InvalidRequest, "cannot befriend oneself");
   auto list = store_.friendsOf(self);
   if (!list.ok()) return storeError(list.status, "friends list");
   if (std::find(list.value.begin(), list.value.end(), r.playerId) != list.value.end())
     return bk::Empty{};
   if (list.value.size() >= settings_.maxFriends)
-    return err(bk::Errc::InvalidRequest,
-               "at most " + std::to_string(settings_.maxFriends) + " friends");
+    return bk::makeError(bk::Errc::InvalidRequest,
+                         "at most " + std::to_string(settings_.maxFriends) + " friends");
   const StoreStatus s = store_.addFriend(self, r.playerId);
-  if (s == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
+  if (s == StoreStatus::NotFound) return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
   if (s != StoreStatus::Ok) return storeError(s, "add friend");
   friendsChanged(self);
   return bk::Empty{};
@@ -414,10 +423,10 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
   const std::string& self = std::get<std::string>(who);
-  if (r.playerId == self) return err(bk::Errc::InvalidRequest, "cannot unfriend oneself");
+  if (r.playerId == self) return bk::makeError(bk::Errc::InvalidRequest, "cannot unfriend oneself");
   if (auto other = store_.findAccount(r.playerId); !other.ok()) {
     if (other.status == StoreStatus::NotFound)
-      return err(bk::Errc::PlayerNotFound, "no such player");
+      return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
     return storeError(other.status, "friend lookup");
   }
   if (auto s = store_.removeFriend(self, r.playerId); s != StoreStatus::Ok)
@@ -447,7 +456,7 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
   const auto& allowed = settings_.realtimeAppIds;
   if (r.appId.empty() || r.appId.size() > 64 ||
       (!allowed.empty() && std::find(allowed.begin(), allowed.end(), r.appId) == allowed.end()))
-    return err(bk::Errc::InvalidAppId, "unknown application id");
+    return bk::makeError(bk::Errc::InvalidAppId, "unknown application id");
   const std::string& player = std::get<std::string>(who);
   auto account = store_.findAccount(player);
   if (!account.ok()) return storeError(account.status, "token epoch");
@@ -459,9 +468,10 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
 Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view,
                                                            const bk::DevSocialTokenRequest& r) {
   if (settings_.devSocialSecret.empty())
-    return err(bk::Errc::RouteNotFound, "development social provider is off");
+    return bk::makeError(bk::Errc::RouteNotFound, "development social provider is off");
   if (r.subject.empty() || r.subject.size() > 128 || r.name.size() > 128)
-    return err(bk::Errc::InvalidRequest, "subject must be 1 to 128 bytes, name at most 128");
+    return bk::makeError(bk::Errc::InvalidRequest,
+                         "subject must be 1 to 128 bytes, name at most 128");
   constexpr std::int64_t kDevTokenTtl = 3600;
   return bk::DevSocialTokenResponse{
       makeDevSocialToken(settings_.devSocialSecret, r.subject, r.name, now_() + kDevTokenTtl)};
@@ -470,12 +480,13 @@ Outcome<bk::DevSocialTokenResponse> BackendService::handle(std::string_view,
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::ResetPasswordRequest& r) {
   if (auto e = checkEmailAndPassword(foldEmail(r.email), r.newPassword)) return *e;
   // An unknown e-mail has no code: it gets the wrong code's answer, which names no account.
-  const auto wrongCode = err(bk::Errc::InvalidCredentials, "wrong or expired recovery code");
+  const auto wrongCode =
+      bk::makeError(bk::Errc::InvalidCredentials, "wrong or expired recovery code");
   auto account = findEmail(r.email);
   const std::int64_t now = now_();
   if (r.code.size() > 64 || !recovery_.redeem(account.storedAs, r.code, now)) return wrongCode;
   auto hash = hasher_.hash(r.newPassword);
-  if (!hash) return err(bk::Errc::ServiceUnavailable, "password hashing failed");
+  if (!hash) return bk::makeError(bk::Errc::ServiceUnavailable, "password hashing failed");
   const StoreStatus s = store_.setPasswordHash(account.storedAs, *hash, now);
   if (s == StoreStatus::NotFound) return wrongCode;
   if (s != StoreStatus::Ok) return storeError(s, "password reset");

@@ -22,8 +22,6 @@ constexpr const char* kWheelTime = "FortuneWheelLastFreeTime";
 constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
-bk::Error err(bk::Errc code, std::string message) { return bk::Error{code, std::move(message)}; }
-
 std::optional<std::int64_t> parseInt(const std::string& text) {
   std::int64_t v = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -84,28 +82,30 @@ CoinService::Outcome<std::int64_t> CoinService::book(std::vector<CoinEntry> entr
                      b.amount, b.balance);
       return booked.value.back().balance;
     case StoreStatus::Conflict:
-      return err(bk::Errc::AlreadyUsed, std::string(what) + ": already booked");
+      return bk::makeError(bk::Errc::AlreadyUsed, std::string(what) + ": already booked");
     case StoreStatus::LimitExceeded:
-      return err(bk::Errc::NotEnoughCoins, std::string(what) + ": not enough coins");
+      return bk::makeError(bk::Errc::NotEnoughCoins, std::string(what) + ": not enough coins");
     case StoreStatus::NotFound:
-      return err(bk::Errc::PlayerNotFound, "no such player");
+      return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
     default:
       spdlog::error("coins: store failed during {}", what);
-      return err(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
+      return bk::makeError(bk::Errc::ServiceUnavailable,
+                           "storage unavailable, nothing was changed");
   }
 }
 
 CoinService::Outcome<bk::CoinsResponse> CoinService::balance(const std::string& player) {
   auto data = store_.getUserData(player);
-  if (data.status == StoreStatus::NotFound) return err(bk::Errc::PlayerNotFound, "no such player");
-  if (!data.ok()) return err(bk::Errc::ServiceUnavailable, "storage unavailable");
+  if (data.status == StoreStatus::NotFound)
+    return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
+  if (!data.ok()) return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable");
   auto it = data.value.find(kCoins);
   return bk::CoinsResponse{it == data.value.end() ? 0 : parseBalance(it->second.value)};
 }
 
 CoinService::Outcome<bk::CoinsResponse> CoinService::initial(const std::string& player) {
   auto social = store_.hasSocialLink(player);
-  if (!social.ok()) return err(bk::Errc::ServiceUnavailable, "storage unavailable");
+  if (!social.ok()) return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable");
   CoinEntry e =
       entry(player, "initial",
             social.value ? rules::kInitialCoinsSocial : rules::kInitialCoinsGuest, "account");
@@ -123,14 +123,14 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
   bool restartsPeriod = true;
   if (r.mode == "free") {
     auto data = store_.getUserData(player);
-    if (!data.ok()) return err(bk::Errc::PlayerNotFound, "no such player");
+    if (!data.ok()) return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
     if (auto it = data.value.find(kWheelTime); it != data.value.end())
       if (auto last = parseInt(it->second.value)) {
         const std::int64_t due =
             (*last - kTicksAtUnixEpoch) / kTicksPerSecond + settings_.wheelFreePeriodSeconds;
         if (now < due)
-          return err(bk::Errc::Forbidden,
-                     "the free spin is due in " + std::to_string(due - now) + " s");
+          return bk::makeError(bk::Errc::Forbidden,
+                               "the free spin is due in " + std::to_string(due - now) + " s");
       }
   } else if (r.mode == "paid") {
     restartsPeriod = false;
@@ -140,10 +140,11 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
     auto ticket = openTicket(r.ticket, why);
     if (!ticket) return why;
     if (ticket->player != player || ticket->kind != "spin")
-      return err(bk::Errc::InvalidRequest, "the ticket is not a spin ticket of this player");
+      return bk::makeError(bk::Errc::InvalidRequest,
+                           "the ticket is not a spin ticket of this player");
     entries.push_back(entry(player, "advert_spin", 0, ticket->nonce));
   } else {
-    return err(bk::Errc::InvalidRequest, "mode must be free, paid or advert");
+    return bk::makeError(bk::Errc::InvalidRequest, "mode must be free, paid or advert");
   }
   const int sector = rules::wheelSectorFor(settings_.draw(1, rules::wheelTotalWeight()));
   const std::int64_t prize = rules::kWheelSectors[static_cast<std::size_t>(sector)].coins;
@@ -171,7 +172,7 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
 CoinService::Outcome<bk::AdvertTicketResponse> CoinService::advertTicket(
     const std::string& player, const bk::AdvertTicketRequest& r) {
   if (r.kind != "coins" && r.kind != "spin")
-    return err(bk::Errc::InvalidRequest, "kind must be coins or spin");
+    return bk::makeError(bk::Errc::InvalidRequest, "kind must be coins or spin");
   const std::int64_t now = now_();
   const std::string payload =
       player + "|" + r.kind + "|" + std::to_string(now) + "|" + randomHex(12);
@@ -186,22 +187,22 @@ std::optional<CoinService::Ticket> CoinService::openTicket(const std::string& te
   auto payload = crypto::openSignedText(ticketKey_, text, badSignature, "at.");
   if (!payload) {
     spdlog::warn("event=ticket_refused reason={}", badSignature ? "forged" : "malformed");
-    why = err(bk::Errc::InvalidRequest, "not a reward ticket of this server");
+    why = bk::makeError(bk::Errc::InvalidRequest, "not a reward ticket of this server");
     return std::nullopt;
   }
   auto fields = splitAt(std::string(payload->begin(), payload->end()), '|');
   auto issued = fields.size() == 4 ? parseInt(fields[2]) : std::nullopt;
   if (!issued) {
-    why = err(bk::Errc::InvalidRequest, "not a reward ticket of this server");
+    why = bk::makeError(bk::Errc::InvalidRequest, "not a reward ticket of this server");
     return std::nullopt;
   }
   const std::int64_t now = now_();
   if (now < *issued + settings_.advertSeconds) {
-    why = err(bk::Errc::Forbidden, "the advert has not run its full length");
+    why = bk::makeError(bk::Errc::Forbidden, "the advert has not run its full length");
     return std::nullopt;
   }
   if (now > *issued + settings_.advertTicketTtlSeconds) {
-    why = err(bk::Errc::Forbidden, "the reward ticket has expired");
+    why = bk::makeError(bk::Errc::Forbidden, "the reward ticket has expired");
     return std::nullopt;
   }
   return Ticket{fields[0], fields[1], fields[3], *issued};
@@ -213,7 +214,8 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::advertReward(
   auto ticket = openTicket(r.ticket, why);
   if (!ticket) return why;
   if (ticket->player != player || ticket->kind != "coins")
-    return err(bk::Errc::InvalidRequest, "the ticket is not a coins ticket of this player");
+    return bk::makeError(bk::Errc::InvalidRequest,
+                         "the ticket is not a coins ticket of this player");
   auto booked = book({entry(player, "advert", rules::kAdvertCoins, ticket->nonce)}, "advert");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
   return bk::CoinsResponse{std::get<std::int64_t>(booked)};
@@ -223,17 +225,17 @@ CoinService::Outcome<bk::PackPurchaseResponse> CoinService::buyPack(
     const std::string& player, const bk::PackPurchaseRequest& r) {
   const bool chat = r.kind == "chat";
   if (!chat && r.kind != "emoji")
-    return err(bk::Errc::InvalidRequest, "kind must be chat or emoji");
+    return bk::makeError(bk::Errc::InvalidRequest, "kind must be chat or emoji");
   const int index = r.index < 0 || r.index > 1000 ? -1 : static_cast<int>(r.index);
   auto price = chat ? rules::chatPackPrice(index) : rules::emojiPackPrice(index);
-  if (!price) return err(bk::Errc::InvalidRequest, "no pack of that index");
+  if (!price) return bk::makeError(bk::Errc::InvalidRequest, "no pack of that index");
   auto data = store_.getUserData(player);
-  if (!data.ok()) return err(bk::Errc::PlayerNotFound, "no such player");
+  if (!data.ok()) return bk::makeError(bk::Errc::PlayerNotFound, "no such player");
   const char* key = chat ? kChats : kEmoji;
   auto it = data.value.find(key);
   const std::string list = it == data.value.end() ? "" : it->second.value;
   if (list.find("'" + std::to_string(index) + "'") != std::string::npos)
-    return err(bk::Errc::AlreadyUsed, "the pack is owned");
+    return bk::makeError(bk::Errc::AlreadyUsed, "the pack is owned");
   CoinEntry e = entry(player, "pack", -*price, r.kind + ":" + std::to_string(index));
   e.alsoWrite[key] = list + packItem(index);
   auto booked = book({e}, "pack");
@@ -245,7 +247,7 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::namePhrase(const std::strin
                                                                 const bk::NamePhraseRequest& r) {
   if (settings_.namePhrase.empty() || r.phrase != settings_.namePhrase) {
     spdlog::warn("event=name_phrase_refused player={}", player);
-    return err(bk::Errc::Forbidden, "no coins for this name");
+    return bk::makeError(bk::Errc::Forbidden, "no coins for this name");
   }
   auto booked = book({entry(player, "phrase", rules::kNamePhraseCoins, "")}, "phrase");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;

@@ -5,14 +5,14 @@
 namespace zx::server::net {
 
 namespace {
-constexpr auto kSweepEvery = std::chrono::seconds(10);
+constexpr auto kSweepRatesEvery = std::chrono::seconds(10);
 constexpr std::size_t kSweepAbove = 1024;  // buckets kept before a sweep is worth it
 }  // namespace
 
 bool AddressRateLimiter::admit(const std::string& address, Clock::time_point now) {
   if (perSecond_ == 0) return true;
   std::lock_guard lock(mutex_);
-  if (buckets_.size() > kSweepAbove && now - lastSweep_ >= kSweepEvery) forgetFullBuckets(now);
+  if (buckets_.size() > kSweepAbove && now - lastSweep_ >= kSweepRatesEvery) forgetFullBuckets(now);
   auto [it, fresh] = buckets_.try_emplace(address);
   Bucket& b = it->second;
   if (fresh)

@@ -3,7 +3,7 @@
 namespace zx::server::net {
 
 namespace {
-constexpr auto kSweepEvery = std::chrono::minutes(10);
+constexpr auto kSweepCapsEvery = std::chrono::minutes(10);
 }  // namespace
 
 std::int64_t DailyCap::waitFor(const std::string& key, Clock::time_point now) {
@@ -18,7 +18,7 @@ std::int64_t DailyCap::waitFor(const std::string& key, Clock::time_point now) {
 void DailyCap::count(const std::string& key, Clock::time_point now) {
   if (perDay_ == 0) return;
   std::lock_guard lock(mutex_);
-  if (now - lastSweep_ >= kSweepEvery) forgetSpent(now);
+  if (now - lastSweep_ >= kSweepCapsEvery) forgetSpent(now);
   Window& w = windows_[key];
   if (w.used == 0 || now - w.start >= kWindow) w = Window{now, 0};
   ++w.used;

@@ -5,7 +5,7 @@
 namespace zx::server::net {
 
 namespace {
-constexpr auto kSweepEvery = std::chrono::seconds(60);
+constexpr auto kSweepThrottleEvery = std::chrono::seconds(60);
 }  // namespace
 
 LoginThrottle::Clock::duration LoginThrottle::backoff(std::uint32_t failures) const {
@@ -27,7 +27,7 @@ LoginThrottle::Clock::duration LoginThrottle::waitFor(const std::string& key,
 void LoginThrottle::attempt(const std::string& key, Clock::time_point now) {
   if (freeFailures_ == 0) return;
   std::lock_guard lock(mutex_);
-  if (now - lastSweep_ >= kSweepEvery) forgetOld(now);
+  if (now - lastSweep_ >= kSweepThrottleEvery) forgetOld(now);
   Record& r = records_[key];
   if (r.failures > 0 && now - r.last >= kForgetAfter) r.failures = 0;
   ++r.failures;

@@ -51,7 +51,7 @@ TEST(OfflineRules, MovePlans) {
   };
   for (const auto& c : cases) {
     const MovePlan plan = planMove(Turn::Red, c.steps, c.roll, L, 4);
-    SCOPED_TRACE(testing::Message() << "steps " << c.steps << " roll " << c.roll);
+    SCOPED_TRACE(::testing::Message() << "steps " << c.steps << " roll " << c.roll);
     EXPECT_EQ(plan.kind, c.kind);
     if (c.kind == MoveKind::None) continue;
     EXPECT_EQ(plan.newSteps, c.newSteps);

@@ -4,15 +4,14 @@
 
 #include <random>
 
+#include "tests/rules/rule_sets.h"
 #include "rules/match_state.h"
 #include "tests/support/rules_runner.h"
 
 using namespace zx::rules;
 
 namespace {
-constexpr RuleSet kClassic{false, false, false};
-constexpr RuleSet kMaster{true, true, false};
-constexpr RuleSet kQuick{false, true, true};
+using namespace zx::rules::test_sets;
 
 BotScript scriptFrom(uint64_t seed) {
   std::mt19937_64 rng(seed);

@@ -1,15 +1,14 @@
 // The move rules, the bot's ratings, the decision after a throw, turn order and prizes.
 #include <gtest/gtest.h>
 
+#include "tests/rules/rule_sets.h"
 #include "rules/ludo_board.h"
 #include "rules/match_rules.h"
 
 using namespace zx::rules;
 
 namespace {
-constexpr RuleSet kClassic{false, false, false};
-constexpr RuleSet kMaster{true, true, false};
-constexpr RuleSet kQuick{false, true, true};
+using namespace zx::rules::test_sets;
 
 const PawnCode A0 = pawnCode(0, 0), A1 = pawnCode(0, 1), A2 = pawnCode(0, 2), A3 = pawnCode(0, 3);
 const PawnCode B0 = pawnCode(1, 0), B1 = pawnCode(1, 1), B2 = pawnCode(1, 2);

@@ -26,7 +26,7 @@ Table twoHumans() {
 }
 
 // Plays the honest match through the referee; the number of refusals.
-int playThrough(MatchReferee& ref, testing::HonestMatch& honest) {
+int playThrough(MatchReferee& ref, zx::testing::HonestMatch& honest) {
   int refused = 0;
   for (int guard = 0; guard < 20000; ++guard) {
     auto step = honest.next();
@@ -100,7 +100,7 @@ TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
               c.seats};
       auto ref = t.start();
       ASSERT_NE(ref, nullptr) << c.key;
-      testing::HonestMatch honest(ref->state(), ref->players(), seed);
+      zx::testing::HonestMatch honest(ref->state(), ref->players(), seed);
       EXPECT_EQ(playThrough(*ref, honest), 0) << c.key << " seed " << seed;
       ASSERT_TRUE(ref->over()) << c.key << " seed " << seed;
       EXPECT_EQ(ref->state().hash(), honest.state().hash());
@@ -131,7 +131,7 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
         {"m", "QuickFourPlayer500"}, {"fp", "0"}, {"bt", rules::formatBotScript(seed.botScript())}};
     auto ref = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m", seed);
     auto mirrorRef = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m");
-    testing::HonestMatch honest(mirrorRef->state(), mirrorRef->players(), k, true);
+    zx::testing::HonestMatch honest(mirrorRef->state(), mirrorRef->players(), k, true);
     std::uint64_t throws = 0;
     for (int guard = 0; guard < 20000; ++guard) {
       auto step = honest.next();

@@ -6,7 +6,6 @@
 namespace zx::art {
 
 namespace {
-constexpr float kPi = 3.14159265f;
 float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 }  // namespace
 

@@ -10,6 +10,8 @@
 
 namespace zx::art {
 
+inline constexpr float kPi = 3.14159265f;
+
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 1;
 };

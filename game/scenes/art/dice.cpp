@@ -11,7 +11,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 
 const std::vector<P>& pipsOf(int value) {
   static const std::vector<P> pips[7] = {

@@ -12,7 +12,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 constexpr int kWheelSectors = 8;
 
 // A point at `radius` from c, `degrees` clockwise from straight up (y down on the canvas).

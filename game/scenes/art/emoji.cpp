@@ -13,7 +13,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 
 // Eight moods drawn on any round face: centre c, face radius r.
 void mood(Canvas& cv, int k, P c, float r, Rgba inkColour) {

@@ -10,7 +10,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 
 // A round felt table with a gold rim and a dot of each seat colour where the four seats sit.
 void table(Canvas& cv) {

@@ -12,7 +12,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 
 float W(const Canvas& cv) { return static_cast<float>(cv.width()); }
 float H(const Canvas& cv) { return static_cast<float>(cv.height()); }

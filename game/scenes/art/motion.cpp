@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/scenes/art/canvas.h"
+
 namespace zx::art::motion {
 
 namespace {
-constexpr float kPi = 3.14159265f;
 float clamp01(float t) { return std::clamp(t, 0.f, 1.f); }
 // 0 at both ends, 1 in the middle; exact at the ends, unlike a sine.
 float bump(float t) { return 4 * t * (1 - t); }

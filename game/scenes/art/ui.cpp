@@ -10,7 +10,6 @@ namespace zx::art {
 namespace {
 
 using namespace palette;
-constexpr float kPi = 3.14159265f;
 
 // A raised, rounded button: a darker lip below, a lit face, a soft gloss on top.
 void raised(Canvas& cv, Rgba colour, float radiusShare = 0.5f) {
