@@ -234,12 +234,30 @@ class Room {
           }
           return all;
         },
-        60);
+        // Generous: over a real server on a loaded machine each join's round trip costs many
+        // virtual seconds at the fast clock.
+        120);
     if (!met) {
-      failure_ = "phones did not meet";
+      failure_ = "phones did not meet:" + meetingReport();
       return false;
     }
     return true;
+  }
+
+  // Where each phone stood when the meeting timed out.
+  std::string meetingReport() {
+    std::string out;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      Phone& p = phones_[i];
+      DeviceScope scope(*p.device);
+      RoomClient& r = p.room();
+      out += " phone" + std::to_string(i) + ": ";
+      out += GameManager::Instance().gameSceneStarted ? "started" : "waiting";
+      out += r.inRoom() ? " in " + r.roomName() + " with " + std::to_string(r.memberCount())
+                        : std::string(" in no room");
+      out += ";";
+    }
+    return out;
   }
 
   void startMatch() {
