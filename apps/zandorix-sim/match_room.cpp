@@ -197,7 +197,7 @@ class Room {
       else
         om->JoinRoomAndStartGame();
     }
-    if (!runtime_.runUntil([&] { return host.room().inRoom(); }, 30)) {
+    if (!runtime_.runUntil([&] { return host.room().inRoom(); }, meetingSeconds())) {
       failure_ = "no room";
       return false;
     }
@@ -234,14 +234,19 @@ class Room {
           }
           return all;
         },
-        // Generous: over a real server on a loaded machine each join's round trip costs many
-        // virtual seconds at the fast clock.
-        120);
+        meetingSeconds());
     if (!met) {
       failure_ = "phones did not meet:" + meetingReport();
       return false;
     }
     return true;
+  }
+
+  // Over a real server the meeting is bounded in real seconds: on a loaded machine each round
+  // trip of the joins and the arrivals costs many virtual seconds at the fast clock.
+  double meetingSeconds() const {
+    constexpr double kVirtual = 60, kRealOverServer = 30;
+    return net_ ? kVirtual : std::max(kVirtual, kRealOverServer * config_.timeScale);
   }
 
   // Where each phone stood when the meeting timed out.

@@ -1,8 +1,11 @@
 // Whole matches through the real server: phones on the WebSocket and HTTP clients, several
 // rooms at once, humans, bots and leavers; every board agrees after every turn.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "match_room.h"
@@ -10,6 +13,13 @@
 
 namespace zx::itest {
 namespace {
+
+// The cores this process may run on (fewer than the machine's under taskset or a container).
+int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 struct RoomKind {
   int humans;  // of four seats; bots take the rest
@@ -45,7 +55,10 @@ TEST(MatchesOverServer, FourSeatRoomsFinishWithoutDesyncs) {
       configs.push_back(c);
     }
 
-  const auto results = sim::playMatchRooms(configs, static_cast<int>(configs.size()));
+  // Several rooms at once, but not more than the machine keeps up with: on two cores under a
+  // sanitizer, 26 rooms' phones starve the server past the turns' timers at the fast clock.
+  const int atOnce = std::min(static_cast<int>(configs.size()), 4 * usableCores());
+  const auto results = sim::playMatchRooms(configs, atOnce);
   int leavers = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
