@@ -228,8 +228,14 @@ TEST_F(RoomHomeThread, AMemberHoppingBetweenRoomsOfTwoThreadsLosesAndReordersNot
       EXPECT_EQ(view.visitorEvents, wantVisitor) << "room " << r << " resident " << i;
     }
   }
-  // The homes differ, so each hop but perhaps the first is a move.
-  EXPECT_GE(moves(), static_cast<std::uint64_t>(kHops - 1)) << threads().dump();
+  // The homes differ: the hopper, last in room b, ends with b's residents and apart from a's.
+  // (Hops that follow each other faster than a move need not all move.)
+  ASSERT_TRUE(eventually([&] {
+    auto sessions = sessionsPerThread();
+    std::sort(sessions.begin(), sessions.end());
+    return sessions == std::vector<std::size_t>{0, 0, 2, 3};
+  })) << threads().dump();
+  EXPECT_GE(moves(), 1u);
 }
 
 TEST_F(RoomHomeThread, MembersDroppingWhileTheyMoveLeaveNothingBehind) {
