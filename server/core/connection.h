@@ -23,6 +23,7 @@
 // transport gave the service for that connection is still unhandled, though: otherwise an event
 // could overtake the Join or Leave sent before it (server/net counts them with a GateBacklog).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,10 @@ class EventLane {
   // Relays whole RaiseEvent frames from `sender` to its room; any thread. Events of a sender
   // no longer in the room are dropped.
   virtual void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) = 0;
+
+  // The transport's own mark for the room (its network thread, say); -1 until the transport
+  // sets it. The core never reads it.
+  std::atomic<int> transportMark{-1};
 };
 
 class Outbox {

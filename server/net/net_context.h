@@ -41,6 +41,7 @@ struct NetStats {
   std::atomic<std::uint64_t> loginsThrottled{0};
   std::atomic<std::uint64_t> backendFull{0};
   std::atomic<std::uint64_t> handlerFaults{0};  // exceptions that ended a connection
+  std::atomic<std::uint64_t> sessionMoves{0};   // to their room's network thread
 };
 
 // A session the server can end at shutdown; both may be called from any thread.
@@ -57,6 +58,10 @@ struct NetThread {
   explicit NetThread(boost::asio::io_context& io) : ioc(io), flushes(io) {}
   boost::asio::io_context& ioc;
   FlushList flushes;
+  // WebSocket sessions running here, and those here or on their way here (what a new room's
+  // home is chosen by).
+  std::atomic<std::size_t> sessions{0};
+  std::atomic<std::size_t> homed{0};
 };
 
 struct NetContext {

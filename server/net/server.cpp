@@ -123,6 +123,13 @@ nlohmann::json overloadJson(NetContext& context) {
           {"pace_ms", static_cast<double>(sum.pace.count()) / 1000.0},
           {"budget_readers_closed", context.stats.budgetReadersClosed.load()}};
 }
+
+// The WebSocket sessions on each network thread, and how many moved to their room's thread.
+nlohmann::json threadsJson(NetContext& context) {
+  nlohmann::json sessions = nlohmann::json::array();
+  for (auto& t : context.threads) sessions.push_back(t->sessions.load());
+  return {{"sessions", sessions}, {"moves", context.stats.sessionMoves.load()}};
+}
 }  // namespace
 
 std::string Server::Impl::healthJson() {
@@ -153,6 +160,7 @@ std::string Server::Impl::healthJson() {
       {"queued_bytes",
        {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
       {"overload", overloadJson(*context)},
+      {"threads", threadsJson(*context)},
       {"limits",
        {{"dropped_messages", n.droppedMessages.load()},
         {"floods_closed", n.floodsClosed.load()},

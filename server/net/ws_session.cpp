@@ -2,6 +2,8 @@
 
 #include "server/net/ws_session.h"
 
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -49,24 +51,54 @@ std::string closeText(std::string reason) {
   return reason;
 }
 
+// A room's home: the thread with the fewest sessions (there or on their way) when its first
+// member enters, that member's own among equals. Rooms then spread as sessions do, whatever
+// order their members happened to be accepted in.
+NetThread& homeOf(EventLane& lane, NetContext& context, NetThread& own) {
+  const auto& threads = context.threads;
+  int mark = lane.transportMark.load(std::memory_order_acquire);
+  if (mark < 0 || static_cast<std::size_t>(mark) >= threads.size()) {
+    NetThread* best = &own;
+    int chosen = -1;
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+      NetThread* t = threads[i].get();
+      if (t == &own && chosen < 0) chosen = static_cast<int>(i);
+      if (t->homed.load(std::memory_order_relaxed) < best->homed.load(std::memory_order_relaxed)) {
+        best = t;
+        chosen = static_cast<int>(i);
+      }
+    }
+    if (chosen < 0) return own;  // not one of the context's threads (a test's own)
+    mark = lane.transportMark.compare_exchange_strong(mark, chosen) ? chosen : mark;
+  }
+  return *threads[static_cast<std::size_t>(mark)];
+}
+
 }  // namespace
 
 WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint,
                      NetContext& context, NetThread& thread, IpSlot slot)
-    : ws_(std::move(socket)),
+    : handshake_(
+          std::make_unique<websocket::stream<boost::asio::ip::tcp::socket>>(std::move(socket))),
+      socket_(thread.ioc),
       endpoint_(endpoint),
       context_(context),
-      thread_(thread),
+      thread_(&thread),
       slot_(std::move(slot)),
       limiter_(context.settings.maxEventsPerS, context.settings.eventsBurstS),
-      loginDeadline_(ws_.get_executor()),
-      idleCheck_(ws_.get_executor()),
-      reader_(context.settings.maxFrameBytes) {
+      loginDeadline_(std::make_unique<boost::asio::steady_timer>(thread.ioc)),
+      idleCheck_(std::make_unique<boost::asio::steady_timer>(thread.ioc)),
+      reader_(context.settings.maxFrameBytes),
+      home_(&thread) {
   ++counter();
+  ++thread.sessions;
+  ++thread.homed;
 }
 
 WsSession::~WsSession() {
   --counter();
+  --thread().sessions;
+  --home_->homed;
   context_.untrack(trackKey_);
   context_.queueBudget.leave(budgetKey_);
   giveBackBudgetLocked();
@@ -86,15 +118,29 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   timeout.handshake_timeout = std::chrono::seconds(10);
   timeout.idle_timeout = websocket::stream_base::none();
   timeout.keep_alive_pings = false;
-  ws_.set_option(timeout);
-  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+  handshake_->set_option(timeout);
+  handshake_->set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
     res.set(beast::http::field::server, "zandorix-server");
   }));
-  ws_.read_message_max(s.maxFrameBytes);
-  ws_.auto_fragment(false);
-  ws_.binary(true);
-  ws_.async_accept(request,
-                   [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+  handshake_->read_message_max(s.maxFrameBytes);
+  handshake_->auto_fragment(false);
+  handshake_->binary(true);
+  handshake_->async_accept(
+      request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+}
+
+bool WsSession::onOwnerThread() const {
+  return thread().ioc.get_executor().running_in_this_thread();
+}
+
+template <class Step>
+void WsSession::onOwner(Step step) {
+  boost::asio::post(thread().ioc, [weak = weak_from_this(), step = std::move(step)]() mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!self->onOwnerThread()) return self->onOwner(std::move(step));
+    step(*self);
+  });
 }
 
 void WsSession::onAccept(beast::error_code ec) {
@@ -103,6 +149,9 @@ void WsSession::onAccept(beast::error_code ec) {
                   slot_.address(), ec.message());
     return;
   }
+  // The stream's own timer would tie the session to this io_context: it goes now.
+  socket_ = std::move(handshake_->next_layer());
+  handshake_.reset();
   if (context_.stopping) {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -110,7 +159,7 @@ void WsSession::onAccept(beast::error_code ec) {
   }
   accepted_ = true;
   beast::error_code nonBlocking;
-  ws_.next_layer().non_blocking(true, nonBlocking);
+  socket_.non_blocking(true, nonBlocking);
   writeOnTheSpot_ = !nonBlocking;  // a blocking socket could stall the thread
   {
     // The core may call send() from within open(); inCore_ must be true by then.
@@ -125,9 +174,10 @@ void WsSession::onAccept(beast::error_code ec) {
 }
 
 void WsSession::armIdleCheck() {
-  idleCheck_.expires_after(std::chrono::milliseconds(context_.settings.idleTimeoutS * 500));
-  idleCheck_.async_wait([weak = weak_from_this()](beast::error_code ec) {
-    if (auto self = weak.lock(); self && !ec) self->onIdleCheck();
+  idleCheck_->expires_after(std::chrono::milliseconds(context_.settings.idleTimeoutS * 500));
+  idleCheck_->async_wait([weak = weak_from_this(), moves = moves_.load()](beast::error_code ec) {
+    auto self = weak.lock();
+    if (self && !ec && self->moves_.load() == moves) self->onIdleCheck();
   });
 }
 
@@ -172,11 +222,21 @@ void WsSession::queueControl(std::vector<std::uint8_t> frame) {
 void WsSession::armLoginDeadline() {
   const std::uint32_t seconds = context_.settings.loginTimeoutS;
   if (seconds == 0) return;
-  loginDeadline_.expires_after(std::chrono::seconds(seconds));
+  loginDue_ = boost::asio::steady_timer::clock_type::now() + std::chrono::seconds(seconds);
+  waitLoginDeadline();
+}
+
+void WsSession::waitLoginDeadline() {
+  if (loginDue_ == boost::asio::steady_timer::time_point{}) return;
+  const std::uint32_t seconds = context_.settings.loginTimeoutS;
+  loginDeadline_->expires_at(loginDue_);
   // Weak: a closed session need not live on until the deadline.
-  loginDeadline_.async_wait([weak = weak_from_this(), seconds](beast::error_code ec) {
+  loginDeadline_->async_wait([weak = weak_from_this(), seconds,
+                              moves = moves_.load()](beast::error_code ec) {
     auto self = weak.lock();
-    if (ec || !self || !self->isInCore() || self->endpoint_.isAuthenticated(self->id_)) return;
+    if (ec || !self || self->moves_.load() != moves) return;
+    self->loginDue_ = {};
+    if (!self->isInCore() || self->endpoint_.isAuthenticated(self->id_)) return;
     ++self->context_.stats.loginTimeoutsClosed;
     spdlog::info("event=ws_login_timeout service={} conn={} peer={}", self->endpoint_.name(),
                  self->id_, self->slot_.address());
@@ -188,7 +248,7 @@ void WsSession::armLoginDeadline() {
 }
 
 void WsSession::readNext() {
-  ws_.next_layer().async_read_some(
+  socket_.async_read_some(
       boost::asio::buffer(readBuffer_),
       [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onRead(ec, n); });
 }
@@ -199,6 +259,7 @@ bool WsSession::isInCore() {
 }
 
 void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
+  if (ec == boost::asio::error::operation_aborted && cancelledForMove_) return completeMove();
   if (ec) {
     spdlog::debug("event=ws_closed service={} conn={} error={}", endpoint_.name(), id_,
                   ec.message());
@@ -211,7 +272,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     return;
   }
   heard_ = true;
-  FlushList::Turn turn(thread_.flushes);
+  FlushList::Turn turn(thread().flushes);
   try {
     reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });
     deliverBatch();
@@ -224,8 +285,116 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     dropWithError(NetFault::InvalidRequest, "the server failed to handle this message", 1011);
   }
   turn.flush();
+  // A move asked for meanwhile (the read it cancelled had completed) goes on from here.
+  if (cancelledForMove_) return completeMove();
   // Closing: what still arrives is drained and ignored, until the peer's end.
   readNext();
+}
+
+void WsSession::routeEvents(std::shared_ptr<EventLane> lane) {
+  NetThread* home = nullptr;
+  if (lane && context_.threads.size() > 1) {
+    std::lock_guard lock(mutex_);
+    home = &homeOf(*lane, context_, *home_);
+    if (home != home_) {
+      --home_->homed;
+      ++home->homed;
+      home_ = home;
+      // A session moving already looks at home_ again once it has arrived.
+      if (!moveAsked_ && !moving_ && !closed_ && !closing_) {
+        moveAsked_ = true;
+        onOwner([](WsSession& s) { s.beginMove(); });
+      }
+    }
+  }
+  route_.setLane(std::move(lane));
+}
+
+void WsSession::beginMove() {
+  {
+    std::lock_guard lock(mutex_);
+    moveAsked_ = false;
+    // A write under way finishes here first (onWrite asks again); a closing session stays.
+    if (moving_ || home_ == &thread() || !accepted_ || closed_ || closing_ || writing_) return;
+    moving_ = true;  // from now on only the owner touches the socket, and does not write
+  }
+  cancelledForMove_ = true;
+  beast::error_code ignored;
+  socket_.cancel(ignored);
+}
+
+void WsSession::completeMove() {
+  cancelledForMove_ = false;
+  NetThread* to = nullptr;
+  bool closed = false;
+  {
+    std::lock_guard lock(mutex_);
+    closed = closed_;
+    if (!closed_ && !closing_ && home_ != &thread()) to = home_;
+  }
+  if (closed) {
+    leaveCore();
+    abort();
+    return;
+  }
+  if (!to) return resumeAfterMove();  // staying after all: carry on here
+  beast::error_code ec;
+  const auto protocol = socket_.local_endpoint(ec).protocol();
+  int fd = -1;
+  if (!ec) fd = socket_.release(ec);
+  boost::asio::ip::tcp::socket moved(to->ioc);
+  if (!ec) moved.assign(protocol, fd, ec);
+  if (ec) {
+    spdlog::warn("event=ws_move_failed service={} conn={} error={}", endpoint_.name(), id_,
+                 ec.message());
+    if (fd >= 0) ::close(fd);
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    leaveCore();
+    abort();
+    return;
+  }
+  beast::error_code nonBlocking;
+  moved.non_blocking(true, nonBlocking);
+  {
+    std::lock_guard lock(mutex_);
+    socket_ = std::move(moved);
+    writeOnTheSpot_ = !nonBlocking;
+  }
+  // Destroyed here, the old timers end their waits as aborted; one that fired already is stale.
+  ++moves_;
+  idleCheck_ = std::make_unique<boost::asio::steady_timer>(to->ioc);
+  loginDeadline_ = std::make_unique<boost::asio::steady_timer>(to->ioc);
+  --thread().sessions;
+  ++to->sessions;
+  ++context_.stats.sessionMoves;
+  thread_.store(to, std::memory_order_release);
+  boost::asio::post(to->ioc, [self = shared_from_this()] { self->resumeAfterMove(); });
+}
+
+void WsSession::resumeAfterMove() {
+  bool closed = false;
+  bool again = false;
+  {
+    std::lock_guard lock(mutex_);
+    moving_ = false;
+    closed = closed_;
+    // What was queued or listed during the move goes out from here.
+    if (!closed_ && (!queue_.empty() || !control_.empty() || closing_ || slow_))
+      scheduleFlushLocked();
+    again = home_ != &thread();
+  }
+  if (closed) {
+    leaveCore();
+    abort();
+    return;
+  }
+  armIdleCheck();
+  waitLoginDeadline();
+  readNext();
+  if (again) beginMove();  // entered another room meanwhile
 }
 
 void WsSession::onFrame(const WsEvent& e) {
@@ -338,7 +507,7 @@ void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
       // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
       // the owner drops it now rather than at the next flush.
       slow_ = true;
-      boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+      onOwner([](WsSession& s) { s.dropSlow(); });
     } else {
       scheduleFlushLocked();
     }
@@ -361,7 +530,7 @@ void WsSession::dropForBudget() {
     overBudget_ = true;
     giveBackBudgetLocked();  // at once, so the next shed does not count it again
   }
-  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] { self->dropSlow(); });
+  onOwner([](WsSession& s) { s.dropSlow(); });
 }
 
 void WsSession::unqueueLocked(std::size_t bytes) {
@@ -394,7 +563,7 @@ void WsSession::close(const std::string& reason) {
 void WsSession::scheduleFlushLocked() {
   if (flushScheduled_ || writing_) return;  // a write in flight flushes again when it completes
   flushScheduled_ = true;
-  thread_.flushes.add(shared_from_this());
+  thread().flushes.add(shared_from_this());
 }
 
 void WsSession::noticeShutdown() {
@@ -402,9 +571,9 @@ void WsSession::noticeShutdown() {
 }
 
 void WsSession::shutdownNow() {
-  boost::asio::post(ws_.get_executor(), [self = shared_from_this()] {
-    self->dropWithError(NetFault::ServerShutdown, "server shutting down",
-                        websocket::close_code::going_away);
+  onOwner([](WsSession& s) {
+    s.dropWithError(NetFault::ServerShutdown, "server shutting down",
+                    websocket::close_code::going_away);
   });
 }
 
@@ -442,7 +611,11 @@ void WsSession::leaveCore() {
 void WsSession::flushOwned() {
   std::unique_lock lock(mutex_);
   flushScheduled_ = false;
-  if (closed_ || writing_) return;
+  if (closed_ || writing_ || moving_) return;  // a write ends, a move resumes, with a flush
+  if (!onOwnerThread()) {                      // listed before a move: the new owner writes it
+    scheduleFlushLocked();
+    return;
+  }
   if (slow_) {
     lock.unlock();
     dropSlow();
@@ -458,11 +631,11 @@ void WsSession::flushOwned() {
   // Only busy sockets are paced; a quiet one never waits. Busy is judged by frames per time,
   // not by the gap alone, which a hold itself stretches.
   const auto now = FlushList::Clock::now();
-  const auto pace = thread_.flushes.pace();
+  const auto pace = thread().flushes.pace();
   if (!closing_ && busy_ && now - lastWrite_ < pace) {
     flushScheduled_ = true;  // held: later sends need not list it again
     lock.unlock();
-    thread_.flushes.hold(shared_from_this(), lastWrite_ + pace);
+    thread().flushes.hold(shared_from_this(), lastWrite_ + pace);
     return;
   }
   busy_ = now - lastWrite_ < FlushList::kBusyGap * static_cast<long>(queuedFrames_);
@@ -484,7 +657,7 @@ void WsSession::writeInflight() {
       boost::asio::buffer(inflight_)};
   // Tried on the spot first: a socket with room in its send buffer takes it all, and the write
   // then needs no operation, handler or pass through the queue. Only the rest waits.
-  auto& socket = ws_.next_layer();
+  auto& socket = socket_;
   beast::error_code ec = boost::asio::error::would_block;
   std::size_t sent = 0;
   if (writeOnTheSpot_) sent = socket.write_some(buffers, ec);
@@ -502,15 +675,15 @@ bool WsSession::flushForeign() {
   // Anything but a plain batch of frames (control frames, a close, a slow reader, a write
   // under way, an owner holding busy sockets back) is the owner's to write. Holding the lock
   // keeps the owner from writing or closing the socket meanwhile.
-  if (!writeOnTheSpot_ || closed_ || closing_ || slow_ || writing_ || !control_.empty() ||
-      queue_.empty() || thread_.flushes.pacing())
+  if (!writeOnTheSpot_ || closed_ || closing_ || slow_ || writing_ || moving_ ||
+      !control_.empty() || queue_.empty() || thread().flushes.pacing())
     return false;
   std::uint8_t header[10];
   const std::size_t headerBytes = wsHeader(WsOpcode::Binary, queue_.size(), header);
   const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(header, headerBytes),
                                                          boost::asio::buffer(queue_)};
   beast::error_code ec;
-  const std::size_t sent = ws_.next_layer().write_some(buffers, ec);
+  const std::size_t sent = socket_.write_some(buffers, ec);
   if (ec || sent == 0) return false;  // nothing went: the owner writes it, or meets the error
   flushScheduled_ = false;
   queuedFrames_ = 0;
@@ -520,10 +693,7 @@ bool WsSession::flushForeign() {
     rest.insert(rest.end(), queue_.begin(), queue_.end());
     rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(sent));
     writing_ = true;
-    boost::asio::post(ws_.get_executor(),
-                      [self = shared_from_this(), rest = std::move(rest)]() mutable {
-                        self->writeRest(std::move(rest));
-                      });
+    onOwner([rest = std::move(rest)](WsSession& s) mutable { s.writeRest(std::move(rest)); });
   }
   unqueueLocked(queue_.size());
   queue_.clear();
@@ -532,7 +702,7 @@ bool WsSession::flushForeign() {
 
 void WsSession::writeRest(std::vector<std::uint8_t> rest) {
   rest_ = std::move(rest);
-  boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(rest_),
+  boost::asio::async_write(socket_, boost::asio::buffer(rest_),
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              self->rest_.clear();
                              self->onWrite(ec);
@@ -566,6 +736,7 @@ void WsSession::onWrite(beast::error_code ec) {
   inflightControl_.clear();
   // A burst may have grown the buffer; a quiet connection should not keep that memory.
   if (inflight_.capacity() > kKeptWriteCapacity) inflight_.shrink_to_fit();
+  bool move = false;
   {
     std::lock_guard lock(mutex_);
     writing_ = false;
@@ -574,7 +745,9 @@ void WsSession::onWrite(beast::error_code ec) {
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
     else if (!queue_.empty() || !control_.empty() || closing_ || slow_)
       scheduleFlushLocked();
+    move = !ec && home_ != &thread();  // a move that waited for this write
   }
+  if (move) beginMove();
   if (ec) {
     spdlog::debug("event=ws_write_failed service={} conn={} error={}", endpoint_.name(), id_,
                   ec.message());
@@ -595,20 +768,21 @@ void WsSession::finish() {
   // The peer answers with its own close frame and its end of the connection, which the read
   // loop waits for (the idle check closes a connection whose peer stays silent).
   closeFrame_ = wsCloseFrame(code, reason);
-  boost::asio::async_write(ws_.next_layer(), boost::asio::buffer(closeFrame_),
+  boost::asio::async_write(socket_, boost::asio::buffer(closeFrame_),
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              beast::error_code ignored;
                              if (ec) return self->abort();
-                             self->ws_.next_layer().shutdown(
-                                 boost::asio::ip::tcp::socket::shutdown_send, ignored);
+                             self->socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send,
+                                                    ignored);
                            });
 }
 
 void WsSession::abort() {
-  idleCheck_.cancel();
+  idleCheck_->cancel();
+  auto& socket = handshake_ ? handshake_->next_layer() : socket_;
   beast::error_code ignored;
-  ws_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-  ws_.next_layer().close(ignored);
+  socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
 }
 
 }  // namespace zx::server::net

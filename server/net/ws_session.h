@@ -15,14 +15,21 @@
 // Another network thread that queued frames here during its read may write them itself at the
 // end of it (flushForeign), under the lock, when nothing else is under way: cheaper than
 // waking the owner for one small write.
+// Home thread: a room's members are moved to one network thread, the room's home (chosen when
+// its first member enters: the thread with the fewest sessions), so its relays stay on one
+// thread. The owner moves a session between receives, with no write under way: it cancels the
+// waiting read, hands the socket's descriptor to a socket of the home's io_context, re-creates
+// the timers there and reads on there. Queued frames stay queued meanwhile.
 // Liveness: a ping after half the idle time-out of silence, dropped after the whole of it.
 // A peer that answers pings but never logs in would hold its slot for ever: without an
 // accepted Connect within the login time-out it is closed.
 // Closing: an Error frame (when the net layer or the core ends it), a close frame, then the
 // sending half is shut and the socket closed once the peer's end (or silence) follows.
-// Every async operation holds the session alive through shared_from_this().
+// Every async operation on the socket holds the session alive through shared_from_this();
+// handlers posted from elsewhere hold it weakly, and follow it if it moved meanwhile.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -62,7 +69,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void send(const protocol::SharedFrame& frame) override;
   void close(const std::string& reason) override;
   std::size_t pendingBytes() override;
-  void routeEvents(std::shared_ptr<EventLane> lane) override { route_.setLane(std::move(lane)); }
+  // Also moves this session to the room's home thread.
+  void routeEvents(std::shared_ptr<EventLane> lane) override;
   // Any thread.
   void noticeShutdown() override;
   void shutdownNow() override;
@@ -76,6 +84,18 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
 
  private:
   void onAccept(boost::beast::error_code ec);
+  NetThread& thread() const { return *thread_.load(std::memory_order_acquire); }
+  bool onOwnerThread() const;
+  // Runs `step` on the owning thread, after a move on the new one; nothing once the session is
+  // gone.
+  template <class Step>
+  void onOwner(Step step);
+  // Moving to home_ (owning thread): ends the waiting read, whose handler completes the move.
+  void beginMove();
+  void completeMove();
+  // The new owner resumes reading, writing and the timers.
+  void resumeAfterMove();
+  void waitLoginDeadline();
   // `last`: a closing Error after which nothing more is queued.
   void enqueue(const protocol::SharedFrame& frame, bool last);
   void armLoginDeadline();
@@ -109,14 +129,18 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool isInCore();
   std::atomic<std::size_t>& counter();
 
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  // Does the upgrade only; then the socket is the session's own.
+  std::unique_ptr<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> handshake_;
+  boost::asio::ip::tcp::socket socket_;
   RealtimeEndpoint& endpoint_;
   NetContext& context_;
-  NetThread& thread_;
+  std::atomic<NetThread*> thread_;  // changed by the owner only, once the socket is handed over
   IpSlot slot_;
   RateLimiter limiter_;
-  boost::asio::steady_timer loginDeadline_;
-  boost::asio::steady_timer idleCheck_;
+  std::unique_ptr<boost::asio::steady_timer> loginDeadline_;
+  std::unique_ptr<boost::asio::steady_timer> idleCheck_;
+  // Counts moves; a timer armed before the last one is stale when it fires.
+  std::atomic<std::uint32_t> moves_{0};
   WsFrameReader reader_;
   EventRoute route_;
   ConnectionId id_ = 0;
@@ -136,6 +160,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool writeOnTheSpot_ = false;  // the socket is non-blocking: writes are tried at once
   FlushList::Clock::time_point lastWrite_{};
   bool busy_ = false;  // the last write's frames came less than kBusyGap apart on average
+  bool cancelledForMove_ = false;                     // the waiting read was cancelled to move
+  boost::asio::steady_timer::time_point loginDue_{};  // of the waiting login deadline, if any
   // Shared with the core's callers: under mutex_.
   std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
@@ -155,6 +181,9 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool slow_ = false;             // queued past the limit: drop without flushing
   bool overBudget_ = false;       // slow_ for the server-wide budget
   bool budgetReturned_ = false;   // queuedBytes_ no longer counts in the budget
+  NetThread* home_ = nullptr;     // where the session runs or is moving to
+  bool moveAsked_ = false;        // a beginMove is on its way to the owner
+  bool moving_ = false;           // no reads or writes until the new owner resumes
 };
 
 }  // namespace zx::server::net
