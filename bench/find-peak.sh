@@ -35,10 +35,11 @@ p99_ms=${P99_MS:-50}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The n least busy CPUs over the last half second, comma-separated.
+# The n least busy CPUs this script may run on (taskset keeps it off others) over the last half
+# second, comma-separated.
 idle_cpus() {
   python3 - "$1" <<'EOF'
-import sys, time
+import os, sys, time
 def snap():
     d = {}
     for line in open('/proc/stat'):
@@ -48,7 +49,8 @@ def snap():
             d[int(f[0][3:])] = (sum(v), v[3] + v[4])
     return d
 a = snap(); time.sleep(0.5); b = snap()
-busy = {c: 1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]) for c in a}
+allowed = os.sched_getaffinity(0)
+busy = {c: 1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]) for c in a if c in allowed}
 print(",".join(str(c) for c in sorted(busy, key=busy.get)[:int(sys.argv[1])]))
 EOF
 }
