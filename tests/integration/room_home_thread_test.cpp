@@ -22,12 +22,6 @@ namespace rm = protocol::room;
 
 constexpr int kThreads = 4;
 
-std::vector<std::uint8_t> batchOf(const std::vector<rm::ClientMessage>& messages) {
-  std::vector<std::uint8_t> bytes;
-  for (const auto& m : messages) rm::appendFrame(bytes, m);
-  return bytes;
-}
-
 rm::ClientMessage numbered(std::int32_t n) { return rm::RaiseEvent{50, n}; }
 
 class RoomHomeThread : public ::testing::Test {
@@ -92,7 +86,7 @@ TEST_F(RoomHomeThread, MembersAcceptedOnDifferentThreadsEndOnOneAndKeepTalkingUn
   for (int i = 0; i < kThreads; ++i) {
     std::vector<rm::ClientMessage> batch;
     for (int n = 0; n < kEvents; ++n) batch.push_back(numbered(i * 1000 + n));
-    ASSERT_TRUE(members[i]->sendBytes(batchOf(batch)));
+    ASSERT_TRUE(members[i]->sendTogether(batch));
   }
   for (int i = 0; i < kThreads; ++i) {
     std::map<std::int32_t, std::int32_t> next;  // sender actor -> next number
@@ -171,13 +165,13 @@ TEST_F(RoomHomeThread, AMemberHoppingBetweenRoomsOfTwoThreadsLosesAndReordersNot
     ASSERT_TRUE(hopper.send(rm::Join{names[hop % 2]}));
     for (int k = 0; k < kHopEvents; ++k)
       ASSERT_TRUE(hopper.send(numbered(k)));  // a new actor each hop
-    ASSERT_TRUE(hopper.sendBytes(batchOf({rm::Leave{}, rm::JoinLobby{}})));
+    ASSERT_TRUE(hopper.sendTogether({rm::Leave{}, rm::JoinLobby{}}));
     for (auto* residents : {&a, &b}) {
       for (auto& r : *residents) {
         std::vector<rm::ClientMessage> batch;
         for (int k = 0; k < kResidentEvents; ++k)
           batch.push_back(numbered(hop * kResidentEvents + k));
-        ASSERT_TRUE(r->sendBytes(batchOf(batch)));
+        ASSERT_TRUE(r->sendTogether(batch));
       }
     }
   }
@@ -247,7 +241,7 @@ TEST_F(RoomHomeThread, MembersDroppingWhileTheyMoveLeaveNothingBehind) {
   auto droppers = players("dropper-", kDroppers);
   for (auto& d : droppers) {
     ASSERT_TRUE(d);
-    ASSERT_TRUE(d->sendBytes(batchOf({rm::Join{"drops"}, numbered(1), numbered(2)})));
+    ASSERT_TRUE(d->sendTogether({rm::Join{"drops"}, numbered(1), numbered(2)}));
     d->abort();  // often mid-move: the join is read, the reset follows at once
   }
   ASSERT_TRUE(eventually([&] {

@@ -23,12 +23,6 @@ constexpr int kVisits = 12;      // times the visitor joins, sends and leaves
 constexpr int kVisitEvents = 8;  // events per visit
 constexpr int kSteadyEvents = 240;
 
-std::vector<std::uint8_t> frames(const std::vector<rm::ClientMessage>& messages) {
-  std::vector<std::uint8_t> bytes;
-  for (const auto& m : messages) rm::appendFrame(bytes, m);
-  return bytes;
-}
-
 rm::ClientMessage event(std::int32_t n) { return rm::RaiseEvent{50, n}; }
 
 // What one steady member saw, checked as it arrives.
@@ -99,12 +93,12 @@ class RoomThreads : public ::testing::Test {
     for (int visit = 0; visit < kVisits; ++visit) {
       visitor->send(rm::Join{created->room.name});
       for (int k = 0; k < kVisitEvents; ++k) visitor->send(event(k));  // a new actor each visit
-      visitor->sendBytes(frames({rm::Leave{}, rm::JoinLobby{}}));
+      visitor->sendTogether({rm::Leave{}, rm::JoinLobby{}});
       const int per = kSteadyEvents / kVisits;
       for (int i = 0; i < kSteady; ++i) {
         std::vector<rm::ClientMessage> batch;
         for (int k = 0; k < per; ++k) batch.push_back(event(visit * per + k));
-        steady[i]->sendBytes(frames(batch));
+        steady[i]->sendTogether(batch);
       }
     }
 

@@ -214,6 +214,11 @@ bool WsClient::sendText(const std::string& text) {
 bool WsClient::send(const protocol::room::ClientMessage& message) {
   return sendBytes(protocol::room::encodeFrame(message));
 }
+bool WsClient::sendTogether(const std::vector<protocol::room::ClientMessage>& messages) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& m : messages) protocol::room::appendFrame(bytes, m);
+  return sendBytes(bytes);
+}
 bool WsClient::send(const protocol::chat::ClientMessage& message) {
   return sendBytes(protocol::chat::encodeFrame(message));
 }

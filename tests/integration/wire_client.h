@@ -67,6 +67,8 @@ class WsClient {
   bool sendBytes(const std::vector<std::uint8_t>& bytes);
   bool sendText(const std::string& text);
   bool send(const protocol::room::ClientMessage& message);
+  // Several room messages in one WebSocket message, as a client's one send.
+  bool sendTogether(const std::vector<protocol::room::ClientMessage>& messages);
   bool send(const protocol::chat::ClientMessage& message);
   // Next decoded frame of the room/chat service, or nullopt (time-out, closed, undecodable).
   std::optional<protocol::room::ServerMessage> nextRoom(
