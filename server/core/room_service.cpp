@@ -15,6 +15,7 @@
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
 #include "server/core/match_referee.h"
+#include "server/core/room_table.h"
 
 namespace zx::server {
 
@@ -431,7 +432,7 @@ struct RoomService::State final : RoomRelayer {
   // A table's dice: the seed stays here, its hash and the bot script made from it go to the
   // room's properties, which every member gets on joining.
   void dealDice(Room& r) {
-    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props)) return;
+    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props, r.maxMembers)) return;
     r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
     r.props[kSeedHashKey] = r.seed->hashHex();
     r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
@@ -520,6 +521,16 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // ---- checks ----
+  // A room that names a table names one the game offers, or is not made.
+  static std::optional<std::string> refusedTable(const Conn& c, const rm::Properties& props,
+                                                 std::uint8_t maxMembers) {
+    auto table = roomTableOf(props, maxMembers);
+    auto* why = std::get_if<std::string>(&table);
+    if (!why) return std::nullopt;
+    spdlog::warn("event=table_refused player={} reason=\"{}\"", c.userId, *why);
+    return std::move(*why);
+  }
+
   std::optional<std::string> checkProperties(const rm::Properties& props) const {
     if (props.size() > cfg.maxPropertyCount) return "too many properties";
     for (const auto& [k, v] : props) {
@@ -619,6 +630,9 @@ struct RoomService::State final : RoomRelayer {
                     "listed property names must be UTF-8 without control characters");
     if (auto why = checkListed(m.properties, m.lobbyProperties))
       return fail(Errc::InvalidRequest, *why);
+    const std::uint8_t maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
+    if (auto why = refusedTable(c, m.properties, maxMembers))
+      return fail(Errc::InvalidRequest, *why);
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
     const std::string name = m.name.empty() ? uniqueName() : m.name;
@@ -629,7 +643,7 @@ struct RoomService::State final : RoomRelayer {
     room->seq = nextSeq++;
     room->props = m.properties;
     room->lobbyProps = m.lobbyProperties;
-    room->maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
+    room->maxMembers = maxMembers;
     room->open = m.isOpen;
     room->visible = m.isVisible;
     room->owner = c.peer;
@@ -681,6 +695,10 @@ struct RoomService::State final : RoomRelayer {
     Room& r = *c.room;
     if (r.seed && (m.changes.count(kBotScriptKey) || m.changes.count(kSeedHashKey)))
       return error(c, Errc::InvalidRequest, "the bot script and the dice are the server's");
+    if (auto why = tableChangeRefused(r.props, m.changes)) {
+      spdlog::warn("event=table_refused player={} room={} reason=\"{}\"", c.userId, r.name, *why);
+      return error(c, Errc::InvalidRequest, *why);
+    }
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);
