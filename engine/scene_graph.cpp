@@ -254,7 +254,7 @@ void SceneGraph::baseUpdateReached(Component& component) {
   if (&component == updating_) updating_ = nullptr;
 }
 
-bool SceneGraph::flushDestroyed() {
+bool SceneGraph::flushPending() {
   bool any = false;
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> batch;
   // Hooks may destroy more; a few rounds settle it, the rest waits for the next flush.

@@ -47,7 +47,9 @@ class SceneGraph final : public Scene {
   // found to keep the base onUpdate.
   size_t updatingCount() const;
   // Frees what was destroyed since the last flush (hooks first); returns whether anything went.
-  bool flushDestroyed();
+  bool flushDestroyed() {
+    return (pendingDestroy_.empty() && pendingRemove_.empty()) ? false : flushPending();
+  }
   // The screen step: every root not kept across screens is destroyed now.
   void destroyUnkeptRoots();
   // Device shutdown: every object goes, with its hooks.
@@ -67,6 +69,7 @@ class SceneGraph final : public Scene {
   void reparent(SceneNode& node, SceneNode* parent);
 
  private:
+  bool flushPending();
   void markDestroyed(SceneNode& node);
   void freeSubtree(SceneNode& top);
   void freeRemovedComponents();
