@@ -130,6 +130,12 @@ void NetworkRoomClient::joinRoom(const std::string& name) {
   send(rm::Join{name});
 }
 
+void NetworkRoomClient::rejoinRoom(const std::string& name, int actor) {
+  if (!checkCanMatch("rejoinRoom", &RoomListener::onJoinRoomFailed)) return;
+  pending_ = Pending::Join;
+  send(rm::Rejoin{name, actor});
+}
+
 void NetworkRoomClient::leaveRoom() {
   if (!room_ || pending_ == Pending::Leave) {
     spdlog::debug("room: leaveRoom when in no room; ignored");
@@ -279,6 +285,8 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rm::Error>) {
           serverError(m);
+        } else if constexpr (std::is_same_v<T, rm::SeatHeld>) {
+          notify([&](RoomListener& l) { l.onSeatHeld(m.room, m.actor, m.secondsLeft); });
         }
       },
       message);

@@ -39,6 +39,7 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   void createRoom(const std::string& name, const RoomOptions& options) override;
   void joinRoom(const std::string& name) override;
   void leaveRoom() override;
+  void rejoinRoom(const std::string& name, int actor) override;
 
   bool inRoom() const override { return room_.has_value(); }
   const std::string& roomName() const override;

@@ -50,6 +50,7 @@ class FakeRoom : public RoomClient {
   void createRoom(const std::string&, const RoomOptions&) override {}
   void joinRoom(const std::string&) override {}
   void leaveRoom() override { left = true; }
+  void rejoinRoom(const std::string&, int) override {}
   bool inRoom() const override { return !left; }
   const std::string& roomName() const override { return name; }
   const RoomProperties& roomProperties() const override { return props_; }
