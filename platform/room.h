@@ -176,6 +176,9 @@ class RoomClient {
   // onDisconnected follows. appId names the application the token was issued for.
   virtual void connect(const std::string& appId, const std::string& appVersion,
                        const AuthValues& auth) = 0;
+  // After a lost connection: connects again with the credentials of the last connect();
+  // onConnectedToMaster or onDisconnected follows.
+  virtual void reconnect() = 0;
   // User switch: leaves any room and closes the connection; onDisconnected(ClientRequest) follows.
   virtual void disconnect() = 0;
   // Readiness polls of the online manager: connected and able to match (not mid-connect).

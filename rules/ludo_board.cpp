@@ -161,9 +161,9 @@ bool LudoBoard::restore(const std::array<PawnState, kPawns>& pawns,
     if (st.pawnInJoint != kNoPawn) {
       if (st.pawnInJoint >= kPawns) return false;
       const PawnState& partner = pawns[st.pawnInJoint];
-      if (seatOf(st.pawnInJoint) != seatOf(static_cast<PawnCode>(p)) ||
-          partner.pawnInJoint != p || partner.mainInJoint == st.mainInJoint ||
-          partner.currentPosition != st.currentPosition || st.currentPosition < 0)
+      if (seatOf(st.pawnInJoint) != seatOf(static_cast<PawnCode>(p)) || partner.pawnInJoint != p ||
+          partner.mainInJoint == st.mainInJoint || partner.currentPosition != st.currentPosition ||
+          st.currentPosition < 0)
         return false;
     } else if (st.mainInJoint) {
       return false;

@@ -18,7 +18,8 @@ std::string joinInts(const std::vector<int>& values) {
 
 std::string joinFlags(const std::vector<bool>& flags) {
   std::string out;
-  for (size_t i = 0; i < flags.size(); ++i) out += (i ? "," : "") + std::string(flags[i] ? "1" : "0");
+  for (size_t i = 0; i < flags.size(); ++i)
+    out += (i ? "," : "") + std::string(flags[i] ? "1" : "0");
   return out;
 }
 
@@ -95,6 +96,22 @@ struct Reader {
   }
 };
 
+// Player ids and bot names: printable ASCII, at most 64 bytes, none of the separators.
+bool readIds(Reader& r, MatchRestore& m) {
+  auto f = r.field("ids");
+  if (!f) return false;
+  for (auto id : split(*f, ',')) {
+    if (id.empty() || id.size() > 64) return r.fail("a player id is empty or too long");
+    for (char c : id)
+      if (c <= ' ' || c > '~' || c == ';' || c == '=' || c == ':')
+        return r.fail("a player id holds a character it may not");
+    m.playerIds.emplace_back(id);
+  }
+  if (m.playerIds.size() != static_cast<size_t>(m.players))
+    return r.fail("field ids has the wrong length");
+  return true;
+}
+
 bool readPawns(Reader& r, MatchRestore& m) {
   auto f = r.field("pawns");
   if (!f) return false;
@@ -137,9 +154,8 @@ MatchRestore captureRestore(const MatchState& s) {
     for (int k = 0; k < kPawnsPerSeat; ++k) {
       const PawnCode code = s.pawnOf(p, k);
       const PawnState& st = s.board.pawn(code);
-      m.pawns[p][k] = {st.currentPosition,
-                       st.pawnInJoint == kNoPawn ? -1 : indexOf(st.pawnInJoint), st.mainInJoint,
-                       s.board.rankOnSquare(code)};
+      m.pawns[p][k] = {st.currentPosition, st.pawnInJoint == kNoPawn ? -1 : indexOf(st.pawnInJoint),
+                       st.mainInJoint, s.board.rankOnSquare(code)};
     }
   }
   m.decisionKind = s.decision.kind;
@@ -200,7 +216,9 @@ std::string encode(const MatchRestore& m) {
                std::to_string(p.rank);
   std::string hashes;
   for (auto h : m.turnHashes) hashes += (hashes.empty() ? "" : ",") + hex16(h);
-  return "v=" + std::to_string(kVersion) + ";players=" + std::to_string(m.players) +
+  std::string ids;
+  for (const auto& id : m.playerIds) ids += (ids.empty() ? "" : ",") + id;
+  return "v=" + std::to_string(kVersion) + ";players=" + std::to_string(m.players) + ";ids=" + ids +
          ";current=" + std::to_string(m.currentPlayer) +
          ";phase=" + std::to_string(static_cast<int>(m.phase)) +
          ";throw=" + std::to_string(m.lastThrow) + ";sixes=" + std::to_string(m.sixesInARow) +
@@ -229,12 +247,12 @@ Parsed<MatchRestore> parseMatchRestore(const std::string& text) {
   if (!r.number("players", m.players, 2, kSeats)) return r.why;
   const size_t n = static_cast<size_t>(m.players);
   const bool ok =
-      r.number("current", m.currentPlayer, 0, m.players - 1) && r.number("phase", phase, 0, 3) &&
-      r.number("throw", m.lastThrow, 0, 6) && r.number("sixes", m.sixesInARow, 0, 3) &&
-      r.number("extra", extra, 0, 1) && r.number("bots", m.botCounter, 0, 999999999) &&
-      r.flags("active", m.active, n) && r.flags("finished", m.finished, n) &&
-      r.flags("departing", m.departing, n) && r.flags("away", m.away, n) &&
-      r.numbers("order", m.finishingOrder, 0, m.players - 1, n) &&
+      readIds(r, m) && r.number("current", m.currentPlayer, 0, m.players - 1) &&
+      r.number("phase", phase, 0, 3) && r.number("throw", m.lastThrow, 0, 6) &&
+      r.number("sixes", m.sixesInARow, 0, 3) && r.number("extra", extra, 0, 1) &&
+      r.number("bots", m.botCounter, 0, 999999999) && r.flags("active", m.active, n) &&
+      r.flags("finished", m.finished, n) && r.flags("departing", m.departing, n) &&
+      r.flags("away", m.away, n) && r.numbers("order", m.finishingOrder, 0, m.players - 1, n) &&
       r.flags("open", m.canEnterHome, n) && readPawns(r, m) && r.number("decision", kind, 0, 2) &&
       r.number("third", third, 0, 1) && r.number("again", again, 0, 1) &&
       r.number("dsixes", m.decisionSixes, 0, 3) &&

@@ -20,6 +20,7 @@
 namespace zx::rules {
 
 struct MatchRestore {
+  PlayerIds playerIds;  // by player index, bots included
   struct Pawn {
     int route = -1;    // index into its seat's route; -1 in the yard
     int partner = -1;  // the pawn index (same player) of a joint partner; -1 when none
@@ -35,8 +36,8 @@ struct MatchRestore {
   int botCounter = 0;
   std::vector<bool> active, finished, departing, away;  // by player index
   std::vector<int> finishingOrder;
-  std::vector<bool> canEnterHome;              // by player index
-  std::vector<std::array<Pawn, 4>> pawns;      // by player index, then pawn index
+  std::vector<bool> canEnterHome;          // by player index
+  std::vector<std::array<Pawn, 4>> pawns;  // by player index, then pawn index
   // The decision of the last throw, with movable pawns as the current player's pawn indices.
   MoveDecision::Kind decisionKind = MoveDecision::Kind::EndTurn;
   bool thirdSix = false, nextShotPossible = false;
@@ -47,7 +48,7 @@ struct MatchRestore {
   std::vector<int> throws;                // every throw dealt so far, in order
 };
 
-// The state as it stands, without the turn hashes, the throws and who is away.
+// The state as it stands, without the players' ids, the turn hashes, the throws and who is away.
 MatchRestore captureRestore(const MatchState& state);
 // Takes the match over into `state`, started with the device's own setup (seats, bots, bot
 // script); the reason when the account does not fit it (another player count, no board).

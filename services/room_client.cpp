@@ -53,6 +53,12 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
   if (paused_) watchBackground();
 }
 
+void NetworkRoomClient::reconnect() {
+  if (appId().empty()) return spdlog::warn("room: reconnect before any connect; ignored");
+  const AuthValues last = auth();
+  connect(appId(), appVersion(), last);
+}
+
 void NetworkRoomClient::opened() { send(hello<rm::Connect>()); }
 
 void NetworkRoomClient::setMemberName(const std::string& name) {

@@ -170,6 +170,11 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onHostChanged(const RoomMember& newHost) override;
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
 
+  // --- Back into a match (online_manager_rejoin.cpp) -----------------------------------------
+  void onSeatHeld(const std::string& room, int actor, int secondsLeft) override;
+  // Whether the device is on its way back into a match (reconnecting, or its seat asked for).
+  bool rejoining() const { return rejoin_.asked || rejoin_.reconnecting; }
+
   // Whether a login is under way (for the screens' buttons and tests).
   bool loginUnderWay() const { return attempt_.active; }
   // Whether the last login reached the menu and the room connection still stands.
@@ -234,6 +239,22 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     double botsAt = -1;
     int privateAttempts = 0;
   };
+  // The way back into a match: after a lost connection the device connects again while the
+  // server holds its seat; a login that finds a held seat goes into the match, not the menu.
+  struct Rejoin {
+    bool reconnecting = false;  // the connection of a running match is being made again
+    bool asked = false;         // Rejoin sent, the answer awaited
+    bool tookOver = false;      // the match screen has the server's account of the match
+    double giveUpAt = 0;        // device time
+    int generation = 0;
+    CallHandle retry;
+  };
+  void comeBackToMatch();
+  void reconnectForMatch(int generation);
+  void rejoinFailed(const std::string& why);
+  bool takeMatchOver(const std::string& restoreText);
+  bool matchRunning();
+  Rejoin rejoin_;
   void resetMatchmaking();
   void waitUntilReady(int generation, std::function<void()> then);
   void createPublicRoom(int generation);

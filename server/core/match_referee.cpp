@@ -197,18 +197,18 @@ std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::st
 
 rules::MatchRestore MatchReferee::restore() const {
   rules::MatchRestore out = rules::captureRestore(state_);
+  out.playerIds = players_;
   out.turnHashes = record_.turnHashes;
   out.throws = throws_;
   return out;
 }
 
 std::variant<std::vector<rules::TurnCommand>, std::string> MatchReferee::passTurnOf(int player,
-                                                                                     int turn) {
+                                                                                    int turn) {
   if (over_) return std::string("the match is over");
   if (!state_.inRange(player) || player != state_.currentPlayer)
     return std::string("not that player's turn");
-  if (turn != static_cast<int>(record_.turnHashes.size()))
-    return std::string("that turn is over");
+  if (turn != static_cast<int>(record_.turnHashes.size())) return std::string("that turn is over");
   std::vector<rules::TurnCommand> sent;
   const std::string& id = players_[player];
   if (state_.finished[player] && !finishAnnounced_[player]) {

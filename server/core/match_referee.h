@@ -99,7 +99,7 @@ class MatchReferee {
   MatchSettlement settlement_;
   bool over_ = false;
   std::uint64_t refused_ = 0;
-  std::vector<int> throws_;           // every throw dealt, in order
+  std::vector<int> throws_;            // every throw dealt, in order
   std::vector<bool> finishAnnounced_;  // by player index: their FinishedGame was relayed
 };
 

@@ -516,7 +516,8 @@ struct RoomService::State final : RoomRelayer {
       return fail(Errc::RoomClosed, "the match is over");
     if (!seat && played && !memberNamed(r, c.userId))
       return fail(Errc::RoomClosed, "the seat was given up: the grace period is over");
-    if (!seat || seat->name != c.userId) return fail(Errc::InvalidRequest, "that seat is not yours");
+    if (!seat || seat->name != c.userId)
+      return fail(Errc::InvalidRequest, "that seat is not yours");
     if (!seat->away) return fail(Errc::InvalidRequest, "that seat is not held: its player is here");
     lobby.erase(id);
     c.inLobby = false;

@@ -39,6 +39,7 @@ class FakeRoom : public RoomClient {
   void addListener(RoomListener& l) override { listeners.push_back(&l); }
   void removeListener(RoomListener& l) override { std::erase(listeners, &l); }
   void connect(const std::string&, const std::string&, const AuthValues&) override {}
+  void reconnect() override {}
   void disconnect() override {}
   bool isConnectedAndReady() const override { return true; }
   void setMemberName(const std::string& n) override { name = n; }

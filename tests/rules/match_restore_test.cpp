@@ -47,7 +47,9 @@ void restoreStep(MatchState& s, std::mt19937_64& rng) {
 
 MatchState restoredCopy(const MatchState& original, int players, std::array<int, kSeats> seats,
                         RuleSet rules) {
-  auto parsed = parseMatchRestore(encode(captureRestore(original)));
+  MatchRestore account = captureRestore(original);
+  for (int p = 0; p < players; ++p) account.playerIds.push_back("P" + std::to_string(p));
+  auto parsed = parseMatchRestore(encode(account));
   EXPECT_TRUE(std::holds_alternative<MatchRestore>(parsed)) << std::get<std::string>(parsed);
   MatchState s = restoreStart(players, seats, rules);
   if (auto* m = std::get_if<MatchRestore>(&parsed)) {
@@ -89,6 +91,7 @@ TEST(MatchRestore, EveryPointOfWholeMatchesPlaysOnAlikeOnATurnedBoard) {
 
 TEST(MatchRestore, TheExtrasSurviveTheTextForm) {
   MatchRestore m = captureRestore(restoreStart(2, {0, 2, 1, 3}, kClassic));
+  m.playerIds = {"0123456789ABCDEF", "_BOT0"};
   m.turnHashes = {0x0123456789abcdefull, 42};
   m.throws = {6, 1, 3};
   m.away = {false, true};
@@ -98,10 +101,14 @@ TEST(MatchRestore, TheExtrasSurviveTheTextForm) {
   EXPECT_EQ(back.turnHashes, m.turnHashes);
   EXPECT_EQ(back.throws, m.throws);
   EXPECT_EQ(back.away, m.away);
+  EXPECT_EQ(back.playerIds, m.playerIds);
 }
 
 TEST(MatchRestore, TextsThatMakeNoMatchAreRefusedWithAReason) {
-  const std::string good = encode(captureRestore(restoreStart(2, {0, 2, 1, 3}, kClassic)));
+  MatchRestore base = captureRestore(restoreStart(2, {0, 2, 1, 3}, kClassic));
+  base.playerIds = {"AAAA", "BBBB"};
+  const std::string good = encode(base);
+  ASSERT_TRUE(std::holds_alternative<MatchRestore>(parseMatchRestore(good)));
   auto with = [&](const std::string& key, const std::string& value) {
     const size_t at = good.find(";" + key + "=") + key.size() + 2;
     return good.substr(0, at) + value + good.substr(good.find(';', at));
@@ -114,10 +121,13 @@ TEST(MatchRestore, TextsThatMakeNoMatchAreRefusedWithAReason) {
       {"a move under way", with("phase", "2")},
       {"a flag list too short", with("active", "1")},
       {"a leading zero", with("sixes", "01")},
-      {"a pawn past home", with("pawns", "99:0:0:0" + good.substr(good.find(",", good.find("pawns=")),
-                                                                good.find(";", good.find("pawns=")) -
-                                                                    good.find(",", good.find("pawns="))))},
+      {"a pawn past home",
+       with("pawns", "99:0:0:0" + good.substr(good.find(",", good.find("pawns=")),
+                                              good.find(";", good.find("pawns=")) -
+                                                  good.find(",", good.find("pawns="))))},
       {"a field twice", good + ";v=1"},
+      {"one id for two players", with("ids", "AAAA")},
+      {"an id with a separator", with("ids", "AA:A,BBBB")},
       {"a bad turn hash", with("hashes", "xyz")},
   };
   for (const auto& [what, text] : bad) {

@@ -71,8 +71,7 @@ TEST_F(RejoinTest, ADroppedPlayerKeepsTheSeatAndTakesItBackWithTheMatchAsItStand
   EXPECT_EQ(eventsOf(*b.conn, EventCode::DiceRoll).size(), 1u);
   EXPECT_EQ(eventsOf(*back.conn, EventCode::DiceRoll).size(), 1u);
   send(back, rm::Rejoin{"t", 1});
-  EXPECT_EQ(back->last<rm::JoinFailed>().reason, rm::Errc::AlreadyInRoom)
-      << "one device, one seat";
+  EXPECT_EQ(back->last<rm::JoinFailed>().reason, rm::Errc::AlreadyInRoom) << "one device, one seat";
 }
 
 TEST_F(RejoinTest, RejoinsForAnotherSeatOrRoomOrByAnotherAccountAreRefusedAndChangeNothing) {
