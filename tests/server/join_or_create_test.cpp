@@ -135,16 +135,14 @@ TEST_F(JoinOrCreateTest, ARequestWhoseRoomCouldNotBeFoundIsRefused) {
     return r;
   };
   const std::vector<RefusedCase> cases = {
-      {"no expected property", with([](auto& r) { r.expected.clear(); }),
+      {"no expected property", with([](auto& r) { r.expected.clear(); }), rm::Errc::InvalidRequest},
+      {"expected but not among the properties", with([](auto& r) { r.expected["pc"] = "500"; }),
        rm::Errc::InvalidRequest},
-      {"expected but not among the properties",
-       with([](auto& r) { r.expected["pc"] = "500"; }), rm::Errc::InvalidRequest},
       {"expected with another value", with([](auto& r) { r.properties["m"] = "x"; }),
        rm::Errc::InvalidRequest},
       {"expected but not listed", with([](auto& r) { r.lobbyProperties = {"v"}; }),
        rm::Errc::InvalidRequest},
-      {"over the member cap", with([](auto& r) { r.maxMembers = 200; }),
-       rm::Errc::InvalidRequest},
+      {"over the member cap", with([](auto& r) { r.maxMembers = 200; }), rm::Errc::InvalidRequest},
       {"a listed name that is not clean", with([](auto& r) { r.lobbyProperties.push_back("a\n"); }),
        rm::Errc::InvalidRequest},
   };
