@@ -21,11 +21,13 @@
 #include <array>
 #include <cctype>
 
+#include "game/config/animation_speed.h"
 #include "game/offline/game_script.h"
 #include "game/offline/pawn_tracker.h"
 #include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
+#include "game/scenes/art/ring_pulse.h"
 #include "game/scenes/offline_board_geometry.h"
 #include "game/scenes/offline_widgets.h"
 #include "game/scenes/screens.h"
@@ -104,6 +106,7 @@ void buildYards(SceneObject& board, GameScript& game) {
 }
 
 void buildPawns(SceneObject& board, GameScript& game) {
+  const float motion = animationAmount(currentDevice().prefs());
   Ref<GameScript> script = &game;
   for (Turn c : kAllColours) {
     const std::string word = colourWord(c);
@@ -122,8 +125,11 @@ void buildPawns(SceneObject& board, GameScript& game) {
         if (script) (script.get()->*handler)();
       });
       auto& border =
-          offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.25f));
+          offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.7f));
       border.setAsFirstSibling();
+      auto& pulse = border.add<art::motion::RingPulse>();
+      pulse.glow = border.get<Image>();
+      pulse.amount = motion;
       // Under the pawn's own picture's box, so the badge is tapped as the pawn.
       auto& badge = offline_ui::picture(pawn, name + "_Count", "count_badge",
                                         {kCell * 0.32f, kCell * 0.34f}, cells(0.42f));
