@@ -29,6 +29,7 @@
 #include "game/match/match_notices.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/match/update_player_timer.h"
+#include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
 #include "game/scenes/art/ring_pulse.h"
@@ -324,6 +325,8 @@ void buildResults(Screen& sc) {
   button(window, "ExitResults", {0, -445}, {400, 100}, "EXIT",
          [&gui = sc.gui] { gui.LeaveGame(true); });
   sc.gui.GameFinishWindow = &fw;
+  // Once the results show, the back key leaves as their EXIT does.
+  menu::pressOnBack(window, {"ExitResults"});
 }
 
 void buildControls(Screen& sc) {
@@ -346,6 +349,7 @@ void buildControls(Screen& sc) {
                         [&gui] { gui.ShowHideChatWindow(); });
   gui.ChatButton = &chat.object();
   buildChatWindow(sc.canvas, gui);
+  gui.ChatWindow->add<menu::CloseOnBack>().close = [&gui] { gui.ShowHideChatWindow(); };
   button(sc.canvas, "ShareButton", {440, -875}, {160, 100}, "SHARE",
          [&gui] { gui.ShareScreenShot(); });
   // The player information window with its add-friend button; the notice that follows it.
@@ -363,6 +367,7 @@ void buildControls(Screen& sc) {
         smallMenu.AddFriend();
       }).object();
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
+  menu::pressOnBack(info, {"Close"});
   auto& check = info.add<CheckIfPlayerIsFriend>();
   check.AddFriendButton = &addFriend;
   check.mainObject = &info;

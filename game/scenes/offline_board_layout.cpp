@@ -227,14 +227,16 @@ void buildCelebration(SceneObject& board, GameScript& game) {
   game.celebration = &sparks;
 }
 
+// `yesLeaves`: YES is the way out of the game, drawn as the warning choice.
 SceneObject& dialog(SceneObject& canvas, std::string name, std::string question,
-                    std::function<void()> yes, std::function<void()> no) {
+                    std::function<void()> yes, std::function<void()> no, bool yesLeaves) {
   auto& root = offline_ui::picture(canvas, std::move(name), "dialog_dim", {0, 0}, kCanvas);
   auto& panel = offline_ui::picture(root, "Panel", "dialog_panel", {0, 0}, {kDialogWidth, 560});
   offline_ui::label(panel, "Question", std::move(question), {0, 110}, {kDialogWidth - 80, 220}, 64);
-  offline_ui::button(panel, "YesButton", "button_yes", "YES", {-200, -160}, {320, 130},
-                     std::move(yes));
-  offline_ui::button(panel, "NoButton", "button_no", "NO", {200, -160}, {320, 130}, std::move(no));
+  offline_ui::button(panel, "YesButton", yesLeaves ? "button_no" : "button_yes", "YES",
+                     {-200, -160}, {320, 130}, std::move(yes));
+  offline_ui::button(panel, "NoButton", yesLeaves ? "button_yes" : "button_no", "NO", {200, -160},
+                     {320, 130}, std::move(no));
   root.setActive(false);
   return root;
 }
@@ -249,14 +251,16 @@ void buildDialogs(SceneObject& canvas, GameScript& game) {
   offline_ui::button(canvas, "ExitButton", "button_exit", "", {-440, 860}, {140, 140},
                      call(&GameScript::ExitMethod));
   game.confirmScreen = &dialog(canvas, "ConfirmScreen", "Do you want to leave the game?",
-                               call(&GameScript::yesMethod), call(&GameScript::noMethod));
+                               call(&GameScript::yesMethod), call(&GameScript::noMethod), true);
   // The back key asks the same question as the exit button.
   auto& back = canvas.add<menu::AskBeforeLeaving>();
   back.question = game.confirmScreen;
   back.ask = call(&GameScript::ExitMethod);
   game.gameCompletedScreen =
       &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
-              call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));
+              call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted), false);
+  // The back key on the game-over question leaves, as NO does.
+  menu::pressOnBack(*game.gameCompletedScreen, {"NoButton"});
   // Who won and the places, above the question.
   auto& places = offline_ui::picture(*game.gameCompletedScreen, "Places", "dialog_panel", {0, 560},
                                      {kDialogWidth, 420});
