@@ -21,6 +21,7 @@ inline std::vector<room::ClientMessage> roomClientSamples() {
           RaiseEvent{50, std::string("6;1")},
           RaiseEvent{172, std::int32_t{-3}},
           RaiseEvent{174, std::monostate{}},
+          JoinOrCreate{{{"m", "k"}}, 2, {{"fp", "1"}, {"m", "k"}}, {"m", "v"}},
           Rejoin{"r1", 2}};
 }
 
