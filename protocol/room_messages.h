@@ -106,7 +106,6 @@ struct Rejoin {
   std::int32_t actor = 0;
 };
 
-
 using ClientMessage = std::variant<Connect, JoinLobby, JoinRandom, Create, Join, Leave,
                                    SetProperties, SetFlags, RaiseEvent, JoinOrCreate, Rejoin>;
 

@@ -45,7 +45,7 @@ int GameGUIController::playerOfActor(int actor) {
 void GameGUIController::onEvent(uint8_t code, const EventContent& content, int senderActor) {
   if (playerObjects.empty()) return;  // not started yet: nothing here can use it
   // A screen about to be rebuilt from the server's account: the new one hears it.
-  if (!GameManager::Instance().matchRestore.empty()) return;
+  if (!device().slot<GameManager>().matchRestore.empty()) return;
   switch (static_cast<EventCode>(code)) {
     case EventCode::DiceRoll:
       if (receiveDealtThrow(content, senderActor)) return;
@@ -228,7 +228,7 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
 // --- players who leave ------------------------------------------------------------------------
 
 void GameGUIController::onMemberLeft(const RoomMember& member) {
-  if (!GameManager::Instance().matchRestore.empty()) return;
+  if (!device().slot<GameManager>().matchRestore.empty()) return;
   const int i = GetPlayerPosition(member.name);
   if (i < 0 || i == myIndex) return;
   // Before the first turn their ReadyToPlay may never come: the start stops waiting for them

@@ -6,7 +6,6 @@
 // stands.
 #include <spdlog/spdlog.h>
 
-
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/config/enums.h"
+#include "game/config/static_strings.h"
 #include "game/online/invitation_message.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
@@ -50,6 +51,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool isInLobby = false;
   // Seconds a login may take from its start until the menu loads; then it fails.
   float loginTimeout = 20.0f;
+  // Seconds a match whose connection was lost keeps trying to get back in (as long as the
+  // server holds the seat); then the player is told the match was lost.
+  float rejoinTimeout = StaticStrings::roomDisconnectTimeoutInMatch;
 
   // Guest login with the device identifier (made and stored on first use).
   void Login(LoginDone onLoginUpdate = {});

@@ -47,9 +47,8 @@ bool OnlineManager::matchRunning() {
 void OnlineManager::comeBackToMatch() {
   spdlog::info("{}: the match's connection was lost; connecting again", device().name());
   rejoin_.retry.cancel();
-  rejoin_ = Rejoin{true, false, false,
-                   device().time().time() + StaticStrings::roomDisconnectTimeoutInMatch,
-                   rejoin_.generation + 1, {}};
+  rejoin_ = Rejoin{
+      true, false, false, device().time().time() + rejoinTimeout, rejoin_.generation + 1, {}};
   reconnectForMatch(rejoin_.generation);
 }
 
@@ -65,8 +64,8 @@ void OnlineManager::reconnectForMatch(int generation) {
 void OnlineManager::onSeatHeld(const std::string& room, int actor, int secondsLeft) {
   RoomClient* r = rooms();
   if (!r || rejoin_.asked) return;
-  spdlog::info("{}: the seat {} of room {} is held for {} s more; taking it back",
-               device().name(), actor, room, secondsLeft);
+  spdlog::info("{}: the seat {} of room {} is held for {} s more; taking it back", device().name(),
+               actor, room, secondsLeft);
   rejoin_.reconnecting = false;
   rejoin_.asked = true;
   rejoin_.retry.cancel();
