@@ -38,8 +38,8 @@ std::string readableForm(std::string_view name) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status) || !spoofChecker()) return std::string(name);
-  const auto input =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  const auto input = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   const icu::UnicodeString normal = nfkc->normalize(input, status);
   icu::UnicodeString visible;
   for (int32_t i = 0; i < normal.length();) {
@@ -63,9 +63,9 @@ bool readsLikePlayerId(std::string_view name) {
   // The readable forms of 0-9 and A-F: zero reads as the letter o, one as the letter l.
   constexpr std::string_view kIdDigits = "ol23456789abcdef";
   const std::string form = readableForm(name);
-  return form.size() >= 15 && form.size() <= 17 && std::all_of(form.begin(), form.end(), [&](char c) {
-           return kIdDigits.find(c) != std::string_view::npos;
-         });
+  return form.size() >= 15 && form.size() <= 17 &&
+         std::all_of(form.begin(), form.end(),
+                     [&](char c) { return kIdDigits.find(c) != std::string_view::npos; });
 }
 
 }  // namespace zx::server

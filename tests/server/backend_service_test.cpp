@@ -514,8 +514,8 @@ TEST_F(BackendTest, LookAlikesOfPlayerIdsAndBlankNamesAreRefused) {
     EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateDisplayNameRequest{name})),
               bk::Errc::InvalidDisplayName)
         << name;
-  for (const std::string name : {"Ann the Bold", "Ölçü", "\u0410\u043D\u043D\u0430", "DEADBEEF",
-                                 "0123456789ABCDEF0123"})
+  for (const std::string name :
+       {"Ann the Bold", "Ölçü", "\u0410\u043D\u043D\u0430", "DEADBEEF", "0123456789ABCDEF0123"})
     ok(call(a.sessionTicket, bk::UpdateDisplayNameRequest{name}));
 }
 
