@@ -557,8 +557,10 @@ Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket
                                                          const bk::MatchRecordsRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
-  const auto limit = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      r.limit, 1, static_cast<std::int64_t>(settings_.maxMatchRecordsFetched)));
+  const auto most = static_cast<std::int64_t>(settings_.maxMatchRecordsFetched);
+  if (r.limit < 1 || r.limit > most)
+    return bk::makeError(bk::Errc::InvalidRequest, "limit must be 1 to " + std::to_string(most));
+  const auto limit = static_cast<std::size_t>(r.limit);
   auto found = store_.matchesOf(std::get<std::string>(who), limit);
   if (!found.ok()) return storeError(found.status, "match records");
   bk::MatchRecordsResponse out;

@@ -373,6 +373,39 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_TRUE(isBackendRoute(bk::RegisterRequest::kPath));
 }
 
+// A caller without a valid ticket learns nothing about what a route expects.
+TEST_F(BackendTest, TicketsAreCheckedBeforeTheFields) {
+  const auto a = guest("A");
+  for (const std::string_view path :
+       {bk::LinkSocialRequest::kPath, bk::UpdateDisplayNameRequest::kPath,
+        bk::WheelSpinRequest::kPath, bk::AdvertTicketRequest::kPath,
+        bk::AdvertRewardRequest::kPath, bk::PackPurchaseRequest::kPath,
+        bk::NamePhraseRequest::kPath, bk::UpdateUserDataRequest::kPath,
+        bk::AddFriendRequest::kPath, bk::GetRealtimeTokenRequest::kPath}) {
+    for (const std::string body : {"{}", "{oops"}) {
+      auto r = routeBackend(core.backend(), path, "Bearer bogus", body);
+      EXPECT_EQ(r.status, 401) << path << " " << body;
+      EXPECT_EQ(bk::parseErrorBody(r.body).code, bk::Errc::NotAuthenticated) << path;
+    }
+    EXPECT_EQ(routeBackend(core.backend(), path, "Bearer " + a.sessionTicket, "{}").status, 400)
+        << path << ": with a ticket the missing fields are named";
+  }
+}
+
+TEST_F(BackendTest, MatchRecordLimitsOutsideTheirRangeAreRefused) {
+  const auto a = guest("A");
+  for (const auto& [limit, status] : std::vector<std::pair<int, int>>{
+           {0, 400}, {-1, 400}, {51, 400}, {1, 200}, {50, 200}}) {
+    auto r = routeBackend(core.backend(), bk::MatchRecordsRequest::kPath,
+                          "Bearer " + a.sessionTicket, "{\"limit\": " + std::to_string(limit) + "}");
+    EXPECT_EQ(r.status, status) << limit << " " << r.body;
+  }
+  EXPECT_EQ(routeBackend(core.backend(), bk::MatchRecordsRequest::kPath,
+                         "Bearer " + a.sessionTicket, "{}")
+                .status,
+            200);
+}
+
 TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   for (const char* email : {"ann@example.com", "nobody@example.com"}) {
