@@ -378,10 +378,10 @@ TEST_F(BackendTest, TicketsAreCheckedBeforeTheFields) {
   const auto a = guest("A");
   for (const std::string_view path :
        {bk::LinkSocialRequest::kPath, bk::UpdateDisplayNameRequest::kPath,
-        bk::WheelSpinRequest::kPath, bk::AdvertTicketRequest::kPath,
-        bk::AdvertRewardRequest::kPath, bk::PackPurchaseRequest::kPath,
-        bk::NamePhraseRequest::kPath, bk::UpdateUserDataRequest::kPath,
-        bk::AddFriendRequest::kPath, bk::GetRealtimeTokenRequest::kPath}) {
+        bk::WheelSpinRequest::kPath, bk::AdvertTicketRequest::kPath, bk::AdvertRewardRequest::kPath,
+        bk::PackPurchaseRequest::kPath, bk::NamePhraseRequest::kPath,
+        bk::UpdateUserDataRequest::kPath, bk::AddFriendRequest::kPath,
+        bk::GetRealtimeTokenRequest::kPath}) {
     for (const std::string body : {"{}", "{oops"}) {
       auto r = routeBackend(core.backend(), path, "Bearer bogus", body);
       EXPECT_EQ(r.status, 401) << path << " " << body;
@@ -394,10 +394,11 @@ TEST_F(BackendTest, TicketsAreCheckedBeforeTheFields) {
 
 TEST_F(BackendTest, MatchRecordLimitsOutsideTheirRangeAreRefused) {
   const auto a = guest("A");
-  for (const auto& [limit, status] : std::vector<std::pair<int, int>>{
-           {0, 400}, {-1, 400}, {51, 400}, {1, 200}, {50, 200}}) {
-    auto r = routeBackend(core.backend(), bk::MatchRecordsRequest::kPath,
-                          "Bearer " + a.sessionTicket, "{\"limit\": " + std::to_string(limit) + "}");
+  for (const auto& [limit, status] :
+       std::vector<std::pair<int, int>>{{0, 400}, {-1, 400}, {51, 400}, {1, 200}, {50, 200}}) {
+    auto r =
+        routeBackend(core.backend(), bk::MatchRecordsRequest::kPath, "Bearer " + a.sessionTicket,
+                     "{\"limit\": " + std::to_string(limit) + "}");
     EXPECT_EQ(r.status, status) << limit << " " << r.body;
   }
   EXPECT_EQ(routeBackend(core.backend(), bk::MatchRecordsRequest::kPath,
