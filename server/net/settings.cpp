@@ -134,6 +134,12 @@ const std::vector<Option>& options() {
        "recovery e-mails one client address may have sent a day (default 20, 0 for "
        "no cap)",
        number(&NetSettings::recoveryMailsPerIpPerDay)},
+      {"recovery-mails-per-email-per-day",
+       "recovery e-mails one mailbox may get a day (default 5, 0 for no cap)",
+       number(&NetSettings::recoveryMailsPerEmailPerDay)},
+      {"recovery-mails-per-day",
+       "recovery e-mails the server may send a day (default 5000, 0 for no cap)",
+       number(&NetSettings::recoveryMailsPerDay)},
       {"max-keys-per-player", "user-data keys one player may keep (default 300)",
        number(&NetSettings::maxKeysPerPlayer)},
       {"max-user-data-bytes-per-player",

@@ -56,6 +56,8 @@ struct NetSettings {
   std::uint32_t recoveryCooldownS = 60;  // one recovery mail per address per this long
   std::uint32_t recoveryMailsPerIpPerDay =
       20;  // recovery mails one client address may have sent a day, 0 for no cap
+  std::uint32_t recoveryMailsPerEmailPerDay = 5;  // ... one mailbox may get a day
+  std::uint32_t recoveryMailsPerDay = 5000;       // ... the whole server may send a day
   std::uint32_t maxKeysPerPlayer = 300;  // user-data keys one player keeps
   std::uint32_t maxUserDataBytesPerPlayer =
       256 * 1024;  // user-data bytes (keys and values) one player keeps
