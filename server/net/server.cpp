@@ -277,6 +277,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.realtime.maxListedPropertyBytes = s.maxListedPropertyBytes;
   core.realtime.roomListFrameBytes = s.roomListFrameBytes;
   core.realtime.maxRoomsPerAddress = s.maxRoomsPerIp;
+  core.realtime.failedJoinsPerMinute = s.failedJoinsPerMin;
+  core.realtime.failedJoinsPerMinutePerAddress = s.failedJoinsPerMinPerIp;
   core.realtime.maxListedBytesPerAddress = s.maxListedBytesPerIp;
   // A lobby member is never more than a quarter of the slow-reader limit behind on the list.
   core.realtime.lobbyPendingBytes =

@@ -128,6 +128,13 @@ const std::vector<Option>& options() {
        "bytes of room names and lobby-listed properties of the rooms from one client address "
        "(default 65536)",
        number(&NetSettings::maxListedBytesPerIp)},
+      {"max-failed-joins-per-min",
+       "joins by name that find no open room with a seat, per connection a minute (default 10, 0 "
+       "for no limit)",
+       number(&NetSettings::failedJoinsPerMin)},
+      {"max-failed-joins-per-min-per-ip",
+       "the same per client address (default 60, 0 for no limit)",
+       number(&NetSettings::failedJoinsPerMinPerIp)},
       {"recovery-cooldown-s", "one recovery e-mail per address per this many seconds (default 60)",
        number(&NetSettings::recoveryCooldownS)},
       {"recovery-mails-per-ip-per-day",

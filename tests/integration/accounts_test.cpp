@@ -75,8 +75,8 @@ TEST(ServerAccounts, RecoveryMailsAreCappedPerClientAddressADay) {
 
 TEST(ServerAccounts, RecoveryMailsAreCappedPerMailboxAndForTheWholeServerADay) {
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--recovery-cooldown-s", "0", "--recovery-mails-per-email-per-day",
-                            "2", "--recovery-mails-per-day", "4"}))
+  ASSERT_TRUE(server.start({"--recovery-cooldown-s", "0", "--recovery-mails-per-email-per-day", "2",
+                            "--recovery-mails-per-day", "4"}))
       << server.log();
   int address = 10;
   auto ask = [&](const std::string& email) {  // each from an address of its own
