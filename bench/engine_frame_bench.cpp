@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/headless/headless.h"
+#include "engine/scene_graph.h"
 
 namespace {
 
@@ -70,6 +71,27 @@ void BM_EngineFrameMostlyWidgets(benchmark::State& state) {
   for (auto _ : state) device.runFrame(1.f / 60);
 }
 BENCHMARK(BM_EngineFrameMostlyWidgets)->Unit(benchmark::kMicrosecond);
+
+// A match screen's hidden parts: 1,000 objects hidden before their first frame (dialogs, badges,
+// questions), each with widgets and a per-frame component, next to 20 that update.
+void BM_EngineFrameManyHidden(benchmark::State& state) {
+  zx::headless::Runtime runtime;
+  zx::EngineDevice& device = runtime.add({});
+  auto& root = device.scene().create("Board");
+  for (int i = 0; i < 1000; ++i) {
+    auto& o = root.createChild("h" + std::to_string(i));
+    o.add<zx::Image>();
+    o.add<zx::Text>().text = "label";
+    o.add<Spinner>();
+    o.setActive(false);
+  }
+  for (int i = 0; i < 20; ++i) root.createChild("s" + std::to_string(i)).add<Spinner>();
+  for (int i = 0; i < 10; ++i) device.runFrame(1.f / 60);
+  for (auto _ : state) device.runFrame(1.f / 60);
+  state.counters["updating"] =
+      static_cast<double>(static_cast<zx::SceneGraph&>(device.scene()).updatingCount());
+}
+BENCHMARK(BM_EngineFrameManyHidden)->Unit(benchmark::kMicrosecond);
 
 // 120 trigger areas (a full board of pawns and squares), a few of them moving every frame.
 void BM_TriggerAreas(benchmark::State& state) {

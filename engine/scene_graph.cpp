@@ -21,7 +21,7 @@ void collectSubtree(SceneNode& top, std::vector<SceneNode*>& out, auto&& childre
 }  // namespace
 
 SceneGraph::SceneGraph(Device& device) : device_(device) {
-  updateList_.reserve(1024);
+  updateWalk_.reserve(256);
   pendingDestroy_.reserve(64);
 }
 
@@ -116,16 +116,18 @@ void SceneGraph::applyComponentState(SceneNode& node, Component& component) {
   if (st.destroyed) return;  // onDisable and onDestroy come with the flush
   if (node.hooksActive_ && !st.created) {
     st.created = true;
-    updateList_.push_back({&component});
+    st.creationOrder = nextCreationOrder_++;
     guarded("onCreate", [&] { component.onCreate(); });
     if (st.destroyed) return;
   }
   const bool want = node.hooksActive_ && component.enabled();
   if (want && !st.enabledNotified) {
     st.enabledNotified = true;
+    joinUpdateWalk(component);
     guarded("onEnable", [&] { component.onEnable(); });
   } else if (!want && st.enabledNotified) {
     st.enabledNotified = false;
+    leaveUpdateWalk(component);
     guarded("onDisable", [&] { component.onDisable(); });
   }
 }
@@ -171,16 +173,56 @@ void SceneGraph::requestRemove(SceneNode& node, Component& component) {
   pendingRemove_.push_back({&node, &component});
 }
 
+std::vector<SceneGraph::WalkEntry>::iterator SceneGraph::walkPlaceOf(uint64_t order) {
+  return std::lower_bound(updateWalk_.begin(), updateWalk_.end(), order,
+                          [](const WalkEntry& e, uint64_t o) { return e.order < o; });
+}
+
+void SceneGraph::joinUpdateWalk(Component& component) {
+  auto& st = component.engineState();
+  if (st.inUpdateWalk || st.keepsBaseUpdate) return;
+  st.inUpdateWalk = true;
+  auto it = walkPlaceOf(st.creationOrder);
+  if (it != updateWalk_.end() && it->order == st.creationOrder) {
+    it->component = &component;  // back into the hole it left during this walk
+    return;
+  }
+  const auto at = static_cast<size_t>(it - updateWalk_.begin());
+  updateWalk_.insert(it, {st.creationOrder, &component});
+  if (walking_ && at <= walkAt_) ++walkAt_;
+}
+
+void SceneGraph::leaveUpdateWalk(Component& component) {
+  auto& st = component.engineState();
+  if (!st.inUpdateWalk) return;
+  st.inUpdateWalk = false;
+  auto it = walkPlaceOf(st.creationOrder);
+  assert(it != updateWalk_.end() && it->component == &component);
+  if (walking_) {
+    it->component = nullptr;
+    walkHasHoles_ = true;
+  } else {
+    updateWalk_.erase(it);
+  }
+}
+
+size_t SceneGraph::updatingCount() const {
+  return static_cast<size_t>(std::count_if(updateWalk_.begin(), updateWalk_.end(),
+                                           [](const WalkEntry& e) { return e.component; }));
+}
+
 void SceneGraph::runUpdates(float dt) {
-  // Components created during this step get their first update next frame.
-  const size_t n = updateList_.size();
-  size_t dropped = 0;
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i].component;
+  // Components created during this step get their first update next frame; one enabled again
+  // during it updates now if its place comes after the current one.
+  const uint64_t createdBefore = nextCreationOrder_;
+  walking_ = true;
+  for (walkAt_ = 0; walkAt_ < updateWalk_.size() && updateWalk_[walkAt_].order < createdBefore;
+       ++walkAt_) {
+    Component* c = updateWalk_[walkAt_].component;
     if (!c) continue;
     auto& st = c->engineState();
-    if (st.destroyed || !st.enabledNotified) continue;
-    if (updateList_[i].overrides) {
+    if (st.destroyed) continue;
+    if (st.overridesUpdate) {
       guarded("onUpdate", [&] { c->onUpdate(dt); });
       continue;
     }
@@ -193,14 +235,18 @@ void SceneGraph::runUpdates(float dt) {
     updating_ = c;
     guarded("onUpdate", [&] { c->onUpdate(dt); });
     if (updating_) {
-      updateList_[i].overrides = true;
+      st.overridesUpdate = true;
     } else {
-      updateList_[i].component = nullptr;  // started already, so it never needs the walk again
-      ++dropped;
+      st.keepsBaseUpdate = true;  // started already, so it never needs the walk again
+      leaveUpdateWalk(*c);
     }
   }
   updating_ = nullptr;
-  if (dropped) std::erase_if(updateList_, [](const UpdateEntry& e) { return !e.component; });
+  walking_ = false;
+  if (walkHasHoles_) {
+    std::erase_if(updateWalk_, [](const WalkEntry& e) { return !e.component; });
+    walkHasHoles_ = false;
+  }
 }
 
 void SceneGraph::baseUpdateReached(Component& component) {
@@ -208,7 +254,7 @@ void SceneGraph::baseUpdateReached(Component& component) {
   if (&component == updating_) updating_ = nullptr;
 }
 
-bool SceneGraph::flushDestroyed() {
+bool SceneGraph::flushPending() {
   bool any = false;
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> batch;
   // Hooks may destroy more; a few rounds settle it, the rest waits for the next flush.
@@ -224,12 +270,6 @@ bool SceneGraph::flushDestroyed() {
   return any;
 }
 
-void SceneGraph::compactUpdateList() {
-  std::erase_if(updateList_, [](const UpdateEntry& e) {
-    return !e.component || e.component->engineState().destroyed;
-  });
-}
-
 void SceneGraph::freeRemovedComponents() {
   auto removals = std::move(pendingRemove_);
   pendingRemove_.clear();
@@ -237,12 +277,12 @@ void SceneGraph::freeRemovedComponents() {
     auto& st = component->engineState();
     if (st.enabledNotified) {
       st.enabledNotified = false;
+      leaveUpdateWalk(*component);
       guarded("onDisable", [&] { component->onDisable(); });
     }
     if (st.created) guarded("onDestroy", [&] { component->onDestroy(); });
     for (auto* l : listeners_) l->componentDying(*component);
   }
-  compactUpdateList();
   for (auto [node, component] : removals)
     std::erase_if(node->components_, [&](auto& c) { return c.get() == component; });
 }
@@ -264,6 +304,7 @@ void SceneGraph::freeSubtree(SceneNode& top) {
       Component& c = *n->components_[i];
       if (c.engineState().enabledNotified) {
         c.engineState().enabledNotified = false;
+        leaveUpdateWalk(c);
         guarded("onDisable", [&] { c.onDisable(); });
       }
     }
@@ -280,11 +321,11 @@ void SceneGraph::freeSubtree(SceneNode& top) {
     n->destroyed_ = true;
     for (auto& c : n->components_) {
       c->engineState().destroyed = true;
+      leaveUpdateWalk(*c);
       for (auto* l : listeners_) l->componentDying(*c);
     }
   }
   for (auto* l : listeners_) l->objectsDying(dying);
-  compactUpdateList();
   auto& siblings = siblingsOf(top);
   auto it =
       std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == &top; });
@@ -310,7 +351,7 @@ void SceneGraph::destroyAll() {
   }
   pendingDestroy_.clear();
   pendingRemove_.clear();
-  updateList_.clear();
+  updateWalk_.clear();
   roots_.clear();
 }
 

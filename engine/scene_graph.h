@@ -43,10 +43,13 @@ class SceneGraph final : public Scene {
   // Called by the base Component::onUpdate: a component that does not override it is dropped
   // from the per-frame updates after its first one (its onStart has run by then).
   void baseUpdateReached(Component& component);
-  // Components still in the per-frame update walk.
-  size_t updatingCount() const { return updateList_.size(); }
+  // Components in the per-frame update walk: created, enabled on an active object, and not yet
+  // found to keep the base onUpdate.
+  size_t updatingCount() const;
   // Frees what was destroyed since the last flush (hooks first); returns whether anything went.
-  bool flushDestroyed();
+  bool flushDestroyed() {
+    return (pendingDestroy_.empty() && pendingRemove_.empty()) ? false : flushPending();
+  }
   // The screen step: every root not kept across screens is destroyed now.
   void destroyUnkeptRoots();
   // Device shutdown: every object goes, with its hooks.
@@ -66,22 +69,30 @@ class SceneGraph final : public Scene {
   void reparent(SceneNode& node, SceneNode* parent);
 
  private:
+  bool flushPending();
   void markDestroyed(SceneNode& node);
   void freeSubtree(SceneNode& top);
   void freeRemovedComponents();
-  void compactUpdateList();
+  void joinUpdateWalk(Component& component);
+  void leaveUpdateWalk(Component& component);
 
   Device& device_;
   std::vector<std::unique_ptr<SceneNode>> roots_;
   std::vector<SceneListener*> listeners_;
-  // Every created component that still lives, minus those found not to update.
-  struct UpdateEntry {
+  // The components that will update, in creation order. One that stops being enabled leaves
+  // and comes back to its place, so hidden dialogs and badges cost nothing per frame. While the
+  // walk runs a leaver leaves a hole (null) and the walk's position follows insertions before it.
+  struct WalkEntry {
+    uint64_t order;
     Component* component;
-    bool overrides = false;  // its onUpdate is known to be its own
   };
-  std::vector<UpdateEntry> updateList_;
+  std::vector<WalkEntry> updateWalk_;
+  std::vector<WalkEntry>::iterator walkPlaceOf(uint64_t order);
+  uint64_t nextCreationOrder_ = 0;
+  bool walking_ = false;
+  bool walkHasHoles_ = false;
+  size_t walkAt_ = 0;
   Component* updating_ = nullptr;  // the one whose onUpdate runs now; cleared by the base no-op
-  bool updateListDirty_ = false;
   // Weak tokens: a pending node may already have gone with an ancestor freed before it.
   std::vector<std::pair<SceneNode*, std::weak_ptr<char>>> pendingDestroy_;
   std::vector<std::pair<SceneNode*, Component*>> pendingRemove_;

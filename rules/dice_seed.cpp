@@ -20,19 +20,31 @@ std::string toHex(const std::uint8_t* bytes, std::size_t n) {
   return out;
 }
 
-std::uint64_t derive(const DiceSeed& seed, std::string_view label, std::uint64_t k) {
-  ensureSodium();
-  const std::string message = std::string(label) + " " + std::to_string(k);
-  std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> mac{};
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, seed.bytes.data(), seed.bytes.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
-                                message.size());
-  crypto_auth_hmacsha256_final(&state, mac.data());
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | mac[static_cast<std::size_t>(i)];
-  return v;
-}
+// HMAC-SHA256 keyed once with the seed: each value then costs the message and the two final
+// blocks, not the key's set-up again.
+class SeedMac {
+ public:
+  explicit SeedMac(const DiceSeed& seed) {
+    ensureSodium();
+    crypto_auth_hmacsha256_init(&keyed_, seed.bytes.data(), seed.bytes.size());
+  }
+  std::uint64_t derive(std::string_view label, std::uint64_t k) const {
+    const std::string message = std::string(label) + " " + std::to_string(k);
+    crypto_auth_hmacsha256_state state = keyed_;
+    std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> mac{};
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                                  message.size());
+    crypto_auth_hmacsha256_final(&state, mac.data());
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | mac[static_cast<std::size_t>(i)];
+    return v;
+  }
+
+ private:
+  crypto_auth_hmacsha256_state keyed_;
+};
+
+int dieOf(std::uint64_t derived) { return static_cast<int>(derived % 6) + 1; }
 
 }  // namespace
 
@@ -45,16 +57,23 @@ std::string DiceSeed::hashHex() const {
   return toHex(digest.data(), digest.size());
 }
 
-int DiceSeed::throwValue(std::uint64_t k) const {
-  return static_cast<int>(derive(*this, "throw", k) % 6) + 1;
+int DiceSeed::throwValue(std::uint64_t k) const { return dieOf(SeedMac(*this).derive("throw", k)); }
+
+std::vector<int> DiceSeed::throwValues(std::uint64_t count) const {
+  const SeedMac mac(*this);
+  std::vector<int> values;
+  values.reserve(count);
+  for (std::uint64_t k = 0; k < count; ++k) values.push_back(dieOf(mac.derive("throw", k)));
+  return values;
 }
 
 BotScript DiceSeed::botScript(int length) const {
+  const SeedMac mac(*this);
   BotScript script;
   for (int i = 0; i < length; ++i) {
     const auto k = static_cast<std::uint64_t>(i);
-    script.dice.push_back(static_cast<int>(derive(*this, "bot", k) % 6) + 1);
-    script.delays.push_back(2.0f + static_cast<float>(derive(*this, "pause", k) % 501) / 1000.0f);
+    script.dice.push_back(dieOf(mac.derive("bot", k)));
+    script.delays.push_back(2.0f + static_cast<float>(mac.derive("pause", k) % 501) / 1000.0f);
   }
   return script;
 }

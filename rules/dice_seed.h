@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/bot_script.h"
 
@@ -27,6 +28,8 @@ struct DiceSeed {
   std::string hashHex() const;
   // The value of the match's throw number `k`, counting every human throw from 0.
   int throwValue(std::uint64_t k) const;
+  // Throws 0 to count - 1, for checking a whole match.
+  std::vector<int> throwValues(std::uint64_t count) const;
   // The bots' script of `length` die values and pauses.
   BotScript botScript(int length = 100) const;
 };

@@ -51,17 +51,17 @@ struct Phone {
   bool gone = false;
   enum class Want { None, Throw, Pawn } want = Want::None;
   double actAt = kNever;
-  Ref<SceneObject> guiObject;
-  std::vector<uint64_t> hashes;  // kept from the screen when the phone leaves
+  Ref<GameGUIController> guiController;  // looked up once per match screen
+  std::vector<LudoPawnController*> lit;  // reused every frame
+  std::vector<uint64_t> hashes;          // kept from the screen when the phone leaves
 
   RoomClient& room() { return *device->service<RoomClient>(); }
   GameGUIController* gui() {
-    if (!guiObject) {
-      SceneObject* o = device->scene().find("GameGUI");
-      if (!o) return nullptr;
-      guiObject = o;
-    }
-    return guiObject->get<GameGUIController>();
+    if (GameGUIController* cached = guiController.get()) return cached;
+    SceneObject* o = device->scene().find("GameGUI");
+    if (!o) return nullptr;
+    guiController = o->get<GameGUIController>();
+    return guiController.get();
   }
   double uniform(double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -306,7 +306,8 @@ class Room {
         gui->ludo->board().place(rules::pawnCode(0, 0), 5);
       }
       GameDiceController& dice = *gui->ludo->dice[0];
-      std::vector<LudoPawnController*> lit;
+      std::vector<LudoPawnController*>& lit = p.lit;
+      lit.clear();
       for (auto* pawn : gui->ludo->Pawns[0])
         if (pawn->button && pawn->button->canBePressed()) lit.push_back(pawn);
       const Phone::Want want = dice.button && dice.button->canBePressed() ? Phone::Want::Throw

@@ -89,8 +89,7 @@ void GameGUIController::receiveSeed(const EventContent& content, int sender) {
   auto hash = r->roomProperties().find(kSeedHashKey);
   revealedSeed = *text;
   diceVerified = seed && hash != r->roomProperties().end() && seedMatchesHash(*seed, hash->second);
-  for (std::size_t k = 0; diceVerified && k < dealtThrows_.size(); ++k)
-    diceVerified = seed->throwValue(k) == dealtThrows_[k];
+  diceVerified = diceVerified && seed->throwValues(dealtThrows_.size()) == dealtThrows_;
   if (diceVerified)
     spdlog::info("match: the revealed seed matches its hash and all {} throws",
                  dealtThrows_.size());

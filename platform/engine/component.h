@@ -12,6 +12,7 @@
 // Outside that order, onApplicationPause reaches every active, enabled component when the app goes
 // to the background (true) or returns (false), between frames.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,10 @@ class Component {
   // Engine bookkeeping; game code leaves these alone.
   struct EngineState {
     bool created = false, started = false, enabledNotified = false, destroyed = false;
+    // The per-frame walk: its place there (creation order), whether it is there now, and what
+    // its first update showed.
+    bool inUpdateWalk = false, overridesUpdate = false, keepsBaseUpdate = false;
+    uint64_t creationOrder = 0;
   };
   // The scene graph, at every hook it runs.
   EngineState& engineState() { return state_; }

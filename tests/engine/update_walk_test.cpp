@@ -1,5 +1,8 @@
-// Components that keep the base onUpdate leave the per-frame walk after their first update;
-// every other hook still reaches them, and components that do update are never dropped.
+// The per-frame walk holds only components that will update: those that keep the base onUpdate
+// leave after their first update, disabled ones (or hidden objects') leave until enabled again and
+// come back in creation order; every other hook still reaches them.
+#include <functional>
+
 #include "engine/scene_graph.h"
 #include "engine_fixture.h"
 
@@ -59,8 +62,9 @@ TEST_F(UpdateWalkTest, StartWaitsForTheFirstEnabledFrameEvenWhenOnlyStartIsOverr
   auto& q = o.add<Quiet>(log, "q");
   q.setEnabled(false);
   frame(2);
-  EXPECT_EQ(walked(), 1u);  // never updated yet: still waiting for its start
+  EXPECT_EQ(walked(), 0u);  // never updated yet, but not walked while disabled
   q.setEnabled(true);
+  EXPECT_EQ(walked(), 1u);
   EXPECT_EQ(log, (Log{"q:create", "q:enable", "q:disable", "q:enable"}));
   frame();
   EXPECT_EQ(log.back(), "q:start");
@@ -106,6 +110,101 @@ TEST_F(UpdateWalkTest, ComponentsAddedByAnUpdateAreWalkedFromTheNextFrame) {
   EXPECT_EQ(walked(), 3u);
   frame();
   EXPECT_EQ(log.back(), "late:start");
+  EXPECT_EQ(walked(), 1u);
+}
+
+// Writes its name into a shared list at every update; `onUpdateDo` runs first.
+class Named : public Component {
+ public:
+  Named(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void onUpdate(float) override {
+    if (onUpdateDo) onUpdateDo();
+    log_.push_back(name_);
+  }
+  std::function<void()> onUpdateDo;
+
+ private:
+  Log& log_;
+  std::string name_;
+};
+
+TEST_F(UpdateWalkTest, HiddenObjectsLeaveTheWalkAndComeBackInCreationOrder) {
+  std::vector<SceneObject*> dialogs;
+  for (int i = 0; i < 50; ++i) {  // hidden before their first update, like a lost-connection dialog
+    auto& d = make("dialog" + std::to_string(i));
+    d.add<Image>();
+    d.add<Text>();
+    d.setActive(false);
+    dialogs.push_back(&d);
+  }
+  auto& a = make("a").add<Named>(log, "a");
+  auto& b = make("b").add<Named>(log, "b");
+  auto& c = make("c").add<Named>(log, "c");
+  frame();
+  EXPECT_EQ(walked(), 3u);
+  a.object().setActive(false);
+  b.setEnabled(false);
+  frame();
+  EXPECT_EQ(walked(), 1u);
+  c.setEnabled(false);
+  b.setEnabled(true);
+  a.object().setActive(true);
+  c.setEnabled(true);
+  log.clear();
+  frame();
+  EXPECT_EQ(log, (Log{"a", "b", "c"}));
+  // A dialog shown gets its start and first update, then leaves for good.
+  dialogs[7]->setActive(true);
+  EXPECT_EQ(walked(), 5u);
+  frame();
+  EXPECT_EQ(walked(), 3u);
+  dialogs[7]->setActive(false);
+  dialogs[7]->setActive(true);
+  EXPECT_EQ(walked(), 3u);
+}
+
+// Changes made during the walk: one enabled again after the current place updates in this frame,
+// one before it in the next; one disabled ahead of the walk skips this frame, even when it is
+// enabled again before the walk reaches it only if its place is still ahead.
+TEST_F(UpdateWalkTest, ChangesDuringTheWalkFollowCreationOrder) {
+  auto& a = make("a").add<Named>(log, "a");
+  auto& b = make("b").add<Named>(log, "b");
+  auto& c = make("c").add<Named>(log, "c");
+  auto& d = make("d").add<Named>(log, "d");
+  auto& e = make("e").add<Named>(log, "e");
+  frame();
+  a.setEnabled(false);
+  e.setEnabled(false);
+  c.onUpdateDo = [&] {
+    a.setEnabled(true);   // behind: next frame
+    e.setEnabled(true);   // ahead: this frame
+    d.setEnabled(false);  // ahead, off and on again: still walked
+    d.setEnabled(true);
+    b.setEnabled(false);  // behind, already walked
+  };
+  log.clear();
+  frame();
+  EXPECT_EQ(log, (Log{"b", "c", "d", "e"}));
+  c.onUpdateDo = [&] { d.object().setActive(false); };
+  log.clear();
+  frame();
+  EXPECT_EQ(log, (Log{"a", "c", "e"}));
+  EXPECT_EQ(walked(), 3u);
+}
+
+TEST_F(UpdateWalkTest, DestroyedAndRemovedComponentsLeaveTheWalk) {
+  auto& a = make("a").add<Named>(log, "a");
+  auto& b = make("b");
+  b.add<Named>(log, "b");
+  auto& c = make("c").add<Named>(log, "c");
+  frame();
+  a.onUpdateDo = [&] {
+    b.destroy();
+    c.object().removeComponent(c);
+  };
+  log.clear();
+  frame();
+  EXPECT_EQ(log, (Log{"a"}));
   EXPECT_EQ(walked(), 1u);
 }
 
