@@ -104,6 +104,9 @@ void HttpSession::onRead(beast::error_code ec) {
 void HttpSession::handle(Request request) {
   const std::string path(request.target());
   const bool keepAlive = request.keep_alive() && !context_.stopping;
+  client_ = context_.proxies.clientAddress(slot_.address(), forwardedFor(request));
+  if (!admitOrigin(request, keepAlive)) return;
+  if (request.method() == http::verb::options) return replyPreflight(keepAlive);
   // With an admin address, health is answered there only, and nothing else is.
   const bool servesHealth = admin_ || context_.settings.adminBind.empty();
   if (admin_ && path != "/health")
@@ -119,6 +122,9 @@ void HttpSession::handle(Request request) {
   if (path == "/v1/room" || path == "/v1/chat")
     return replyError(426, "UpgradeRequired", "this endpoint speaks WebSocket", false);
   if (context_.devGraph && DevGraph::handles(path)) return serveDevGraph(request, keepAlive);
+  if (context_.webFiles && !path.starts_with("/v1/") &&
+      (request.method() == http::verb::get || request.method() == http::verb::head))
+    return serveStatic(request, keepAlive);
   if (!isBackendRoute(path)) return replyError(404, "RouteNotFound", "no such route", keepAlive);
   if (request.method() != http::verb::post)
     return replyError(405, "MethodNotAllowed", "use POST", keepAlive);
@@ -129,9 +135,9 @@ void HttpSession::handle(Request request) {
 
 void HttpSession::submitBackend(Request request, bool keepAlive) {
   const auto& s = context_.settings;
-  if (!context_.httpLimiter.admit(slot_.address(), std::chrono::steady_clock::now())) {
+  if (!context_.httpLimiter.admit(client_, std::chrono::steady_clock::now())) {
     ++context_.stats.httpRateLimited;
-    spdlog::debug("event=http_rate_limited peer={}", slot_.address());
+    spdlog::debug("event=http_rate_limited peer={}", client_);
     return reply(429,
                  errorBody("RateLimited", "over " + std::to_string(s.maxHttpPerSPerIp) +
                                               " backend requests per second from this address"),
@@ -147,7 +153,7 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
   auto admitted = admitGuarded(guarded, request.body());
   if (auto* wait = std::get_if<std::int64_t>(&admitted)) {
     ++context_.stats.loginsThrottled;
-    spdlog::debug("event=login_throttled peer={} retry_after_s={}", slot_.address(), *wait);
+    spdlog::debug("event=login_throttled peer={} retry_after_s={}", client_, *wait);
     const std::string what = guarded == GuardedRoute::EmailLogin ? "too many failed logins"
                              : guarded == GuardedRoute::RecoveryMail
                                  ? "too many recovery e-mails today (from this address, to this "
@@ -176,7 +182,7 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
 void HttpSession::serveDevGraph(const Request& request, bool keepAlive) {
   if (request.method() != http::verb::get)
     return replyError(405, "MethodNotAllowed", "use GET", keepAlive);
-  if (!context_.httpLimiter.admit(slot_.address(), std::chrono::steady_clock::now())) {
+  if (!context_.httpLimiter.admit(client_, std::chrono::steady_clock::now())) {
     ++context_.stats.httpRateLimited;
     return reply(429, errorBody("RateLimited", "too many requests from this address"), false, 1);
   }
@@ -190,7 +196,7 @@ void HttpSession::serveDevGraph(const Request& request, bool keepAlive) {
 std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGuarded(
     GuardedRoute route, const std::string& body) {
   const auto now = std::chrono::steady_clock::now();
-  const std::string& address = slot_.address();
+  const std::string& address = client_;
   std::variant<LoginGuard::Pass, std::int64_t> admitted;
   switch (route) {
     case GuardedRoute::None:
@@ -235,6 +241,17 @@ void HttpSession::upgrade(Request request) {
     return replyError(404, "RouteNotFound", "WebSocket endpoints are /v1/room and /v1/chat", false);
   if (context_.stopping)
     return replyError(503, "ServiceUnavailable", "server shutting down", false);
+  // Behind a trusted proxy the connection counts for its player from here on.
+  if (context_.proxies.trusts(slot_.address())) {
+    IpSlot counted;
+    if (!context_.limiter.tryAcquire(client_, counted)) {
+      ++context_.stats.rejectedPerIp;
+      spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", client_,
+                   context_.settings.maxConnPerIp);
+      return reply(429, errorBody("RateLimited", "too many connections from this address"), false);
+    }
+    slot_ = std::move(counted);
+  }
   upgraded_ = true;
   stream_.expires_never();
   auto session = std::make_shared<WsSession>(stream_.release_socket(), *endpoint, context_, thread_,
@@ -258,6 +275,15 @@ void HttpSession::reply(int status, std::string body, bool keepAlive, std::int64
   response_->keep_alive(keepAlive);
   response_->body() = std::move(body);
   response_->prepare_payload();
+  send(keepAlive);
+}
+
+void HttpSession::send(bool keepAlive) {
+  if (!corsOrigin_.empty()) {
+    response_->set(http::field::access_control_allow_origin, corsOrigin_);
+    response_->set(http::field::access_control_expose_headers, "Retry-After");
+    response_->set(http::field::vary, "Origin");
+  }
   stream_.expires_after(kReadTimeout);
   http::async_write(stream_, *response_,
                     [self = shared_from_this(), close = !keepAlive](

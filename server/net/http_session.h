@@ -1,8 +1,10 @@
 #pragma once
 // One HTTP connection: reads requests one at a time (keep-alive), answers GET /health
 // itself, hands backend routes to the backend thread and writes the reply when it comes
-// back, and turns a WebSocket upgrade on /v1/room or /v1/chat into a WsSession.
-// Every reply body is JSON; errors are {"error": "<code>", "message": "..."}.
+// back, and turns a WebSocket upgrade on /v1/room or /v1/chat into a WsSession. With a web
+// root it serves the browser client's files for the other GET targets.
+// Every reply body but a file's is JSON; errors are {"error": "<code>", "message": "..."}.
+// Pages of origins not allowed are refused; allowed other origins get CORS headers.
 // Before a backend request is queued: the per-address request rate, the throttle of failed
 // e-mail logins, and the size of the backend queue (requests and bytes).
 
@@ -52,9 +54,17 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   // Runs on the backend thread with the reply's status.
   void settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass, int status);
   void upgrade(Request request);
+  // http_session_web.cpp: the browser's side.
+  static std::string forwardedFor(const Request& request);  // every X-Forwarded-For, joined
+  // False when the request came from a page whose origin is not allowed (then answered 403).
+  bool admitOrigin(const Request& request, bool keepAlive);
+  void replyPreflight(bool keepAlive);
+  void serveStatic(const Request& request, bool keepAlive);
   void reply(int status, std::string body, bool keepAlive, std::int64_t retryAfterS = 0,
              std::string_view contentType = "application/json");
   void replyError(int status, const char* code, const std::string& message, bool keepAlive);
+  // Writes response_, with the CORS headers when the request came from an allowed other origin.
+  void send(bool keepAlive);
   void onWrite(boost::beast::error_code ec, bool close);
   void closeSocket();
 
@@ -62,6 +72,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession>, publ
   NetContext& context_;
   NetThread& thread_;
   IpSlot slot_;
+  std::string client_;      // the request's client address: the peer, or behind a proxy its player
+  std::string corsOrigin_;  // the request's Origin when it is an allowed other one
   const bool admin_;
   boost::beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;

@@ -73,8 +73,9 @@ void Listener::onAccept(boost::system::error_code ec, tcp::socket socket, NetThr
 }
 
 void Listener::admit(tcp::socket socket, const std::string& address, NetThread& thread) {
-  IpSlot slot;
-  if (!context_.limiter.tryAcquire(address, slot)) {
+  IpSlot slot(nullptr, address);
+  // A trusted proxy carries many players; each upgrade behind it is counted for its player.
+  if (!context_.proxies.trusts(address) && !context_.limiter.tryAcquire(address, slot)) {
     ++context_.stats.rejectedPerIp;
     spdlog::warn("event=conn_refused reason=per_ip_limit peer={} limit={}", address,
                  context_.settings.maxConnPerIp);

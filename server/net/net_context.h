@@ -22,6 +22,8 @@
 #include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
 #include "server/net/settings.h"
+#include "server/net/static_files.h"
+#include "server/net/web_access.h"
 
 namespace zx::server::net {
 
@@ -73,6 +75,8 @@ struct NetContext {
         recoveryMails(s.recoveryMailsPerIpPerDay, s.recoveryMailsPerEmailPerDay,
                       s.recoveryMailsPerDay),
         queueBudget(s.maxTotalQueuedBytes),
+        origins(s.allowedOrigins),
+        proxies(s.trustedProxies),
         roomEndpoint(rooms),
         chatEndpoint(chat),
         backend(worker) {}
@@ -84,13 +88,16 @@ struct NetContext {
   LoginGuard logins;
   RecoveryMailBudget recoveryMails;
   QueueBudget queueBudget;
+  const OriginPolicy origins;
+  const ProxyTrust proxies;
   NetStats stats;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;
   BackendWorker& backend;
   std::atomic<bool> stopping{false};
   std::function<std::string()> healthJson;
-  std::unique_ptr<DevGraph> devGraph;  // only with the development social provider
+  std::unique_ptr<DevGraph> devGraph;     // only with the development social provider
+  std::unique_ptr<StaticFiles> webFiles;  // only with a web root
 
   // Live sessions by a private number, for shutdown.
   std::uint64_t track(std::weak_ptr<Closable> session) {

@@ -321,6 +321,14 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   impl->context->healthJson = [raw = impl.get()] { return raw->healthJson(); };
   if (!s.devSocialSecret.empty())
     impl->context->devGraph = std::make_unique<DevGraph>(s.devSocialSecret, systemNow());
+  if (!s.webRoot.empty()) {
+    auto files = StaticFiles::load(s.webRoot);
+    if (auto* e = std::get_if<std::string>(&files)) return "web root: " + *e;
+    impl->context->webFiles =
+        std::make_unique<StaticFiles>(std::move(std::get<StaticFiles>(files)));
+    spdlog::info("event=web_root dir={} files={} bytes={}", s.webRoot,
+                 impl->context->webFiles->count(), impl->context->webFiles->bytes());
+  }
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
 

@@ -1,5 +1,7 @@
 #include "server/net/settings.h"
 
+#include "server/net/web_access.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -37,6 +39,23 @@ Setter text(std::string NetSettings::*field) {
     return std::nullopt;
   };
 }
+// A comma-separated list; `check` vets each entry (a message when it is bad).
+Setter list(std::vector<std::string> NetSettings::*field,
+            std::function<std::optional<std::string>(const std::string&)> check) {
+  return [field, check](NetSettings& s, const std::string& v) -> std::optional<std::string> {
+    std::vector<std::string> out;
+    std::stringstream in(v);
+    for (std::string item; std::getline(in, item, ',');) {
+      item.erase(0, item.find_first_not_of(" \t"));
+      item.erase(item.find_last_not_of(" \t") + 1);
+      if (item.empty()) continue;
+      if (auto err = check(item)) return err;
+      out.push_back(item);
+    }
+    s.*field = std::move(out);
+    return std::nullopt;
+  };
+}
 Setter boolean(bool NetSettings::*field) {
   return [field](NetSettings& s, const std::string& v) -> std::optional<std::string> {
     if (v == "1" || v == "true" || v == "yes" || v == "on")
@@ -47,6 +66,15 @@ Setter boolean(bool NetSettings::*field) {
       return "not a boolean: " + v;
     return std::nullopt;
   };
+}
+
+std::optional<std::string> checkOrigin(const std::string& origin) {
+  if (origin == "*" || isOrigin(origin)) return std::nullopt;
+  return "not an origin (scheme://host[:port]): " + origin;
+}
+std::optional<std::string> checkAddress(const std::string& address) {
+  if (canonicalAddress(address)) return std::nullopt;
+  return "not an IP address: " + address;
 }
 
 const std::vector<Option>& options() {
@@ -166,6 +194,16 @@ const std::vector<Option>& options() {
        number(&NetSettings::matchRecordDays)},
       {"referee", "follow and check every table's match: on or off (default on)",
        boolean(&NetSettings::referee)},
+      {"web-root", "folder of the browser client, served at / (default none)",
+       text(&NetSettings::webRoot)},
+      {"allowed-origins",
+       "comma-separated origins (scheme://host[:port]) whose pages may use the services besides "
+       "the server's own; * for any (default none)",
+       list(&NetSettings::allowedOrigins, checkOrigin)},
+      {"trusted-proxies",
+       "comma-separated addresses of proxies whose X-Forwarded-For gives the client address "
+       "(default none)",
+       list(&NetSettings::trustedProxies, checkAddress)},
       {"full-sync", "fsync every commit (default off)", boolean(&NetSettings::fullSync), true},
       {"fast-hashing", "smallest password-hash cost, for tests only (default off)",
        boolean(&NetSettings::fastHashing), true},

@@ -71,6 +71,10 @@ struct NetSettings {
   bool referee = true;                     // the server follows and checks every table's match
   bool fullSync = false;                   // fsync every commit (survives power loss, slower)
   bool fastHashing = false;                // smallest Argon2id cost: for tests only
+  // The browser client.
+  std::string webRoot;                      // folder served at / (empty: no static files)
+  std::vector<std::string> allowedOrigins;  // other origins whose pages may use the services
+  std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For names the client
 };
 
 // The settings, or a message for the user (help text when asked for, an error otherwise).
