@@ -171,6 +171,8 @@ class GameGUIController : public Component, public RoomListener {
   bool CheckIfOtherPlayerIsBot();
   void AddBotToListOfWinners();
   int PlayedGame();
+  void countMatchPlayed();
+  void interstitialOnce();
   void payOut(int place);
   void celebrate(int playerIndex);
 
@@ -204,6 +206,8 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<int> dealtThrows_;  // every throw the server dealt, in order
   CallHandle readyPoll_;
   bool listening_ = false;
+  bool matchCounted_ = false;       // "GamesPlayed" counted this match
+  bool interstitialShown_ = false;  // the match's one interstitial
 };
 
 }  // namespace zx
