@@ -2,6 +2,7 @@
 // turn, dropping late and repeated ones, and a player who leaves.
 #include <cctype>
 
+#include "game/config/static_strings.h"
 #include "game/match/match_hooks.h"
 #include "tests/match/match_fixture.h"
 
@@ -265,6 +266,38 @@ TEST(Events, ChatFromItsSenderShowsOnTheirSeat) {
   EXPECT_EQ(seat.ChatBubbleText->get<Text>()->text, "Hello");
   m.deliver(kChat, std::string("Spoof;ME"), "RIVAL");
   EXPECT_EQ(m.gui().playerObjects[0]->ChatBubbleText->get<Text>()->text, "");
+}
+
+// Every phrase of every pack reaches the other devices, ";D" of the "Emoticons" included.
+TEST(Events, EveryPackPhraseReachesTheSendersBubble) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  auto& seat = *m.gui().playerObjects[1];
+  std::vector<std::string> phrases(StaticStrings::chatMessages.begin(),
+                                   StaticStrings::chatMessages.end());
+  for (const auto& pack : StaticStrings::chatMessagesExtended)
+    phrases.insert(phrases.end(), pack.begin(), pack.end());
+  for (const std::string& phrase : phrases) {
+    m.deliver(kChat, rules::encode(rules::ChatText{phrase, "RIVAL"}), "RIVAL");
+    EXPECT_EQ(seat.ChatBubbleText->get<Text>()->text, phrase);
+  }
+}
+
+// Another player's bubble hides by itself, like the sender's own; a newer one starts its time
+// again.
+TEST(Events, AnotherPlayersBubbleHidesAfterItsFewSeconds) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  SceneObject* bubble = m.gui().playerObjects[1]->ChatBubble.get();
+  ASSERT_NE(bubble, nullptr);
+  m.deliver(kChat, std::string("Well played;RIVAL"), "RIVAL");
+  EXPECT_TRUE(bubble->activeSelf());
+  m.runtime.advance(2.0);
+  m.deliver(kChat, std::string("Hi;RIVAL"), "RIVAL");
+  m.runtime.advance(2.0);
+  EXPECT_TRUE(bubble->activeSelf()) << "the newer message keeps it up";
+  m.runtime.advance(1.5);
+  EXPECT_FALSE(bubble->activeSelf());
 }
 
 TEST(Events, FinishedGameOfTheMoverIsRecorded) {
