@@ -2,6 +2,7 @@
 // results window and leaving to the menu.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "game/config/animation_speed.h"
@@ -105,6 +106,22 @@ void GameGUIController::payOut(int place) {
     data.UpdateUserData({{MyPlayerData::TotalEarningsKey,
                           std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
   }
+}
+
+std::vector<std::string> GameGUIController::finalPlaces() {
+  std::vector<std::string> out;
+  auto placed = [&](const std::string& id) {
+    return std::find(out.begin(), out.end(), id) != out.end();
+  };
+  for (const auto& p : playersFinished)
+    if (p && !placed(p->id)) out.push_back(p->id);
+  for (bool stillIn : {true, false})
+    for (size_t i = 0; i < playerObjects.size(); ++i) {
+      const auto* av = avatarOf(static_cast<int>(i));
+      const bool in = av && av->Active && !av->finished;
+      if (in == stillIn && !placed(playerObjects[i]->id)) out.push_back(playerObjects[i]->id);
+    }
+  return out;
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {

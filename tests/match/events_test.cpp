@@ -313,6 +313,34 @@ TEST(Events, FinishedGameOfTheMoverIsRecorded) {
   EXPECT_EQ(gui.currentPlayerIndex, 2);
 }
 
+// The places a device shows and reports hold every player: the loser of a two-player table
+// lists itself after the winner, as the winner's device does.
+TEST(Events, TheFinalPlacesListEveryPlayerOnTheLosersDeviceToo) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);  // "ME" sorts before "RIVAL"
+  auto& gui = m.gui();
+  m.deliver(kFinished, std::string("RIVAL"), "RIVAL");
+  m.runtime.step();
+  ASSERT_TRUE(gui.matchOver());
+  EXPECT_EQ(gui.finalPlaces(), (std::vector<std::string>{"RIVAL", "ME"}));
+}
+
+TEST(Events, TheFinalPlacesPutThoseStillInBeforeThoseWhoLeft) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.deliver(kFinished, std::string("zed"), "zed");
+  m.runtime.step();
+  {
+    DeviceScope scope(m.device);
+    gui.setPlayerDisconnected(gui.GetPlayerPosition("RIVAL"));
+  }
+  const auto places = gui.finalPlaces();
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_EQ(places.front(), "zed");
+  EXPECT_EQ(places.back(), "RIVAL");
+}
+
 TEST(Events, PawnRemoveSendsTheOwnersPawnHome) {
   MatchDevice m(1, "ME");
   m.start({"RIVAL"}, 1, MyGameMode::Classic);
