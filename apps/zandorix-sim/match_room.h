@@ -53,8 +53,8 @@ struct MatchRoomResult {
   int turns = 0;          // turns played (longest phone)
   int events = 0;         // room events received by all phones
   int leavers = 0;
-  int drops = 0;    // connections dropped during the match
-  int rejoins = 0;  // phones whose match screen was rebuilt from the server's account
+  int drops = 0;           // connections dropped during the match
+  int rejoins = 0;         // phones whose match screen was rebuilt from the server's account
   int placesDisagree = 0;  // phones still in whose final places differ from the first one's
   double virtualSeconds = 0;
   double wallSeconds = 0;

@@ -227,7 +227,7 @@ class GameGUIController : public Component, public RoomListener {
   bool listening_ = false;
   std::vector<bool> away_;  // by player index
   bool rejoined_ = false;
-  size_t timeOutAskedAt_ = 0;  // the turn (turnHashes.size()) whose time-out was asked for
+  size_t timeOutAskedAt_ = 0;       // the turn (turnHashes.size()) whose time-out was asked for
   bool matchCounted_ = false;       // "GamesPlayed" counted this match
   bool interstitialShown_ = false;  // the match's one interstitial
 };
