@@ -1,8 +1,8 @@
 #pragma once
 // The realtime room service as the game sees it: a connection with custom authentication, the
 // lobby and its room list, matchmaking (random join on equal lobby-listed properties, create,
-// join by name), the current room (properties, members, host, open and visible flags) and
-// numbered events relayed reliably and in order to the other members.
+// both in one step, join by name), the current room (properties, members, host, open and visible
+// flags) and numbered events relayed reliably and in order to the other members.
 //
 // services/ implements it over WebSocket or over an in-memory network. Game code reaches it as
 // currentDevice().service<zx::RoomClient>().
@@ -155,6 +155,10 @@ class RoomListener {
   virtual void onEvent(uint8_t /*code*/, const EventContent& /*content*/, int /*senderActor*/) {}
   // The connection ended; the room, if any, is gone from the local view.
   virtual void onDisconnected(DisconnectCause /*cause*/) {}
+  // Right after onConnectedToMaster: the server holds this player's seat `actor` in the running
+  // match of room `room` for `secondsLeft` more seconds (the earlier connection went away);
+  // rejoinRoom takes it back.
+  virtual void onSeatHeld(const std::string& /*room*/, int /*actor*/, int /*secondsLeft*/) {}
 };
 
 class RoomClient {
@@ -172,6 +176,9 @@ class RoomClient {
   // onDisconnected follows. appId names the application the token was issued for.
   virtual void connect(const std::string& appId, const std::string& appVersion,
                        const AuthValues& auth) = 0;
+  // After a lost connection: connects again with the credentials of the last connect();
+  // onConnectedToMaster or onDisconnected follows.
+  virtual void reconnect() = 0;
   // User switch: leaves any room and closes the connection; onDisconnected(ClientRequest) follows.
   virtual void disconnect() = 0;
   // Readiness polls of the online manager: connected and able to match (not mid-connect).
@@ -193,13 +200,23 @@ class RoomClient {
   // Public table search: joins a random open, visible room with a free seat whose lobby-listed
   // properties equal every expected one; onJoinedRoom or onJoinRandomFailed follows.
   virtual void joinRandomRoom(const RoomProperties& expected) = 0;
-  // Public room after a failed random join (empty name: the server names it) and private room
-  // (an eight-digit code); onCreatedRoom + onJoinedRoom, or onCreateRoomFailed follows.
+  // Public table search: the random join above or, when no room matches, the creation of an
+  // open, visible room with `options` (named by the server), in one step on the server, so
+  // that players who search the same table together always meet. Every expected property
+  // must be among the options' properties and lobby-listed (the options' open and visible
+  // flags are not used). onJoinedRoom follows (after onCreatedRoom when it created the room),
+  // or onCreateRoomFailed.
+  virtual void joinOrCreateRoom(const RoomProperties& expected, const RoomOptions& options) = 0;
+  // Private room (an eight-digit code; an empty name lets the server name it);
+  // onCreatedRoom + onJoinedRoom, or onCreateRoomFailed follows.
   virtual void createRoom(const std::string& name, const RoomOptions& options) = 0;
   // Join by code and accepted invitations: onJoinedRoom or onJoinRoomFailed follows.
   virtual void joinRoom(const std::string& name) = 0;
   // Cancel, leaving a match, accepting an invitation while searching: onLeftRoom follows.
   virtual void leaveRoom() = 0;
+  // Back into a match after onSeatHeld: onJoinedRoom (then the match's restore event) or
+  // onJoinRoomFailed follows.
+  virtual void rejoinRoom(const std::string& name, int actor) = 0;
 
   // --- the current room (empty values when not in a room)
   // Matchmaking and match screen: whether a room is joined now.

@@ -37,6 +37,10 @@ RoomError toRoomError(rm::Errc code) {
 const std::string kEmpty;
 const RoomProperties kNoProperties;
 
+std::uint8_t wireMembers(int maxMembers) {
+  return static_cast<std::uint8_t>(std::clamp(maxMembers, 0, 255));
+}
+
 }  // namespace
 
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
@@ -51,6 +55,12 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
   if (!open(appId, appVersion, auth)) return;
   if (memberName_.empty()) memberName_ = auth.userId;
   if (paused_) watchBackground();
+}
+
+void NetworkRoomClient::reconnect() {
+  if (appId().empty()) return spdlog::warn("room: reconnect before any connect; ignored");
+  const AuthValues last = auth();
+  connect(appId(), appVersion(), last);
 }
 
 void NetworkRoomClient::opened() { send(hello<rm::Connect>()); }
@@ -111,12 +121,20 @@ void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
   send(rm::JoinRandom{expected});
 }
 
+void NetworkRoomClient::joinOrCreateRoom(const RoomProperties& expected,
+                                         const RoomOptions& options) {
+  if (!checkCanMatch("joinOrCreateRoom", &RoomListener::onCreateRoomFailed)) return;
+  pending_ = Pending::JoinOrCreate;
+  send(rm::JoinOrCreate{expected, wireMembers(options.maxMembers), options.properties,
+                        options.lobbyProperties});
+}
+
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
   if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
   pending_ = Pending::Create;
   rm::Create create;
   create.name = name;
-  create.maxMembers = static_cast<std::uint8_t>(std::clamp(options.maxMembers, 0, 255));
+  create.maxMembers = wireMembers(options.maxMembers);
   create.properties = options.properties;
   create.lobbyProperties = options.lobbyProperties;
   create.isOpen = options.isOpen;
@@ -128,6 +146,12 @@ void NetworkRoomClient::joinRoom(const std::string& name) {
   if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
   pending_ = Pending::Join;
   send(rm::Join{name});
+}
+
+void NetworkRoomClient::rejoinRoom(const std::string& name, int actor) {
+  if (!checkCanMatch("rejoinRoom", &RoomListener::onJoinRoomFailed)) return;
+  pending_ = Pending::Join;
+  send(rm::Rejoin{name, actor});
 }
 
 void NetworkRoomClient::leaveRoom() {
@@ -279,6 +303,8 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rm::Error>) {
           serverError(m);
+        } else if constexpr (std::is_same_v<T, rm::SeatHeld>) {
+          notify([&](RoomListener& l) { l.onSeatHeld(m.room, m.actor, m.secondsLeft); });
         }
       },
       message);

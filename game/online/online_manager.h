@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/config/enums.h"
+#include "game/config/static_strings.h"
 #include "game/online/invitation_message.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
@@ -50,6 +51,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool isInLobby = false;
   // Seconds a login may take from its start until the menu loads; then it fails.
   float loginTimeout = 20.0f;
+  // Seconds a match whose connection was lost keeps trying to get back in (as long as the
+  // server holds the seat); then the player is told the match was lost.
+  float rejoinTimeout = StaticStrings::roomDisconnectTimeoutInMatch;
 
   // Guest login with the device identifier (made and stored on first use).
   void Login(LoginDone onLoginUpdate = {});
@@ -123,7 +127,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   // "m": mode name, type name and the decimal stake, e.g. ClassicTwoPlayer500.
   static std::string matchmakingKey(MyGameMode mode, MyGameType type, int stake);
   // The table start (through the social controller's startRandomGame): joins a random room of
-  // the current table's key, or creates one with "m", "bt" and "fp".
+  // the current table's key or, when there is none, creates one with "m", "bt" and "fp", both
+  // in one request to the room service.
   void JoinRoomAndStartGame();
   // The table start for a private table: a room named by eight random digits.
   void CreatePrivateRoom();
@@ -159,7 +164,6 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool startPending() const { return mm_.start.pending(); }
 
   // Room listener: matchmaking's part.
-  void onJoinRandomFailed(RoomError error, const std::string& message) override;
   void onCreatedRoom() override;
   void onCreateRoomFailed(RoomError error, const std::string& message) override;
   void onJoinedRoom() override;
@@ -169,6 +173,11 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onMemberLeft(const RoomMember& member) override;
   void onHostChanged(const RoomMember& newHost) override;
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
+
+  // --- Back into a match (online_manager_rejoin.cpp) -----------------------------------------
+  void onSeatHeld(const std::string& room, int actor, int secondsLeft) override;
+  // Whether the device is on its way back into a match (reconnecting, or its seat asked for).
+  bool rejoining() const { return rejoin_.asked || rejoin_.reconnecting; }
 
   // Whether a login is under way (for the screens' buttons and tests).
   bool loginUnderWay() const { return attempt_.active; }
@@ -234,9 +243,27 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     double botsAt = -1;
     int privateAttempts = 0;
   };
+  // The way back into a match: after a lost connection the device connects again while the
+  // server holds its seat; a login that finds a held seat goes into the match, not the menu.
+  struct Rejoin {
+    bool reconnecting = false;  // the connection of a running match is being made again
+    bool asked = false;         // Rejoin sent, the answer awaited
+    bool tookOver = false;      // the match screen has the server's account of the match
+    double giveUpAt = 0;        // device time
+    int generation = 0;
+    CallHandle retry;
+  };
+  void comeBackToMatch();
+  void reconnectForMatch(int generation);
+  void rejoinFailed(const std::string& why);
+  bool takeMatchOver(const std::string& restoreText);
+  bool matchRunning();
+  Rejoin rejoin_;
   void resetMatchmaking();
   void waitUntilReady(int generation, std::function<void()> then);
-  void createPublicRoom(int generation);
+  RoomOptions publicRoomOptions(const std::string& key);
+  // A public search the service refused: tried again a second later, a few times.
+  void searchFailed(const std::string& message);
   void seatMember(const RoomMember& member);
   void loadOpponent(int index, const std::string& id, const UserData& data);
   void opponentReady(int index, const std::string& id, PictureRef picture);

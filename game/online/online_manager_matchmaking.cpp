@@ -13,6 +13,7 @@
 #include "game/session/device_backend.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
+#include "rules/match_commands.h"
 #include "rules/bot_script.h"
 
 namespace zx::online {
@@ -76,15 +77,14 @@ void OnlineManager::JoinRoomAndStartGame() {
   gm.resetAllData();
   const std::string key = matchmakingKey(gm.mode, gm.type, gm.payoutCoins);
   spdlog::info("{}: looking for a table {}", device().name(), key);
-  waitUntilReady(mm_.generation, [this, key] {
-    if (auto* r = rooms()) r->joinRandomRoom({{kKey, key}});
+  // The random join and the room of one's own are one request: two separate ones let players
+  // who search together each miss the other's room and each play bots.
+  waitUntilReady(mm_.generation, [this, key, options = publicRoomOptions(key)] {
+    if (auto* r = rooms()) r->joinOrCreateRoom({{kKey, key}}, options);
   });
 }
 
-void OnlineManager::onJoinRandomFailed(RoomError error, const std::string& message) {
-  if (!mm_.active) return;
-  if (error == RoomError::NoMatchFound) return createPublicRoom(mm_.generation);
-  spdlog::warn("{}: random join failed: {} {}", device().name(), toString(error), message);
+void OnlineManager::searchFailed(const std::string& message) {
   if (++mm_.privateAttempts > kSearchAttempts) {
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
@@ -95,18 +95,16 @@ void OnlineManager::onJoinRandomFailed(RoomError error, const std::string& messa
   });
 }
 
-void OnlineManager::createPublicRoom(int generation) {
+RoomOptions OnlineManager::publicRoomOptions(const std::string& key) {
   auto& gm = GameManager::Instance();
   RoomOptions options;
   options.maxMembers = gm.requiredPlayers;
   options.lobbyProperties = {kKey, kUnused};
   options.properties = {
-      {kKey, matchmakingKey(gm.mode, gm.type, gm.payoutCoins)},
+      {kKey, key},
       {kBotScript, generateBotMoves()},
       {kFirstSeat, std::to_string(device().random().range(0, gm.requiredPlayers))}};
-  waitUntilReady(generation, [this, options] {
-    if (auto* r = rooms()) r->createRoom("", options);
-  });
+  return options;
 }
 
 std::string OnlineManager::generateBotMoves() {
@@ -174,17 +172,18 @@ void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& messa
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
   }
-  onJoinRandomFailed(error, message);
+  searchFailed(message);
 }
 
 void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message) {
+  if (rejoin_.asked) return rejoinFailed(message);
   if (!mm_.active) return;
   spdlog::info("{}: joining the room failed: {} {}", device().name(), toString(error), message);
   if (isPrivate()) {
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
   }
-  onJoinRandomFailed(error, message);
+  searchFailed(message);
 }
 
 // --- In the room -----------------------------------------------------------------------------
@@ -236,6 +235,7 @@ void OnlineManager::onJoinedRoom() {
   isInLobby = false;
   readyActors_.clear();
   RoomClient* r = rooms();
+  if (rejoin_.asked) return;  // back in a match: its account comes next
   if (!mm_.active) {
     // A join answered after the search was cancelled.
     if (!GameManager::Instance().gameSceneStarted) {
@@ -380,6 +380,7 @@ void OnlineManager::onMemberEntered(const RoomMember& member) {
 
 void OnlineManager::onMemberLeft(const RoomMember& member) {
   auto& gm = GameManager::Instance();
+  if (!gm.matchRestore.empty()) return gm.eventsSinceRestore.push_back({0, {}, 0, true, member});
   if (!mm_.active || gm.gameSceneStarted) return;
   gm.opponentDisconnected = true;
   gm.invitationID.clear();
@@ -538,9 +539,21 @@ bool OnlineManager::fromHost(int senderActor) {
   return false;
 }
 
-void OnlineManager::onEvent(uint8_t code, const EventContent&, int senderActor) {
+void OnlineManager::onEvent(uint8_t code, const EventContent& content, int senderActor) {
   auto& gm = GameManager::Instance();
+  // The match screen that takes the server's account over is not up yet: it hears these then.
+  if (!gm.matchRestore.empty())
+    return gm.eventsSinceRestore.push_back({code, content, senderActor, false, {}});
   switch (code) {
+    case rules::code(rules::EventCode::MatchRestored):
+      if (!rejoin_.asked || senderActor != 0 || !std::holds_alternative<std::string>(content))
+        return;
+      rejoin_.asked = false;
+      if (!takeMatchOver(std::get<std::string>(content)))
+        return rejoinFailed("the server's account of the match did not fit");
+      // A login waits for it to open the match instead of the menu.
+      rejoin_.tookOver = attempt_.active;
+      return;
     case toInt(EnumRoom::ReadyToPlay):
       // Once per member: a repeated report cannot start the match before everyone is ready.
       if (std::find(readyActors_.begin(), readyActors_.end(), senderActor) != readyActors_.end())
