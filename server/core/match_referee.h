@@ -36,6 +36,8 @@ struct RefereeRoom {
 
 class MatchReferee {
  public:
+  // DiceRoll, PawnMove, PawnRemove, NextPlayerTurn and FinishedGame: what the referee judges.
+  static bool isTurnCommand(std::uint8_t code);
   // Whether the room's properties name an offered table, so that a match there is refereed.
   static bool namesTable(const std::map<std::string, std::string>& properties, int maxMembers);
   // The match of `room` as its devices start it now; null when the room names no table. With
@@ -70,7 +72,8 @@ class MatchReferee {
   std::variant<std::vector<rules::TurnCommand>, std::string> passTurnOf(int player, int turn);
   int indexOfPlayer(const std::string& player) const { return indexOf(player); }
 
-  // The match is over: at most one player is left to play, or only bots play on.
+  // The match is over: at most one player is left to play, or only bots play on. The referee
+  // still judges what the players who finished last announce, until no turn is left.
   bool over() const { return over_; }
   // Who plays at which stake and, once over, the places.
   const MatchSettlement& settlement() const { return settlement_; }
@@ -83,7 +86,13 @@ class MatchReferee {
   // Plays what needs no device: bots' turns, departures whose turn has come.
   void playOn();
   void finishIfOver();
-  void noteTurn() { record_.turnHashes.push_back(state_.hash()); }
+  std::optional<std::string> admitAfterTheEnd(const std::string& sender, std::uint8_t code,
+                                              const rules::Content& content, int from);
+  // Over, and no player has a turn left: only a finisher's own announcement still passes.
+  bool ended() const { return over_ && state_.activeCount() <= 1; }
+  void noteTurn() {
+    if (!over_) record_.turnHashes.push_back(state_.hash());
+  }
   void noteEvent(const std::string& from, std::uint8_t code, const rules::Content& content,
                  bool dealt = false, bool left = false);
   int indexOf(const std::string& player) const;

@@ -581,31 +581,45 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // ---- the referee: the one place the relay consults it ----
+  // The host's start of a table's match; a device's ReadyToPlay follows it and starts nothing.
   static bool startsMatch(std::uint8_t code) {
     using rules::EventCode;
     switch (static_cast<EventCode>(code)) {
       case EventCode::BeginPrivateGame:
       case EventCode::StartWithBots:
       case EventCode::StartGame:
-      case EventCode::ReadyToPlay:
         return true;
       default:
         return false;
     }
   }
 
-  // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
-  // event of a match's start.
+  // Why the event must not be relayed, or nullopt. At a table (a room with the server's dice)
+  // only the host starts the match, and its turn commands count only inside it: the host's
+  // first start event starts the referee, which judges them from then on.
   std::optional<std::string> refereeRefuses(Room& r, const Member& sender,
                                             const rm::RaiseEvent& m) {
-    if (!r.referee && (r.matchStarted || !cfg.refereeMatches || !startsMatch(m.code)))
-      return std::nullopt;
+    if (!r.seed) return std::nullopt;
+    if (startsMatch(m.code) && sender.actor != r.host)
+      return refuseAtTable(r, sender, m, "only the host starts the match");
+    if (!r.matchStarted && startsMatch(m.code)) startReferee(r);
+    if (!r.referee) {
+      if (!MatchReferee::isTurnCommand(m.code)) return std::nullopt;
+      return refuseAtTable(
+          r, sender, m, r.matchStarted ? "the match could not start" : "the match has not started");
+    }
     const auto began = std::chrono::steady_clock::now();
-    if (!r.matchStarted) startReferee(r);
-    std::optional<std::string> why;
-    if (r.referee) why = r.referee->admit(sender.name, m.code, m.content);
+    std::optional<std::string> why = r.referee->admit(sender.name, m.code, m.content);
     if (why) Counters::add(counters.movesRefused);
     countRefereeTime(began);
+    return why;
+  }
+
+  std::optional<std::string> refuseAtTable(const Room& r, const Member& sender,
+                                           const rm::RaiseEvent& m, std::string why) {
+    Counters::add(counters.movesRefused);
+    spdlog::warn("event=move_refused room={} sender={} code={} reason=\"{}\"", r.name, sender.name,
+                 m.code, why);
     return why;
   }
 
