@@ -248,6 +248,7 @@ void GameGUIController::seatPlayers() {
     if (auto* av = ActivePlayers[s]) {
       if (av->Name) av->Name->text = p.name;
       if (av->Avatar && p.avatar) av->Avatar->picture = p.avatar;
+      if (av->BotMark) av->BotMark->setActive(p.isBot);
     }
     if (i != myIndex && PlayersAvatarsButton[s]) {
       const std::string id = p.id;
