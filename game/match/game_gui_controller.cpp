@@ -187,7 +187,7 @@ void GameGUIController::buildSeats() {
     playerObjects.push_back(std::make_shared<PlayerObject>(names[at], PlayersIDs[i], avatars[at]));
   }
   if (auto* vars = StaticGameVariablesController::find())
-    giveBotsFreeAvatars(playerObjects, vars->avatars);
+    giveBotsFreeAvatars(playerObjects, botAvatarPool(vars->avatars));
   const size_t n = playerObjects.size();
   for (size_t pass = 0; pass < n; ++pass)
     for (size_t j = 0; j + 1 < n; ++j)

@@ -40,7 +40,7 @@ void prepareOfflineMatch(int bots) {
     // The same one draw as ever, so the bots' names and scripts stay what a seed gives; it picks
     // among the pictures nobody at the table has yet.
     const int draw = random.range(0, static_cast<int>(pictures.size()) - 1);
-    const auto free = freeAvatars(pictures, taken);
+    const auto free = freeAvatars(botAvatarPool(pictures), taken);
     gm.opponentsAvatars[slot] =
         free.empty() ? pictures[draw] : free[static_cast<size_t>(draw) % free.size()];
     taken.push_back(gm.opponentsAvatars[slot]);

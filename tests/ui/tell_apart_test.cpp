@@ -6,6 +6,8 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/art_sets.h"
+#include "game/session/game_manager.h"
 #include "game/session/player_object.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -52,6 +54,25 @@ TEST_P(TellApart, LeavingIsTheWarningChoiceAndStayingTheSafeOne) {
   auto pictureOf = [&](const char* name) { return ui.find(name)->get<Image>()->picture.get(); };
   EXPECT_EQ(pictureOf("LeaveYes"), art::picture("button_no").get());
   EXPECT_EQ(pictureOf("LeaveNo"), art::picture("button_yes").get());
+}
+
+// The board opened straight from the command line plays the menu's smallest table, and its bots
+// never show the last built-in picture.
+TEST_P(TellApart, TheBoardOpenedDirectlyPlaysTheSmallestStakeWithBotPictures) {
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    UiDevice board(seed, GetParam().first, GetParam().second);
+    board.open("GameScene", 3);
+    DeviceScope scope(board.device());
+    auto& gui = *board.find("GameGUI")->get<GameGUIController>();
+    EXPECT_EQ(GameManager::Instance().payoutCoins, 500);
+    EXPECT_EQ(gui.firstPlacePrize, 1500) << "four players at 500";
+    const PictureRef last = art::picture(art::avatarName(art::kAvatarCount - 1));
+    for (const auto& p : gui.playerObjects) {
+      if (p->isBot) {
+        EXPECT_NE(p->avatar.get(), last.get()) << "seed " << seed;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TellApart,
