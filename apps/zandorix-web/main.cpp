@@ -104,11 +104,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zandorix_stats() {
   const auto& s = p.app->stats();
   std::snprintf(text, sizeof text,
                 "{\"frames_drawn\":%llu,\"frames_skipped\":%llu,\"last_draw_ms\":%.3f,"
-                "\"mean_draw_ms\":%.3f,\"worst_draw_ms\":%.3f,\"automation_done\":%s}",
+                "\"mean_draw_ms\":%.3f,\"worst_draw_ms\":%.3f,\"automation_done\":%s,"
+                "\"held\":%s}",
                 static_cast<unsigned long long>(s.drawn),
                 static_cast<unsigned long long>(s.skipped), s.lastDrawMs,
                 s.drawn ? s.totalDrawMs / s.drawn : 0.0, s.worstDrawMs,
-                p.automationDone ? "true" : "false");
+                p.automationDone ? "true" : "false", p.app->held() ? "true" : "false");
   return text;
 }
 
@@ -146,8 +147,13 @@ int main(int argc, char** argv) {
   if (auto choice =
           options->table.empty() ? std::nullopt : zx::app::parseTableChoice(options->table))
     p.table.emplace(device, *choice);
-  // The local seats play themselves when the page was asked to play: a table, or a time to play.
-  if (p.table || options->after > 0) p.pilot.emplace(device);
+  // With a screenshot asked for, the game stops after `after` seconds (the still screen is the
+  // test's to take); otherwise the local seats play themselves when the page was asked to play.
+  // The headless client's two frames of loading and starting, then `after`.
+  if (!options->screenshot.empty())
+    p.app->holdAfter(2.0 / 30 + options->after);
+  else if (p.table || options->after > 0)
+    p.pilot.emplace(device);
   if (options->after > 0 && !p.table) p.app->setPace(std::max(1.0, options->speed));
   p.app->setFrameHook(automate);
   p.app->start();

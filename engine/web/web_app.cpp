@@ -30,7 +30,7 @@ struct WebApp::Impl {
   WebInput input{device};
   FrameHook hook;
   FrameStats stats;
-  double pace = 1, last = 0, lastPersist = 0, owed = 0;
+  double pace = 1, last = 0, lastPersist = 0, owed = 0, played = 0, holdAt = -1;
   uint64_t lastFingerprint = 0;
   bool mustDraw = true;
 
@@ -48,7 +48,11 @@ struct WebApp::Impl {
     }
   }
 
+  bool held() const { return holdAt >= 0 && played >= holdAt - 1e-6; }
+
   void step(float dt) {
+    if (held()) return;
+    played += dt;
     guarded("frame", [&] { device.runFrame(dt); });
     if (!hook) return;
     list.build(device.scene());
@@ -65,7 +69,7 @@ struct WebApp::Impl {
       if (input.poll(list, mapping, device.scene(),
                      [this](bool hidden) { device.setApplicationPaused(hidden); }))
         mustDraw = true;
-      if (pace == 1) {
+      if (pace == 1 && holdAt < 0) {
         step(real);
       } else {
         owed += real * pace;
@@ -106,6 +110,8 @@ WebApp::WebApp(EngineDevice& device) : impl_(std::make_unique<Impl>(device)) {}
 WebApp::~WebApp() { emscripten_cancel_main_loop(); }
 void WebApp::setFrameHook(FrameHook hook) { impl_->hook = std::move(hook); }
 void WebApp::setPace(double pace) { impl_->pace = pace > 0 ? pace : 1; }
+void WebApp::holdAfter(double seconds) { impl_->holdAt = seconds; }
+bool WebApp::held() const { return impl_->held(); }
 const FrameStats& WebApp::stats() const { return impl_->stats; }
 
 void WebApp::start() {

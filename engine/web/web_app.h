@@ -30,6 +30,10 @@ class WebApp {
   void setFrameHook(FrameHook hook);
   // Game seconds per real second; above 1 the game steps in frames of 1/30 s, as headless.
   void setPace(double pace);
+  // Stops the game (not the drawing) once this many game seconds have passed, stepping it in
+  // frames of 1/30 s until then: a still screen for a screenshot, as the headless client takes it.
+  void holdAfter(double seconds);
+  bool held() const;
   // Starts the loop and returns; the page keeps it running.
   void start();
   const FrameStats& stats() const;

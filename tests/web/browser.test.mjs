@@ -52,10 +52,11 @@ after(async () => {
 });
 
 // A page of its own browser context: its own storage, so its own device.
-async function openPage(query) {
+// The viewport of a small phone, or `size` (CSS pixels, at two device pixels each).
+async function openPage(query, size = {width: 360, height: 640}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({width: 360, height: 640, deviceScaleFactor: 2});
+  await page.setViewport({...size, deviceScaleFactor: 2});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
@@ -120,9 +121,12 @@ test('the match screen looks like the window\'s', async () => {
   const windowShot = path.join(temp, 'window.png');
   execFileSync(env('ZX_CLIENT_BINARY'), ['--headless', '--screen', 'GameScene', '--bots', '3',
                                          '--seed', '7', '--screenshot', windowShot]);
-  const page = await openPage('?screen=GameScene&bots=3&seed=7');
+  // Held after the same game time as the window's screenshot, so both show one moment.
+  const page = await openPage('?screen=GameScene&bots=3&seed=7&screenshot=match.png',
+                              {width: 540, height: 960});
   await reportWhen(page, (r) => r.screen === 'GameScene', 30000, 'the match screen');
-  await page.waitForFunction(() => window.zandorix.stats()?.frames_drawn >= 3);
+  await page.waitForFunction(() => window.zandorix.stats()?.held);
+  await new Promise((r) => setTimeout(r, 200));  // the held frame drawn
   const browserShot = await page.screenshot({encoding: 'base64'});
   const windowData = fs.readFileSync(windowShot).toString('base64');
   const difference = await page.evaluate(async (a, b) => {
@@ -146,6 +150,6 @@ test('the match screen looks like the window\'s', async () => {
   }, browserShot, windowData);
   console.log(`match screen against the window: mean ${difference.mean.toFixed(2)}, ` +
               `worst ${difference.worst} of 255 per channel on a 54 x 96 grid`);
-  assert.ok(difference.mean < 6, `mean difference ${difference.mean}`);
+  assert.ok(difference.mean < 1, `mean difference ${difference.mean}`);
   await page.browserContext().close();
 });
