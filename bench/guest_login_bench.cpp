@@ -1,11 +1,12 @@
 // BM_GuestLogin: guest logins per second as the game does them, each four HTTP requests on a
 // kept-alive connection: custom-id login (a new account every time), display name, a user-data
-// update and a realtime token. Measured against a zandorix-server on one core:
+// update (the profile a new guest writes; its balance is the server's) and a realtime token.
+// Measured against a zandorix-server on one core, three seconds at least:
 //
 //   taskset -c 2 zandorix-server --port 7400 --data /tmp/zx-bench --io-threads 1
 //       --max-http-per-s-per-ip 0 &
 //   ZANDORIX_BENCH_SERVER=127.0.0.1:7400 taskset -c 3-7 zandorix-bench
-//       --benchmark_filter=GuestLogin
+//       --benchmark_filter=GuestLogin --benchmark_min_time=3
 //
 // Without ZANDORIX_BENCH_SERVER a server is started in this process (unpinned; for a quick look).
 
@@ -41,6 +42,12 @@ struct Target {
   std::unique_ptr<zx::server::net::Server> server;
   std::thread thread;
   std::filesystem::path dir;
+
+  // The detached thread runs the server until the process ends: destroying it at exit would
+  // wait for threads nobody told to stop.
+  ~Target() { static_cast<void>(server.release()); }
+  Target() = default;
+  Target(Target&&) = default;
 
   static Target& get() {
     static Target target = make();
@@ -118,8 +125,9 @@ void BM_GuestLogin(benchmark::State& state) {
       {"data",
        {{"LoggedType", "Guest"},
         {"PlayerName", "Guest12345678"},
-        {"Coins", "5000"},
-        {"Avatar", "0"}}}}.dump();
+        {"Avatar", "0"},
+        {"TotalEarnings", "0"},
+        {"GamesPlayed", "0"}}}}.dump();
   int status = 0;
   for (auto _ : state) {
     const std::string id = "bench-" + run + "-" + std::to_string(nextGuest++);
@@ -140,6 +148,6 @@ void BM_GuestLogin(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GuestLogin)->Threads(8)->UseRealTime()->MinTime(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuestLogin)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

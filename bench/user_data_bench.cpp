@@ -1,5 +1,6 @@
 // BM_UserDataUpdate: acknowledged user-data updates per second through the backend (ticket
-// check, limits, one SQLite transaction committed in WAL mode) on a real database file.
+// check, limits, one SQLite transaction committed in WAL mode) on a real database file. It
+// writes what a phone writes at a match's end; the balance is the server's own and refused.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -36,11 +37,15 @@ void BM_UserDataUpdate(benchmark::State& state) {
     const std::string ticket = std::get<bk::LoginResponse>(login).sessionTicket;
 
     std::int64_t n = 0;
-    bk::UpdateUserDataRequest update{{{"Coins", ""}, {"GamesPlayed", ""}}, true};
+    bk::UpdateUserDataRequest update{{{"TotalEarnings", ""}, {"GamesPlayed", ""}}, true};
     for (auto _ : state) {
-      update.data["Coins"] = std::to_string(n);
+      update.data["TotalEarnings"] = std::to_string(n * 100);
       update.data["GamesPlayed"] = std::to_string(n++ / 3);
       auto out = backend.handle(ticket, update);
+      if (auto* e = std::get_if<bk::Error>(&out)) {
+        state.SkipWithError(("update refused: " + e->message).c_str());
+        break;
+      }
       if (!std::holds_alternative<bk::Empty>(out)) {
         state.SkipWithError("update refused");
         break;

@@ -14,6 +14,7 @@
 #include "server/core/connect_check.h"
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
+#include "server/core/failure_allowance.h"
 #include "server/core/match_referee.h"
 
 namespace zx::server {
@@ -61,6 +62,7 @@ struct Room final : EventLane, std::enable_shared_from_this<Room> {
   void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) override {
     gate.receiveBytes(sender, frames);
   }
+  std::size_t seats() const override { return maxMembers; }
 
   RoomLane lane;
   CoreGate<RoomLane> gate;
@@ -95,6 +97,7 @@ struct Conn {
   Room* room = nullptr;
   std::int32_t actor = 0;  // in `room`
   std::string peer;        // client address; empty for in-process transports
+  FailureAllowance failedJoins;
 };
 
 // A lobby member's view of the room list. A member is in step when it has everything sent so
@@ -158,6 +161,8 @@ struct RoomService::State final : RoomRelayer {
   std::unordered_map<ConnectionId, LobbyMember> lobby;
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   std::unordered_map<std::string, AddressShare> shares;
+  std::unordered_map<std::string, FailureAllowance> failedJoinsByAddress;
+  std::uint64_t failedJoinsSinceSweep = 0;
   Counters counters;
   MatchObserver matchObserver;
 
@@ -605,20 +610,7 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::CreateFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
-    if (m.name.size() > cfg.maxRoomNameBytes)
-      return fail(Errc::InvalidRequest, "room name too long");
-    if (!protocol::isCleanName(m.name))
-      return fail(Errc::InvalidRequest, "room name must be UTF-8 without control characters");
-    if (m.maxMembers > cfg.maxRoomMembers) return fail(Errc::InvalidRequest, "too many members");
-    if (auto why = checkProperties(m.properties)) return fail(Errc::InvalidRequest, *why);
-    if (m.lobbyProperties.size() > cfg.maxPropertyCount)
-      return fail(Errc::InvalidRequest, "too many listed properties");
-    for (const auto& key : m.lobbyProperties)
-      if (!protocol::isCleanName(key))
-        return fail(Errc::InvalidRequest,
-                    "listed property names must be UTF-8 without control characters");
-    if (auto why = checkListed(m.properties, m.lobbyProperties))
-      return fail(Errc::InvalidRequest, *why);
+    if (auto why = refuseNewRoom(m)) return fail(Errc::InvalidRequest, *why);
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
     const std::string name = m.name.empty() ? uniqueName() : m.name;
@@ -643,16 +635,83 @@ struct RoomService::State final : RoomRelayer {
     enter(id, c, r);
   }
 
+  // Why a room could not be made as asked, or nullopt.
+  std::optional<std::string> refuseNewRoom(const rm::Create& m) const {
+    if (m.name.size() > cfg.maxRoomNameBytes) return "room name too long";
+    if (!protocol::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
+    if (m.maxMembers > cfg.maxRoomMembers) return "too many members";
+    if (auto why = checkProperties(m.properties)) return why;
+    if (m.lobbyProperties.size() > cfg.maxPropertyCount) return "too many listed properties";
+    for (const auto& key : m.lobbyProperties)
+      if (!protocol::isCleanName(key))
+        return "listed property names must be UTF-8 without control characters";
+    return checkListed(m.properties, m.lobbyProperties);
+  }
+
+  // One step on the service's gate: no other search can come between the look and the
+  // creation, so searchers of one table always end up together. The request is judged whole
+  // first, so its answer never depends on whether a room was there to join.
+  void on(ConnectionId id, Conn& c, const rm::JoinOrCreate& m) {
+    if (c.room) return sendTo(c, rm::CreateFailed{Errc::AlreadyInRoom, "already in a room"});
+    const rm::Create create{"", m.maxMembers, m.properties, m.lobbyProperties, true, true};
+    auto why = checkFindable(m);
+    if (!why) why = refuseNewRoom(create);
+    if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    for (auto& [seq, room] : joinable)
+      if (matches(*room, m.expected)) return enter(id, c, *room);
+    on(id, c, create);
+  }
+
+  // The room a join-or-create makes must be one the same request would find.
+  static std::optional<std::string> checkFindable(const rm::JoinOrCreate& m) {
+    if (m.expected.empty()) return "join-or-create needs at least one expected property";
+    for (const auto& [k, v] : m.expected) {
+      auto p = m.properties.find(k);
+      if (p == m.properties.end() || p->second != v)
+        return "every expected property must be among the room's properties, with its value";
+      if (std::find(m.lobbyProperties.begin(), m.lobbyProperties.end(), k) ==
+          m.lobbyProperties.end())
+        return "every expected property must be lobby-listed";
+    }
+    return std::nullopt;
+  }
+
   void on(ConnectionId id, Conn& c, const rm::Join& m) {
     auto fail = [&](Errc code, std::string why) {
       sendTo(c, rm::JoinFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
+    // Private rooms are found by their code alone: guessing codes must not pay. Over the
+    // allowance nothing is looked up, so a hit cannot be told from a miss.
+    if (const std::int64_t wait = failedJoinWait(c); wait > 0)
+      return fail(Errc::RateLimited,
+                  "too many failed joins: retry in " + std::to_string(wait) + " s");
+    auto failCounted = [&](Errc code, std::string why) {
+      countFailedJoin(c);
+      fail(code, std::move(why));
+    };
     auto it = rooms.find(m.name);
-    if (it == rooms.end()) return fail(Errc::RoomMissing, "no room of that name");
-    if (!it->second->open) return fail(Errc::RoomClosed, "the room is closed");
-    if (it->second->full()) return fail(Errc::RoomFull, "the room is full");
+    if (it == rooms.end()) return failCounted(Errc::RoomMissing, "no room of that name");
+    if (!it->second->open) return failCounted(Errc::RoomClosed, "the room is closed");
+    if (it->second->full()) return failCounted(Errc::RoomFull, "the room is full");
     enter(id, c, *it->second);
+  }
+
+  std::int64_t failedJoinWait(const Conn& c) const {
+    std::int64_t wait = c.failedJoins.waitFor(now());
+    if (auto a = failedJoinsByAddress.find(c.peer); a != failedJoinsByAddress.end())
+      wait = std::max(wait, a->second.waitFor(now()));
+    return wait;
+  }
+
+  void countFailedJoin(Conn& c) {
+    c.failedJoins.spend(now());
+    if (c.peer.empty()) return;  // in-process transports have no address
+    failedJoinsByAddress.try_emplace(c.peer, cfg.failedJoinsPerMinutePerAddress)
+        .first->second.spend(now());
+    constexpr std::uint64_t kSweepEvery = 4096;
+    if (++failedJoinsSinceSweep % kSweepEvery == 0)
+      std::erase_if(failedJoinsByAddress, [&](const auto& a) { return a.second.untouched(now()); });
   }
 
   void on(ConnectionId id, Conn& c, const rm::Leave&) {
@@ -778,6 +837,7 @@ ConnectionId RoomService::open(Outbox& out, std::string peer) {
   Conn c;
   c.out = &out;
   c.peer = std::move(peer);
+  c.failedJoins = FailureAllowance(s_->cfg.failedJoinsPerMinute);
   s_->conns.emplace(id, std::move(c));
   return id;
 }

@@ -17,10 +17,11 @@
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
-#include "server/net/daily_cap.h"
+#include "server/net/recovery_mail_budget.h"
 #include "server/net/login_guard.h"
 #include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
+#include "server/net/room_spread.h"
 #include "server/net/settings.h"
 #include "server/net/static_files.h"
 #include "server/net/web_access.h"
@@ -64,6 +65,7 @@ struct NetThread {
   // home is chosen by).
   std::atomic<std::size_t> sessions{0};
   std::atomic<std::size_t> homed{0};
+  std::atomic<std::size_t> rooms{0};  // rooms with members whose home this is
 };
 
 struct NetContext {
@@ -72,7 +74,8 @@ struct NetContext {
         limiter(s.maxConnPerIp),
         httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
         logins(s.loginFailuresPerAccount, s.loginFailuresPerIp),
-        recoveryMails(s.recoveryMailsPerIpPerDay),
+        recoveryMails(s.recoveryMailsPerIpPerDay, s.recoveryMailsPerEmailPerDay,
+                      s.recoveryMailsPerDay),
         queueBudget(s.maxTotalQueuedBytes),
         origins(s.allowedOrigins),
         proxies(s.trustedProxies),
@@ -85,11 +88,12 @@ struct NetContext {
   ConnectionLimiter limiter;  // locks itself, as do the three below
   AddressRateLimiter httpLimiter;
   LoginGuard logins;
-  DailyCap recoveryMails;  // by client address
+  RecoveryMailBudget recoveryMails;
   QueueBudget queueBudget;
   const OriginPolicy origins;
   const ProxyTrust proxies;
   NetStats stats;
+  RoomSpread roomSpread;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;
   BackendWorker& backend;

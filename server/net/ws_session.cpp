@@ -51,29 +51,6 @@ std::string closeText(std::string reason) {
   return reason;
 }
 
-// A room's home: the thread with the fewest sessions (there or on their way) when its first
-// member enters, that member's own among equals. Rooms then spread as sessions do, whatever
-// order their members happened to be accepted in.
-NetThread& homeOf(EventLane& lane, NetContext& context, NetThread& own) {
-  const auto& threads = context.threads;
-  int mark = lane.transportMark.load(std::memory_order_acquire);
-  if (mark < 0 || static_cast<std::size_t>(mark) >= threads.size()) {
-    NetThread* best = &own;
-    int chosen = -1;
-    for (std::size_t i = 0; i < threads.size(); ++i) {
-      NetThread* t = threads[i].get();
-      if (t == &own && chosen < 0) chosen = static_cast<int>(i);
-      if (t->homed.load(std::memory_order_relaxed) < best->homed.load(std::memory_order_relaxed)) {
-        best = t;
-        chosen = static_cast<int>(i);
-      }
-    }
-    if (chosen < 0) return own;  // not one of the context's threads (a test's own)
-    mark = lane.transportMark.compare_exchange_strong(mark, chosen) ? chosen : mark;
-  }
-  return *threads[static_cast<std::size_t>(mark)];
-}
-
 }  // namespace
 
 WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint,
@@ -96,6 +73,7 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
 }
 
 WsSession::~WsSession() {
+  if (countedLane_) context_.roomSpread.left(*countedLane_);
   --counter();
   --thread().sessions;
   --home_->homed;
@@ -169,23 +147,26 @@ void WsSession::onAccept(beast::error_code ec) {
   id_ = endpoint_.open(*this, slot_.address());
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
   armLoginDeadline();
+  lastHeard_ = boost::asio::steady_timer::clock_type::now();
   armIdleCheck();
   readNext();
 }
 
 void WsSession::armIdleCheck() {
-  idleCheck_->expires_after(std::chrono::milliseconds(context_.settings.idleTimeoutS * 500));
+  const auto timeout = std::chrono::milliseconds(context_.settings.idleTimeoutS * 1000);
+  idleCheck_->expires_at(lastHeard_ + (pinged_ ? timeout : timeout / 2));
   idleCheck_->async_wait([weak = weak_from_this(), moves = moves_.load()](beast::error_code ec) {
     auto self = weak.lock();
     if (self && !ec && self->moves_.load() == moves) self->onIdleCheck();
   });
 }
 
-// Every half idle time-out: silence since the last check gets a ping, silence on since the
-// ping ends the connection. A closing connection whose peer went quiet is closed at once.
+// Half the idle time-out of silence gets a ping, the whole of it ends the connection, both
+// counted from the last thing heard. A closing connection whose peer went quiet is closed at once.
 void WsSession::onIdleCheck() {
-  const bool heard = std::exchange(heard_, false);
-  if (heard) {
+  const auto timeout = std::chrono::milliseconds(context_.settings.idleTimeoutS * 1000);
+  const auto silent = boost::asio::steady_timer::clock_type::now() - lastHeard_;
+  if (silent < timeout / 2) {
     pinged_ = false;
     return armIdleCheck();
   }
@@ -201,6 +182,7 @@ void WsSession::onIdleCheck() {
     queueControl(wsControlFrame(WsOpcode::Ping, {}));
     return armIdleCheck();
   }
+  if (silent < timeout) return armIdleCheck();
   ++context_.stats.idleClosed;
   spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_,
                slot_.address());
@@ -271,7 +253,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     abort();
     return;
   }
-  heard_ = true;
+  lastHeard_ = boost::asio::steady_timer::clock_type::now();
   FlushList::Turn turn(thread().flushes);
   try {
     reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });
@@ -292,22 +274,28 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
 }
 
 void WsSession::routeEvents(std::shared_ptr<EventLane> lane) {
-  NetThread* home = nullptr;
-  if (lane && context_.threads.size() > 1) {
+  {
     std::lock_guard lock(mutex_);
-    home = &homeOf(*lane, context_, *home_);
-    if (home != home_) {
-      --home_->homed;
-      ++home->homed;
-      home_ = home;
-      // A session moving already looks at home_ again once it has arrived.
-      if (!moveAsked_ && !moving_ && !closed_ && !closing_) {
-        moveAsked_ = true;
-        onOwner([](WsSession& s) { s.beginMove(); });
-      }
-    }
+    if (countedLane_) context_.roomSpread.left(*countedLane_);
+    countedLane_ = lane;
+    if (lane) enterHome(*lane);
   }
   route_.setLane(std::move(lane));
+}
+
+// Under mutex_.
+void WsSession::enterHome(EventLane& lane) {
+  NetThread* home = &context_.roomSpread.entered(lane, *home_, context_.threads);
+  if (home != home_) {
+    --home_->homed;
+    ++home->homed;
+    home_ = home;
+    // A session moving already looks at home_ again once it has arrived.
+    if (!moveAsked_ && !moving_ && !closed_ && !closing_) {
+      moveAsked_ = true;
+      onOwner([](WsSession& s) { s.beginMove(); });
+    }
+  }
 }
 
 void WsSession::beginMove() {

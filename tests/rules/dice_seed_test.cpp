@@ -9,8 +9,8 @@ namespace {
 using zx::rules::DiceSeed;
 
 DiceSeed countingSeed() {
-  auto seed = zx::rules::parseDiceSeed(
-      "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  auto seed =
+      zx::rules::parseDiceSeed("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
   EXPECT_TRUE(seed);
   return seed.value_or(DiceSeed{});
 }
