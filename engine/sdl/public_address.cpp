@@ -24,7 +24,8 @@ bool isPublicV4(const boost::asio::ip::address_v4& a) {
 }
 
 bool isPublicV6(const boost::asio::ip::address_v6& a) {
-  if (a.is_v4_mapped()) return isPublicV4(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a));
+  if (a.is_v4_mapped())
+    return isPublicV4(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a));
   const auto bytes = a.to_bytes();
   const bool uniqueLocal = (bytes[0] & 0xFE) == 0xFC;
   return !(a.is_unspecified() || a.is_loopback() || a.is_link_local() || a.is_site_local() ||
