@@ -651,7 +651,10 @@ struct RoomService::State final : RoomRelayer {
     const rm::Create create{"", m.maxMembers, m.properties, m.lobbyProperties, true, true};
     auto why = checkFindable(m);
     if (!why) why = refuseNewRoom(create);
-    if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    if (why) {
+      spdlog::warn("event=join_or_create_refused player={} reason=\"{}\"", c.userId, *why);
+      return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    }
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) return enter(id, c, *room);
     on(id, c, create);
