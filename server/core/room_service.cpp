@@ -61,6 +61,7 @@ struct Room final : EventLane, std::enable_shared_from_this<Room> {
   void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) override {
     gate.receiveBytes(sender, frames);
   }
+  std::size_t seats() const override { return maxMembers; }
 
   RoomLane lane;
   CoreGate<RoomLane> gate;
