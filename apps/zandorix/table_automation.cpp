@@ -29,7 +29,14 @@ bool joinFailedShown(Device& device) {
 }  // namespace
 
 void TableAutomation::step() {
-  if (picked_ || device_.screens().current() != "MenuScene") return;
+  if (picked_) return;
+  if (device_.screens().current() == "GameScene") {
+    DeviceScope scope(device_);
+    // Back in the match this table was played in before: it plays on from there.
+    if (GameManager::Instance().rejoined) picked_ = true;
+    return;
+  }
+  if (device_.screens().current() != "MenuScene") return;
   auto* fb = menu::FacebookManager::Instance(device_);
   if (!fb) return;
   DeviceScope scope(device_);
@@ -78,14 +85,7 @@ std::string tableReport(Device& device, const std::string& loginJson) {
     DeviceScope scope(device);
     over = gui->matchOver();
     int place = 0;
-    for (const auto& p : gui->playersFinished) places[p->id] = ++place;
-    // Those still in when the match ended for this device follow in seat order.
-    for (size_t i = 0; i < gui->playerObjects.size(); ++i) {
-      const auto* avatar = gui->avatarOf(static_cast<int>(i));
-      const std::string& id = gui->playerObjects[i]->id;
-      if (!places.contains(id) && avatar && avatar->Active && !avatar->finished)
-        places[id] = ++place;
-    }
+    for (const auto& id : gui->finalPlaces()) places[id] = ++place;
     turns = static_cast<int>(gui->turnHashes.size());
     if (!gui->turnHashes.empty()) {
       char text[17];
@@ -98,6 +98,10 @@ std::string tableReport(Device& device, const std::string& loginJson) {
   j["turns"] = turns;
   j["board_hash"] = hash;
   j["match_over"] = over;
+  {
+    DeviceScope scope(device);
+    if (GameManager::Instance().rejoined) j["rejoined"] = true;
+  }
   return j.dump();
 }
 

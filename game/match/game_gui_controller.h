@@ -121,6 +121,10 @@ class GameGUIController : public Component, public RoomListener {
   // What the banner and the notices call a player: the name, else the seat's colour.
   std::string shownName(int playerIndex) const;
   bool matchOver() const { return FinishWindowActive; }
+  // Every player of the match by identifier, in place order: those who finished, in order, then
+  // those still playing and then those who left, each in player order. The same on every device
+  // once its match is over.
+  std::vector<std::string> finalPlaces();
 
   // The board after every turn start, in order: devices of one room must agree.
   std::vector<uint64_t> turnHashes;
@@ -140,6 +144,15 @@ class GameGUIController : public Component, public RoomListener {
   // play and reproduced every throw this device saw.
   std::string revealedSeed;
   bool diceVerified = false;
+
+  // --- players who drop and come back (game_gui_rejoin.cpp)
+  // Whether a player's device is away: the server holds their seat for its grace period.
+  bool isAway(int playerIndex) const;
+  // The ring of the current player ran out on this device (UpdatePlayerTimer): an away
+  // player's turn then ends when the server agrees.
+  void ringRanOut();
+  // This match screen was rebuilt from the server's account of a running match.
+  bool rejoined() const { return rejoined_; }
 
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
@@ -171,6 +184,8 @@ class GameGUIController : public Component, public RoomListener {
   bool CheckIfOtherPlayerIsBot();
   void AddBotToListOfWinners();
   int PlayedGame();
+  void countMatchPlayed();
+  void interstitialOnce();
   void payOut(int place);
   void celebrate(int playerIndex);
 
@@ -187,6 +202,12 @@ class GameGUIController : public Component, public RoomListener {
   void playerLeft(int player);
   void stopAwaiting(int player);
   void applyDueDepartures();
+  // Back into a running match: the state, the views and the current turn from the server's
+  // account instead of a start.
+  bool takeMatchOver(const std::string& restoreText);
+  void showRestoredSeats();
+  void resumeTurn();
+  void receivePresence(uint8_t code, const EventContent& content, int sender);
   // The room's actors by player index, built when the players are seated.
   void mapActors();
   int playerOfActor(int actor);
@@ -204,6 +225,11 @@ class GameGUIController : public Component, public RoomListener {
   std::vector<int> dealtThrows_;  // every throw the server dealt, in order
   CallHandle readyPoll_;
   bool listening_ = false;
+  std::vector<bool> away_;  // by player index
+  bool rejoined_ = false;
+  size_t timeOutAskedAt_ = 0;       // the turn (turnHashes.size()) whose time-out was asked for
+  bool matchCounted_ = false;       // "GamesPlayed" counted this match
+  bool interstitialShown_ = false;  // the match's one interstitial
 };
 
 }  // namespace zx

@@ -93,6 +93,11 @@ struct RealtimeSettings {
   // Connections without an address (in-process transports) are not counted.
   std::size_t maxRoomsPerAddress = 500;
   std::size_t maxListedBytesPerAddress = 64 * 1024;
+  // Joins by name that find no room (or a closed or full one) per minute, per connection and
+  // per client address (a minute's worth at once): private room codes cannot be scanned.
+  // 0: no limit.
+  std::uint32_t failedJoinsPerMinute = 10;
+  std::uint32_t failedJoinsPerMinutePerAddress = 60;
   std::size_t maxChannels = 16;
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;
@@ -103,6 +108,13 @@ struct RealtimeSettings {
   // Draws the secret dice seed of each refereed match; empty: the secure random source. A
   // simulator seeds it so that a run replays the same throws.
   std::function<rules::DiceSeed()> diceSeedSource;
+  // A player of a running refereed match whose connection goes away keeps the seat this many
+  // seconds of `roomClock`: the match goes on and the player may Rejoin; past it they leave as
+  // any leaver does. 0: they leave at once.
+  double rejoinGraceSeconds = 60;
+  // Seconds, monotonic, for the rooms' timers; empty: the steady clock. RoomService::tick()
+  // runs them.
+  std::function<double()> roomClock;
 };
 
 struct CoreSettings {

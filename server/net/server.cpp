@@ -102,6 +102,7 @@ void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
   lobbyTimer->async_wait([this, period](boost::system::error_code ec) {
     if (ec || context->stopping) return;
     context->roomEndpoint.flushLobby();
+    context->roomEndpoint.tick();
     flushLobbyEvery(period);
   });
 }
@@ -169,7 +170,10 @@ std::string Server::Impl::healthJson() {
          {{"matches", rooms.matchesRefereed},
           {"moves_refused", rooms.movesRefused},
           {"cpu_ms", static_cast<double>(rooms.refereeNanos) / 1e6}}}}},
-      {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
+      {"chat",
+       {{"authenticated", chat.authenticated},
+        {"private_messages", chat.privateMessages},
+        {"private_messages_withheld", chat.privateMessagesWithheld}}},
       {"backend_pending", worker->pending()},
       {"queued_bytes",
        {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
@@ -288,6 +292,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.realtime.maxListedPropertyBytes = s.maxListedPropertyBytes;
   core.realtime.roomListFrameBytes = s.roomListFrameBytes;
   core.realtime.maxRoomsPerAddress = s.maxRoomsPerIp;
+  core.realtime.failedJoinsPerMinute = s.failedJoinsPerMin;
+  core.realtime.failedJoinsPerMinutePerAddress = s.failedJoinsPerMinPerIp;
   core.realtime.maxListedBytesPerAddress = s.maxListedBytesPerIp;
   // A lobby member is never more than a quarter of the slow-reader limit behind on the list.
   core.realtime.lobbyPendingBytes =
@@ -297,6 +303,13 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.economy.advertSeconds = s.advertSeconds;
   core.accounts.economy.namePhrase = s.namePhrase;
   core.realtime.refereeMatches = s.referee;
+  core.realtime.rejoinGraceSeconds = s.rejoinGraceS;
+  if (s.roomClockSpeed != 1)
+    core.realtime.roomClock = [start = std::chrono::steady_clock::now(),
+                               speed = static_cast<double>(s.roomClockSpeed)] {
+      return speed *
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
   core.accounts.matchRecordSeconds = static_cast<std::int64_t>(s.matchRecordDays) * 24 * 3600;
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.

@@ -156,12 +156,25 @@ const std::vector<Option>& options() {
        "bytes of room names and lobby-listed properties of the rooms from one client address "
        "(default 65536)",
        number(&NetSettings::maxListedBytesPerIp)},
+      {"max-failed-joins-per-min",
+       "joins by name that find no open room with a seat, per connection a minute (default 10, 0 "
+       "for no limit)",
+       number(&NetSettings::failedJoinsPerMin)},
+      {"max-failed-joins-per-min-per-ip",
+       "the same per client address (default 60, 0 for no limit)",
+       number(&NetSettings::failedJoinsPerMinPerIp)},
       {"recovery-cooldown-s", "one recovery e-mail per address per this many seconds (default 60)",
        number(&NetSettings::recoveryCooldownS)},
       {"recovery-mails-per-ip-per-day",
        "recovery e-mails one client address may have sent a day (default 20, 0 for "
        "no cap)",
        number(&NetSettings::recoveryMailsPerIpPerDay)},
+      {"recovery-mails-per-email-per-day",
+       "recovery e-mails one mailbox may get a day (default 5, 0 for no cap)",
+       number(&NetSettings::recoveryMailsPerEmailPerDay)},
+      {"recovery-mails-per-day",
+       "recovery e-mails the server may send a day (default 5000, 0 for no cap)",
+       number(&NetSettings::recoveryMailsPerDay)},
       {"max-keys-per-player", "user-data keys one player may keep (default 300)",
        number(&NetSettings::maxKeysPerPlayer)},
       {"max-user-data-bytes-per-player",
@@ -191,6 +204,14 @@ const std::vector<Option>& options() {
        "comma-separated addresses of proxies whose X-Forwarded-For gives the client address "
        "(default none)",
        list(&NetSettings::trustedProxies, checkAddress)},
+      {"rejoin-grace-s",
+       "a player whose connection drops during a match keeps the seat this long and may come "
+       "back (default 60, 0: leaves at once)",
+       number(&NetSettings::rejoinGraceS)},
+      {"room-clock-speed",
+       "for tests: the rooms' timers (the rejoin grace period) run this many times faster than "
+       "real time, as the headless clients' --speed (default 1)",
+       number(&NetSettings::roomClockSpeed)},
       {"full-sync", "fsync every commit (default off)", boolean(&NetSettings::fullSync), true},
       {"fast-hashing", "smallest password-hash cost, for tests only (default off)",
        boolean(&NetSettings::fastHashing), true},
@@ -264,6 +285,9 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
+  if (s.rejoinGraceS > 86400) return SettingsError{"--rejoin-grace-s must be at most 86400"};
+  if (s.roomClockSpeed == 0 || s.roomClockSpeed > 1000)
+    return SettingsError{"--room-clock-speed must be 1 to 1000"};
   // A room whose listing does not fit one frame would be left out of the lobby.
   if (s.roomListFrameBytes < std::uint64_t(s.maxListedPropertyBytes) + 1024)
     return SettingsError{

@@ -52,11 +52,15 @@ struct NetSettings {
   std::uint32_t roomListFrameBytes = 256 * 1024;  // bytes per room list frame
   std::uint32_t maxRoomsPerIp = 500;  // rooms created from one client address that exist at once
   std::uint32_t maxListedBytesPerIp =
-      64 * 1024;                         // their names and lobby-listed properties in bytes
-  std::uint32_t recoveryCooldownS = 60;  // one recovery mail per address per this long
+      64 * 1024;                              // their names and lobby-listed properties in bytes
+  std::uint32_t failedJoinsPerMin = 10;       // joins by name finding no room, per connection
+  std::uint32_t failedJoinsPerMinPerIp = 60;  // ... per client address
+  std::uint32_t recoveryCooldownS = 60;       // one recovery mail per address per this long
   std::uint32_t recoveryMailsPerIpPerDay =
       20;  // recovery mails one client address may have sent a day, 0 for no cap
-  std::uint32_t maxKeysPerPlayer = 300;  // user-data keys one player keeps
+  std::uint32_t recoveryMailsPerEmailPerDay = 5;  // ... one mailbox may get a day
+  std::uint32_t recoveryMailsPerDay = 5000;       // ... the whole server may send a day
+  std::uint32_t maxKeysPerPlayer = 300;           // user-data keys one player keeps
   std::uint32_t maxUserDataBytesPerPlayer =
       256 * 1024;  // user-data bytes (keys and values) one player keeps
   // The coin economy (server/core/settings.h EconomySettings) and the match records.
@@ -65,6 +69,8 @@ struct NetSettings {
   std::string namePhrase;                  // the nickname that pays coins; empty: off
   std::uint32_t matchRecordDays = 30;      // match records kept this long
   bool referee = true;                     // the server follows and checks every table's match
+  std::uint32_t rejoinGraceS = 60;         // a dropped player's seat waits this long
+  std::uint32_t roomClockSpeed = 1;        // tests: the rooms' timers run this many times faster
   bool fullSync = false;                   // fsync every commit (survives power loss, slower)
   bool fastHashing = false;                // smallest Argon2id cost: for tests only
   // The browser client.
