@@ -1,8 +1,8 @@
 #pragma once
 // The realtime room service as the game sees it: a connection with custom authentication, the
 // lobby and its room list, matchmaking (random join on equal lobby-listed properties, create,
-// join by name), the current room (properties, members, host, open and visible flags) and
-// numbered events relayed reliably and in order to the other members.
+// both in one step, join by name), the current room (properties, members, host, open and visible
+// flags) and numbered events relayed reliably and in order to the other members.
 //
 // services/ implements it over WebSocket or over an in-memory network. Game code reaches it as
 // currentDevice().service<zx::RoomClient>().
@@ -193,8 +193,15 @@ class RoomClient {
   // Public table search: joins a random open, visible room with a free seat whose lobby-listed
   // properties equal every expected one; onJoinedRoom or onJoinRandomFailed follows.
   virtual void joinRandomRoom(const RoomProperties& expected) = 0;
-  // Public room after a failed random join (empty name: the server names it) and private room
-  // (an eight-digit code); onCreatedRoom + onJoinedRoom, or onCreateRoomFailed follows.
+  // Public table search: the random join above or, when no room matches, the creation of an
+  // open, visible room with `options` (named by the server), in one step on the server, so
+  // that players who search the same table together always meet. Every expected property
+  // must be among the options' properties and lobby-listed (the options' open and visible
+  // flags are not used). onJoinedRoom follows (after onCreatedRoom when it created the room),
+  // or onCreateRoomFailed.
+  virtual void joinOrCreateRoom(const RoomProperties& expected, const RoomOptions& options) = 0;
+  // Private room (an eight-digit code; an empty name lets the server name it);
+  // onCreatedRoom + onJoinedRoom, or onCreateRoomFailed follows.
   virtual void createRoom(const std::string& name, const RoomOptions& options) = 0;
   // Join by code and accepted invitations: onJoinedRoom or onJoinRoomFailed follows.
   virtual void joinRoom(const std::string& name) = 0;

@@ -89,6 +89,18 @@ void read(ByteReader& r, RaiseEvent& m) {
   m.code = r.u8();
   read(r, m.content);
 }
+void write(ByteWriter& w, const JoinOrCreate& m) {
+  w.map(m.expected);
+  w.u8(m.maxMembers);
+  w.map(m.properties);
+  w.textList(m.lobbyProperties);
+}
+void read(ByteReader& r, JoinOrCreate& m) {
+  m.expected = r.map();
+  m.maxMembers = r.u8();
+  m.properties = r.map();
+  m.lobbyProperties = r.textList();
+}
 
 // ---- server messages ----
 void write(ByteWriter& w, const Connected& m) { w.text(m.userId); }

@@ -2,7 +2,8 @@
 // Encoder and strict decoder of room service frames (layout: protocol/wire.h).
 //
 // Opcodes, client -> server: 0x01 Connect, 0x02 JoinLobby, 0x03 JoinRandom, 0x04 Create,
-//   0x05 Join, 0x06 Leave, 0x07 SetProperties, 0x08 SetFlags, 0x09 RaiseEvent.
+//   0x05 Join, 0x06 Leave, 0x07 SetProperties, 0x08 SetFlags, 0x09 RaiseEvent,
+//   0x0A JoinOrCreate.
 // Opcodes, server -> client: 0x41 Connected, 0x42 LobbyJoined, 0x43 RoomListUpdate,
 //   0x44 JoinRandomFailed, 0x45 Created, 0x46 CreateFailed, 0x47 Joined, 0x48 JoinFailed,
 //   0x49 MemberEntered, 0x4A MemberLeft, 0x4B HostChanged, 0x4C PropertiesChanged,

@@ -86,9 +86,19 @@ struct RaiseEvent {
   std::uint8_t code = 0;
   EventContent content;
 };
+// Random join and create in one step, so that searchers of the same table cannot miss each
+// other between the two: joins the room JoinRandom{expected} would join, or else creates an
+// open, visible room with a server-chosen name (as Create does). The created room must be one
+// the same request finds: every expected pair is among `properties` and lobby-listed.
+struct JoinOrCreate {
+  Properties expected;
+  std::uint8_t maxMembers = 0;
+  Properties properties;
+  std::vector<std::string> lobbyProperties;
+};
 
 using ClientMessage = std::variant<Connect, JoinLobby, JoinRandom, Create, Join, Leave,
-                                   SetProperties, SetFlags, RaiseEvent>;
+                                   SetProperties, SetFlags, RaiseEvent, JoinOrCreate>;
 
 // ---- server -> client ----------------------------------------------------------------------
 

@@ -37,6 +37,10 @@ RoomError toRoomError(rm::Errc code) {
 const std::string kEmpty;
 const RoomProperties kNoProperties;
 
+std::uint8_t wireMembers(int maxMembers) {
+  return static_cast<std::uint8_t>(std::clamp(maxMembers, 0, 255));
+}
+
 }  // namespace
 
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
@@ -111,12 +115,20 @@ void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
   send(rm::JoinRandom{expected});
 }
 
+void NetworkRoomClient::joinOrCreateRoom(const RoomProperties& expected,
+                                         const RoomOptions& options) {
+  if (!checkCanMatch("joinOrCreateRoom", &RoomListener::onCreateRoomFailed)) return;
+  pending_ = Pending::JoinOrCreate;
+  send(rm::JoinOrCreate{expected, wireMembers(options.maxMembers), options.properties,
+                        options.lobbyProperties});
+}
+
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
   if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
   pending_ = Pending::Create;
   rm::Create create;
   create.name = name;
-  create.maxMembers = static_cast<std::uint8_t>(std::clamp(options.maxMembers, 0, 255));
+  create.maxMembers = wireMembers(options.maxMembers);
   create.properties = options.properties;
   create.lobbyProperties = options.lobbyProperties;
   create.isOpen = options.isOpen;

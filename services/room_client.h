@@ -36,6 +36,7 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   const std::vector<RoomInfo>& roomList() const override { return roomList_; }
 
   void joinRandomRoom(const RoomProperties& expected) override;
+  void joinOrCreateRoom(const RoomProperties& expected, const RoomOptions& options) override;
   void createRoom(const std::string& name, const RoomOptions& options) override;
   void joinRoom(const std::string& name) override;
   void leaveRoom() override;
@@ -64,7 +65,7 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   void setApplicationPaused(bool paused) override;
 
  private:
-  enum class Pending { None, JoinRandom, Create, Join, Leave };
+  enum class Pending { None, JoinRandom, JoinOrCreate, Create, Join, Leave };
   struct Room {
     std::string name;
     RoomProperties properties;

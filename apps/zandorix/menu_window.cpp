@@ -68,6 +68,14 @@ const std::map<std::string, Window>& windows() {
           }
         },
         [](InitMenuScript& m) { return m.rateWindow.get(); }}},
+      {"quit",
+       {[](InitMenuScript& m) {
+          if (SceneObject* w = m.quitQuestion.get()) {
+            w->setActive(true);
+            w->setAsLastSibling();
+          }
+        },
+        [](InitMenuScript& m) { return m.quitQuestion.get(); }}},
       {"message",
        {[](InitMenuScript& m) { m.showMessage(menu::kNotEnoughCoinsMessage); },
         [](InitMenuScript& m) { return m.dialog.get(); }}},
@@ -114,7 +122,7 @@ bool isMenuWindow(const std::string& name) { return windows().count(name) != 0; 
 
 const char* menuWindowNames() {
   return "main, tables, vs-computer, config-2, config-4, private, settings, profile, "
-         "edit-profile, nickname, rate, message";
+         "edit-profile, nickname, rate, quit, message";
 }
 
 void openMenuWindowWhenReady(Device& device, const std::string& name) {

@@ -10,7 +10,7 @@
 namespace zx::app {
 
 // main, tables, vs-computer, config-2, config-4, private, settings, profile, edit-profile,
-// nickname, rate, message.
+// nickname, rate, quit, message.
 bool isMenuWindow(const std::string& name);
 const char* menuWindowNames();
 

@@ -17,7 +17,9 @@ std::string loadUsage() {
          "--random-join: every client looks for a table the way the game does (a random join on\n"
          "  the table's key, else a room of its own) instead of joining rooms by name; client i\n"
          "  wants a table of the i-th of --tables seats (cycling). Reports the request-to-joined\n"
-         "  latency, rooms full and partial, and anyone seated twice or at another key.\n";
+         "  latency, rooms full and partial, anyone seated twice or at another key, and the\n"
+         "  server's /health threads once everyone is seated (server_threads: how rooms and\n"
+         "  connections spread over its network threads).\n";
 }
 
 std::string tableKey(std::uint32_t seats) {

@@ -87,6 +87,8 @@ int matchmakingRun(Shared& shared, std::vector<std::unique_ptr<LoadWorker>>& wor
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const double seatSeconds = std::chrono::duration<double>(lastMove - t0).count();
+  // How the seated rooms and their connections spread over the server's network threads.
+  const nlohmann::json seatedHealth = health(o);
   shared.stopping = true;
   for (auto& w : workers) w->stop();
 
@@ -137,6 +139,7 @@ int matchmakingRun(Shared& shared, std::vector<std::unique_ptr<LoadWorker>>& wor
       {"join_p999_ms", all.joinLatency.quantileMs(0.999)},
       {"join_max_ms", all.joinLatency.maxMs()},
       {"errors", all.errors + shared.failed.load()},
+      {"server_threads", seatedHealth.value("threads", nlohmann::json::object())},
   };
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);

@@ -323,7 +323,7 @@ void FortuneWheelManager::askSpin(const std::string& mode, const std::string& ti
   profile::spinWheel(
       mode, ticket,
       [self, mode](const WheelResult& r) {
-        if (self) self->startTurn(mode != "paid", r.sector);
+        if (self) self->startTurn(mode != "paid", r);
       },
       [self, mode, ticket, attempt](const BackendError& e) {
         if (!self) return;
@@ -339,8 +339,9 @@ void FortuneWheelManager::askSpin(const std::string& mode, const std::string& ti
       });
 }
 
-void FortuneWheelManager::startTurn(bool isFree, int sector) {
+void FortuneWheelManager::startTurn(bool isFree, const WheelResult& answer) {
   _isAsking = false;
+  const int sector = answer.sector;
   if (sector < 0 || static_cast<size_t>(sector) >= Sectors.size()) {
     spdlog::warn("wheel: the backend drew sector {} of {}; nothing to turn to", sector,
                  Sectors.size());
@@ -353,6 +354,7 @@ void FortuneWheelManager::startTurn(bool isFree, int sector) {
   _finalAngle =
       static_cast<float>(angles[static_cast<size_t>(_finalSectorIndex)] + FullTurnsDegrees);
   _isStarted = true;
+  answer_ = answer;
   _previousCoinsAmount = _currentCoinsAmount;
   if (isFree) {
     storeLastFreeTicks(nowTicks());
@@ -360,7 +362,8 @@ void FortuneWheelManager::startTurn(bool isFree, int sector) {
   } else {
     ++turnwheelcount;
     writeCounters();
-    _currentCoinsAmount -= TurnCost;
+    // The backend's balance before the prize: what the spin cost, as it booked it.
+    _currentCoinsAmount = static_cast<int>(answer.coins - answer.prize);
     showDelta("-" + std::to_string(TurnCost));
     startDeltaHiding();
     startCounterAnimation();
@@ -404,11 +407,18 @@ void FortuneWheelManager::finishTurn() {
   startDeltaHiding();
 }
 
+// The backend booked the prize with the spin: its answer's balance is shown and kept now, at
+// rest, and only once.
 void FortuneWheelManager::RewardCoins(int awardCoins) {
-  _currentCoinsAmount += awardCoins;
   showDelta("+" + std::to_string(awardCoins));
+  if (auto answer = std::exchange(answer_, std::nullopt)) {
+    _currentCoinsAmount = static_cast<int>(answer->coins);
+    profile::takeBalance(answer->coins);
+  } else {
+    _currentCoinsAmount += awardCoins;
+    profile::addCoinsRequest(awardCoins);
+  }
   startCounterAnimation();
-  profile::addCoinsRequest(awardCoins);
 }
 
 void FortuneWheelManager::showDelta(const std::string& text) {

@@ -13,6 +13,7 @@
 //   and then turns to the sector it drew; a spin it refuses books nothing and says so.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/economy/ads_manager_new.h"
@@ -100,7 +101,7 @@ class FortuneWheelManager : public Component {
  private:
   void TurnWheel(bool isFree);
   void askSpin(const std::string& mode, const std::string& ticket, int attempt);
-  void startTurn(bool isFree, int sector);
+  void startTurn(bool isFree, const WheelResult& answer);
   void spinRefused(const std::string& mode, const BackendError& e);
   void advanceTurn(float dt);
   void finishTurn();
@@ -121,6 +122,7 @@ class FortuneWheelManager : public Component {
   float _finalAngle = 0, _startAngle = 0;
   float _currentLerpRotationTime = 0;
   int _finalSectorIndex = -1;
+  std::optional<WheelResult> answer_;  // the backend's spin, until the wheel rests on it
   int _currentCoinsAmount = 1000, _previousCoinsAmount = 0;
   int64_t _nextFreeTurnTime = 0;  // ticks
   bool counterRunning_ = false;

@@ -159,6 +159,9 @@ void GameGUIController::chargeStake() {
 }
 
 void GameGUIController::showCoins(int coins) {
+  // Once the server revealed the seed it has settled: the balance read then already holds the
+  // prize, which a finish shown afterwards must not add again.
+  if (!revealedSeed.empty()) return;
   auto& data = GameManager::Instance().myPlayerData;
   if (data.hasKey(MyPlayerData::CoinsKey))
     data.SetBackendValue(MyPlayerData::CoinsKey, std::to_string(coins));

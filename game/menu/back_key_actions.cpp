@@ -7,7 +7,29 @@ namespace zx::menu {
 
 bool MenuBackKey::onBackKey() {
   auto* menu = InitMenuScript::Instance(device());
-  return menu && menu->goBack();
+  if (menu && menu->goBack()) return true;
+  if (!quitQuestion) return false;
+  quitQuestion->setActive(true);
+  quitQuestion->setAsLastSibling();
+  return true;
+}
+
+bool PressOnBack::onBackKey() {
+  for (const auto& name : buttons) {
+    SceneObject* o = object().findDescendant(name);
+    Button* b = o ? o->get<Button>() : nullptr;
+    if (b && b->canBePressed()) {
+      b->press();
+      return true;
+    }
+  }
+  return true;
+}
+
+PressOnBack& pressOnBack(SceneObject& window, std::vector<std::string> buttons) {
+  auto& listener = window.add<PressOnBack>();
+  listener.buttons = std::move(buttons);
+  return listener;
 }
 
 bool AskBeforeLeaving::onBackKey() {

@@ -1,18 +1,20 @@
 #pragma once
-// What the back key (Escape) does on each screen: on the menu it closes the topmost window and
-// quits when none is open; on a board it asks before leaving; on the other screens it goes back
-// one screen; an open dialog closes first.
+// What the back key (Escape) does, the same on every screen: the topmost window closes (as its
+// close or negative button would), a board asks before leaving, the other screens go back one
+// screen, and only the bare menu quits, after asking.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
 namespace zx::menu {
 
-// The main menu.
+// The main menu: its topmost window closes; with none open it asks whether to quit.
 class MenuBackKey : public BackKeyListener {
  public:
+  Ref<SceneObject> quitQuestion;  // set by the layout
   bool onBackKey() override;
 };
 
@@ -39,6 +41,16 @@ class CloseOnBack : public BackKeyListener {
   std::function<void()> close;
   bool onBackKey() override;
 };
+
+// A window whose buttons close it: the back key presses the first of `buttons` (names of
+// descendants) that takes a tap, as a tap would; while the window shows, the key goes no
+// further even when none does (a wait that cannot be cut short).
+class PressOnBack : public BackKeyListener {
+ public:
+  std::vector<std::string> buttons;
+  bool onBackKey() override;
+};
+PressOnBack& pressOnBack(SceneObject& window, std::vector<std::string> buttons);
 
 // The screen before the pass-and-play menu: the main menu when logged in, else the login.
 std::string screenBeforeOfflineMenu();

@@ -162,10 +162,16 @@ void FacebookManager::FBLogin() {
 
 void FacebookManager::submitLoginName() {
   const std::string name = nameInput ? nameInput->text : std::string();
+  if (nameMissingText) nameMissingText->object().setActive(name.empty());
   if (name.empty()) return;
   online::show(nameDialog, false);
   if (SocialClient* client = social()) client->setLoginName(name);
   logInToNetwork();
+}
+
+void FacebookManager::cancelLoginName() {
+  online::show(nameDialog, false);
+  if (nameMissingText) nameMissingText->object().setActive(false);
 }
 
 void FacebookManager::logInToNetwork() {

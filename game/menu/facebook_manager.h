@@ -56,6 +56,9 @@ class FacebookManager : public Component {
 
   // The name dialog's button: logs in with the typed name.
   void submitLoginName();
+  // The name dialog's close button, a tap beside it and the back key: no login.
+  void cancelLoginName();
+  Ref<Text> nameMissingText;  // shown when LOG IN is pressed with no name
   // The take-over question's buttons.
   void answerTakeOver(bool takeOver);
 

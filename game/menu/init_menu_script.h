@@ -36,6 +36,7 @@ class InitMenuScript : public Component {
   Ref<SceneObject> settingsWindow, playerInfoWindow, editProfileWindow;
   // The windows the back key closes, in the order it looks at them (the topmost first).
   std::vector<Ref<SceneObject>> windowsClosedByBack;
+  Ref<SceneObject> quitQuestion;  // asked by the back key on the bare menu
 
   // The device's menu, or null when the menu is not the current screen.
   static InitMenuScript* Instance(Device& device = currentDevice());

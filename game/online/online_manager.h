@@ -123,7 +123,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   // "m": mode name, type name and the decimal stake, e.g. ClassicTwoPlayer500.
   static std::string matchmakingKey(MyGameMode mode, MyGameType type, int stake);
   // The table start (through the social controller's startRandomGame): joins a random room of
-  // the current table's key, or creates one with "m", "bt" and "fp".
+  // the current table's key or, when there is none, creates one with "m", "bt" and "fp", both
+  // in one request to the room service.
   void JoinRoomAndStartGame();
   // The table start for a private table: a room named by eight random digits.
   void CreatePrivateRoom();
@@ -159,7 +160,6 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool startPending() const { return mm_.start.pending(); }
 
   // Room listener: matchmaking's part.
-  void onJoinRandomFailed(RoomError error, const std::string& message) override;
   void onCreatedRoom() override;
   void onCreateRoomFailed(RoomError error, const std::string& message) override;
   void onJoinedRoom() override;
@@ -236,7 +236,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   };
   void resetMatchmaking();
   void waitUntilReady(int generation, std::function<void()> then);
-  void createPublicRoom(int generation);
+  RoomOptions publicRoomOptions(const std::string& key);
+  // A public search the service refused: tried again a second later, a few times.
+  void searchFailed(const std::string& message);
   void seatMember(const RoomMember& member);
   void loadOpponent(int index, const std::string& id, const UserData& data);
   void opponentReady(int index, const std::string& id, PictureRef picture);

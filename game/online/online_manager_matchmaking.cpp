@@ -76,15 +76,14 @@ void OnlineManager::JoinRoomAndStartGame() {
   gm.resetAllData();
   const std::string key = matchmakingKey(gm.mode, gm.type, gm.payoutCoins);
   spdlog::info("{}: looking for a table {}", device().name(), key);
-  waitUntilReady(mm_.generation, [this, key] {
-    if (auto* r = rooms()) r->joinRandomRoom({{kKey, key}});
+  // The random join and the room of one's own are one request: two separate ones let players
+  // who search together each miss the other's room and each play bots.
+  waitUntilReady(mm_.generation, [this, key, options = publicRoomOptions(key)] {
+    if (auto* r = rooms()) r->joinOrCreateRoom({{kKey, key}}, options);
   });
 }
 
-void OnlineManager::onJoinRandomFailed(RoomError error, const std::string& message) {
-  if (!mm_.active) return;
-  if (error == RoomError::NoMatchFound) return createPublicRoom(mm_.generation);
-  spdlog::warn("{}: random join failed: {} {}", device().name(), toString(error), message);
+void OnlineManager::searchFailed(const std::string& message) {
   if (++mm_.privateAttempts > kSearchAttempts) {
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
@@ -95,18 +94,16 @@ void OnlineManager::onJoinRandomFailed(RoomError error, const std::string& messa
   });
 }
 
-void OnlineManager::createPublicRoom(int generation) {
+RoomOptions OnlineManager::publicRoomOptions(const std::string& key) {
   auto& gm = GameManager::Instance();
   RoomOptions options;
   options.maxMembers = gm.requiredPlayers;
   options.lobbyProperties = {kKey, kUnused};
   options.properties = {
-      {kKey, matchmakingKey(gm.mode, gm.type, gm.payoutCoins)},
+      {kKey, key},
       {kBotScript, generateBotMoves()},
       {kFirstSeat, std::to_string(device().random().range(0, gm.requiredPlayers))}};
-  waitUntilReady(generation, [this, options] {
-    if (auto* r = rooms()) r->createRoom("", options);
-  });
+  return options;
 }
 
 std::string OnlineManager::generateBotMoves() {
@@ -176,7 +173,7 @@ void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& messa
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
   }
-  onJoinRandomFailed(error, message);
+  searchFailed(message);
 }
 
 void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message) {
@@ -186,7 +183,7 @@ void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
   }
-  onJoinRandomFailed(error, message);
+  searchFailed(message);
 }
 
 // --- In the room -----------------------------------------------------------------------------

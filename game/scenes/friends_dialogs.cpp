@@ -8,6 +8,7 @@
 #include "game/friends/chat_service_listener.h"
 #include "game/friends/chat_service_listener2.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
+#include "game/menu/back_key_actions.h"
 #include "game/scenes/friends_layout.h"
 #include "game/scenes/online_widgets.h"
 #include "game/session/game_manager.h"
@@ -50,6 +51,7 @@ void buildFriendRequest(SceneObject& root, ChatServiceListener2& requests) {
        }).object();
   requests.okButton->setActive(false);
   requests.dialog = panel.parent();
+  menu::pressOnBack(*panel.parent(), {"FriendRequestReject", "FriendRequestOk"});
   panel.parent()->setActive(false);
 
   auto& added = dialog(root, "FriendAddedWindow", "Friends", 600);
@@ -57,6 +59,7 @@ void buildFriendRequest(SceneObject& root, ChatServiceListener2& requests) {
   button(added, "FriendAddedOk", "button_menu", "OK", {0, -170}, {320, 130},
          on(&ChatServiceListener2::closeAddedFriendWindow));
   requests.addedFriendWindow = added.parent();
+  menu::pressOnBack(*added.parent(), {"FriendAddedOk"});
   added.parent()->setActive(false);
 }
 
@@ -78,6 +81,7 @@ void buildInvitation(SceneObject& root, ChatServiceListener& invitations) {
                               .object();
   invitations.okButton->setActive(false);
   invitations.dialog = panel.parent();
+  menu::pressOnBack(*panel.parent(), {"InvitationReject", "InvitationOk"});
   panel.parent()->setActive(false);
 
   auto& message = dialog(root, "InvitationMessageDialog", "Private table", 600);
@@ -85,6 +89,7 @@ void buildInvitation(SceneObject& root, ChatServiceListener& invitations) {
   button(message, "InvitationMessageOk", "button_menu", "OK", {0, -170}, {320, 130},
          on(&ChatServiceListener::closeMessage));
   invitations.messageDialog = message.parent();
+  menu::pressOnBack(*message.parent(), {"InvitationMessageOk"});
   message.parent()->setActive(false);
 }
 
@@ -107,6 +112,7 @@ void buildCodeDialog(SceneObject& root) {
   button(panel, "PrivateCodeClose", "button_no", "CLOSE", {180, -230}, {320, 130},
          on(&EnterPrivateCodeDialogController::close));
   codes.dialog = panel.parent();
+  menu::pressOnBack(*panel.parent(), {"PrivateCodeClose"});
   panel.parent()->setActive(false);
 
   auto& failed = dialog(root, "PrivateCodeFailedDialog", "Join by code", 600);
@@ -114,6 +120,7 @@ void buildCodeDialog(SceneObject& root) {
   button(failed, "PrivateCodeFailedOk", "button_menu", "OK", {0, -170}, {320, 130},
          on(&EnterPrivateCodeDialogController::closeFailedDialog));
   codes.failedDialog = failed.parent();
+  menu::pressOnBack(*failed.parent(), {"PrivateCodeFailedOk"});
   failed.parent()->setActive(false);
 }
 

@@ -11,6 +11,7 @@
 #include "game/friends/chat_service_listener.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/friends/invite_reward_text_script.h"
+#include "game/menu/back_key_actions.h"
 #include "game/online/invitation_message.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
@@ -109,6 +110,7 @@ void buildConfirm(SceneObject& root, FacebookFriendsMenu& menu) {
     if (owner) owner->hideConfirmDialog();
   });
   menu.confirmDialog = panel.parent();
+  menu::pressOnBack(*panel.parent(), {"FriendsConfirmNo"});
   panel.parent()->setActive(false);
 }
 
@@ -117,6 +119,7 @@ FacebookFriendsMenu& buildWindow(Device& device) {
   root.setSize(kCanvas);
   auto& menu = root.add<FacebookFriendsMenu>();
   auto& layer = picture(root, "FriendsMenu", "dialog_dim", {0, 0}, kCanvas);
+  menu::pressOnBack(layer, {"FriendsClose"});
   auto& panel = picture(layer, "Panel", "friends_panel", {0, 0}, {980, 1500});
   label(panel, "Title", "FRIENDS", {0, 660}, {700, 100}, 64).bold = true;
   Ref<FacebookFriendsMenu> owner = &menu;

@@ -150,6 +150,15 @@ void buildLoginScreen(Device& device) {
     dialog->add<menu::CloseOnBack>().close = social(close);
     dialog->setActive(false);
   }
+  // With no dialog open the back key asks before the game closes.
+  auto& quit = dialog(canvas, "QuitDialog", "Leave Zandorix?", 720);
+  SceneObject* quitLayer = quit.parent();
+  button(quit, "QuitYes", "button_no", "QUIT", {-180, -180}, {320, 130},
+         [quitLayer] { quitLayer->device().system().quit(); });
+  button(quit, "QuitNo", "button_yes", "STAY", {180, -180}, {320, 130},
+         [quitLayer] { quitLayer->setActive(false); });
+  quitLayer->setActive(false);
+  canvas.add<menu::AskBeforeLeaving>().question = quitLayer;
   canvas.add<online::StartScriptController>();
   ensureLongLivedControllers(device);
 }

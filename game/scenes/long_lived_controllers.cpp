@@ -1,6 +1,7 @@
 // The controllers created with the first screen and kept across screens: the online manager,
 // the connection-lost dialog and the social controller with its two dialogs. Made again by the
 // login screen after a user switch removed them.
+#include "game/menu/back_key_actions.h"
 #include "game/menu/facebook_manager.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/online_manager.h"
@@ -67,9 +68,19 @@ void makeFacebookManager(Device& device) {
   };
 
   auto& names = dialog(root, "LoginNameDialog", "Your name", 800);
-  fb.nameInput = &field(names, "LoginName", "Name", {0, 60});
-  button(names, "LoginNameButton", "button_social", "LOG IN", {0, -160}, {600, 140},
+  fb.nameInput = &field(names, "LoginName", "Name", {0, 90});
+  Text& missing = label(names, "NameMissing", "Type a name first", {0, -20}, {800, 70}, 38);
+  missing.color = Color::rgb(0xFF8A80);
+  missing.object().setActive(false);
+  fb.nameMissingText = &missing;
+  button(names, "LoginNameButton", "button_social", "LOG IN", {0, -190}, {600, 140},
          call(&FacebookManager::submitLoginName));
+  button(names, "LoginNameClose", "button_exit", "", {405, 290}, {110, 110},
+         call(&FacebookManager::cancelLoginName));
+  // A tap beside the panel closes it; the panel itself takes its taps.
+  names.add<Button>();
+  names.parent()->add<Button>().addClickHandler(call(&FacebookManager::cancelLoginName));
+  names.parent()->add<menu::CloseOnBack>().close = call(&FacebookManager::cancelLoginName);
   fb.nameDialog = names.parent();
   names.parent()->setActive(false);
 
@@ -86,6 +97,7 @@ void makeFacebookManager(Device& device) {
   button(takeOver, "TakeOverYes", "button_yes", "MOVE", {-180, -250}, {320, 130}, answer(true));
   button(takeOver, "TakeOverNo", "button_no", "KEEP", {180, -250}, {320, 130}, answer(false));
   fb.takeOverDialog = takeOver.parent();
+  menu::pressOnBack(*takeOver.parent(), {"TakeOverNo"});
   takeOver.parent()->setActive(false);
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 
+#include "game/menu/back_key_actions.h"
 #include "game/config/animation_speed.h"
 #include "game/config/enums.h"
 #include "game/online/control_avatars.h"
@@ -197,6 +198,7 @@ void buildFailedToJoin(Pieces& p) {
     c->CancelWaitingForPlayer();
   });
   SceneObject* window = panel.parent();
+  menu::pressOnBack(*window, {"OkButton"});
   window->setActive(false);
   p.controller.FailedToJoinRoomWindow = window;
 }
@@ -210,6 +212,8 @@ SceneObject& buildMatchFindingScreen(Device& device) {
   auto& controller = canvas.add<ControlAvatars>();
   auto& me = canvas.add<SetMyData>();
   auto& view = canvas.add<MatchFindingView>();
+  // The back key cancels as the screen's own CANCEL (or its back arrow) would.
+  menu::pressOnBack(canvas, {"CancelGameButton", "CancelButton", "BackButton"});
   Pieces p{canvas, controller, view};
   controller.matchPlayersCanvas = &canvas;
   controller.playerJoin = art::sound("turn");

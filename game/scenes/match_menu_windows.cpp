@@ -44,11 +44,11 @@ void addLeaveQuestion(SceneObject& canvas, GameGUIController& gui) {
   SceneObject& panel = dialog(canvas, "LeaveMatchQuestion", "Leave the match?", 760);
   SceneObject* layer = panel.parent();
   label(panel, "Text", "Your stake stays on the table.", {0, 70}, {820, 120}, 42);
-  button(panel, "LeaveYes", "button_yes", "LEAVE", {-180, -190}, {320, 130}, [&gui, layer] {
+  button(panel, "LeaveYes", "button_no", "LEAVE", {-180, -190}, {320, 130}, [&gui, layer] {
     layer->setActive(false);
     gui.LeaveGame(false);
   });
-  button(panel, "LeaveNo", "button_no", "STAY", {180, -190}, {320, 130},
+  button(panel, "LeaveNo", "button_yes", "STAY", {180, -190}, {320, 130},
          [layer] { layer->setActive(false); });
   layer->setActive(false);
   canvas.add<menu::AskBeforeLeaving>().question = layer;

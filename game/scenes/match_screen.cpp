@@ -18,6 +18,7 @@
 //   "opponent_turn", "warning", "player_left"
 #include <string>
 
+#include "game/config/animation_speed.h"
 #include "game/match/add_friend_controller.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_finish_window_controller.h"
@@ -28,8 +29,10 @@
 #include "game/match/match_notices.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/match/update_player_timer.h"
+#include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
+#include "game/scenes/art/ring_pulse.h"
 #include "game/scenes/economy_windows.h"
 #include "game/scenes/match_board_layout.h"
 #include "game/scenes/match_menu_windows.h"
@@ -87,6 +90,7 @@ void buildSquares(Screen& sc, SceneObject& space) {
 }
 
 void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice) {
+  const float motion = animationAmount(sc.device.prefs());
   for (int k = 0; k < 4; ++k) {
     SceneObject& pawn =
         node(space, "Pawn" + std::to_string(s) + std::to_string(k), yardPlace(s, k), {50, 50});
@@ -100,8 +104,10 @@ void buildPawns(Screen& sc, SceneObject& space, int s, GameDiceController& dice)
     // The colour's letter rides on the pawn's body, untinted, above both pictures of the top.
     SceneObject& mark = node(pawn, "Mark", {0, 4}, {26, 26});
     sc.gui.playersPawnsMarks[s].push_back(&image(mark, "mark_yellow"));
-    SceneObject& ring = node(pawn, "Highlight", {0, 0}, {64, 64});
-    image(ring, "pawn_highlight");
+    SceneObject& ring = node(pawn, "Highlight", {0, 0}, {100, 100});
+    auto& pulse = ring.add<art::motion::RingPulse>();
+    pulse.glow = &image(ring, "pawn_highlight");
+    pulse.amount = motion;
     ring.setActive(false);
     SceneObject& badge = node(pawn, "Count", {19, 22}, {28, 28});
     image(badge, "count_badge");
@@ -319,6 +325,8 @@ void buildResults(Screen& sc) {
   button(window, "ExitResults", {0, -445}, {400, 100}, "EXIT",
          [&gui = sc.gui] { gui.LeaveGame(true); });
   sc.gui.GameFinishWindow = &fw;
+  // Once the results show, the back key leaves as their EXIT does.
+  menu::pressOnBack(window, {"ExitResults"});
 }
 
 void buildControls(Screen& sc) {
@@ -341,6 +349,7 @@ void buildControls(Screen& sc) {
                         [&gui] { gui.ShowHideChatWindow(); });
   gui.ChatButton = &chat.object();
   buildChatWindow(sc.canvas, gui);
+  gui.ChatWindow->add<menu::CloseOnBack>().close = [&gui] { gui.ShowHideChatWindow(); };
   button(sc.canvas, "ShareButton", {440, -875}, {160, 100}, "SHARE",
          [&gui] { gui.ShareScreenShot(); });
   // The player information window with its add-friend button; the notice that follows it.
@@ -358,6 +367,7 @@ void buildControls(Screen& sc) {
         smallMenu.AddFriend();
       }).object();
   button(info, "Close", {150, -215}, {260, 100}, "CLOSE", [&info] { info.setActive(false); });
+  menu::pressOnBack(info, {"Close"});
   auto& check = info.add<CheckIfPlayerIsFriend>();
   check.AddFriendButton = &addFriend;
   check.mainObject = &info;

@@ -130,7 +130,7 @@ void buildMenuScreen(Device& device) {
   // Inactive while the layout sets the references: the controllers start with everything set.
   canvas.setActive(false);
   auto& menu = canvas.add<InitMenuScript>();
-  canvas.add<menu::MenuBackKey>();
+  auto& back = canvas.add<menu::MenuBackKey>();
   auto& view = canvas.add<menu::MenuProfileView>();
 
   buildHeader(canvas, menu);
@@ -142,14 +142,12 @@ void buildMenuScreen(Device& device) {
   menu_layout::buildProfileWindows(canvas, menu);
   menu_layout::buildSmallDialogs(canvas, menu);
   // The back key closes the topmost window first.
-  menu.windowsClosedByBack = {menu.dialog,
-                              menu.rateWindow,
-                              menu.changeDialog,
-                              menu.editProfileWindow,
-                              menu.playerInfoWindow,
-                              menu.settingsWindow,
-                              menu.GameConfigurationScreen,
+  menu.windowsClosedByBack = {menu.quitQuestion,      menu.dialog,
+                              menu.rateWindow,        menu.changeDialog,
+                              menu.editProfileWindow, menu.playerInfoWindow,
+                              menu.settingsWindow,    menu.GameConfigurationScreen,
                               menu.tablesCanvas};
+  back.quitQuestion = menu.quitQuestion;
   view.playerName = menu.playerName;
   view.playerAvatar = menu.playerAvatar;
   menu_layout::connectEconomy(device);

@@ -159,6 +159,18 @@ void buildSmallDialogs(SceneObject& canvas, InitMenuScript& menu) {
          onMenu(&InitMenuScript::closeRateWindow));
   menu.rateWindow = rate.parent();
 
+  // The bare menu's back key asks before the game closes.
+  constexpr float kQuitHeight = 720;
+  SceneObject& quit = window(canvas, "QuitDialog", "Leave Zandorix?", kQuitHeight);
+  label(quit, "Text", "The game closes. Your coins stay with your account.", {0, 60}, {820, 140},
+        42);
+  SceneObject* quitLayer = quit.parent();
+  button(quit, "QuitYes", "button_no", "QUIT", {-180, -180}, {320, 130},
+         [quitLayer] { quitLayer->device().system().quit(); });
+  button(quit, "QuitNo", "button_yes", "STAY", {180, -180}, {320, 130},
+         [quitLayer] { hideWindow(quitLayer); });
+  menu.quitQuestion = quitLayer;
+
   // Message dialog, on a root of its own: it shows over the economy's windows too, and the back
   // key closes it first.
   constexpr float kMessageHeight = 760;

@@ -21,11 +21,13 @@
 #include <array>
 #include <cctype>
 
+#include "game/config/animation_speed.h"
 #include "game/offline/game_script.h"
 #include "game/offline/pawn_tracker.h"
 #include "game/menu/back_key_actions.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/motion.h"
+#include "game/scenes/art/ring_pulse.h"
 #include "game/scenes/offline_board_geometry.h"
 #include "game/scenes/offline_widgets.h"
 #include "game/scenes/screens.h"
@@ -104,6 +106,7 @@ void buildYards(SceneObject& board, GameScript& game) {
 }
 
 void buildPawns(SceneObject& board, GameScript& game) {
+  const float motion = animationAmount(currentDevice().prefs());
   Ref<GameScript> script = &game;
   for (Turn c : kAllColours) {
     const std::string word = colourWord(c);
@@ -122,8 +125,11 @@ void buildPawns(SceneObject& board, GameScript& game) {
         if (script) (script.get()->*handler)();
       });
       auto& border =
-          offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.25f));
+          offline_ui::picture(pawn, name + "_Border", "pawn_highlight", {0, 0}, cells(1.7f));
       border.setAsFirstSibling();
+      auto& pulse = border.add<art::motion::RingPulse>();
+      pulse.glow = border.get<Image>();
+      pulse.amount = motion;
       // Under the pawn's own picture's box, so the badge is tapped as the pawn.
       auto& badge = offline_ui::picture(pawn, name + "_Count", "count_badge",
                                         {kCell * 0.32f, kCell * 0.34f}, cells(0.42f));
@@ -221,14 +227,16 @@ void buildCelebration(SceneObject& board, GameScript& game) {
   game.celebration = &sparks;
 }
 
+// `yesLeaves`: YES is the way out of the game, drawn as the warning choice.
 SceneObject& dialog(SceneObject& canvas, std::string name, std::string question,
-                    std::function<void()> yes, std::function<void()> no) {
+                    std::function<void()> yes, std::function<void()> no, bool yesLeaves) {
   auto& root = offline_ui::picture(canvas, std::move(name), "dialog_dim", {0, 0}, kCanvas);
   auto& panel = offline_ui::picture(root, "Panel", "dialog_panel", {0, 0}, {kDialogWidth, 560});
   offline_ui::label(panel, "Question", std::move(question), {0, 110}, {kDialogWidth - 80, 220}, 64);
-  offline_ui::button(panel, "YesButton", "button_yes", "YES", {-200, -160}, {320, 130},
-                     std::move(yes));
-  offline_ui::button(panel, "NoButton", "button_no", "NO", {200, -160}, {320, 130}, std::move(no));
+  offline_ui::button(panel, "YesButton", yesLeaves ? "button_no" : "button_yes", "YES",
+                     {-200, -160}, {320, 130}, std::move(yes));
+  offline_ui::button(panel, "NoButton", yesLeaves ? "button_yes" : "button_no", "NO", {200, -160},
+                     {320, 130}, std::move(no));
   root.setActive(false);
   return root;
 }
@@ -243,14 +251,16 @@ void buildDialogs(SceneObject& canvas, GameScript& game) {
   offline_ui::button(canvas, "ExitButton", "button_exit", "", {-440, 860}, {140, 140},
                      call(&GameScript::ExitMethod));
   game.confirmScreen = &dialog(canvas, "ConfirmScreen", "Do you want to leave the game?",
-                               call(&GameScript::yesMethod), call(&GameScript::noMethod));
+                               call(&GameScript::yesMethod), call(&GameScript::noMethod), true);
   // The back key asks the same question as the exit button.
   auto& back = canvas.add<menu::AskBeforeLeaving>();
   back.question = game.confirmScreen;
   back.ask = call(&GameScript::ExitMethod);
   game.gameCompletedScreen =
       &dialog(canvas, "GameCompletedScreen", "Game over!\nPlay again?",
-              call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted));
+              call(&GameScript::yesGameCompleted), call(&GameScript::noGameCompleted), false);
+  // The back key on the game-over question leaves, as NO does.
+  menu::pressOnBack(*game.gameCompletedScreen, {"NoButton"});
   // Who won and the places, above the question.
   auto& places = offline_ui::picture(*game.gameCompletedScreen, "Places", "dialog_panel", {0, 560},
                                      {kDialogWidth, 420});

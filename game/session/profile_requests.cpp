@@ -86,7 +86,6 @@ void spinWheel(const std::string& mode, const std::string& ticket,
   Backend* backend = deviceBackend("spinWheel");
   if (!backend) return;
   backend->spinWheel(mode, ticket, onDevice([done = std::move(done)](const WheelResult& r) {
-                       takeCoins(r.coins);
                        if (!r.lastFreeTime.empty())
                          myData().SetBackendValue(MyPlayerData::FortuneWheelLastFreeKey,
                                                   r.lastFreeTime);
@@ -94,6 +93,8 @@ void spinWheel(const std::string& mode, const std::string& ticket,
                      }),
                      failure("spinWheel", std::move(failed)));
 }
+
+void takeBalance(int64_t coins) { takeCoins(coins); }
 
 void startRewardedAdvert(const std::string& kind, std::function<void(const RewardTicket&)> done,
                          BackendFailed failed) {

@@ -28,9 +28,12 @@ void setInitNewAccountData(bool fb);
 // Reads "Coins" again from the backend.
 void refreshCoins(std::function<void()> done = {});
 // mode "free", "paid" or "advert" (with a ticket of kind "spin"). The backend draws the sector;
-// on the answer the record holds the new balance and "FortuneWheelLastFreeTime".
+// on the answer the record holds the new "FortuneWheelLastFreeTime"; the balance waits for the
+// caller's takeBalance, so that the prize shows when the wheel comes to rest.
 void spinWheel(const std::string& mode, const std::string& ticket,
                std::function<void(const WheelResult&)> done, BackendFailed failed = {});
+// The balance of a backend answer already in hand, for the record.
+void takeBalance(int64_t coins);
 // When a rewarded advert starts: its one-time ticket (kind "coins" or "spin").
 void startRewardedAdvert(const std::string& kind, std::function<void(const RewardTicket&)> done,
                          BackendFailed failed = {});

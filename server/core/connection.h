@@ -44,9 +44,9 @@ class EventLane {
   // no longer in the room are dropped.
   virtual void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) = 0;
 
-  // The transport's own mark for the room (its network thread, say); -1 until the transport
-  // sets it. The core never reads it.
-  std::atomic<int> transportMark{-1};
+  // Members the room holds at most (0: unknown), fixed before its first member enters; the
+  // transport spreads rooms of each size evenly over its threads.
+  virtual std::size_t seats() const { return 0; }
 };
 
 class Outbox {

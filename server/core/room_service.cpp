@@ -61,6 +61,7 @@ struct Room final : EventLane, std::enable_shared_from_this<Room> {
   void relayEvents(ConnectionId sender, std::span<const std::uint8_t> frames) override {
     gate.receiveBytes(sender, frames);
   }
+  std::size_t seats() const override { return maxMembers; }
 
   RoomLane lane;
   CoreGate<RoomLane> gate;
@@ -620,20 +621,7 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::CreateFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
-    if (m.name.size() > cfg.maxRoomNameBytes)
-      return fail(Errc::InvalidRequest, "room name too long");
-    if (!protocol::isCleanName(m.name))
-      return fail(Errc::InvalidRequest, "room name must be UTF-8 without control characters");
-    if (m.maxMembers > cfg.maxRoomMembers) return fail(Errc::InvalidRequest, "too many members");
-    if (auto why = checkProperties(m.properties)) return fail(Errc::InvalidRequest, *why);
-    if (m.lobbyProperties.size() > cfg.maxPropertyCount)
-      return fail(Errc::InvalidRequest, "too many listed properties");
-    for (const auto& key : m.lobbyProperties)
-      if (!protocol::isCleanName(key))
-        return fail(Errc::InvalidRequest,
-                    "listed property names must be UTF-8 without control characters");
-    if (auto why = checkListed(m.properties, m.lobbyProperties))
-      return fail(Errc::InvalidRequest, *why);
+    if (auto why = refuseNewRoom(m)) return fail(Errc::InvalidRequest, *why);
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
     const std::string name = m.name.empty() ? uniqueName() : m.name;
@@ -656,6 +644,47 @@ struct RoomService::State final : RoomRelayer {
     charge(r, bytes);
     sendTo(c, rm::Created{r.name});
     enter(id, c, r);
+  }
+
+  // Why a room could not be made as asked, or nullopt.
+  std::optional<std::string> refuseNewRoom(const rm::Create& m) const {
+    if (m.name.size() > cfg.maxRoomNameBytes) return "room name too long";
+    if (!protocol::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
+    if (m.maxMembers > cfg.maxRoomMembers) return "too many members";
+    if (auto why = checkProperties(m.properties)) return why;
+    if (m.lobbyProperties.size() > cfg.maxPropertyCount) return "too many listed properties";
+    for (const auto& key : m.lobbyProperties)
+      if (!protocol::isCleanName(key))
+        return "listed property names must be UTF-8 without control characters";
+    return checkListed(m.properties, m.lobbyProperties);
+  }
+
+  // One step on the service's gate: no other search can come between the look and the
+  // creation, so searchers of one table always end up together. The request is judged whole
+  // first, so its answer never depends on whether a room was there to join.
+  void on(ConnectionId id, Conn& c, const rm::JoinOrCreate& m) {
+    if (c.room) return sendTo(c, rm::CreateFailed{Errc::AlreadyInRoom, "already in a room"});
+    const rm::Create create{"", m.maxMembers, m.properties, m.lobbyProperties, true, true};
+    auto why = checkFindable(m);
+    if (!why) why = refuseNewRoom(create);
+    if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    for (auto& [seq, room] : joinable)
+      if (matches(*room, m.expected)) return enter(id, c, *room);
+    on(id, c, create);
+  }
+
+  // The room a join-or-create makes must be one the same request would find.
+  static std::optional<std::string> checkFindable(const rm::JoinOrCreate& m) {
+    if (m.expected.empty()) return "join-or-create needs at least one expected property";
+    for (const auto& [k, v] : m.expected) {
+      auto p = m.properties.find(k);
+      if (p == m.properties.end() || p->second != v)
+        return "every expected property must be among the room's properties, with its value";
+      if (std::find(m.lobbyProperties.begin(), m.lobbyProperties.end(), k) ==
+          m.lobbyProperties.end())
+        return "every expected property must be lobby-listed";
+    }
+    return std::nullopt;
   }
 
   void on(ConnectionId id, Conn& c, const rm::Join& m) {

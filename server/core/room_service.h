@@ -9,6 +9,8 @@
 // - Random join: the oldest open, visible room with a free seat whose lobby-listed
 //   properties equal every expected property; otherwise JoinRandomFailed.
 // - Create fails when the name is taken; join fails when the room is missing, full or closed.
+// - Join-or-create is that random join and, when it finds no room, a create, in one step: two
+//   searchers of one table always end up in one room, however close their requests.
 // - Actor numbers 1, 2, 3... per room, never reused. The host is the creator, then the
 //   remaining member with the lowest actor number. Every member sees entered, left and
 //   host-changed in the same order. An empty room is removed.

@@ -21,6 +21,7 @@
 #include "server/net/login_guard.h"
 #include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
+#include "server/net/room_spread.h"
 #include "server/net/settings.h"
 #include "server/net/static_files.h"
 #include "server/net/web_access.h"
@@ -64,6 +65,7 @@ struct NetThread {
   // home is chosen by).
   std::atomic<std::size_t> sessions{0};
   std::atomic<std::size_t> homed{0};
+  std::atomic<std::size_t> rooms{0};  // rooms with members whose home this is
 };
 
 struct NetContext {
@@ -90,6 +92,7 @@ struct NetContext {
   const OriginPolicy origins;
   const ProxyTrust proxies;
   NetStats stats;
+  RoomSpread roomSpread;
   RoomEndpoint roomEndpoint;
   ChatEndpoint chatEndpoint;
   BackendWorker& backend;

@@ -124,11 +124,25 @@ nlohmann::json overloadJson(NetContext& context) {
           {"budget_readers_closed", context.stats.budgetReadersClosed.load()}};
 }
 
-// The WebSocket sessions on each network thread, and how many moved to their room's thread.
+// How far the fewest falls below the most, in percent of the most (0: even).
+double spreadPercent(const std::vector<std::size_t>& counts) {
+  if (counts.empty()) return 0;
+  const auto [least, most] = std::minmax_element(counts.begin(), counts.end());
+  return *most == 0 ? 0 : 100.0 * static_cast<double>(*most - *least) / static_cast<double>(*most);
+}
+
+// The WebSocket sessions and the rooms with members on each network thread, how unevenly
+// they spread, and how many sessions moved to their room's thread.
 nlohmann::json threadsJson(NetContext& context) {
-  nlohmann::json sessions = nlohmann::json::array();
-  for (auto& t : context.threads) sessions.push_back(t->sessions.load());
-  return {{"sessions", sessions}, {"moves", context.stats.sessionMoves.load()}};
+  std::vector<std::size_t> sessions, rooms;
+  for (auto& t : context.threads) {
+    sessions.push_back(t->sessions.load());
+    rooms.push_back(t->rooms.load());
+  }
+  return {{"sessions", sessions},
+          {"rooms", rooms},
+          {"spread_pct", {{"sessions", spreadPercent(sessions)}, {"rooms", spreadPercent(rooms)}}},
+          {"moves", context.stats.sessionMoves.load()}};
 }
 }  // namespace
 

@@ -51,29 +51,6 @@ std::string closeText(std::string reason) {
   return reason;
 }
 
-// A room's home: the thread with the fewest sessions (there or on their way) when its first
-// member enters, that member's own among equals. Rooms then spread as sessions do, whatever
-// order their members happened to be accepted in.
-NetThread& homeOf(EventLane& lane, NetContext& context, NetThread& own) {
-  const auto& threads = context.threads;
-  int mark = lane.transportMark.load(std::memory_order_acquire);
-  if (mark < 0 || static_cast<std::size_t>(mark) >= threads.size()) {
-    NetThread* best = &own;
-    int chosen = -1;
-    for (std::size_t i = 0; i < threads.size(); ++i) {
-      NetThread* t = threads[i].get();
-      if (t == &own && chosen < 0) chosen = static_cast<int>(i);
-      if (t->homed.load(std::memory_order_relaxed) < best->homed.load(std::memory_order_relaxed)) {
-        best = t;
-        chosen = static_cast<int>(i);
-      }
-    }
-    if (chosen < 0) return own;  // not one of the context's threads (a test's own)
-    mark = lane.transportMark.compare_exchange_strong(mark, chosen) ? chosen : mark;
-  }
-  return *threads[static_cast<std::size_t>(mark)];
-}
-
 }  // namespace
 
 WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endpoint,
@@ -96,6 +73,7 @@ WsSession::WsSession(boost::asio::ip::tcp::socket socket, RealtimeEndpoint& endp
 }
 
 WsSession::~WsSession() {
+  if (countedLane_) context_.roomSpread.left(*countedLane_);
   --counter();
   --thread().sessions;
   --home_->homed;
@@ -292,22 +270,28 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
 }
 
 void WsSession::routeEvents(std::shared_ptr<EventLane> lane) {
-  NetThread* home = nullptr;
-  if (lane && context_.threads.size() > 1) {
+  {
     std::lock_guard lock(mutex_);
-    home = &homeOf(*lane, context_, *home_);
-    if (home != home_) {
-      --home_->homed;
-      ++home->homed;
-      home_ = home;
-      // A session moving already looks at home_ again once it has arrived.
-      if (!moveAsked_ && !moving_ && !closed_ && !closing_) {
-        moveAsked_ = true;
-        onOwner([](WsSession& s) { s.beginMove(); });
-      }
-    }
+    if (countedLane_) context_.roomSpread.left(*countedLane_);
+    countedLane_ = lane;
+    if (lane) enterHome(*lane);
   }
   route_.setLane(std::move(lane));
+}
+
+// Under mutex_.
+void WsSession::enterHome(EventLane& lane) {
+  NetThread* home = &context_.roomSpread.entered(lane, *home_, context_.threads);
+  if (home != home_) {
+    --home_->homed;
+    ++home->homed;
+    home_ = home;
+    // A session moving already looks at home_ again once it has arrived.
+    if (!moveAsked_ && !moving_ && !closed_ && !closing_) {
+      moveAsked_ = true;
+      onOwner([](WsSession& s) { s.beginMove(); });
+    }
+  }
 }
 
 void WsSession::beginMove() {

@@ -90,6 +90,8 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // gone.
   template <class Step>
   void onOwner(Step step);
+  // Counts the session in its room's home and moves it there (under mutex_).
+  void enterHome(EventLane& lane);
   // Moving to home_ (owning thread): ends the waiting read, whose handler completes the move.
   void beginMove();
   void completeMove();
@@ -175,15 +177,16 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool inCore_ = false;             // the core knows this connection
   bool writing_ = false;
   bool flushScheduled_ = false;
-  bool closing_ = false;          // flush what is queued, then close
-  bool lastFrameQueued_ = false;  // a closing Error is queued: nothing may follow it
-  bool closed_ = false;           // no more writes of any kind
-  bool slow_ = false;             // queued past the limit: drop without flushing
-  bool overBudget_ = false;       // slow_ for the server-wide budget
-  bool budgetReturned_ = false;   // queuedBytes_ no longer counts in the budget
-  NetThread* home_ = nullptr;     // where the session runs or is moving to
-  bool moveAsked_ = false;        // a beginMove is on its way to the owner
-  bool moving_ = false;           // no reads or writes until the new owner resumes
+  bool closing_ = false;                    // flush what is queued, then close
+  bool lastFrameQueued_ = false;            // a closing Error is queued: nothing may follow it
+  bool closed_ = false;                     // no more writes of any kind
+  bool slow_ = false;                       // queued past the limit: drop without flushing
+  bool overBudget_ = false;                 // slow_ for the server-wide budget
+  bool budgetReturned_ = false;             // queuedBytes_ no longer counts in the budget
+  NetThread* home_ = nullptr;               // where the session runs or is moving to
+  std::shared_ptr<EventLane> countedLane_;  // the room this session counts in the spread
+  bool moveAsked_ = false;                  // a beginMove is on its way to the owner
+  bool moving_ = false;                     // no reads or writes until the new owner resumes
 };
 
 }  // namespace zx::server::net

@@ -36,6 +36,18 @@ class StayOnTop : public Component {
   }
 };
 
+// The back key on an advert does what its close button does once that shows; before, nothing
+// (and never reaches the screen below).
+class AdvertBackKey : public BackKeyListener {
+ public:
+  Ref<SceneObject> close;
+  bool onBackKey() override {
+    if (SceneObject* c = close.get(); c && c->activeInHierarchy())
+      if (Button* b = c->get<Button>()) b->press();
+    return true;
+  }
+};
+
 // The card on the screen: the interstitial's close button after a while, the rewarded video's
 // countdown and its reward.
 class HouseAdvertView : public Component {
@@ -46,6 +58,7 @@ class HouseAdvertView : public Component {
   float closeAfter = 3, watchFor = 5;
   SceneObject* closeButton = nullptr;
   Text* countdown = nullptr;
+  SceneObject* hint = nullptr;  // the warning that closing early pays nothing
 
   void onUpdate(float dt) override {
     object().setAsLastSibling();
@@ -58,6 +71,7 @@ class HouseAdvertView : public Component {
     if (elapsed_ >= watchFor) {
       rewarded_ = true;
       if (countdown) countdown->text = "Reward earned!";
+      if (hint) hint->setActive(false);
       if (service) service->rewardEarned(unitId);
       return;
     }
@@ -212,13 +226,15 @@ SceneObject& HouseAds::makeAdvert(AdKind kind, const std::string& unitId) {
   label(close, "Label", art_.closeButton ? "" : "X", {0, 0}, {120, 120}, 60);
   close.add<Button>().addClickHandler([&view] { view.close(); });
   view.closeButton = &close;
+  root.add<AdvertBackKey>().close = &close;
   if (kind == AdKind::Interstitial) {
     close.setActive(false);
   } else {
     view.countdown = &label(root, "Countdown", "", {0, -755}, {800, 80}, 52);
     view.countdown->bold = true;
-    label(root, "Hint", "Close before the end and there is no reward", {0, -825}, {900, 50}, 32,
-          Color::rgb(0xC9D0E0));
+    view.hint = &label(root, "Hint", "Close before the end and there is no reward", {0, -825},
+                       {900, 50}, 32, Color::rgb(0xC9D0E0))
+                     .object();
   }
   return root;
 }

@@ -157,6 +157,28 @@ TEST_F(WheelTest, AFreeSpinTurnsFourSecondsStopsOnTheBackendsSectorAndPaysIt) {
   EXPECT_FALSE(shown(wheel().FreeTurnButton));
 }
 
+// The record (and so every coin counter of the screen below) takes the backend's balance once,
+// as the wheel comes to rest: never the prize while it turns, never a second read added to it.
+TEST_F(WheelTest, TheBalanceTakesThePrizeOnceTheWheelRests) {
+  open(5000, 7 * 3600);
+  eco->backend->wheelDraw = [] { return 5; };
+  const int reads = eco->backend->count("getUserData");
+  press(wheel().FreeTurnButton);
+  eco->runtime.step();
+  ASSERT_TRUE(wheel().isTurning());
+  eco->advance(2.0);
+  EXPECT_EQ(eco->profile().GetCoins(), 5000) << "the prize waits for the wheel";
+  EXPECT_EQ(wheel().CurrentCoinsText->text, "5 000");
+  spinToTheEnd();
+  ASSERT_FALSE(wheel().isTurning());
+  eco->advance(1.0);
+  EXPECT_EQ(eco->stored("Coins"), "7000");
+  EXPECT_EQ(eco->profile().GetCoins(), 7000);
+  EXPECT_EQ(wheel().currentCoinsAmount(), 7000);
+  EXPECT_EQ(wheel().CurrentCoinsText->text, "7 000");
+  EXPECT_EQ(eco->backend->count("getUserData"), reads) << "the answer's balance, not a new read";
+}
+
 TEST_F(WheelTest, FiveVideoSpinsThenTwoPaidSpinsPerPeriod) {
   open(100000, 60);
   int videos = 0;

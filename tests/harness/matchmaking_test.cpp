@@ -56,6 +56,37 @@ TEST_F(Matchmaking, TheSameKeyMeetsAndAnotherStakeNever) {
   EXPECT_EQ(e.room().memberCount(), 1);
 }
 
+// Phones that choose one table in the same frame: the room service's join-or-create seats
+// them in full rooms of humans, whatever the order their requests arrive in.
+TEST_F(Matchmaking, PlayersWhoSearchAtTheSameInstantMeetWithoutBots) {
+  struct Table {
+    MyGameType type;
+    int seats, players;
+  };
+  for (const Table table :
+       {Table{MyGameType::TwoPlayer, 2, 6}, Table{MyGameType::FourPlayer, 4, 8}}) {
+    const MyGameType type = table.type;
+    const int seats = table.seats;
+    std::vector<TablePhone*> group;
+    for (int i = 0; i < table.players; ++i) group.push_back(&addPhone());
+    for (TablePhone* p : group) chooseTable(*p, MyGameMode::Classic, type, 500);
+    ASSERT_TRUE(runUntil(
+        [&] {
+          return std::all_of(group.begin(), group.end(), [&](auto* p) { return started(*p); });
+        },
+        20))
+        << seats << " seats";
+    std::map<std::string, int> rooms;
+    for (TablePhone* p : group) {
+      ++rooms[p->room().roomName()];
+      for (const std::string& id : ids(*p))
+        EXPECT_EQ(id.find("_BOT"), std::string::npos) << seats << " seats: a bot sat down";
+    }
+    EXPECT_EQ(static_cast<int>(rooms.size()), table.players / seats) << seats << " seats";
+    for (auto& [name, members] : rooms) EXPECT_EQ(members, seats) << name;
+  }
+}
+
 TEST_F(Matchmaking, ALoneTwoSeatHostGetsItsBotAfterTenPlusThreePlusU) {
   TablePhone& a = addPhone();
   chooseTable(a, MyGameMode::Classic, MyGameType::TwoPlayer, 500);

@@ -176,6 +176,9 @@ TEST(EconomyOverServer, ACoinsVideoPaysThroughItsTicketAndTheWheelTurnsToTheServ
   const int sector = wheel->finalSectorIndex();
   ASSERT_GE(sector, 0);
   const int64_t prize = rules::kWheelSectors[static_cast<size_t>(sector)].coins;
+  EXPECT_EQ(a.gm().myPlayerData.GetCoins(), 5200) << "the prize shows when the wheel rests";
+  ASSERT_TRUE(a.runUntil([&] { return !wheel->isTurning(); }, 10));
+  a.run(0.5);
   EXPECT_EQ(a.gm().myPlayerData.GetCoins(), 5200 + prize) << "the record took the spin's answer";
   // What the server kept.
   bool fetched = false;

@@ -2,6 +2,7 @@
 // The moves happen while traffic flows: a member hopping between two rooms with different homes
 // must lose, repeat or reorder nothing, and neither must the rooms' residents; a member that
 // drops while it moves leaves nothing behind; moved members hear the shutdown like anyone.
+// Players finding their tables through random join spread evenly: rooms and sessions alike.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <random>
 #include <thread>
 
 #include "protocol/room_codec.h"
@@ -108,6 +110,60 @@ TEST_F(RoomHomeThread, MembersAcceptedOnDifferentThreadsEndOnOneAndKeepTalkingUn
     EXPECT_EQ(members[i]->waitClosed().code, 1001) << "member " << i;
   }
   EXPECT_EQ(server_.wait(std::chrono::seconds(10)), 0);
+}
+
+// Tables of two and four seats, players arriving one by one in a shuffled order: each finds its
+// table by random join, or opens one. Balancing sessions alone let a thread gather the two-seat
+// rooms (more rooms, as many sessions); each size spread evenly keeps both within 10 %.
+TEST_F(RoomHomeThread, PlayersArrivingThroughRandomJoinSpreadRoomsAndSessionsEvenly) {
+  constexpr int kTwoSeatRooms = 16, kFourSeatRooms = 8;
+  std::vector<std::uint8_t> wants;
+  wants.insert(wants.end(), kTwoSeatRooms * 2, 2);
+  wants.insert(wants.end(), kFourSeatRooms * 4, 4);
+  std::shuffle(wants.begin(), wants.end(), std::mt19937(7));
+  std::vector<std::unique_ptr<WsClient>> seated;
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    const std::string key = "classic-" + std::to_string(wants[i]) + "-100";
+    auto login = loginPlayer(server_.port(), "rj-" + std::to_string(i));
+    ASSERT_TRUE(login);
+    auto c = connectRoom(server_.port(), *login);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->send(rm::JoinRandom{{{"m", key}}}));
+    auto answer = c->nextRoom();
+    while (answer && !std::holds_alternative<rm::Joined>(*answer) &&
+           !std::holds_alternative<rm::JoinRandomFailed>(*answer))
+      answer = c->nextRoom();
+    ASSERT_TRUE(answer) << "player " << i;
+    if (std::holds_alternative<rm::JoinRandomFailed>(*answer)) {
+      ASSERT_TRUE(c->send(rm::Create{"", wants[i], {{"m", key}}, {"m"}, true, true}));
+      ASSERT_TRUE(c->waitRoom<rm::Joined>()) << "player " << i;
+    }
+    seated.push_back(std::move(c));
+  }
+  const auto settled = [&] {
+    const auto t = threads();
+    const auto rooms = t["rooms"].get<std::vector<std::size_t>>();
+    return std::accumulate(rooms.begin(), rooms.end(), std::size_t{0}) ==
+               kTwoSeatRooms + kFourSeatRooms &&
+           t["moves"].get<std::uint64_t>() >= 1;
+  };
+  ASSERT_TRUE(eventually(settled)) << threads().dump();
+  // Moves done: every session runs on its room's home.
+  ASSERT_TRUE(eventually([&] {
+    auto s = sessionsPerThread();
+    return std::accumulate(s.begin(), s.end(), std::size_t{0}) == wants.size() &&
+           threads()["spread_pct"]["sessions"].get<double>() <= 10;
+  })) << threads().dump();
+  const auto t = threads();
+  EXPECT_LE(t["spread_pct"]["rooms"].get<double>(), 10) << t.dump();
+  EXPECT_LE(t["spread_pct"]["sessions"].get<double>(), 10) << t.dump();
+
+  // Rooms count while they have members: once everyone has left, none is left on any thread.
+  for (auto& c : seated) ASSERT_TRUE(c->send(rm::Leave{}));
+  ASSERT_TRUE(eventually([&] {
+    const auto r = threads()["rooms"].get<std::vector<std::size_t>>();
+    return std::accumulate(r.begin(), r.end(), std::size_t{0}) == 0;
+  })) << threads().dump();
 }
 
 // What one resident saw of its room: every resident's events and those of the hopper's visits,

@@ -3,11 +3,8 @@
 // same places and the same last board hash.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -23,13 +20,15 @@ struct Client {
   nlohmann::json report;
 };
 
-// Starts one client at `table`; its report is read by finish().
-Client start(const ServerProcess& server, const std::string& table, const std::string& name) {
+// Starts one client at `table`, its match `speed` times faster than the real clock; its
+// report is read by finish().
+Client start(const ServerProcess& server, const std::string& table, const std::string& name,
+             int speed = 40) {
   const std::string command =
       std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
       " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " +
-      server.dir() + "/" + name + " --login guest --table " + table +
-      " --speed 40 --after 12000 2>" + server.dir() + "/" + name + ".log";
+      server.dir() + "/" + name + " --login guest --table " + table + " --speed " +
+      std::to_string(speed) + " --after 12000 2>" + server.dir() + "/" + name + ".log";
   return Client{::popen(command.c_str(), "r"), {}};
 }
 
@@ -43,18 +42,6 @@ void finish(Client& c) {
   ASSERT_TRUE(c.report.is_object()) << text;
 }
 
-// Waits until the client's log says it created its room, so the others find it.
-bool waitForRoom(const ServerProcess& server, const std::string& name) {
-  for (int i = 0; i < 600; ++i) {
-    std::ifstream log(server.dir() + "/" + name + ".log");
-    std::stringstream text;
-    text << log.rdbuf();
-    if (text.str().find("created room") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 int humansIn(const nlohmann::json& places) {
   int n = 0;
   for (auto& [id, place] : places.items()) n += id.find("_BOT") == std::string::npos;
@@ -65,16 +52,12 @@ TEST(TableEndToEnd, ClientsThatPickTheSameTableMeetAndAgreeOnTheResult) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0"}))
       << server.log();
-  // Two humans and two bots at one table, four humans at another, at the same time. Each
-  // table's first client creates the room before the others look (two searches at the same
-  // instant would each create one).
+  // Two humans and two bots at one table, four humans at another, at the same time.
   std::vector<Client> four, two;
-  four.push_back(start(server, "Quick:FourPlayer:2000", "four0"));
-  two.push_back(start(server, "Quick:FourPlayer:500", "two0"));
-  ASSERT_TRUE(waitForRoom(server, "four0") && waitForRoom(server, "two0"));
-  for (int i = 1; i < 4; ++i)
+  for (int i = 0; i < 4; ++i)
     four.push_back(start(server, "Quick:FourPlayer:2000", "four" + std::to_string(i)));
-  two.push_back(start(server, "Quick:FourPlayer:500", "two1"));
+  for (int i = 0; i < 2; ++i)
+    two.push_back(start(server, "Quick:FourPlayer:500", "two" + std::to_string(i)));
   for (auto* group : {&four, &two})
     for (Client& c : *group) finish(c);
 
@@ -99,6 +82,45 @@ TEST(TableEndToEnd, ClientsThatPickTheSameTableMeetAndAgreeOnTheResult) {
   {
     SCOPED_TRACE("two humans and two bots");
     expectAgreement(two, 2);
+  }
+}
+
+// Guests started in the same instant on one table: the server's join-or-create seats them in
+// full rooms of humans, and the devices of each room agree on every place and the board.
+TEST(TableEndToEnd, GuestsStartedTogetherMeetInFullRoomsOfHumans) {
+  struct Case {
+    const char* table;
+    int guests, seats;
+  };
+  for (const Case c : {Case{"Classic:TwoPlayer:500", 6, 2}, Case{"Classic:FourPlayer:500", 8, 4}}) {
+    SCOPED_TRACE(c.table);
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0"}))
+        << server.log();
+    std::vector<Client> guests;
+    for (int i = 0; i < c.guests; ++i)
+      guests.push_back(start(server, c.table, "guest" + std::to_string(i), 100));
+    // A room is known by its players: every place goes to a human, the loser's too.
+    std::map<std::vector<std::string>, std::vector<const Client*>> rooms;
+    for (Client& g : guests) {
+      finish(g);
+      std::vector<std::string> players;
+      for (auto& [id, place] : g.report["places"].items()) players.push_back(id);
+      EXPECT_EQ(static_cast<int>(players.size()), c.seats) << g.report.dump();
+      EXPECT_EQ(humansIn(g.report["places"]), c.seats) << "a bot sat down: " << g.report.dump();
+      rooms[players].push_back(&g);
+    }
+    EXPECT_EQ(static_cast<int>(rooms.size()), c.guests / c.seats);
+    for (auto& [players, devices] : rooms) {
+      ASSERT_EQ(static_cast<int>(devices.size()), c.seats);
+      const nlohmann::json& first = devices[0]->report;
+      for (const Client* d : devices) {
+        EXPECT_TRUE(d->report["match_over"].get<bool>()) << d->report.dump();
+        EXPECT_EQ(d->report["places"], first["places"]) << d->report.dump() << "\n" << first.dump();
+        EXPECT_EQ(d->report["board_hash"], first["board_hash"]);
+        EXPECT_FALSE(d->report["board_hash"].get<std::string>().empty());
+      }
+    }
   }
 }
 #endif

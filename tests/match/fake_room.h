@@ -47,6 +47,7 @@ class FakeRoom : public RoomClient {
   bool inLobby() const override { return false; }
   const std::vector<RoomInfo>& roomList() const override { return rooms_; }
   void joinRandomRoom(const RoomProperties&) override {}
+  void joinOrCreateRoom(const RoomProperties&, const RoomOptions&) override {}
   void createRoom(const std::string&, const RoomOptions&) override {}
   void joinRoom(const std::string&) override {}
   void leaveRoom() override { left = true; }

@@ -97,7 +97,7 @@ class BackKeyTest : public MenuTest {
   view::GestureRouter router{device};
 };
 
-TEST_F(BackKeyTest, OnTheMenuItClosesTheTopWindowFirstAndQuitsLast) {
+TEST_F(BackKeyTest, OnTheMenuItClosesTheTopWindowFirstAndQuitsLastAfterAsking) {
   openMenu();
   menu().showSelectTableScene(false);
   menu().openSettings();
@@ -110,6 +110,17 @@ TEST_F(BackKeyTest, OnTheMenuItClosesTheTopWindowFirstAndQuitsLast) {
   EXPECT_TRUE(shown(menu().menuCanvas));
   EXPECT_FALSE(quit());
   back();
+  EXPECT_FALSE(quit()) << "the bare menu asks first";
+  ASSERT_TRUE(shown(menu().quitQuestion));
+  back();
+  EXPECT_FALSE(shown(menu().quitQuestion)) << "the question is the topmost window";
+  EXPECT_FALSE(quit());
+  back();
+  ASSERT_TRUE(shown(menu().quitQuestion));
+  {
+    DeviceScope scope(device);
+    ASSERT_TRUE(menu().quitQuestion->findDescendant("QuitYes")->get<Button>()->press());
+  }
   EXPECT_TRUE(quit());
 }
 

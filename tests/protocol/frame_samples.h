@@ -20,7 +20,8 @@ inline std::vector<room::ClientMessage> roomClientSamples() {
           SetFlags{false, std::nullopt},
           RaiseEvent{50, std::string("6;1")},
           RaiseEvent{172, std::int32_t{-3}},
-          RaiseEvent{174, std::monostate{}}};
+          RaiseEvent{174, std::monostate{}},
+          JoinOrCreate{{{"m", "k"}}, 2, {{"fp", "1"}, {"m", "k"}}, {"m", "v"}}};
 }
 
 inline std::vector<room::ServerMessage> roomServerSamples() {

@@ -1,6 +1,9 @@
 // The room client over the in-memory network and the real server core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "tests/services/rig.h"
 
 namespace zx::services::testing {
@@ -49,6 +52,44 @@ TEST(RoomClient, TwoPhonesMeetOnEqualKeysOnly) {
   auto created = std::find(a.roomLog.log.begin(), a.roomLog.log.end(), "created");
   ASSERT_NE(created, a.roomLog.log.end());
   EXPECT_EQ(*(created + 1), "joined");
+  EXPECT_EQ(rig.misplacedCallbacks(), 0);
+}
+
+// Three phones that search one two-seat table in the same frame: two share a room, the third
+// opens the next one; only creators hear onCreatedRoom.
+TEST(RoomClient, JoinOrCreateSeatsPhonesThatSearchTogether) {
+  Rig rig;
+  std::vector<Phone*> phones = {&rig.add("a"), &rig.add("b"), &rig.add("c")};
+  for (Phone* p : phones) rig.connectRoom(*p);
+  RoomOptions options;
+  options.maxMembers = 2;
+  options.properties = {{"m", "ClassicTwoPlayer500"}, {"fp", "1"}};
+  options.lobbyProperties = {"m", "v"};
+  for (Phone* p : phones)
+    p->call([&] { p->room().joinOrCreateRoom({{"m", "ClassicTwoPlayer500"}}, options); });
+  ASSERT_TRUE(rig.runUntil([&] {
+    return std::all_of(phones.begin(), phones.end(), [](Phone* p) { return p->room().inRoom(); });
+  }));
+  std::map<std::string, std::vector<Phone*>> rooms;
+  for (Phone* p : phones) rooms[p->room().roomName()].push_back(p);
+  ASSERT_EQ(rooms.size(), 2u);
+  for (auto& [name, inside] : rooms) {
+    int creators = 0;
+    for (Phone* p : inside) {
+      const bool creator = p->room().isHost();
+      creators += creator;
+      EXPECT_EQ(p->roomLog.saw("created"), creator) << name;
+      EXPECT_TRUE(p->roomLog.saw("joined")) << name;
+      EXPECT_EQ(p->room().roomProperties().at("sh").size(), 64u) << "a table's dice, either way";
+    }
+    EXPECT_EQ(creators, 1) << name;
+  }
+  // A request whose room the next searcher could not find is refused as a failed creation.
+  Phone& d = rig.add("d");
+  rig.connectRoom(d);
+  d.call([&] { d.room().joinOrCreateRoom({{"m", "ClassicTwoPlayer500"}}, RoomOptions{}); });
+  ASSERT_TRUE(rig.runUntil([&] { return d.roomLog.saw("createFailed:InvalidRequest"); }));
+  EXPECT_FALSE(d.room().inRoom());
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 
@@ -263,13 +304,14 @@ TEST(RoomClient, RequestsBeforeConnectingFailOnALaterFrame) {
   a.call([&] {
     a.room().createRoom("", {});
     a.room().joinRandomRoom({});
+    a.room().joinOrCreateRoom({{"m", "k"}}, {});
     a.room().joinRoom("x");
     a.room().raiseEvent(50, {});  // dropped with a log line
   });
   rig.runtime.step();
   EXPECT_EQ(a.roomLog.log,
             (std::vector<std::string>{"createFailed:NotReady", "randomFailed:NotReady",
-                                      "joinFailed:NotReady"}));
+                                      "createFailed:NotReady", "joinFailed:NotReady"}));
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 

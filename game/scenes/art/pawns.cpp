@@ -62,15 +62,14 @@ const PawnLook kGrey{hex(0xFFFFFF), hex(0xA6A6A6), hex(0x3A3A3A)};
 
 PawnLook coloured(Rgba c) { return {lighter(c, 0.3f), darker(c, 0.18f), darker(c, 0.6f)}; }
 
+// White and orange on a dark edge, with a soft halo: it reads on the white yard discs, on the track
+// and on every seat colour.
 void highlightRing(Canvas& cv) {
   const float s = static_cast<float>(cv.width()), c = s / 2;
-  cv.ring({c, c}, s * 0.42f, s * 0.1f, Paint::solid(withAlpha(hex(0xFFF6B0), 0.55f)), s * 0.06f);
-  cv.ring({c, c}, s * 0.42f, s * 0.05f, Paint::solid(white));
-  for (int k = 0; k < 8; ++k) {
-    const float a = k * 3.14159265f / 4;
-    cv.circle({c + std::cos(a) * s * 0.42f, c + std::sin(a) * s * 0.42f}, s * 0.035f,
-              Paint::solid(gold));
-  }
+  cv.ring({c, c}, s * 0.4f, s * 0.19f, Paint::solid(withAlpha(gold, 0.4f)), s * 0.08f);
+  cv.ring({c, c}, s * 0.4f, s * 0.14f, Paint::solid(navyDeep));
+  cv.ring({c, c}, s * 0.4f, s * 0.1f, Paint::solid(white));
+  cv.ring({c, c}, s * 0.4f, s * 0.045f, Paint::solid(orange));
 }
 
 }  // namespace
