@@ -76,8 +76,7 @@ TEST(DealtBots, ThrowsDealtAheadWaitForTheBotsPause) {
   int furthest = -1;
   for (int k = 0; k < kPawnsPerSeat; ++k)
     furthest = std::max(furthest, t.m.board().pawn(t.m.state().pawnOf(1, k)).currentPosition);
-  EXPECT_EQ(furthest, 3)
-      << "out with the six, three squares on with the three";
+  EXPECT_EQ(furthest, 3) << "out with the six, three squares on with the three";
 }
 
 TEST(DealtBots, OnceTheSeedIsRevealedTheBotsThrowWhatItGives) {
