@@ -43,6 +43,12 @@ struct Target {
   std::thread thread;
   std::filesystem::path dir;
 
+  // The detached thread runs the server until the process ends: destroying it at exit would
+  // wait for threads nobody told to stop.
+  ~Target() { static_cast<void>(server.release()); }
+  Target() = default;
+  Target(Target&&) = default;
+
   static Target& get() {
     static Target target = make();
     return target;

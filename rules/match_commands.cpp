@@ -148,11 +148,15 @@ Parsed<TurnCommand> parseTurnCommand(uint8_t c, const Content& content, const Pl
 Content encode(const ChatText& c) { return c.text + ";" + c.nickname; }
 Content encode(const AddFriend& c) { return c.sender + ";" + c.shownName + ";" + c.target; }
 
+// The nickname (an identifier, never holding ';') is the last field: everything before it is the
+// phrase, which may hold ';' itself (";D").
 Parsed<ChatText> parseChatText(const Content& c) {
-  auto r = texts<2>(c);
-  if (auto* why = std::get_if<std::string>(&r)) return *why;
-  auto& f = std::get<0>(r);
-  return ChatText{std::move(f[0]), std::move(f[1])};
+  const std::string* text = textOf(c);
+  if (!text) return std::string("content is not text");
+  const size_t at = text->rfind(';');
+  if (at == std::string::npos) return std::string("expected a phrase and a nickname");
+  if (at + 1 == text->size()) return std::string("the nickname is empty");
+  return ChatText{text->substr(0, at), text->substr(at + 1)};
 }
 
 Parsed<AddFriend> parseAddFriend(const Content& c) {

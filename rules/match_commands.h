@@ -61,6 +61,7 @@ struct FinishedGame {
 using TurnCommand = std::variant<DiceRoll, PawnMove, PawnRemove, NextPlayerTurn, FinishedGame>;
 
 // --- the other events of a match ----------------------------------------------------------------
+// On the wire "phrase;nickname": the nickname is the last field, so a phrase may hold ';'.
 struct ChatText {
   std::string text;  // a phrase, or the emoji number as decimal text
   std::string nickname;

@@ -4,7 +4,7 @@ set -eu
 packages=(
   g++ cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libspdlog-dev libsqlite3-dev libsodium-dev libssl-dev
+  nlohmann-json3-dev libspdlog-dev libsqlite3-dev libsodium-dev libssl-dev libicu-dev
   libboost-dev libboost-system-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   libdbus-1-dev zlib1g-dev

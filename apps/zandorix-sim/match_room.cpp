@@ -1,5 +1,6 @@
 #include "match_room.h"
 
+#include <optional>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -378,6 +379,15 @@ class Room {
   void collect(MatchRoomResult& r) {
     std::vector<const std::vector<uint64_t>*> lists;
     std::vector<std::string> owners;
+    std::optional<std::vector<std::string>> places;
+    for (auto& p : phones_) {
+      GameGUIController* gui = p.gone ? nullptr : p.gui();
+      if (!gui) continue;
+      DeviceScope scope(*p.device);
+      auto mine = gui->finalPlaces();
+      if (!places) places = mine;
+      r.placesDisagree += mine != *places;
+    }
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
       r.events += p.ears.events;

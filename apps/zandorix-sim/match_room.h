@@ -52,6 +52,7 @@ struct MatchRoomResult {
   int turns = 0;          // turns played (longest phone)
   int events = 0;         // room events received by all phones
   int leavers = 0;
+  int placesDisagree = 0;  // phones still in whose final places differ from the first one's
   double virtualSeconds = 0;
   double wallSeconds = 0;
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone

@@ -78,14 +78,7 @@ std::string tableReport(Device& device, const std::string& loginJson) {
     DeviceScope scope(device);
     over = gui->matchOver();
     int place = 0;
-    for (const auto& p : gui->playersFinished) places[p->id] = ++place;
-    // Those still in when the match ended for this device follow in seat order.
-    for (size_t i = 0; i < gui->playerObjects.size(); ++i) {
-      const auto* avatar = gui->avatarOf(static_cast<int>(i));
-      const std::string& id = gui->playerObjects[i]->id;
-      if (!places.contains(id) && avatar && avatar->Active && !avatar->finished)
-        places[id] = ++place;
-    }
+    for (const auto& id : gui->finalPlaces()) places[id] = ++place;
     turns = static_cast<int>(gui->turnHashes.size());
     if (!gui->turnHashes.empty()) {
       char text[17];

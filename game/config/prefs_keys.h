@@ -32,6 +32,7 @@ struct PrefsKeys {
   static constexpr const char* GamePlayed = "GamePlayed";
   static constexpr const char* Gamestarting = "Gamestarting";
   static constexpr const char* GameRated = "GameRated";
+  static constexpr const char* RatingPromptAt = "RatingPromptAt";  // the count it last showed at
   static constexpr const char* RewardedWatched = "RewardedWatched";
 
   // Fortune wheel. LastFreeTurnTimeTicks is text (ticks); the others int.
@@ -48,7 +49,7 @@ struct PrefsKeys {
   // rattle, a win's sparks); absent reads 100, 0 turns it off. The rules' own timing never changes.
   static constexpr const char* AnimationSpeed = "AnimationSpeed";
 
-  static constexpr std::array<const char*, 22> all = {EnableSounds,
+  static constexpr std::array<const char*, 23> all = {EnableSounds,
                                                       EnableVibrations,
                                                       EnableNotifications,
                                                       EnableFriendsRequestes,
@@ -62,6 +63,7 @@ struct PrefsKeys {
                                                       GamePlayed,
                                                       Gamestarting,
                                                       GameRated,
+                                                      RatingPromptAt,
                                                       RewardedWatched,
                                                       LastFreeTurnTimeTicks,
                                                       TurnCost,

@@ -123,6 +123,10 @@ class GameGUIController : public Component, public RoomListener {
   // What the banner and the notices call a player: the name, else the seat's colour.
   std::string shownName(int playerIndex) const;
   bool matchOver() const { return FinishWindowActive; }
+  // Every player of the match by identifier, in place order: those who finished, in order, then
+  // those still playing and then those who left, each in player order. The same on every device
+  // once its match is over.
+  std::vector<std::string> finalPlaces();
 
   // The board after every turn start, in order: devices of one room must agree.
   std::vector<uint64_t> turnHashes;
@@ -175,6 +179,8 @@ class GameGUIController : public Component, public RoomListener {
   bool CheckIfOtherPlayerIsBot();
   void AddBotToListOfWinners();
   int PlayedGame();
+  void countMatchPlayed();
+  void interstitialOnce();
   void payOut(int place);
   void celebrate(int playerIndex);
 
@@ -212,6 +218,8 @@ class GameGUIController : public Component, public RoomListener {
   std::optional<rules::DiceSeed> revealed_;
   CallHandle readyPoll_;
   bool listening_ = false;
+  bool matchCounted_ = false;       // "GamesPlayed" counted this match
+  bool interstitialShown_ = false;  // the match's one interstitial
 };
 
 }  // namespace zx

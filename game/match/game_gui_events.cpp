@@ -101,7 +101,14 @@ void GameGUIController::receiveChat(uint8_t code, const EventContent& content, i
   }
   if (auto* bubble = p.ChatBubble.get()) {
     bubble->setActive(true);
-    if (auto* anim = bubble->get<Animator>()) anim->play("MessageBubbleAnimation");
+    // The bubble hides when its animation ends, as the sender's own does; a newer message
+    // plays it again from the start.
+    if (auto* anim = bubble->get<Animator>()) {
+      Ref<SceneObject> shown = bubble;
+      anim->play("MessageBubbleAnimation", [shown] {
+        if (SceneObject* b = shown.get()) b->setActive(false);
+      });
+    }
   }
 }
 

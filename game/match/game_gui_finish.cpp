@@ -2,7 +2,11 @@
 // results window and leaving to the menu.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "game/config/animation_speed.h"
+#include "game/config/games_played.h"
 #include "game/config/static_strings.h"
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_finish_window_controller.h"
@@ -16,7 +20,20 @@
 
 namespace zx {
 
-int GameGUIController::PlayedGame() { return device().prefs().getInt("GamesPlayed", 0); }
+int GameGUIController::PlayedGame() { return gamesPlayed(device().prefs()); }
+
+// One count per match played on this device: when the local player finishes, or leaves first.
+void GameGUIController::countMatchPlayed() {
+  if (std::exchange(matchCounted_, true)) return;
+  countGamePlayed(device().prefs());
+}
+
+// The match's interstitials (a place of 2 or more on a sixth match, the results of a fifth): at
+// most one per match.
+void GameGUIController::interstitialOnce() {
+  if (std::exchange(interstitialShown_, true)) return;
+  MatchHooks::instance().callShowInterstitial();
+}
 
 void GameGUIController::FinishedGame() {
   auto& gm = GameManager::Instance();
@@ -30,7 +47,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   auto* av = avatarOf(i);
   if (av->finished) return;  // a finish is recorded once, however often it is reported
   --ActivePlayersInRoom;
-  device().prefs().setInt("GamesPlayed", PlayedGame() + 1);
+  if (me) countMatchPlayed();
   playersFinished.push_back(playerObjects[i]);
   const int place = static_cast<int>(playersFinished.size());
   if (av->Name) av->Name->text.clear();
@@ -53,7 +70,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   } else if (gm.currentPlayer && gm.currentPlayer->isBot) {
     SendFinishTurn();
   }
-  if (place >= 2 && PlayedGame() % 6 == 0) MatchHooks::instance().callShowInterstitial();
+  if (place >= 2 && everyKthGame(PlayedGame(), 6)) interstitialOnce();
   av->setPositionSprite(place);
   CheckPlayersIfShouldFinishGame();
 }
@@ -89,6 +106,22 @@ void GameGUIController::payOut(int place) {
     data.UpdateUserData({{MyPlayerData::TotalEarningsKey,
                           std::to_string(data.GetTotalEarnings() + secondPlacePrize)}});
   }
+}
+
+std::vector<std::string> GameGUIController::finalPlaces() {
+  std::vector<std::string> out;
+  auto placed = [&](const std::string& id) {
+    return std::find(out.begin(), out.end(), id) != out.end();
+  };
+  for (const auto& p : playersFinished)
+    if (p && !placed(p->id)) out.push_back(p->id);
+  for (bool stillIn : {true, false})
+    for (size_t i = 0; i < playerObjects.size(); ++i) {
+      const auto* av = avatarOf(static_cast<int>(i));
+      const bool in = av && av->Active && !av->finished;
+      if (in == stillIn && !placed(playerObjects[i]->id)) out.push_back(playerObjects[i]->id);
+    }
+  return out;
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -136,8 +169,7 @@ void GameGUIController::StopAndFinishGame() {
 
 void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
-  if (PlayedGame() % 5 == 0 && playersFinished.size() >= 2)
-    MatchHooks::instance().callShowInterstitial();
+  if (everyKthGame(PlayedGame(), 5) && playersFinished.size() >= 2) interstitialOnce();
   FinishWindowActive = true;
   StopTimers();
   if (notices) notices->hideAll();
@@ -158,7 +190,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     ShowGameFinishWindow();
     return;
   }
-  device().prefs().setInt("GamesPlayed", PlayedGame() + 1);
+  countMatchPlayed();
   device().screens().load("MenuScene");
   auto& gm = GameManager::Instance();
   if (RoomClient* r = device().service<RoomClient>()) {

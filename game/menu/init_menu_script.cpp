@@ -8,6 +8,7 @@
 #include "game/match/offline_match.h"
 #include "game/menu/facebook_manager.h"
 #include "game/menu/menu_hooks.h"
+#include "game/config/games_played.h"
 #include "game/menu/menu_pacing.h"
 #include "game/menu/player_info_controller.h"
 #include "game/menu/player_name_rule.h"
@@ -29,7 +30,7 @@ void show(const Ref<SceneObject>& o, bool on) {
 }
 bool shown(const Ref<SceneObject>& o) { return o && o->activeSelf(); }
 
-int gamesPlayed(Device& device) { return device.prefs().getInt(PrefsKeys::GamesPlayed, 0); }
+int playedHere(Device& device) { return gamesPlayed(device.prefs()); }
 
 FacebookManager* facebook() { return FacebookManager::Instance(currentDevice()); }
 
@@ -106,13 +107,13 @@ void InitMenuScript::ShowGameConfiguration(int index) {
     GameConfigurationScreen->setActive(true);
     GameConfigurationScreen->setAsLastSibling();
   }
-  if (interstitialAtTableKind(gamesPlayed(device()))) callShowInterstitial();
+  if (interstitialAtTableKind(playedHere(device()))) callShowInterstitial();
 }
 
 void InitMenuScript::showSelectTableScene(bool challengeFriend) {
   auto& gm = GameManager::Instance();
   if (!challengeFriend) gm.inviteFriendActivated = false;
-  if (interstitialAtTableList(gamesPlayed(device()))) callShowInterstitial();
+  if (interstitialAtTableList(playedHere(device()))) callShowInterstitial();
   show(TheMillButton, !gm.offlineMode);
   show(menuCanvas, false);
   show(gameTitle, false);

@@ -1,17 +1,14 @@
 #include "game/menu/menu_pacing.h"
 
+#include "game/config/games_played.h"
 #include "game/config/prefs_keys.h"
 
 namespace zx::menu {
 
-namespace {
-bool multipleOf(int count, int k) { return count % k == 0; }
-}  // namespace
-
-bool interstitialAtMenuStart(int gamesPlayed) { return multipleOf(gamesPlayed, 5); }
-bool interstitialAtTableKind(int gamesPlayed) { return multipleOf(gamesPlayed, 3); }
-bool interstitialAtTableList(int gamesPlayed) { return multipleOf(gamesPlayed, 7); }
-bool ratingPromptDue(int gamesPlayed) { return multipleOf(gamesPlayed, 6); }
+bool interstitialAtMenuStart(int played) { return everyKthGame(played, 5); }
+bool interstitialAtTableKind(int played) { return everyKthGame(played, 3); }
+bool interstitialAtTableList(int played) { return everyKthGame(played, 7); }
+bool ratingPromptDue(int played) { return everyKthGame(played, 6); }
 
 MenuStart countMenuStart(Preferences& prefs) {
   MenuStart out;
@@ -23,7 +20,7 @@ MenuStart countMenuStart(Preferences& prefs) {
   out.startCount = starts + 1;
   prefs.setInt(PrefsKeys::Gamestarting, out.startCount);
 
-  const int played = prefs.getInt(PrefsKeys::GamesPlayed, 0);
+  const int played = gamesPlayed(prefs);
   if (!prefs.hasKey(PrefsKeys::GamePlayed))
     prefs.setInt(PrefsKeys::GamePlayed, 0);
   else
@@ -33,7 +30,10 @@ MenuStart countMenuStart(Preferences& prefs) {
     prefs.setInt(PrefsKeys::GameRated, 0);
     return out;
   }
-  out.showRatingPrompt = ratingPromptDue(played) && prefs.getInt(PrefsKeys::GameRated) == 0;
+  // Once per count: LATER holds the prompt back until the next sixth match.
+  out.showRatingPrompt = ratingPromptDue(played) && prefs.getInt(PrefsKeys::GameRated) == 0 &&
+                         prefs.getInt(PrefsKeys::RatingPromptAt, 0) != played;
+  if (out.showRatingPrompt) prefs.setInt(PrefsKeys::RatingPromptAt, played);
   return out;
 }
 

@@ -7,11 +7,11 @@
 namespace zx::menu {
 
 // Interstitials: at a menu start every 5th match, when a table kind is chosen every 3rd, when
-// the table list opens every 7th. A count of 0 is a multiple of each.
+// the table list opens every 7th; never before the first match.
 bool interstitialAtMenuStart(int gamesPlayed);
 bool interstitialAtTableKind(int gamesPlayed);
 bool interstitialAtTableList(int gamesPlayed);
-// The rating prompt's cycle: every 6th match.
+// The rating prompt's cycle: every 6th match, once at each (LATER waits for the next).
 bool ratingPromptDue(int gamesPlayed);
 
 struct MenuStart {

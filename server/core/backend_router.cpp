@@ -16,6 +16,10 @@ HttpReply call(BackendService& backend, std::string_view ticket, std::string_vie
   if (Req::kNeedsTicket && ticket.empty())
     return reply(
         {bk::Errc::NotAuthenticated, "missing header Authorization: Bearer <sessionTicket>"});
+  // Whoever holds no valid ticket learns nothing about a route's fields.
+  if (Req::kNeedsTicket)
+    if (auto who = backend.authenticate(ticket); std::holds_alternative<bk::Error>(who))
+      return reply(std::get<bk::Error>(who));
   auto parsed = bk::parseBody<Req>(body);
   if (auto* e = std::get_if<bk::Error>(&parsed)) return reply(*e);
   auto out = backend.handle(ticket, std::get<Req>(parsed));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "server/core/name_fold.h"
 #include "server/core/text_rules.h"
 
 namespace zx::server {
@@ -20,14 +21,8 @@ std::size_t codePoints(std::string_view s) {
       std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// The shape of the ids newPlayerId() makes: 16 upper-case hex digits.
-bool looksLikePlayerId(std::string_view s) {
-  return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-         });
-}
-
 constexpr int kCreateAttempts = 4;
+constexpr std::string_view kPlayerNameKey = "PlayerName";
 constexpr std::uint64_t kSweepEveryLogins = 1024;
 
 }  // namespace
@@ -313,7 +308,9 @@ std::optional<bk::Error> BackendService::checkDisplayName(const std::string& sel
                          "display name must be 1 to " +
                              std::to_string(settings_.maxDisplayNameLength) + " printable bytes");
   if (name == self) return std::nullopt;
-  if (looksLikePlayerId(name))
+  if (readsBlank(name))
+    return bk::makeError(bk::Errc::InvalidDisplayName, "display name shows nothing");
+  if (readsLikePlayerId(name))
     return bk::makeError(bk::Errc::InvalidDisplayName, "display name looks like a player id");
   auto other = store_.findAccount(name);
   if (other.ok())
@@ -358,6 +355,11 @@ std::optional<bk::Error> BackendService::checkUserDataUpdate(
       return bk::makeError(bk::Errc::ValueTooLong, "value of " + k.substr(0, 64) + " longer than " +
                                                        std::to_string(settings_.maxValueBytes) +
                                                        " bytes");
+    // Opponents' screens show it next to the board.
+    if (k == kPlayerNameKey && !isPrintableName(v))
+      return bk::makeError(bk::Errc::InvalidRequest,
+                           "PlayerName must be printable: no control, formatting or invisible "
+                           "characters");
   }
   return std::nullopt;
 }
@@ -555,8 +557,10 @@ Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket
                                                          const bk::MatchRecordsRequest& r) {
   auto who = authenticate(ticket);
   if (auto* e = std::get_if<bk::Error>(&who)) return *e;
-  const auto limit = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      r.limit, 1, static_cast<std::int64_t>(settings_.maxMatchRecordsFetched)));
+  const auto most = static_cast<std::int64_t>(settings_.maxMatchRecordsFetched);
+  if (r.limit < 1 || r.limit > most)
+    return bk::makeError(bk::Errc::InvalidRequest, "limit must be 1 to " + std::to_string(most));
+  const auto limit = static_cast<std::size_t>(r.limit);
   auto found = store_.matchesOf(std::get<std::string>(who), limit);
   if (!found.ok()) return storeError(found.status, "match records");
   bk::MatchRecordsResponse out;

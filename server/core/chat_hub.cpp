@@ -91,7 +91,8 @@ struct ChatHub::State {
     if (w->second.empty()) watchers.erase(w);
   }
 
-  // A user's presence is theirs: only the players on their friends list see it.
+  // A user's presence is theirs: only the players on their friends list see it. The same
+  // players may send it private messages (invitations among them): strangers may not.
   bool mayWatch(const std::string& watcher, const std::string& userId) const {
     auto f = friendsOf.find(userId);
     return f != friendsOf.end() && f->second.count(watcher);
@@ -199,8 +200,14 @@ struct ChatHub::State {
     auto frame = ch::encodeShared(ch::PrivateMessage{c.userId, m.text, a + ":" + b});
     ++counters.privateMessages;
     if (m.target != c.userId)
-      if (auto t = byUser.find(m.target); t != byUser.end()) conns.at(t->second).out->send(frame);
-    c.out->send(frame);  // the sender's echo
+      if (auto t = byUser.find(m.target); t != byUser.end()) {
+        if (mayWatch(c.userId, m.target))
+          conns.at(t->second).out->send(frame);
+        else
+          ++counters.privateMessagesWithheld;
+      }
+    // Echoed either way, so a sender learns neither who is online nor who listed them.
+    c.out->send(frame);
   }
 
   void on(ConnectionId id, ChatConn& c, const ch::AddFriends& m) {

@@ -12,7 +12,8 @@
 //   for a user's list when it connects; until it arrives nobody sees the user online.
 // - AddFriends: each newly watched friend's current status is sent at once (Offline when not
 //   connected or not allowed), then every change.
-// - SendPrivate: delivered to the target when connected and echoed to the sender.
+// - SendPrivate: delivered to the target when connected and the target has the sender on its
+//   friends list; always echoed to the sender.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ struct ChatStats {
   std::size_t connections = 0;
   std::size_t authenticated = 0;
   std::uint64_t privateMessages = 0;
+  std::uint64_t privateMessagesWithheld = 0;  // from senders not on the target's friends list
 };
 
 // Asks whoever keeps friends lists for `userId`'s. The answer goes to ChatHub::setFriends,

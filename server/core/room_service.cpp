@@ -14,6 +14,7 @@
 #include "server/core/connect_check.h"
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
+#include "server/core/failure_allowance.h"
 #include "server/core/match_referee.h"
 
 namespace zx::server {
@@ -96,6 +97,7 @@ struct Conn {
   Room* room = nullptr;
   std::int32_t actor = 0;  // in `room`
   std::string peer;        // client address; empty for in-process transports
+  FailureAllowance failedJoins;
 };
 
 // A lobby member's view of the room list. A member is in step when it has everything sent so
@@ -159,6 +161,8 @@ struct RoomService::State final : RoomRelayer {
   std::unordered_map<ConnectionId, LobbyMember> lobby;
   std::map<std::string, rm::RoomInfo> pendingLobby;  // batching: latest info per changed room
   std::unordered_map<std::string, AddressShare> shares;
+  std::unordered_map<std::string, FailureAllowance> failedJoinsByAddress;
+  std::uint64_t failedJoinsSinceSweep = 0;
   Counters counters;
   MatchObserver matchObserver;
 
@@ -692,11 +696,37 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::JoinFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
+    // Private rooms are found by their code alone: guessing codes must not pay. Over the
+    // allowance nothing is looked up, so a hit cannot be told from a miss.
+    if (const std::int64_t wait = failedJoinWait(c); wait > 0)
+      return fail(Errc::RateLimited,
+                  "too many failed joins: retry in " + std::to_string(wait) + " s");
+    auto failCounted = [&](Errc code, std::string why) {
+      countFailedJoin(c);
+      fail(code, std::move(why));
+    };
     auto it = rooms.find(m.name);
-    if (it == rooms.end()) return fail(Errc::RoomMissing, "no room of that name");
-    if (!it->second->open) return fail(Errc::RoomClosed, "the room is closed");
-    if (it->second->full()) return fail(Errc::RoomFull, "the room is full");
+    if (it == rooms.end()) return failCounted(Errc::RoomMissing, "no room of that name");
+    if (!it->second->open) return failCounted(Errc::RoomClosed, "the room is closed");
+    if (it->second->full()) return failCounted(Errc::RoomFull, "the room is full");
     enter(id, c, *it->second);
+  }
+
+  std::int64_t failedJoinWait(const Conn& c) const {
+    std::int64_t wait = c.failedJoins.waitFor(now());
+    if (auto a = failedJoinsByAddress.find(c.peer); a != failedJoinsByAddress.end())
+      wait = std::max(wait, a->second.waitFor(now()));
+    return wait;
+  }
+
+  void countFailedJoin(Conn& c) {
+    c.failedJoins.spend(now());
+    if (c.peer.empty()) return;  // in-process transports have no address
+    failedJoinsByAddress.try_emplace(c.peer, cfg.failedJoinsPerMinutePerAddress)
+        .first->second.spend(now());
+    constexpr std::uint64_t kSweepEvery = 4096;
+    if (++failedJoinsSinceSweep % kSweepEvery == 0)
+      std::erase_if(failedJoinsByAddress, [&](const auto& a) { return a.second.untouched(now()); });
   }
 
   void on(ConnectionId id, Conn& c, const rm::Leave&) {
@@ -823,6 +853,7 @@ ConnectionId RoomService::open(Outbox& out, std::string peer) {
   Conn c;
   c.out = &out;
   c.peer = std::move(peer);
+  c.failedJoins = FailureAllowance(s_->cfg.failedJoinsPerMinute);
   s_->conns.emplace(id, std::move(c));
   return id;
 }

@@ -93,6 +93,11 @@ struct RealtimeSettings {
   // Connections without an address (in-process transports) are not counted.
   std::size_t maxRoomsPerAddress = 500;
   std::size_t maxListedBytesPerAddress = 64 * 1024;
+  // Joins by name that find no room (or a closed or full one) per minute, per connection and
+  // per client address (a minute's worth at once): private room codes cannot be scanned.
+  // 0: no limit.
+  std::uint32_t failedJoinsPerMinute = 10;
+  std::uint32_t failedJoinsPerMinutePerAddress = 60;
   std::size_t maxChannels = 16;
   std::size_t maxWatchedFriends = 500;
   std::size_t maxChatTextBytes = 2048;

@@ -156,7 +156,8 @@ void HttpSession::submitBackend(Request request, bool keepAlive) {
     spdlog::debug("event=login_throttled peer={} retry_after_s={}", client_, *wait);
     const std::string what = guarded == GuardedRoute::EmailLogin ? "too many failed logins"
                              : guarded == GuardedRoute::RecoveryMail
-                                 ? "too many recovery e-mails from this address"
+                                 ? "too many recovery e-mails today (from this address, to this "
+                                   "mailbox or from this server)"
                                  : "too many failed attempts from this address";
     return reply(429, errorBody("RateLimited", what + ": retry in " + std::to_string(*wait) + " s"),
                  false, *wait);
@@ -200,9 +201,13 @@ std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGu
   switch (route) {
     case GuardedRoute::None:
       return std::nullopt;
-    case GuardedRoute::RecoveryMail:
-      if (const auto wait = context_.recoveryMails.waitFor(address, now); wait > 0) return wait;
-      return std::nullopt;
+    case GuardedRoute::RecoveryMail: {
+      // The pass carries the mailbox to settleGuarded(); it is no login.
+      LoginGuard::Pass mail{address, emailField(body)};
+      if (const auto wait = context_.recoveryMails.waitFor(address, mail.email, now); wait > 0)
+        return wait;
+      return std::optional<LoginGuard::Pass>(std::move(mail));
+    }
     case GuardedRoute::EmailLogin:
       admitted = context_.logins.admit(address, emailField(body), now);
       break;
@@ -218,8 +223,10 @@ std::variant<std::optional<LoginGuard::Pass>, std::int64_t> HttpSession::admitGu
 void HttpSession::settleGuarded(GuardedRoute route, const std::optional<LoginGuard::Pass>& pass,
                                 int status) {
   const auto now = std::chrono::steady_clock::now();
-  if (route == GuardedRoute::RecoveryMail && status == 200)
-    context_.recoveryMails.count(client_, now);
+  if (route == GuardedRoute::RecoveryMail) {
+    if (pass && status == 200) context_.recoveryMails.count(pass->address, pass->email, now);
+    return;
+  }
   if (pass) context_.logins.finish(*pass, verdictOf(route, status), now);
 }
 

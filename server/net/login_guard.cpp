@@ -25,13 +25,17 @@ std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admit(const std::string
                                                                const std::string& email,
                                                                Clock::time_point now) {
   if (email.empty()) return admitAddress(address, now);
-  Pass pass{address, foldEmail(email), true, false};
+  Pass pass{address, foldEmail(email), true, false, false};
   const std::string pair = pairKey(address, pass.email);
-  pass.countedForAccount = !isKnown(pass.email, address, now);
-  auto wait = std::max(addresses_.waitFor(address, now), pairs_.waitFor(pair, now));
-  if (pass.countedForAccount) wait = std::max(wait, accounts_.waitFor(pass.email, now));
+  // The owner of an account known here shares the address with whoever else fails from it
+  // (a household behind one router): only the account's own counts hold its owner up.
+  const bool known = isKnown(pass.email, address, now);
+  pass.countedForAccount = pass.countedForAddress = !known;
+  auto wait = pairs_.waitFor(pair, now);
+  if (!known)
+    wait = std::max({wait, addresses_.waitFor(address, now), accounts_.waitFor(pass.email, now)});
   if (wait > Clock::duration::zero()) return wholeSeconds(wait);
-  addresses_.attempt(address, now);
+  if (pass.countedForAddress) addresses_.attempt(address, now);
   pairs_.attempt(pair, now);
   if (pass.countedForAccount) accounts_.attempt(pass.email, now);
   return pass;
@@ -43,12 +47,12 @@ std::variant<LoginGuard::Pass, std::int64_t> LoginGuard::admitAddress(const std:
   if (auto wait = addresses_.waitFor(address, now); wait > Clock::duration::zero())
     return wholeSeconds(wait);
   addresses_.attempt(address, now);
-  return Pass{address, email.empty() ? "" : foldEmail(email), false, false};
+  return Pass{address, email.empty() ? "" : foldEmail(email), false, false, true};
 }
 
 void LoginGuard::finish(const Pass& pass, Verdict verdict, Clock::time_point now) {
   if (verdict == Verdict::Failed) return;  // every count stands
-  addresses_.refund(pass.address);
+  if (pass.countedForAddress) addresses_.refund(pass.address);
   if (pass.countedForAccount) accounts_.refund(pass.email);
   const bool succeeded = verdict == Verdict::Succeeded;
   if (pass.countedForPair) {

@@ -5,7 +5,8 @@
 //  - per e-mail, shared by every address the account has not logged in from lately: many
 //    addresses guessing one account.
 // An address with a successful login to the account in the last 30 days skips the shared
-// per-e-mail throttle, so strangers' failures elsewhere cannot lock the owner out, while the
+// per-e-mail throttle and the address's own, so strangers' failures elsewhere, or other
+// people's failures at the same address, cannot lock the owner out, while the
 // account as a whole still takes about as few guesses an hour from strangers as one address.
 // A success never clears the shared throttle: the owner logging in does not hand a guesser
 // fresh attempts. Thread-safe.
@@ -35,6 +36,7 @@ class LoginGuard {
     std::string email;  // folded; empty when the attempt names no account
     bool countedForPair = false;
     bool countedForAccount = false;
+    bool countedForAddress = false;
   };
   enum class Verdict { Succeeded, Failed, NotAGuess };
 

@@ -17,7 +17,7 @@
 #include "server/net/backend_worker.h"
 #include "server/net/connection_limiter.h"
 #include "server/net/flush_list.h"
-#include "server/net/daily_cap.h"
+#include "server/net/recovery_mail_budget.h"
 #include "server/net/login_guard.h"
 #include "server/net/queue_budget.h"
 #include "server/net/realtime_endpoint.h"
@@ -74,7 +74,8 @@ struct NetContext {
         limiter(s.maxConnPerIp),
         httpLimiter(s.maxHttpPerSPerIp, s.httpBurstPerIp),
         logins(s.loginFailuresPerAccount, s.loginFailuresPerIp),
-        recoveryMails(s.recoveryMailsPerIpPerDay),
+        recoveryMails(s.recoveryMailsPerIpPerDay, s.recoveryMailsPerEmailPerDay,
+                      s.recoveryMailsPerDay),
         queueBudget(s.maxTotalQueuedBytes),
         origins(s.allowedOrigins),
         proxies(s.trustedProxies),
@@ -87,7 +88,7 @@ struct NetContext {
   ConnectionLimiter limiter;  // locks itself, as do the three below
   AddressRateLimiter httpLimiter;
   LoginGuard logins;
-  DailyCap recoveryMails;  // by client address
+  RecoveryMailBudget recoveryMails;
   QueueBudget queueBudget;
   const OriginPolicy origins;
   const ProxyTrust proxies;

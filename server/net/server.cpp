@@ -169,7 +169,10 @@ std::string Server::Impl::healthJson() {
          {{"matches", rooms.matchesRefereed},
           {"moves_refused", rooms.movesRefused},
           {"cpu_ms", static_cast<double>(rooms.refereeNanos) / 1e6}}}}},
-      {"chat", {{"authenticated", chat.authenticated}, {"private_messages", chat.privateMessages}}},
+      {"chat",
+       {{"authenticated", chat.authenticated},
+        {"private_messages", chat.privateMessages},
+        {"private_messages_withheld", chat.privateMessagesWithheld}}},
       {"backend_pending", worker->pending()},
       {"queued_bytes",
        {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
@@ -288,6 +291,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.realtime.maxListedPropertyBytes = s.maxListedPropertyBytes;
   core.realtime.roomListFrameBytes = s.roomListFrameBytes;
   core.realtime.maxRoomsPerAddress = s.maxRoomsPerIp;
+  core.realtime.failedJoinsPerMinute = s.failedJoinsPerMin;
+  core.realtime.failedJoinsPerMinutePerAddress = s.failedJoinsPerMinPerIp;
   core.realtime.maxListedBytesPerAddress = s.maxListedBytesPerIp;
   // A lobby member is never more than a quarter of the slow-reader limit behind on the list.
   core.realtime.lobbyPendingBytes =

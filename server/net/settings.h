@@ -52,11 +52,15 @@ struct NetSettings {
   std::uint32_t roomListFrameBytes = 256 * 1024;  // bytes per room list frame
   std::uint32_t maxRoomsPerIp = 500;  // rooms created from one client address that exist at once
   std::uint32_t maxListedBytesPerIp =
-      64 * 1024;                         // their names and lobby-listed properties in bytes
-  std::uint32_t recoveryCooldownS = 60;  // one recovery mail per address per this long
+      64 * 1024;                              // their names and lobby-listed properties in bytes
+  std::uint32_t failedJoinsPerMin = 10;       // joins by name finding no room, per connection
+  std::uint32_t failedJoinsPerMinPerIp = 60;  // ... per client address
+  std::uint32_t recoveryCooldownS = 60;       // one recovery mail per address per this long
   std::uint32_t recoveryMailsPerIpPerDay =
       20;  // recovery mails one client address may have sent a day, 0 for no cap
-  std::uint32_t maxKeysPerPlayer = 300;  // user-data keys one player keeps
+  std::uint32_t recoveryMailsPerEmailPerDay = 5;  // ... one mailbox may get a day
+  std::uint32_t recoveryMailsPerDay = 5000;       // ... the whole server may send a day
+  std::uint32_t maxKeysPerPlayer = 300;           // user-data keys one player keeps
   std::uint32_t maxUserDataBytesPerPlayer =
       256 * 1024;  // user-data bytes (keys and values) one player keeps
   // The coin economy (server/core/settings.h EconomySettings) and the match records.

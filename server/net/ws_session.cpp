@@ -147,23 +147,26 @@ void WsSession::onAccept(beast::error_code ec) {
   id_ = endpoint_.open(*this, slot_.address());
   spdlog::debug("event=ws_open service={} conn={} peer={}", endpoint_.name(), id_, slot_.address());
   armLoginDeadline();
+  lastHeard_ = boost::asio::steady_timer::clock_type::now();
   armIdleCheck();
   readNext();
 }
 
 void WsSession::armIdleCheck() {
-  idleCheck_->expires_after(std::chrono::milliseconds(context_.settings.idleTimeoutS * 500));
+  const auto timeout = std::chrono::milliseconds(context_.settings.idleTimeoutS * 1000);
+  idleCheck_->expires_at(lastHeard_ + (pinged_ ? timeout : timeout / 2));
   idleCheck_->async_wait([weak = weak_from_this(), moves = moves_.load()](beast::error_code ec) {
     auto self = weak.lock();
     if (self && !ec && self->moves_.load() == moves) self->onIdleCheck();
   });
 }
 
-// Every half idle time-out: silence since the last check gets a ping, silence on since the
-// ping ends the connection. A closing connection whose peer went quiet is closed at once.
+// Half the idle time-out of silence gets a ping, the whole of it ends the connection, both
+// counted from the last thing heard. A closing connection whose peer went quiet is closed at once.
 void WsSession::onIdleCheck() {
-  const bool heard = std::exchange(heard_, false);
-  if (heard) {
+  const auto timeout = std::chrono::milliseconds(context_.settings.idleTimeoutS * 1000);
+  const auto silent = boost::asio::steady_timer::clock_type::now() - lastHeard_;
+  if (silent < timeout / 2) {
     pinged_ = false;
     return armIdleCheck();
   }
@@ -179,6 +182,7 @@ void WsSession::onIdleCheck() {
     queueControl(wsControlFrame(WsOpcode::Ping, {}));
     return armIdleCheck();
   }
+  if (silent < timeout) return armIdleCheck();
   ++context_.stats.idleClosed;
   spdlog::info("event=ws_idle_timeout service={} conn={} peer={}", endpoint_.name(), id_,
                slot_.address());
@@ -249,7 +253,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     abort();
     return;
   }
-  heard_ = true;
+  lastHeard_ = boost::asio::steady_timer::clock_type::now();
   FlushList::Turn turn(thread().flushes);
   try {
     reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });

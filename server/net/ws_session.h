@@ -151,7 +151,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   // Owning thread only.
   static constexpr std::size_t kReadBytes = 1024;
   std::array<std::uint8_t, kReadBytes> readBuffer_;
-  bool heard_ = false;   // something arrived since the last idle check
+  boost::asio::steady_timer::time_point lastHeard_ = boost::asio::steady_timer::clock_type::now();
   bool pinged_ = false;  // a ping went out for this silence
   std::vector<std::uint8_t> inflight_;
   std::vector<std::uint8_t> inflightControl_;

@@ -28,6 +28,7 @@ TEST_P(MultiDevice, NoDesyncUnderJitter) {
   ASSERT_TRUE(r.started) << r.failure;
   EXPECT_TRUE(r.finished) << r.failure;
   EXPECT_EQ(r.desyncs, 0);
+  EXPECT_EQ(r.placesDisagree, 0) << "every phone shows the same final places";
   EXPECT_GT(r.turns, 10);
   EXPECT_GT(r.events, 10);
   if (c.leaveRate >= 1) {

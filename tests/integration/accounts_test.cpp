@@ -73,6 +73,26 @@ TEST(ServerAccounts, RecoveryMailsAreCappedPerClientAddressADay) {
   EXPECT_EQ(other.post("/v1/account/recovery-email", {{"email", "three@example.com"}}).status, 200);
 }
 
+TEST(ServerAccounts, RecoveryMailsAreCappedPerMailboxAndForTheWholeServerADay) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--recovery-cooldown-s", "0", "--recovery-mails-per-email-per-day", "2",
+                            "--recovery-mails-per-day", "4"}))
+      << server.log();
+  int address = 10;
+  auto ask = [&](const std::string& email) {  // each from an address of its own
+    HttpClient http(server.port(), "127.0.0." + std::to_string(address++));
+    return http.post("/v1/account/recovery-email", {{"email", email}});
+  };
+  EXPECT_EQ(ask("victim@example.com").status, 200);
+  EXPECT_EQ(ask("victim@example.com").status, 200);
+  const auto refused = ask("Victim@EXAMPLE.com");
+  EXPECT_EQ(refused.status, 429) << "one mailbox, whatever the spelling";
+  EXPECT_EQ(refused.body["error"], "RateLimited");
+  EXPECT_EQ(ask("other@example.com").status, 200);
+  EXPECT_EQ(ask("third@example.com").status, 200);
+  EXPECT_EQ(ask("fourth@example.com").status, 429) << "the server's four for the day are gone";
+}
+
 TEST(ServerAccounts, ADamagedDatabaseStopsTheStartWithAClearError) {
   ServerProcess server;
   ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0"})) << server.log();

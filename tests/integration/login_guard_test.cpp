@@ -91,6 +91,16 @@ TEST_F(LoginGuardTest, AddressOnlyFailuresCountAcrossEveryAccountOfTheAddress) {
   EXPECT_TRUE(attempt("10.0.0.2", "fresh@x.org"));
 }
 
+// A household behind one router: someone's failures at unknown e-mails use up the address.
+TEST_F(LoginGuardTest, AnAccountKnownAtAnAddressGetsThroughTheAddressesFailures) {
+  ASSERT_TRUE(attempt("10.9.9.9", "owner@x.org", Verdict::Succeeded));
+  for (int i = 0; i < 21; ++i) attempt("10.9.9.9", "nobody" + std::to_string(i) + "@x.org");
+  EXPECT_FALSE(attempt("10.9.9.9", "stranger@x.org")) << "the address waits for the rest";
+  EXPECT_TRUE(attempt("10.9.9.9", "owner@x.org", Verdict::Succeeded)) << "its owner gets in";
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(attempt("10.9.9.9", "owner@x.org")) << i;
+  EXPECT_FALSE(attempt("10.9.9.9", "owner@x.org")) << "the account's own count still holds";
+}
+
 TEST_F(LoginGuardTest, ASuccessfulRegistrationOrResetMakesTheAddressKnown) {
   auto admitted = guard.admitAddress("10.9.9.9", t, "Owner@x.org");
   ASSERT_TRUE(std::holds_alternative<LoginGuard::Pass>(admitted));

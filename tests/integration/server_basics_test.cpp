@@ -146,6 +146,21 @@ TEST(ServerBasics, APeerThatAnswersNoPingIsDropped) {
   EXPECT_EQ(health["connections"]["room"], 0);
 }
 
+TEST(ServerBasics, TheFirstPingComesAfterHalfTheIdleTimeOfSilence) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--idle-timeout-s", "4"})) << server.log();
+  auto p = loginPlayer(server.port(), "quiet");
+  ASSERT_TRUE(p);
+  auto room = connectRoom(server.port(), *p);
+  ASSERT_TRUE(room);
+  const auto quietSince = std::chrono::steady_clock::now();
+  EXPECT_FALSE(room->nextRoom(std::chrono::milliseconds(3500))) << "nothing but pings";
+  ASSERT_FALSE(room->pings().empty()) << "no ping within 3.5 s of silence";
+  const auto first = room->pings().front() - quietSince;
+  EXPECT_GE(first, std::chrono::milliseconds(1500));
+  EXPECT_LE(first, std::chrono::milliseconds(3000));
+}
+
 TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   ServerProcess server;
   namespace fs = std::filesystem;

@@ -190,6 +190,9 @@ bool WsClient::connect(std::uint16_t port, const std::string& path) {
       [&] { ws.next_layer().close(); });
   if (ec) return false;
   ws.binary(true);
+  ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::ping) pings_.push_back(std::chrono::steady_clock::now());
+  });
   return true;
 }
 

@@ -95,6 +95,8 @@ class WsClient {
   // Drops the TCP connection at once (RST), like a killed process.
   void abort();
   const WsClosed& closedInfo() const { return closed_; }
+  // When the server's pings arrived (seen while reading; answered automatically).
+  const std::vector<std::chrono::steady_clock::time_point>& pings() const { return pings_; }
 
  private:
   static std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline);
@@ -104,6 +106,7 @@ class WsClient {
   std::deque<protocol::room::ServerMessage> roomQueue_;
   std::deque<protocol::chat::ServerMessage> chatQueue_;
   WsClosed closed_;
+  std::vector<std::chrono::steady_clock::time_point> pings_;
 };
 
 // A logged-in player: id, ticket and a realtime token.

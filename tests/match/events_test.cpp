@@ -2,6 +2,7 @@
 // turn, dropping late and repeated ones, and a player who leaves.
 #include <cctype>
 
+#include "game/config/static_strings.h"
 #include "game/match/match_hooks.h"
 #include "tests/match/match_fixture.h"
 
@@ -267,6 +268,38 @@ TEST(Events, ChatFromItsSenderShowsOnTheirSeat) {
   EXPECT_EQ(m.gui().playerObjects[0]->ChatBubbleText->get<Text>()->text, "");
 }
 
+// Every phrase of every pack reaches the other devices, ";D" of the "Emoticons" included.
+TEST(Events, EveryPackPhraseReachesTheSendersBubble) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  auto& seat = *m.gui().playerObjects[1];
+  std::vector<std::string> phrases(StaticStrings::chatMessages.begin(),
+                                   StaticStrings::chatMessages.end());
+  for (const auto& pack : StaticStrings::chatMessagesExtended)
+    phrases.insert(phrases.end(), pack.begin(), pack.end());
+  for (const std::string& phrase : phrases) {
+    m.deliver(kChat, rules::encode(rules::ChatText{phrase, "RIVAL"}), "RIVAL");
+    EXPECT_EQ(seat.ChatBubbleText->get<Text>()->text, phrase);
+  }
+}
+
+// Another player's bubble hides by itself, like the sender's own; a newer one starts its time
+// again.
+TEST(Events, AnotherPlayersBubbleHidesAfterItsFewSeconds) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 0, MyGameMode::Classic);
+  SceneObject* bubble = m.gui().playerObjects[1]->ChatBubble.get();
+  ASSERT_NE(bubble, nullptr);
+  m.deliver(kChat, std::string("Well played;RIVAL"), "RIVAL");
+  EXPECT_TRUE(bubble->activeSelf());
+  m.runtime.advance(2.0);
+  m.deliver(kChat, std::string("Hi;RIVAL"), "RIVAL");
+  m.runtime.advance(2.0);
+  EXPECT_TRUE(bubble->activeSelf()) << "the newer message keeps it up";
+  m.runtime.advance(1.5);
+  EXPECT_FALSE(bubble->activeSelf());
+}
+
 TEST(Events, FinishedGameOfTheMoverIsRecorded) {
   MatchDevice m(1, "ME");
   m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
@@ -278,6 +311,34 @@ TEST(Events, FinishedGameOfTheMoverIsRecorded) {
   m.deliver(kNextTurn, int32_t{1}, "RIVAL");
   m.runtime.step();
   EXPECT_EQ(gui.currentPlayerIndex, 2);
+}
+
+// The places a device shows and reports hold every player: the loser of a two-player table
+// lists itself after the winner, as the winner's device does.
+TEST(Events, TheFinalPlacesListEveryPlayerOnTheLosersDeviceToo) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL"}, 1, MyGameMode::Classic);  // "ME" sorts before "RIVAL"
+  auto& gui = m.gui();
+  m.deliver(kFinished, std::string("RIVAL"), "RIVAL");
+  m.runtime.step();
+  ASSERT_TRUE(gui.matchOver());
+  EXPECT_EQ(gui.finalPlaces(), (std::vector<std::string>{"RIVAL", "ME"}));
+}
+
+TEST(Events, TheFinalPlacesPutThoseStillInBeforeThoseWhoLeft) {
+  MatchDevice m(1, "ME");
+  m.start({"RIVAL", "_BOT0", "zed"}, 1, MyGameMode::Classic);
+  auto& gui = m.gui();
+  m.deliver(kFinished, std::string("zed"), "zed");
+  m.runtime.step();
+  {
+    DeviceScope scope(m.device);
+    gui.setPlayerDisconnected(gui.GetPlayerPosition("RIVAL"));
+  }
+  const auto places = gui.finalPlaces();
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_EQ(places.front(), "zed");
+  EXPECT_EQ(places.back(), "RIVAL");
 }
 
 TEST(Events, PawnRemoveSendsTheOwnersPawnHome) {

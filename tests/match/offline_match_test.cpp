@@ -1,4 +1,5 @@
 // Whole matches against the computer on one device, on virtual time.
+#include "game/match/match_hooks.h"
 #include "tests/match/match_fixture.h"
 
 using namespace zx;
@@ -49,3 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(toString(info.param.mode)) +
              (info.param.bots == 1 ? "TwoPlayers" : "FourPlayers");
     });
+
+// However many players finish, a match played counts once on the device that played it, and
+// shows at most one interstitial; a count of 0 paces nothing.
+TEST(OfflineMatchCount, AFourPlayerMatchCountsOnceAndShowsAtMostOneAdvert) {
+  for (int before : {0, 4, 5, 29}) {
+    MatchDevice m(7);
+    m.autoPlay();
+    m.device.prefs().setInt("GamesPlayed", before);
+    int adverts = 0;
+    {
+      DeviceScope scope(m.device);
+      MatchHooks::instance().showInterstitial = [&] { ++adverts; };
+    }
+    m.startOffline(3, MyGameMode::Classic);
+    auto& gui = m.gui();
+    ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 4 * 3600));
+    EXPECT_GE(gui.playersFinished.size(), 2u);
+    {
+      DeviceScope scope(m.device);
+      gui.LeaveGame(true);
+    }
+    m.runtime.step();
+    EXPECT_EQ(m.device.prefs().getInt("GamesPlayed", -1), before + 1) << "from " << before;
+    EXPECT_LE(adverts, 1) << "from " << before;
+    const bool due = before + 1 == 5 || before + 1 == 6 || before + 1 == 30;
+    if (!due) {
+      EXPECT_EQ(adverts, 0) << "from " << before;
+    }
+  }
+}

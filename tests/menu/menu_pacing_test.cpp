@@ -11,18 +11,19 @@ namespace {
 
 using namespace menu;
 
-TEST(MenuPacing, InterstitialsAndThePromptFollowTheirMultiples) {
+TEST(MenuPacing, InterstitialsAndThePromptFollowTheirMultiplesNeverBeforeTheFirstMatch) {
   struct Case {
     int played;
     bool start, kind, list, rating;
   };
   const Case cases[] = {
-      {0, true, true, true, true},    {1, false, false, false, false},
-      {3, false, true, false, false}, {5, true, false, false, false},
-      {6, false, true, false, true},  {7, false, false, true, false},
-      {15, true, true, false, false}, {21, false, true, true, false},
-      {30, true, true, false, true},  {35, true, false, true, false},
-      {42, false, true, true, true},  {210, true, true, true, true},
+      {0, false, false, false, false}, {-5, false, false, false, false},
+      {1, false, false, false, false}, {3, false, true, false, false},
+      {5, true, false, false, false},  {6, false, true, false, true},
+      {7, false, false, true, false},  {15, true, true, false, false},
+      {21, false, true, true, false},  {30, true, true, false, true},
+      {35, true, false, true, false},  {42, false, true, true, true},
+      {210, true, true, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(interstitialAtMenuStart(c.played), c.start) << c.played;
@@ -37,7 +38,7 @@ class MenuStartTest : public MenuTest {
   Preferences& prefs() { return device.prefs(); }
 };
 
-TEST_F(MenuStartTest, FirstStartMarksEverythingAndShowsNothingTheSecondShowsBoth) {
+TEST_F(MenuStartTest, ANewPlayerSeesNeitherAnAdvertNorThePromptAtAnyStart) {
   MenuStart first = countMenuStart(prefs());
   EXPECT_EQ(first.startCount, 1);
   EXPECT_EQ(prefs().getInt(PrefsKeys::Gamestarting), 1);
@@ -46,12 +47,22 @@ TEST_F(MenuStartTest, FirstStartMarksEverythingAndShowsNothingTheSecondShowsBoth
   EXPECT_FALSE(first.showInterstitial);
   EXPECT_FALSE(first.showRatingPrompt);
 
-  // "GamesPlayed" still absent reads 0: a multiple of 5 and of 6.
-  MenuStart second = countMenuStart(prefs());
-  EXPECT_EQ(second.startCount, 2);
-  EXPECT_EQ(prefs().getInt(PrefsKeys::Gamestarting), 2);
-  EXPECT_TRUE(second.showInterstitial);
-  EXPECT_TRUE(second.showRatingPrompt);
+  // "GamesPlayed" still absent reads 0: no match played, nothing paced on it.
+  for (int start = 2; start <= 5; ++start) {
+    MenuStart next = countMenuStart(prefs());
+    EXPECT_EQ(next.startCount, start);
+    EXPECT_FALSE(next.showInterstitial) << start;
+    EXPECT_FALSE(next.showRatingPrompt) << start;
+  }
+}
+
+TEST_F(MenuStartTest, LaterHoldsThePromptBackUntilTheNextSixthMatch) {
+  countMenuStart(prefs());
+  prefs().setInt(PrefsKeys::GamesPlayed, 6);
+  EXPECT_TRUE(countMenuStart(prefs()).showRatingPrompt);
+  EXPECT_FALSE(countMenuStart(prefs()).showRatingPrompt) << "the next launch, still at 6";
+  prefs().setInt(PrefsKeys::GamesPlayed, 12);
+  EXPECT_TRUE(countMenuStart(prefs()).showRatingPrompt);
 }
 
 TEST_F(MenuStartTest, OnceThePlayerWentToTheStoreThePromptStaysOff) {

@@ -135,9 +135,16 @@ TEST(Commands, WireFormsAndBack) {
       parseTurnCommand(code(EventCode::ReadyToPlay), int32_t{0}, ids)));
   EXPECT_TRUE(std::holds_alternative<std::string>(
       parseTurnCommand(code(EventCode::FinishedGame), std::string("X"), ids)));
-  auto chat = parseChatText(encode(ChatText{"Hello", "ANNA"}));
-  ASSERT_TRUE(std::holds_alternative<ChatText>(chat));
-  EXPECT_EQ(std::get<ChatText>(chat).nickname, "ANNA");
+  // Every phrase of the packs travels, ';' and all; the nickname is the last field.
+  for (const std::string phrase : {"Hello", ";D", ";)", "a;b;c", ";", ""}) {
+    auto chat = parseChatText(encode(ChatText{phrase, "ANNA"}));
+    ASSERT_TRUE(std::holds_alternative<ChatText>(chat)) << phrase;
+    EXPECT_EQ(std::get<ChatText>(chat).text, phrase);
+    EXPECT_EQ(std::get<ChatText>(chat).nickname, "ANNA");
+  }
+  for (const std::string bad : {"Hello", "Hello;", ""})
+    EXPECT_TRUE(std::holds_alternative<std::string>(parseChatText(bad))) << bad;
+  EXPECT_TRUE(std::holds_alternative<std::string>(parseChatText(int32_t{3})));
   EXPECT_TRUE(std::holds_alternative<std::string>(parseAddFriend(std::string("a;b"))));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/server/core_fixture.h"
 
+#include <cctype>
+
 #include "protocol/backend_json.h"
 #include "server/core/backend_router.h"
 #include "protocol/byte_io.h"
@@ -371,6 +373,40 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_TRUE(isBackendRoute(bk::RegisterRequest::kPath));
 }
 
+// A caller without a valid ticket learns nothing about what a route expects.
+TEST_F(BackendTest, TicketsAreCheckedBeforeTheFields) {
+  const auto a = guest("A");
+  for (const std::string_view path :
+       {bk::LinkSocialRequest::kPath, bk::UpdateDisplayNameRequest::kPath,
+        bk::WheelSpinRequest::kPath, bk::AdvertTicketRequest::kPath, bk::AdvertRewardRequest::kPath,
+        bk::PackPurchaseRequest::kPath, bk::NamePhraseRequest::kPath,
+        bk::UpdateUserDataRequest::kPath, bk::AddFriendRequest::kPath,
+        bk::GetRealtimeTokenRequest::kPath}) {
+    for (const std::string body : {"{}", "{oops"}) {
+      auto r = routeBackend(core.backend(), path, "Bearer bogus", body);
+      EXPECT_EQ(r.status, 401) << path << " " << body;
+      EXPECT_EQ(bk::parseErrorBody(r.body).code, bk::Errc::NotAuthenticated) << path;
+    }
+    EXPECT_EQ(routeBackend(core.backend(), path, "Bearer " + a.sessionTicket, "{}").status, 400)
+        << path << ": with a ticket the missing fields are named";
+  }
+}
+
+TEST_F(BackendTest, MatchRecordLimitsOutsideTheirRangeAreRefused) {
+  const auto a = guest("A");
+  for (const auto& [limit, status] :
+       std::vector<std::pair<int, int>>{{0, 400}, {-1, 400}, {51, 400}, {1, 200}, {50, 200}}) {
+    auto r =
+        routeBackend(core.backend(), bk::MatchRecordsRequest::kPath, "Bearer " + a.sessionTicket,
+                     "{\"limit\": " + std::to_string(limit) + "}");
+    EXPECT_EQ(r.status, status) << limit << " " << r.body;
+  }
+  EXPECT_EQ(routeBackend(core.backend(), bk::MatchRecordsRequest::kPath,
+                         "Bearer " + a.sessionTicket, "{}")
+                .status,
+            200);
+}
+
 TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   for (const char* email : {"ann@example.com", "nobody@example.com"}) {
@@ -465,6 +501,67 @@ TEST_F(BackendTest, DisplayNamesCannotPassForAnotherPlayerOrHideText) {
     else
       EXPECT_EQ(code(out), bk::Errc::InvalidDisplayName) << name;
   }
+}
+
+// A name another player's screen would show as a player id, or as nothing.
+TEST_F(BackendTest, LookAlikesOfPlayerIdsAndBlankNamesAreRefused) {
+  const auto a = guest("A"), b = guest("B");
+  const std::string id = b.playerId;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto fullWidth = [](const std::string& s) {
+    std::string out;
+    for (char c : s) {  // U+FF10.. for 0-9, U+FF21.. for A-F: EF BC 90 + offset
+      const unsigned cp = 0xFF00 + static_cast<unsigned char>(c) - 0x20;
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+  };
+  auto inside = [&](const std::string& insert) { return id.substr(0, 8) + insert + id.substr(8); };
+  const std::vector<std::string> refused = {
+      lower(id),
+      " " + id,
+      id + " ",
+      id.substr(1),
+      id + "A",
+      fullWidth(id),
+      "\u0410\u0412\u0421\u0415" + id.substr(4),  // Cyrillic capitals A, V, S, E
+      "\u0430\u0441\u0435" + id.substr(3),        // Cyrillic small a, s, e
+      inside("\u00A0"),                           // no-break space
+      inside("\u034F"),                           // combining grapheme joiner
+      inside("\u2028"),                           // line separator
+      inside("\u3164"),                           // Hangul filler
+      inside("\uFE0F"),                           // variation selector
+      inside("\U000E0041"),                       // tag letter A
+      "OI23456789ABCDEF",                         // letters O and I for digits 0 and 1
+      "\u3164",
+      "\u3164\u3164",
+      "\u2800",
+      " ",
+      "   ",
+  };
+  for (const auto& name : refused)
+    EXPECT_EQ(code(call(a.sessionTicket, bk::UpdateDisplayNameRequest{name})),
+              bk::Errc::InvalidDisplayName)
+        << name;
+  for (const std::string name :
+       {"Ann the Bold", "Ölçü", "\u0410\u043D\u043D\u0430", "DEADBEEF", "0123456789ABCDEF0123"})
+    ok(call(a.sessionTicket, bk::UpdateDisplayNameRequest{name}));
+}
+
+TEST_F(BackendTest, PlayerNameMustBePrintable) {
+  const std::string t = guest("A").sessionTicket;
+  for (const std::string name : {"An\u202En", "An\u200Bn", "An\nn", "An\u0085n"})
+    EXPECT_EQ(code(call(t, bk::UpdateUserDataRequest{{{"PlayerName", name}}, true})),
+              bk::Errc::InvalidRequest)
+        << name;
+  ok(call(t, bk::UpdateUserDataRequest{{{"PlayerName", "Guest12345678"}}, true}));
+  ok(call(t, bk::UpdateUserDataRequest{{{"PlayerName", ""}}, true}));  // the editor may save none
+  ok(call(t, bk::UpdateUserDataRequest{{{"Bio", "line\nbreak"}}, true}));  // other values: any text
 }
 
 TEST_F(BackendTest, RequestsOutsideTheDocumentedRangesAreRefused) {

@@ -122,6 +122,7 @@ TEST_F(ChatHubTest, PrivateMessageGoesToRecipientAndEchoesToSender) {
   ChatClient a = chatClient("A");
   ChatClient b = chatClient("B");
   ChatClient c = chatClient("C");
+  core.chat().setFriends("B", {"A"});
   send(a, ch::SendPrivate{"B", "INVITE_TO_PLAY_PRIVATE;A;500;01234567"});
   const auto got = b->last<ch::PrivateMessage>();
   EXPECT_EQ(got.sender, "A");
@@ -137,9 +138,37 @@ TEST_F(ChatHubTest, PrivateMessageGoesToRecipientAndEchoesToSender) {
   EXPECT_EQ(a->all<ch::PrivateMessage>().size(), 3u) << "a message to oneself arrives once";
 }
 
+// A forged invitation from a stranger would open a dialog on the target's screen.
+TEST_F(ChatHubTest, PrivateMessagesReachOnlyPlayersWhoListedTheSender) {
+  const Account target = account("target"), friendOfHers = account("friend"),
+                stranger = account("stranger"), admirer = account("admirer");
+  befriend(target, friendOfHers);
+  befriend(admirer, target);  // listing her gives the admirer no right to message her
+  ChatClient t = chatClient(target.id), f = chatClient(friendOfHers.id),
+             s = chatClient(stranger.id), a = chatClient(admirer.id);
+  const std::string forged = "INVITE_TO_PLAY_PRIVATE;" + friendOfHers.id + ";500;01234567";
+  for (ChatClient* from : {&s, &a}) {
+    send(*from, ch::SendPrivate{target.id, forged});
+    EXPECT_EQ((*from)->last<ch::PrivateMessage>().text, forged) << "the echo as always";
+    EXPECT_FALSE((*from)->has<ch::Error>());
+  }
+  EXPECT_FALSE(t->has<ch::PrivateMessage>());
+  EXPECT_EQ(core.chat().stats().privateMessagesWithheld, 2u);
+
+  send(f, ch::SendPrivate{target.id, "hello"});
+  EXPECT_EQ(t->last<ch::PrivateMessage>().sender, friendOfHers.id);
+  send(t, ch::SendPrivate{admirer.id, "hi"});
+  EXPECT_EQ(a->last<ch::PrivateMessage>().text, "hi") << "the admirer listed her";
+  unfriend(target, friendOfHers);
+  t->clear();
+  send(f, ch::SendPrivate{target.id, "again"});
+  EXPECT_FALSE(t->has<ch::PrivateMessage>()) << "off the list, at once";
+}
+
 TEST_F(ChatHubTest, TextsMustBeUtf8AndNamesWithoutControlCharacters) {
   ChatClient a = chatClient("A");
   ChatClient b = chatClient("B");
+  core.chat().setFriends("B", {"A"});
   const std::vector<std::pair<const char*, ch::ClientMessage>> cases = {
       {"private text not UTF-8", ch::SendPrivate{"B", "caf\xE9"}},
       {"target with a newline", ch::SendPrivate{"B\n", "hi"}},

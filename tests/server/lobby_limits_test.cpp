@@ -272,6 +272,53 @@ TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
   }
 }
 
+// Eight-digit private room codes would otherwise be scanned at the frame rate.
+TEST_F(LobbyLimitsTest, FailedJoinsByNameArePacedPerConnectionAndPerAddress) {
+  CoreSettings settings = testSettings();
+  settings.realtime.failedJoinsPerMinute = 10;
+  settings.realtime.failedJoinsPerMinutePerAddress = 30;
+  ServerCore shared(settings, store, mailer, [this] { return clock; });
+  std::vector<std::unique_ptr<RoomConn>> conns;
+  auto connect = [&](const std::string& peer, const std::string& player) {
+    conns.push_back(std::make_unique<RoomConn>());
+    const ConnectionId id = shared.rooms().open(*conns.back(), peer);
+    shared.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, token(player)});
+    return std::pair{id, conns.back().get()};
+  };
+  const auto [host, hostConn] = connect("10.0.0.9", "host");
+  shared.rooms().receive(host, rm::Create{"04711234", 4, {{"pc", "500"}}, {}, true, false});
+  ASSERT_TRUE(hostConn->has<rm::Joined>());
+
+  auto misses = [&](ConnectionId id, RoomConn* conn, int tries) {
+    int missing = 0;
+    for (int i = 0; i < tries; ++i) {
+      conn->clear();
+      shared.rooms().receive(id, rm::Join{std::to_string(10000000 + i)});
+      missing += conn->last<rm::JoinFailed>().reason == rm::Errc::RoomMissing;
+    }
+    return missing;
+  };
+  const auto [scanner, scannerConn] = connect("10.0.0.1", "scanner");
+  EXPECT_EQ(misses(scanner, scannerConn, 15), 10) << "a minute's worth, then refused unlooked";
+  scannerConn->clear();
+  shared.rooms().receive(scanner, rm::Join{"04711234"});
+  EXPECT_EQ(scannerConn->last<rm::JoinFailed>().reason, rm::Errc::RateLimited)
+      << "a hit looks like a miss while over";
+  clock += 6;
+  EXPECT_EQ(misses(scanner, scannerConn, 2), 1) << "one more every 6 s";
+
+  int fromAddress = 0;  // more connections of the same address share its allowance
+  for (int c = 0; c < 5; ++c) {
+    const auto [id, conn] = connect("10.0.0.1", "helper" + std::to_string(c));
+    fromAddress += misses(id, conn, 10);
+  }
+  EXPECT_EQ(fromAddress, 30 - (11 - 3)) << "the address's 30, less the scanner's 11, of which 6 s "
+                                           "gave 3 back";
+  const auto [elsewhere, elsewhereConn] = connect("10.0.0.2", "friend");
+  shared.rooms().receive(elsewhere, rm::Join{"04711234"});
+  EXPECT_TRUE(elsewhereConn->has<rm::Joined>()) << "another address is not held up";
+}
+
 TEST_F(LobbyLimitsTest, GrowingListedPropertiesCountAgainstTheCreatorsAddress) {
   CoreSettings settings = testSettings();
   settings.realtime.maxListedBytesPerAddress = 100;

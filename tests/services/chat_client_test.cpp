@@ -56,6 +56,12 @@ TEST(ChatClient, PrivateMessagesReachTheRecipientAndEchoToTheSender) {
   Phone& a = rig.add("a");
   Phone& b = rig.add("b");
   for (Phone* p : {&a, &b}) rig.connectChat(*p);
+  bool listed = false;  // b hears from players on its friends list only
+  b.call([&] {
+    b.backend().addFriend(
+        a.playerId, [&] { listed = true; }, [](const auto&) {});
+  });
+  ASSERT_TRUE(rig.runUntil([&] { return listed; }));
   const std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest12345678;500;04711234";
   a.call([&] { a.chat().sendPrivateMessage(b.playerId, invite); });
   ASSERT_TRUE(

@@ -123,6 +123,11 @@ TEST(OverWebSocket, TwoPhonesMeetTalkAndSeeEachOtherLeave) {
     EXPECT_EQ(b.p.roomLog.events, sent);
     EXPECT_TRUE(a.p.roomLog.events.empty());
 
+    bool listed = false;  // a hears from players on its friends list only
+    a.p.backend().addFriend(
+        b.p.playerId, [&] { listed = true; },
+        [](const BackendError& e) { ADD_FAILURE() << e.code << " " << e.message; });
+    ASSERT_TRUE(waitFor(runtime, [&] { return listed; }));
     b.p.chat().sendPrivateMessage(a.p.playerId, "INVITE_TO_PLAY_PRIVATE;b;500;12345678");
     ASSERT_TRUE(waitFor(
         runtime, [&] { return !a.p.chatLog.privates.empty() && !b.p.chatLog.privates.empty(); }));
