@@ -155,6 +155,10 @@ class RoomListener {
   virtual void onEvent(uint8_t /*code*/, const EventContent& /*content*/, int /*senderActor*/) {}
   // The connection ended; the room, if any, is gone from the local view.
   virtual void onDisconnected(DisconnectCause /*cause*/) {}
+  // Right after onConnectedToMaster: the server holds this player's seat `actor` in the running
+  // match of room `room` for `secondsLeft` more seconds (the earlier connection went away);
+  // rejoinRoom takes it back.
+  virtual void onSeatHeld(const std::string& /*room*/, int /*actor*/, int /*secondsLeft*/) {}
 };
 
 class RoomClient {
@@ -172,6 +176,9 @@ class RoomClient {
   // onDisconnected follows. appId names the application the token was issued for.
   virtual void connect(const std::string& appId, const std::string& appVersion,
                        const AuthValues& auth) = 0;
+  // After a lost connection: connects again with the credentials of the last connect();
+  // onConnectedToMaster or onDisconnected follows.
+  virtual void reconnect() = 0;
   // User switch: leaves any room and closes the connection; onDisconnected(ClientRequest) follows.
   virtual void disconnect() = 0;
   // Readiness polls of the online manager: connected and able to match (not mid-connect).
@@ -207,6 +214,9 @@ class RoomClient {
   virtual void joinRoom(const std::string& name) = 0;
   // Cancel, leaving a match, accepting an invitation while searching: onLeftRoom follows.
   virtual void leaveRoom() = 0;
+  // Back into a match after onSeatHeld: onJoinedRoom (then the match's restore event) or
+  // onJoinRoomFailed follows.
+  virtual void rejoinRoom(const std::string& name, int actor) = 0;
 
   // --- the current room (empty values when not in a room)
   // Matchmaking and match screen: whether a room is joined now.

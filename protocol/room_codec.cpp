@@ -101,6 +101,14 @@ void read(ByteReader& r, JoinOrCreate& m) {
   m.properties = r.map();
   m.lobbyProperties = r.textList();
 }
+void write(ByteWriter& w, const Rejoin& m) {
+  w.text(m.room);
+  w.i32(m.actor);
+}
+void read(ByteReader& r, Rejoin& m) {
+  m.room = r.text();
+  m.actor = r.i32();
+}
 
 // ---- server messages ----
 void write(ByteWriter& w, const Connected& m) { w.text(m.userId); }
@@ -232,6 +240,16 @@ void read(ByteReader& r, Error& m) {
   m.code = readErrc(r);
   m.message = r.text();
   m.closing = r.boolean();
+}
+void write(ByteWriter& w, const SeatHeld& m) {
+  w.text(m.room);
+  w.i32(m.actor);
+  w.i32(m.secondsLeft);
+}
+void read(ByteReader& r, SeatHeld& m) {
+  m.room = r.text();
+  m.actor = r.i32();
+  m.secondsLeft = r.i32();
 }
 
 const char* describe(Errc code) {

@@ -6,7 +6,9 @@
 // Typical order seen by a client: Connected -> (LobbyJoined, RoomListUpdate...) ->
 // Created? -> Joined -> MemberEntered / MemberLeft / HostChanged / PropertiesChanged /
 // FlagsChanged / Event ... -> Left (after LeaveRoom; the client is back on the matchmaking
-// server, out of the lobby). Joining or creating a room leaves the lobby.
+// server, out of the lobby). Joining or creating a room leaves the lobby. A player whose
+// connection went away during a match gets Connected -> SeatHeld on the next connection and
+// may Rejoin -> Joined -> Event(MatchRestored) ...
 
 #include <cstdint>
 #include <map>
@@ -97,8 +99,15 @@ struct JoinOrCreate {
   std::vector<std::string> lobbyProperties;
 };
 
+// Takes back the seat `actor` of room `room` that the server holds for this player while their
+// connection is away from a running match (SeatHeld said so); answered like Join.
+struct Rejoin {
+  std::string room;
+  std::int32_t actor = 0;
+};
+
 using ClientMessage = std::variant<Connect, JoinLobby, JoinRandom, Create, Join, Leave,
-                                   SetProperties, SetFlags, RaiseEvent, JoinOrCreate>;
+                                   SetProperties, SetFlags, RaiseEvent, JoinOrCreate, Rejoin>;
 
 // ---- server -> client ----------------------------------------------------------------------
 
@@ -182,10 +191,17 @@ struct Error {
   std::string message;
   bool closing = false;
 };
+// Right after Connected: this player's seat in a running match waits for them (their earlier
+// connection went away) for `secondsLeft` more seconds; Rejoin takes it back.
+struct SeatHeld {
+  std::string room;
+  std::int32_t actor = 0;
+  std::int32_t secondsLeft = 0;
+};
 
 using ServerMessage =
     std::variant<Connected, LobbyJoined, RoomListUpdate, JoinRandomFailed, Created, CreateFailed,
                  Joined, JoinFailed, MemberEntered, MemberLeft, HostChanged, PropertiesChanged,
-                 FlagsChanged, Left, Event, Error>;
+                 FlagsChanged, Left, Event, Error, SeatHeld>;
 
 }  // namespace zx::protocol::room

@@ -140,6 +140,52 @@ void LudoBoard::place(PawnCode p, int routeIndex) {
   addToSquare(squareOf(seatOf(p), routeIndex), p);
 }
 
+int LudoBoard::rankOnSquare(PawnCode p) const {
+  const PawnState& st = pawns_[p];
+  if (st.currentPosition < 0) return 0;
+  const SquareState& sq = squares_[squareOf(seatOf(p), st.currentPosition)];
+  const auto* at = std::find(sq.pawns.begin(), sq.pawns.begin() + sq.count, p);
+  return static_cast<int>(at - sq.pawns.begin());
+}
+
+bool LudoBoard::restore(const std::array<PawnState, kPawns>& pawns,
+                        const std::array<int, kPawns>& rank,
+                        const std::array<bool, kSeats>& canEnterHome) {
+  std::vector<SquareState> squares(squares_.size());
+  std::vector<std::array<PawnCode, kPawns>> byRank(squares_.size());
+  for (auto& slots : byRank) slots.fill(kNoPawn);
+  for (int p = 0; p < kPawns; ++p) {
+    const PawnState& st = pawns[p];
+    if (st.isOnBoard != (st.currentPosition >= 0) || st.currentPosition >= kRouteLength)
+      return false;
+    if (st.pawnInJoint != kNoPawn) {
+      if (st.pawnInJoint >= kPawns) return false;
+      const PawnState& partner = pawns[st.pawnInJoint];
+      if (seatOf(st.pawnInJoint) != seatOf(static_cast<PawnCode>(p)) || partner.pawnInJoint != p ||
+          partner.mainInJoint == st.mainInJoint || partner.currentPosition != st.currentPosition ||
+          st.currentPosition < 0)
+        return false;
+    } else if (st.mainInJoint) {
+      return false;
+    }
+    if (st.currentPosition < 0) continue;
+    const int square = squareOf(seatOf(static_cast<PawnCode>(p)), st.currentPosition);
+    if (rank[p] < 0 || rank[p] >= kPawns || byRank[square][rank[p]] != kNoPawn) return false;
+    byRank[square][rank[p]] = static_cast<PawnCode>(p);
+  }
+  for (size_t sq = 0; sq < squares.size(); ++sq) {
+    for (PawnCode p : byRank[sq])
+      if (p != kNoPawn) squares[sq].pawns[squares[sq].count++] = p;
+    // Ranks run 0, 1, 2... without a gap, or the order of arrival is not known.
+    for (int r = 0; r < squares[sq].count; ++r)
+      if (byRank[sq][r] == kNoPawn) return false;
+  }
+  pawns_ = pawns;
+  squares_ = std::move(squares);
+  canEnterHome_ = canEnterHome;
+  return true;
+}
+
 int LudoBoard::pawnsHome(int seat) const {
   int n = 0;
   for (int i = 0; i < kPawnsPerSeat; ++i)

@@ -83,6 +83,13 @@ class LudoBoard {
   // Puts a pawn straight onto a route index (-1: the yard), last in its square's order; for
   // setting up positions.
   void place(PawnCode p, int routeIndex);
+  // A pawn's place in the order of arrival on its square (0: first); 0 in the yard.
+  int rankOnSquare(PawnCode p) const;
+  // Sets every pawn at once, each square's pawns in the order of `rank`: a device taking a
+  // match over from another's account of it. False, the board unchanged, when the pawns make
+  // no board (a rank twice on one square, a joint whose partner does not answer).
+  bool restore(const std::array<PawnState, kPawns>& pawns, const std::array<int, kPawns>& rank,
+               const std::array<bool, kSeats>& canEnterHome);
 
   int pawnsHome(int seat) const;
   // A fingerprint of everything that decides later moves, seats named by `playerOfSeat`, so

@@ -33,6 +33,14 @@ enum class EventCode : uint8_t {
   // sender (actor 0); after the match the server reveals the seed (text: 64 hex digits).
   ThrowRequest = 180,
   SeedRevealed = 181,
+  // A player whose connection went away keeps their seat for a while (the server's grace
+  // period): the server tells the others (text: the nickname) when they go and when they are
+  // back, sends the returning device the match as it stands (text: match_restore.h), and ends
+  // an away player's turn when a device's ring for it ran out and it asks (text: "player;turn").
+  PlayerAway = 182,
+  PlayerBack = 183,
+  MatchRestored = 184,
+  TurnTimeOut = 185,
   FriendButtonPressed = 192,  // raised by the friends screens; nobody handles it
   MatchScreenStarted = 198,   // raised once by the match screen at its start; nobody handles it
 };

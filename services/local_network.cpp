@@ -83,6 +83,8 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     server::fastHashingForTests(s.accounts);
     if (!s.accounts.playerIdSource) s.accounts.playerIdSource = seededPlayerIds(config.seed);
     if (!s.realtime.diceSeedSource) s.realtime.diceSeedSource = seededDice(config.seed);
+    // The rooms' timers run on the network's virtual time.
+    if (!s.realtime.roomClock) s.realtime.roomClock = [this] { return now; };
     if (auto problem = server::checkSettings(s)) spdlog::error("local network: {}", *problem);
     core = std::make_unique<server::ServerCore>(
         s, store, mailer, [this] { return config.epochAtZero + static_cast<std::int64_t>(now); });
@@ -168,6 +170,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
 
   void pump(double until) {
     now = std::max(now, until);
+    core->rooms().tick();
     while (!queue.empty() && queue.top().at <= now) {
       // Moving out of the top is safe: the element is popped right after.
       Delivery d = std::move(const_cast<Delivery&>(queue.top()));

@@ -57,6 +57,12 @@ void NetworkRoomClient::connect(const std::string& appId, const std::string& app
   if (paused_) watchBackground();
 }
 
+void NetworkRoomClient::reconnect() {
+  if (appId().empty()) return spdlog::warn("room: reconnect before any connect; ignored");
+  const AuthValues last = auth();
+  connect(appId(), appVersion(), last);
+}
+
 void NetworkRoomClient::opened() { send(hello<rm::Connect>()); }
 
 void NetworkRoomClient::setMemberName(const std::string& name) {
@@ -140,6 +146,12 @@ void NetworkRoomClient::joinRoom(const std::string& name) {
   if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
   pending_ = Pending::Join;
   send(rm::Join{name});
+}
+
+void NetworkRoomClient::rejoinRoom(const std::string& name, int actor) {
+  if (!checkCanMatch("rejoinRoom", &RoomListener::onJoinRoomFailed)) return;
+  pending_ = Pending::Join;
+  send(rm::Rejoin{name, actor});
 }
 
 void NetworkRoomClient::leaveRoom() {
@@ -291,6 +303,8 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rm::Error>) {
           serverError(m);
+        } else if constexpr (std::is_same_v<T, rm::SeatHeld>) {
+          notify([&](RoomListener& l) { l.onSeatHeld(m.room, m.actor, m.secondsLeft); });
         }
       },
       message);

@@ -26,7 +26,10 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
 
   void connect(const std::string& appId, const std::string& appVersion,
                const AuthValues& auth) override;
+  void reconnect() override;
   void disconnect() override { close(); }
+  // For tests and the simulator: the connection breaks here, as when the network drops.
+  void loseConnection() { drop(DisconnectCause::ConnectionLost); }
   bool isConnectedAndReady() const override { return phase() == Phase::Ready; }
   void setMemberName(const std::string& name) override;
   const std::string& memberName() const override { return memberName_; }
@@ -40,6 +43,7 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   void createRoom(const std::string& name, const RoomOptions& options) override;
   void joinRoom(const std::string& name) override;
   void leaveRoom() override;
+  void rejoinRoom(const std::string& name, int actor) override;
 
   bool inRoom() const override { return room_.has_value(); }
   const std::string& roomName() const override;

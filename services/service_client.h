@@ -46,6 +46,9 @@ class ServiceClient : public std::enable_shared_from_this<ServiceClient> {
 
   Phase phase() const { return phase_; }
   const AuthValues& auth() const { return auth_; }
+  // The credentials of the last open(), to open again with them.
+  const std::string& appId() const { return appId_; }
+  const std::string& appVersion() const { return appVersion_; }
   Device& device() { return device_; }
 
   void sendFrame(std::vector<std::uint8_t> frame) { connection_.send(std::move(frame)); }

@@ -35,6 +35,8 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
     batch.seedsRefuted += r.seedsRefuted;
     batch.refereeTurns += r.refereeTurns;
     batch.refereeDesyncs += r.refereeDesyncs;
+    batch.drops += r.drops;
+    batch.rejoins += r.rejoins;
     batch.refereeSeconds += r.refereeSeconds;
     signature.addMatch(r.turnHashes);
   }

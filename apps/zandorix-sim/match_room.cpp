@@ -27,6 +27,7 @@
 #include "real_time_pace.h"
 #include "server/core/match_record.h"
 #include "services/local_network.h"
+#include "services/room_client.h"
 #include "services/services.h"
 
 namespace zx::sim {
@@ -47,6 +48,8 @@ struct Phone {
   std::string playerId;
   std::mt19937_64 rng;
   double leaveAt = kNever;
+  double dropAt = kNever;  // the connection breaks then, once; the phone comes back
+  int drops = 0;
   double startedAt = kNever;  // when matchmaking loaded the match screen
   bool lost = false;          // never showed the match; leaves the room at leaveAt
   bool gone = false;
@@ -270,6 +273,9 @@ class Room {
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
       if (p.uniform(0, 1) < config_.leaveRate) p.leaveAt = p.startedAt + p.uniform(20, 900);
+      // Drawn only when asked for, so that runs without drops replay as before.
+      if (config_.dropRate > 0 && p.uniform(0, 1) < config_.dropRate)
+        p.dropAt = p.startedAt + p.uniform(20, 600);
       if (static_cast<int>(i) == config_.lostWhileLoading) {
         p.lost = true;
         p.leaveAt = p.startedAt + 1;
@@ -294,6 +300,14 @@ class Room {
       GameGUIController* gui = p.gui();
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);
+      if (now >= p.dropAt && !gui->FinishWindowActive) {
+        p.dropAt = kNever;
+        if (auto* client = dynamic_cast<services::NetworkRoomClient*>(&p.room())) {
+          ++p.drops;
+          client->loseConnection();
+        }
+        continue;
+      }
       if (now >= p.leaveAt && !gui->FinishWindowActive) {
         p.leaveAt = kNever;
         p.hashes = gui->turnHashes;
@@ -391,11 +405,13 @@ class Room {
     for (size_t i = 0; i < phones_.size(); ++i) {
       Phone& p = phones_[i];
       r.events += p.ears.events;
+      r.drops += p.drops;
       if (p.gone) {
         ++r.leavers;
         lists.push_back(&p.hashes);
         owners.push_back("phone" + std::to_string(i) + " (left)");
       } else if (GameGUIController* gui = p.gui()) {
+        r.rejoins += gui->rejoined();
         lists.push_back(&gui->turnHashes);
         owners.push_back("phone" + std::to_string(i));
         if (!gui->revealedSeed.empty()) (gui->diceVerified ? r.seedsVerified : r.seedsRefuted) += 1;

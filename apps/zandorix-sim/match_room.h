@@ -23,7 +23,8 @@ struct MatchRoomConfig {
   int humans = 2;   // phones; the other seats are bots
   MyGameMode mode = MyGameMode::Classic;
   double minLatencyMs = 20, maxLatencyMs = 150;
-  double leaveRate = 0;                 // chance that a human leaves during the match
+  double leaveRate = 0;  // chance that a human leaves during the match
+  double dropRate = 0;  // chance that a human's connection drops once during the match (it rejoins)
   double timeoutRate = 0.03;            // chance that a human lets a turn's timer run out
   double minThink = 0.3, maxThink = 3;  // seconds before a human acts
   uint64_t seed = 1;
@@ -52,6 +53,8 @@ struct MatchRoomResult {
   int turns = 0;          // turns played (longest phone)
   int events = 0;         // room events received by all phones
   int leavers = 0;
+  int drops = 0;           // connections dropped during the match
+  int rejoins = 0;         // phones whose match screen was rebuilt from the server's account
   int placesDisagree = 0;  // phones still in whose final places differ from the first one's
   double virtualSeconds = 0;
   double wallSeconds = 0;

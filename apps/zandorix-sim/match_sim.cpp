@@ -28,15 +28,17 @@ bool parseMode(const char* text, zx::MyGameMode& mode) {
 constexpr const char* kUsage =
     "usage: zandorix-sim [--matches N] [--players 2|3|4] [--humans H] [--mode "
     "Classic|Master|Quick]\n"
-    "                    [--latency MIN-MAX] [--leave-rate R] [--timeout-rate R] [--seed S] "
-    "[--verbose]\n"
+    "                    [--latency MIN-MAX] [--leave-rate R] [--drop-rate R] [--timeout-rate R]\n"
+    "                    [--seed S] [--verbose]\n"
     "                    [--server ws://HOST:PORT [--time-scale X] [--rooms N]]\n"
     "  Plays N online matches (match m seeded with S * 1000003 + m) and prints one JSON line:\n"
     "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s,\n"
     "  refereed, refused_moves, referee_s and referee_us_per_event (the server's referee, on the\n"
     "  in-memory network; events are those the phones received), seeds_verified and\n"
     "  seeds_refuted (phones that checked the revealed dice seed against every throw),\n"
-    "  referee_turns and referee_desyncs (phones whose board differed from the referee's)\n"
+    "  referee_turns and referee_desyncs (phones whose board differed from the referee's),\n"
+    "  drops and rejoins (phones whose connection dropped, and match screens rebuilt from the\n"
+    "  server's account of the match)\n"
     "  and signature: FNV-1a 64 over each match in order, its turn count then the board hash\n"
     "  after every turn (8 bytes each, least significant first) of the phone that saw the\n"
     "  most turns. On the in-memory network a seed and configuration always give the same\n"
@@ -44,6 +46,8 @@ constexpr const char* kUsage =
     "  matchmaking: bots take the empty seats after its waits, three players meet in a\n"
     "  private room.\n"
     "  --latency      in-memory network delay per message, ms (default 20-150)\n"
+    "  --drop-rate    chance that a phone's connection drops once mid-match; it comes back\n"
+    "                 within the server's grace period and plays on (default 0)\n"
     "  --server       phones use the WebSocket and HTTP clients against that zandorix-server\n"
     "                 (start it with --max-http-per-s-per-ip 0 --max-events-per-s 0: all\n"
     "                 phones share one address and the devices' clock runs fast); log-in and\n"
@@ -91,6 +95,8 @@ int runMatchSim(int argc, char** argv) {
         return usage("latency is MIN-MAX");
     } else if (!std::strcmp(flag, "--leave-rate"))
       base.leaveRate = std::atof(v);
+    else if (!std::strcmp(flag, "--drop-rate"))
+      base.dropRate = std::atof(v);
     else if (!std::strcmp(flag, "--timeout-rate"))
       base.timeoutRate = std::atof(v);
     else if (!std::strcmp(flag, "--seed"))
@@ -118,11 +124,12 @@ int runMatchSim(int argc, char** argv) {
   for (size_t m = 0; m < batch.results.size(); ++m) {
     const zx::sim::MatchRoomResult& r = batch.results[m];
     if (verbose || !r.finished || r.desyncs)
-      std::fprintf(
-          stderr,
-          "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d virtual=%.0fs wall=%.2fs %s\n", m,
-          r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers,
-          r.virtualSeconds, r.wallSeconds, (r.failure + r.firstDesync).c_str());
+      std::fprintf(stderr,
+                   "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d drops=%d rejoins=%d "
+                   "virtual=%.0fs wall=%.2fs %s\n",
+                   m, r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events,
+                   r.leavers, r.drops, r.rejoins, r.virtualSeconds, r.wallSeconds,
+                   (r.failure + r.firstDesync).c_str());
   }
   const double wall = batch.wallSeconds;
   std::printf(
@@ -131,12 +138,13 @@ int runMatchSim(int argc, char** argv) {
       "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\",\"refereed\":%d,"
       "\"refused_moves\":%ld,\"referee_s\":%.6f,\"referee_us_per_event\":%.3f,"
       "\"seeds_verified\":%d,\"seeds_refuted\":%d,\"referee_turns\":%ld,"
-      "\"referee_desyncs\":%d}\n",
+      "\"referee_desyncs\":%d,\"drops\":%d,\"rejoins\":%d}\n",
       matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
       wall > 0 ? matches / wall : 0.0, batch.signature.c_str(), batch.refereed, batch.refusedMoves,
       batch.refereeSeconds,
       batch.events > 0 ? batch.refereeSeconds * 1e6 / static_cast<double>(batch.events) : 0.0,
-      batch.seedsVerified, batch.seedsRefuted, batch.refereeTurns, batch.refereeDesyncs);
+      batch.seedsVerified, batch.seedsRefuted, batch.refereeTurns, batch.refereeDesyncs,
+      batch.drops, batch.rejoins);
   return batch.finished == matches && batch.desyncs == 0 && batch.refusedMoves == 0 &&
                  batch.seedsRefuted == 0 && batch.refereeDesyncs == 0
              ? 0

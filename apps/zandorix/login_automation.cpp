@@ -71,6 +71,9 @@ bool LoginAutomation::finished() const {
   DeviceScope scope(device_);
   auto& gm = GameManager::Instance();
   if (device_.screens().current() == "MenuScene" && gm.myPlayerData.hasData()) return true;
+  // A held seat: the login went straight back into its match.
+  if (device_.screens().current() == "GameScene" && gm.rejoined && online && online->loggedIn())
+    return true;
   const auto& refused = LoginScreenRefs::of(device_).loginInvalidEmailorPassword;
   return pressed_ && online && !online->loginUnderWay() && !online->loggedIn() && refused &&
          refused->object().activeInHierarchy();

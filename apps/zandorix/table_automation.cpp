@@ -29,7 +29,14 @@ bool joinFailedShown(Device& device) {
 }  // namespace
 
 void TableAutomation::step() {
-  if (picked_ || device_.screens().current() != "MenuScene") return;
+  if (picked_) return;
+  if (device_.screens().current() == "GameScene") {
+    DeviceScope scope(device_);
+    // Back in the match this table was played in before: it plays on from there.
+    if (GameManager::Instance().rejoined) picked_ = true;
+    return;
+  }
+  if (device_.screens().current() != "MenuScene") return;
   auto* fb = menu::FacebookManager::Instance(device_);
   if (!fb) return;
   DeviceScope scope(device_);
@@ -91,6 +98,10 @@ std::string tableReport(Device& device, const std::string& loginJson) {
   j["turns"] = turns;
   j["board_hash"] = hash;
   j["match_over"] = over;
+  {
+    DeviceScope scope(device);
+    if (GameManager::Instance().rejoined) j["rejoined"] = true;
+  }
   return j.dump();
 }
 

@@ -19,13 +19,15 @@ void LifecycleTracker::handle(const SDL_Event& e) {
       set(false);
       break;
     case SDL_WINDOWEVENT:
+      // On the desktop a window that merely loses focus (another window clicked) is still in
+      // front of the player: only a minimised or hidden window is in the background.
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
           set(true);
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
           set(false);
           break;
         default:

@@ -1,7 +1,7 @@
 #pragma once
 // The app going to the background and back. On a phone that is SDL's background events; on a
-// desktop, a window that loses focus or is minimised counts as background too. The device tells
-// its room client (which starts its background time-out) and its components.
+// desktop, a minimised or hidden window (one that only loses focus is still in front). The
+// device tells its room client (which starts its background time-out) and its components.
 
 #include <SDL.h>
 

@@ -69,6 +69,9 @@ struct StaticStrings {
   // Background time-outs of the room connection: while searching a public match, and otherwise.
   static constexpr float roomDisconnectTimeout = 0.2f;
   static constexpr float roomDisconnectTimeoutLong = 300.0f;
+  // During a match: the server keeps a dropped player's seat this long (its default grace
+  // period), so the background may last as long without the match being lost.
+  static constexpr float roomDisconnectTimeoutInMatch = 60.0f;
 
   // --- Table stakes (parallel arrays) --------------------------------------------------------
   static constexpr std::array<int, 8> bidValues = {500,    2000,    10000,   50000,

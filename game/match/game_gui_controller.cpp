@@ -65,11 +65,16 @@ void GameGUIController::onStart() {
     match::prepareOfflineMatch(gm.requiredPlayers - 1);
   requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
   MatchHooks::instance().callHideBanner();
+  // Back into a running match: the others started long ago, and the stake was paid then.
+  const std::string restore = gm.offlineMode ? std::string() : std::move(gm.matchRestore);
+  gm.matchRestore.clear();
   outbox_.bind([this] { return room(); }, matchState, playerIds_, -1);
-  outbox_.send(EventCode::ReadyToPlay, int32_t{0});
+  if (restore.empty()) outbox_.send(EventCode::ReadyToPlay, int32_t{0});
   outbox_.send(EventCode::MatchScreenStarted, std::monostate{});
+  // While it runs, a spell in the background keeps the seat as long as the server would.
+  if (RoomClient* r = room()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutInMatch);
   applyColours();
-  chargeStake();
+  if (restore.empty()) chargeStake();
   currentPlayerIndex = 0;
   if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
   if (Backend* b = device().service<Backend>(); b && !b->playerId().empty())
@@ -88,6 +93,11 @@ void GameGUIController::onStart() {
   for (auto& p : playerObjects)
     if (auto* lock = p->homeLockObjects.get()) lock->setActive(locked);
   gm.needToKillOpponentToEnterHome = locked;
+  if (!restore.empty()) {
+    computePrizes();
+    if (!takeMatchOver(restore)) LeaveGame(true);
+    return;
+  }
   // Bots are always ready; a human missing from the room already has gone.
   std::vector<std::string> present;
   if (RoomClient* r = room())
@@ -198,6 +208,7 @@ void GameGUIController::buildSeats() {
   for (auto& p : playerObjects) playerIds_.push_back(p->id);
   notAwaited_.assign(n, false);
   hasLeft_.assign(n, false);
+  away_.assign(n, false);
 }
 
 void GameGUIController::seatPlayers() {

@@ -149,6 +149,15 @@ class GameGUIController : public Component, public RoomListener {
   std::string revealedSeed;
   bool diceVerified = false;
 
+  // --- players who drop and come back (game_gui_rejoin.cpp)
+  // Whether a player's device is away: the server holds their seat for its grace period.
+  bool isAway(int playerIndex) const;
+  // The ring of the current player ran out on this device (UpdatePlayerTimer): an away
+  // player's turn then ends when the server agrees.
+  void ringRanOut();
+  // This match screen was rebuilt from the server's account of a running match.
+  bool rejoined() const { return rejoined_; }
+
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
   void onMemberLeft(const RoomMember& member) override;
@@ -199,6 +208,12 @@ class GameGUIController : public Component, public RoomListener {
   void playerLeft(int player);
   void stopAwaiting(int player);
   void applyDueDepartures();
+  // Back into a running match: the state, the views and the current turn from the server's
+  // account instead of a start.
+  bool takeMatchOver(const std::string& restoreText);
+  void showRestoredSeats();
+  void resumeTurn();
+  void receivePresence(uint8_t code, const EventContent& content, int sender);
   // The room's actors by player index, built when the players are seated.
   void mapActors();
   int playerOfActor(int actor);
@@ -218,6 +233,9 @@ class GameGUIController : public Component, public RoomListener {
   std::optional<rules::DiceSeed> revealed_;
   CallHandle readyPoll_;
   bool listening_ = false;
+  std::vector<bool> away_;  // by player index
+  bool rejoined_ = false;
+  size_t timeOutAskedAt_ = 0;       // the turn (turnHashes.size()) whose time-out was asked for
   bool matchCounted_ = false;       // "GamesPlayed" counted this match
   bool interstitialShown_ = false;  // the match's one interstitial
 };

@@ -44,6 +44,8 @@ int GameGUIController::playerOfActor(int actor) {
 
 void GameGUIController::onEvent(uint8_t code, const EventContent& content, int senderActor) {
   if (playerObjects.empty()) return;  // not started yet: nothing here can use it
+  // A screen about to be rebuilt from the server's account: the new one hears it.
+  if (!device().slot<GameManager>().matchRestore.empty()) return;
   switch (static_cast<EventCode>(code)) {
     case EventCode::DiceRoll:
       if (receiveDealtThrow(content, senderActor)) return;
@@ -64,6 +66,10 @@ void GameGUIController::onEvent(uint8_t code, const EventContent& content, int s
       return;
     case EventCode::AddFriend:
       receiveAddFriend(content, senderActor);
+      return;
+    case EventCode::PlayerAway:
+    case EventCode::PlayerBack:
+      receivePresence(code, content, senderActor);
       return;
     default:
       return;
@@ -131,8 +137,12 @@ int playerNamedBy(const TurnCommand& c) {
 }  // namespace
 
 void GameGUIController::receiveTurnEvent(uint8_t code, const EventContent& content, int sender) {
-  const int from = playerOfActor(sender);
   auto parsed = parseTurnCommand(code, content, playerIds_);
+  // The server ends the turn of a player who is away (and reports their finish) for them.
+  const bool forAway = sender == 0 && (code == rules::code(EventCode::NextPlayerTurn) ||
+                                       code == rules::code(EventCode::FinishedGame));
+  const auto* command = std::get_if<TurnCommand>(&parsed);
+  const int from = forAway && command ? playerNamedBy(*command) : playerOfActor(sender);
   std::string why;
   if (auto* refused = std::get_if<std::string>(&parsed))
     why = *refused;
@@ -225,6 +235,7 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
 // --- players who leave ------------------------------------------------------------------------
 
 void GameGUIController::onMemberLeft(const RoomMember& member) {
+  if (!device().slot<GameManager>().matchRestore.empty()) return;
   const int i = GetPlayerPosition(member.name);
   if (i < 0 || i == myIndex) return;
   // Before the first turn their ReadyToPlay may never come: the start stops waiting for them

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/match/game_dice_controller.h"
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_path_object_controller.h"
@@ -223,6 +225,31 @@ void LudoGameController::refreshCount(int square) {
     if (!top || p->object().siblingIndex() > top->object().siblingIndex()) top = p;
   }
   if (top && !board().inJoint(top->code())) top->showCount(sq.count);
+}
+
+void LudoGameController::showBoard() {
+  std::vector<int> occupied;
+  for (int s = 0; s < kSeats; ++s)
+    for (int i = 0; i < kPawnsPerSeat; ++i) {
+      LudoPawnController* p = Pawns[s][i];
+      if (!p) continue;
+      const PawnState& st = board().pawn(p->code());
+      p->showJoint(board().inJoint(p->code()));
+      p->showCount(0);
+      if (!st.isOnBoard) {
+        p->object().setPosition(p->initPosition);
+        p->resetScale();
+        continue;
+      }
+      const int square = board().squareOf(s, st.currentPosition);
+      if (std::find(occupied.begin(), occupied.end(), square) == occupied.end())
+        occupied.push_back(square);
+    }
+  // Laid out as after an arrival: every pawn of a square, in its order.
+  for (int square : occupied) {
+    const SquareState& sq = board().square(square);
+    if (sq.count > 0) pawnAt(sq.pawns[0])->RepositionPawns(square);
+  }
 }
 
 // --- one move ---------------------------------------------------------------------------------

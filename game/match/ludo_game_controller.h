@@ -78,6 +78,8 @@ class LudoGameController : public Component, public IMiniGame {
   GameDiceController* currentDice() const;
   // The count badge of a square goes to the pawn drawn on top.
   void refreshCount(int square);
+  // Every pawn where the board has it, without animation: a match taken over mid-way.
+  void showBoard();
 
   void onCreate() override;
   void onStart() override;

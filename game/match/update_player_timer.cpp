@@ -45,7 +45,10 @@ void UpdatePlayerTimer::onUpdate(float dt) {
           notice_text::timesUp(GUIController->shownName(who), GUIController->isLocal(who)),
           GUIController->seatColour(GUIController->seatOfPlayer(who)));
     }
-    if (myTimer && GUIController) GUIController->SendFinishTurn();
+    if (myTimer && GUIController)
+      GUIController->SendFinishTurn();
+    else if (GUIController)
+      GUIController->ringRanOut();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/config/enums.h"
+#include "game/config/static_strings.h"
 #include "game/online/invitation_message.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
@@ -50,6 +51,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   bool isInLobby = false;
   // Seconds a login may take from its start until the menu loads; then it fails.
   float loginTimeout = 20.0f;
+  // Seconds a match whose connection was lost keeps trying to get back in (as long as the
+  // server holds the seat); then the player is told the match was lost.
+  float rejoinTimeout = StaticStrings::roomDisconnectTimeoutInMatch;
 
   // Guest login with the device identifier (made and stored on first use).
   void Login(LoginDone onLoginUpdate = {});
@@ -170,6 +174,11 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onHostChanged(const RoomMember& newHost) override;
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
 
+  // --- Back into a match (online_manager_rejoin.cpp) -----------------------------------------
+  void onSeatHeld(const std::string& room, int actor, int secondsLeft) override;
+  // Whether the device is on its way back into a match (reconnecting, or its seat asked for).
+  bool rejoining() const { return rejoin_.asked || rejoin_.reconnecting; }
+
   // Whether a login is under way (for the screens' buttons and tests).
   bool loginUnderWay() const { return attempt_.active; }
   // Whether the last login reached the menu and the room connection still stands.
@@ -234,6 +243,22 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     double botsAt = -1;
     int privateAttempts = 0;
   };
+  // The way back into a match: after a lost connection the device connects again while the
+  // server holds its seat; a login that finds a held seat goes into the match, not the menu.
+  struct Rejoin {
+    bool reconnecting = false;  // the connection of a running match is being made again
+    bool asked = false;         // Rejoin sent, the answer awaited
+    bool tookOver = false;      // the match screen has the server's account of the match
+    double giveUpAt = 0;        // device time
+    int generation = 0;
+    CallHandle retry;
+  };
+  void comeBackToMatch();
+  void reconnectForMatch(int generation);
+  void rejoinFailed(const std::string& why);
+  bool takeMatchOver(const std::string& restoreText);
+  bool matchRunning();
+  Rejoin rejoin_;
   void resetMatchmaking();
   void waitUntilReady(int generation, std::function<void()> then);
   RoomOptions publicRoomOptions(const std::string& key);

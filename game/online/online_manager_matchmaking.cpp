@@ -13,6 +13,7 @@
 #include "game/session/device_backend.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
+#include "rules/match_commands.h"
 #include "rules/bot_script.h"
 
 namespace zx::online {
@@ -177,6 +178,7 @@ void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& messa
 }
 
 void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message) {
+  if (rejoin_.asked) return rejoinFailed(message);
   if (!mm_.active) return;
   spdlog::info("{}: joining the room failed: {} {}", device().name(), toString(error), message);
   if (isPrivate()) {
@@ -235,6 +237,7 @@ void OnlineManager::onJoinedRoom() {
   isInLobby = false;
   readyActors_.clear();
   RoomClient* r = rooms();
+  if (rejoin_.asked) return;  // back in a match: its account comes next
   if (!mm_.active) {
     // A join answered after the search was cancelled.
     if (!GameManager::Instance().gameSceneStarted) {
@@ -379,6 +382,7 @@ void OnlineManager::onMemberEntered(const RoomMember& member) {
 
 void OnlineManager::onMemberLeft(const RoomMember& member) {
   auto& gm = GameManager::Instance();
+  if (!gm.matchRestore.empty()) return gm.eventsSinceRestore.push_back({0, {}, 0, true, member});
   if (!mm_.active || gm.gameSceneStarted) return;
   gm.opponentDisconnected = true;
   gm.invitationID.clear();
@@ -537,9 +541,21 @@ bool OnlineManager::fromHost(int senderActor) {
   return false;
 }
 
-void OnlineManager::onEvent(uint8_t code, const EventContent&, int senderActor) {
+void OnlineManager::onEvent(uint8_t code, const EventContent& content, int senderActor) {
   auto& gm = GameManager::Instance();
+  // The match screen that takes the server's account over is not up yet: it hears these then.
+  if (!gm.matchRestore.empty())
+    return gm.eventsSinceRestore.push_back({code, content, senderActor, false, {}});
   switch (code) {
+    case rules::code(rules::EventCode::MatchRestored):
+      if (!rejoin_.asked || senderActor != 0 || !std::holds_alternative<std::string>(content))
+        return;
+      rejoin_.asked = false;
+      if (!takeMatchOver(std::get<std::string>(content)))
+        return rejoinFailed("the server's account of the match did not fit");
+      // A login waits for it to open the match instead of the menu.
+      rejoin_.tookOver = attempt_.active;
+      return;
     case toInt(EnumRoom::ReadyToPlay):
       // Once per member: a repeated report cannot start the match before everyone is ready.
       if (std::find(readyActors_.begin(), readyActors_.end(), senderActor) != readyActors_.end())

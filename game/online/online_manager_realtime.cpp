@@ -18,6 +18,9 @@ namespace zx::online {
 
 namespace {
 
+constexpr float kReconnectPauseSeconds = 1.0f;  // between attempts to reach the server again
+constexpr float kSeatNoticeWaitSeconds = 1.0f;  // SeatHeld follows Connected at once, if any
+
 std::string trimmed(std::string s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -187,10 +190,16 @@ void OnlineManager::connectRealtime(int id, const std::string& token) {
 // order those come; a lost connection or the login's time limit ends the wait.
 void OnlineManager::pollReady(int id) {
   if (!current(id)) return;
-  if (profileLoaded_ && isInMaster && isInLobby) {
+  // A held seat is asked for first: its match opens instead of the menu.
+  if (profileLoaded_ && isInMaster && (isInLobby || rejoin_.tookOver) && !rejoin_.asked) {
     loggedIn_ = true;
-    spdlog::info("{}: online as {}; opening the menu", device().name(), backendPlayerId);
-    device().screens().load("MenuScene");
+    if (rejoin_.tookOver) {
+      rejoin_.tookOver = false;
+      spdlog::info("{}: online as {}; back in the match", device().name(), backendPlayerId);
+    } else {
+      spdlog::info("{}: online as {}; opening the menu", device().name(), backendPlayerId);
+      device().screens().load("MenuScene");
+    }
     return finishAttempt(id, true, false);
   }
   after(0.1f, [this, id] { pollReady(id); });
@@ -199,6 +208,13 @@ void OnlineManager::pollReady(int id) {
 void OnlineManager::onConnectedToMaster() {
   isInMaster = true;
   if (auto* r = rooms()) r->joinLobby();
+  if (!rejoin_.reconnecting) return;
+  // Connected again after a drop: SeatHeld comes at once when the seat still waits.
+  const int generation = rejoin_.generation;
+  rejoin_.retry = after(kSeatNoticeWaitSeconds, [this, generation] {
+    if (generation == rejoin_.generation && rejoin_.reconnecting)
+      rejoinFailed("the server no longer holds the seat");
+  });
 }
 
 void OnlineManager::onJoinedLobby() { isInLobby = true; }
@@ -215,6 +231,14 @@ void OnlineManager::onDisconnected(DisconnectCause cause) {
   if (cause == DisconnectCause::ClientRequest) return;
   spdlog::warn("{}: room connection ended: {}", device().name(), toString(cause));
   if (attempt_.active) return finishAttempt(attempt_.id, false, true);
+  if (rejoin_.reconnecting) {
+    // Not reached yet: try again shortly, until the seat's grace period would be over.
+    const int generation = rejoin_.generation;
+    rejoin_.retry =
+        after(kReconnectPauseSeconds, [this, generation] { reconnectForMatch(generation); });
+    return;
+  }
+  if (rejoin_.asked || matchRunning()) return comeBackToMatch();
   if (loggedIn_) roomConnectionLost();
 }
 

@@ -7,6 +7,9 @@ GameManager& GameManager::Instance() { return currentDevice().slot<GameManager>(
 
 void GameManager::resetAllData() {
   gameSceneStarted = false;
+  matchRestore.clear();
+  rejoined = false;
+  eventsSinceRestore.clear();
   readyPlayersCount = 1;
   opponentsIDs = emptyOpponents<std::string>();
   opponentsAvatars = emptyOpponents<PictureRef>();

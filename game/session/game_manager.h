@@ -15,6 +15,7 @@
 #include "game/session/my_player_data.h"
 #include "game/session/player_object.h"
 #include "platform/engine.h"
+#include "platform/room.h"
 
 namespace zx {
 
@@ -53,6 +54,20 @@ class GameManager {
   bool offlineMode = false;               // against bots on this device, no room
   std::string GameScene = "SoccerScene";  // set to "GameScene" before a match loads
   bool gameSceneStarted = false;
+  // Back into a running match: the server's account of it (the MatchRestored text) for the
+  // match screen to take over when it starts, and whether this match was rejoined.
+  std::string matchRestore;
+  bool rejoined = false;
+  // What the room said between that account and the match screen taking it over (the screen
+  // loads a frame later): events, and members who left (`left` set, `member` named).
+  struct HeldRoomEvent {
+    uint8_t code = 0;
+    EventContent content;
+    int senderActor = 0;
+    bool left = false;
+    RoomMember member;
+  };
+  std::vector<HeldRoomEvent> eventsSinceRestore;
 
   // --- Room roster ---------------------------------------------------------------------------
   bool roomOwner = false;

@@ -112,6 +112,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   rec.seats = players;
   rec.players = ref->players_;
   if (seed) rec.seedHash = seed->hashHex();
+  ref->finishAnnounced_.assign(players, false);
   ref->noteTurn();
   ref->playOn();
   return ref;
@@ -148,6 +149,7 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
       why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
   }
   if (why) return refuse(sender, code, *why);
+  if (static_cast<EventCode>(code) == EventCode::FinishedGame) finishAnnounced_[from] = true;
   noteEvent(sender, code, content);
   if (static_cast<EventCode>(code) == EventCode::NextPlayerTurn) noteTurn();
   playOn();
@@ -169,6 +171,7 @@ std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, 
   const rules::DiceRoll roll{value, from};
   if (auto why = rules::check(state_, roll, from)) return why;
   ++throwsDealt_;
+  throws_.push_back(value);
   noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
   if (dealsBots_ && state_.isBot[from]) {
     if (!state_.playBotThrow(value)) noteTurn();
@@ -198,9 +201,40 @@ std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::st
   const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
   if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
   ++throwsDealt_;
+  throws_.push_back(roll.value);
   noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
   playOn();
   return roll;
+}
+
+rules::MatchRestore MatchReferee::restore() const {
+  rules::MatchRestore out = rules::captureRestore(state_);
+  out.playerIds = players_;
+  out.turnHashes = record_.turnHashes;
+  out.throws = throws_;
+  return out;
+}
+
+std::variant<std::vector<rules::TurnCommand>, std::string> MatchReferee::passTurnOf(int player,
+                                                                                    int turn) {
+  if (over_) return std::string("the match is over");
+  if (!state_.inRange(player) || player != state_.currentPlayer)
+    return std::string("not that player's turn");
+  if (turn != static_cast<int>(record_.turnHashes.size())) return std::string("that turn is over");
+  std::vector<rules::TurnCommand> sent;
+  const std::string& id = players_[player];
+  if (state_.finished[player] && !finishAnnounced_[player]) {
+    finishAnnounced_[player] = true;
+    sent.push_back(rules::FinishedGame{player});
+    noteEvent(id, rules::code(EventCode::FinishedGame), rules::encode(sent.back(), players_));
+  }
+  const rules::NextPlayerTurn next{player};
+  if (auto why = state_.apply(next, player)) return *why;
+  sent.push_back(next);
+  noteEvent(id, rules::code(EventCode::NextPlayerTurn), rules::encode(next, players_));
+  noteTurn();
+  playOn();
+  return sent;
 }
 
 void MatchReferee::memberLeft(const std::string& player) {

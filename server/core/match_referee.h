@@ -23,6 +23,7 @@
 
 #include "rules/dice_seed.h"
 #include "rules/match_commands.h"
+#include "rules/match_restore.h"
 #include "rules/match_state.h"
 #include "server/core/coin_service.h"
 #include "server/core/match_record.h"
@@ -67,6 +68,14 @@ class MatchReferee {
   // device.
   void memberLeft(const std::string& player);
 
+  // The match as it stands, for a device that comes back into it (who is away aside).
+  rules::MatchRestore restore() const;
+  // Ends the turn of `player`, whose device is away, at turn `turn` (the number of turn starts
+  // so far): the command to send every device, a FinishedGame first when the board finished
+  // them and their device had not said so; or why not (their turn is over, a move is under way).
+  std::variant<std::vector<rules::TurnCommand>, std::string> passTurnOf(int player, int turn);
+  int indexOfPlayer(const std::string& player) const { return indexOf(player); }
+
   // The match is over: at most one player is left to play, or only bots play on.
   bool over() const { return over_; }
   // Who plays at which stake and, once over, the places.
@@ -105,6 +114,8 @@ class MatchReferee {
   MatchSettlement settlement_;
   bool over_ = false;
   std::uint64_t refused_ = 0;
+  std::vector<int> throws_;            // every throw dealt, in order
+  std::vector<bool> finishAnnounced_;  // by player index: their FinishedGame was relayed
 };
 
 }  // namespace zx::server

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 
@@ -24,11 +25,15 @@ using rm::Errc;
 
 namespace {
 
+// A member whose connection went away during a match stays, away (no connection, nothing sent
+// to it), until it rejoins or `awayUntil` passes.
 struct Member {
   std::int32_t actor = 0;
   ConnectionId conn = 0;
   Outbox* out = nullptr;
   std::string name;
+  bool away = false;
+  double awayUntil = 0;
 };
 
 struct Room;
@@ -85,6 +90,11 @@ struct Room final : EventLane, std::enable_shared_from_this<Room> {
   std::optional<rules::DiceSeed> seed;    // the dice of a refereed table's match
 
   bool full() const { return members.size() >= maxMembers; }
+  Member* memberWithActor(std::int32_t actor) {
+    for (auto& m : members)
+      if (m.actor == actor) return &m;
+    return nullptr;
+  }
   bool listable() const { return open && visible; }
   bool joinable() const { return open && visible && !full(); }
 };
@@ -165,9 +175,20 @@ struct RoomService::State final : RoomRelayer {
   std::uint64_t failedJoinsSinceSweep = 0;
   Counters counters;
   MatchObserver matchObserver;
+  // Players whose seat waits for them, and the rooms that hold such seats.
+  std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
+  std::set<std::shared_ptr<Room>> roomsWithAwaySeats;
+  bool closingAll = false;  // shutdown: nobody comes back to this server's rooms
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n)
-      : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
+      : tokens(t), cfg(std::move(c)), now(std::move(n)) {
+    if (!cfg.roomClock) {
+      const auto start = std::chrono::steady_clock::now();
+      cfg.roomClock = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      };
+    }
+  }
 
   // ---- sending ----
   static void send(Outbox* out, const rm::ServerMessage& m) { sendFrame(out, rm::encodeShared(m)); }
@@ -198,7 +219,7 @@ struct RoomService::State final : RoomRelayer {
     auto it = conns.find(id);
     if (it == conns.end()) return;
     Conn& c = it->second;
-    if (c.room) leaveRoom(id, c, false);
+    if (c.room && !holdSeat(id, c)) leaveRoom(id, c, false);
     lobby.erase(id);
     if (c.authed) {
       auto u = byUser.find(c.userId);
@@ -336,7 +357,7 @@ struct RoomService::State final : RoomRelayer {
   void broadcastRoom(Room& r, const rm::ServerMessage& m, ConnectionId except = 0) {
     auto frame = rm::encodeShared(m);
     for (auto& mem : r.members)
-      if (mem.conn != except) sendFrame(mem.out, frame);
+      if (mem.conn != except && !mem.away) sendFrame(mem.out, frame);
   }
 
   rm::RoomState state(const Room& r, std::int32_t ownActor) const {
@@ -370,24 +391,185 @@ struct RoomService::State final : RoomRelayer {
     const bool emptied = r.gate.call([&](RoomLane&) {
       auto it = std::find_if(r.members.begin(), r.members.end(),
                              [id](const Member& m) { return m.conn == id; });
-      const std::int32_t actor = it->actor;
-      r.members.erase(it);
-      if (r.referee) refereeMemberLeft(r, c.userId);
       // From the room's gate: no event of the room can reach the leaver after this.
       if (answer) sendTo(c, rm::Left{});
-      if (r.members.empty()) {
-        if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
-        return true;
-      }
-      broadcastRoom(r, rm::MemberLeft{actor});
-      if (r.host == actor) {
-        r.host = r.members.front().actor;  // members are kept in actor order
-        broadcastRoom(r, rm::HostChanged{r.host});
-      }
-      return false;
+      return removeMember(r, it->actor);
     });
     if (emptied) return removeRoom(r);
     roomChanged(r);
+  }
+
+  // Inside the room's gate. True when the room is empty now.
+  bool removeMember(Room& r, std::int32_t actor) {
+    auto it = std::find_if(r.members.begin(), r.members.end(),
+                           [actor](const Member& m) { return m.actor == actor; });
+    const std::string player = it->name;
+    r.members.erase(it);
+    if (r.referee) refereeMemberLeft(r, player);
+    if (r.members.empty()) {
+      if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
+      return true;
+    }
+    broadcastRoom(r, rm::MemberLeft{actor});
+    if (r.host == actor) {
+      r.host = r.members.front().actor;  // members are kept in actor order
+      broadcastRoom(r, rm::HostChanged{r.host});
+    }
+    return false;
+  }
+
+  // ---- seats held for players who went away during a match ----
+  static rm::Event serverEvent(rules::EventCode code, rm::EventContent content) {
+    return rm::Event{rules::code(code), std::move(content), kServerActor};
+  }
+
+  // Whether the seat of `player` waits for them when their connection goes away: only in a
+  // running refereed match they still play in (or whose turn is still theirs to end).
+  bool holdsSeats(const Room& r, const std::string& player) const {
+    if (cfg.rejoinGraceSeconds <= 0 || !r.referee || r.matchSettled || r.referee->over())
+      return false;
+    const int i = r.referee->indexOfPlayer(player);
+    const auto& st = r.referee->state();
+    return i >= 0 && (st.active[i] || st.currentPlayer == i);
+  }
+
+  // The connection went away: keeps its seat when the match is worth coming back to.
+  bool holdSeat(ConnectionId id, Conn& c) {
+    Room& r = *c.room;
+    if (closingAll || !holdsSeats(r, c.userId)) return false;
+    const std::shared_ptr<Room> keep = r.shared_from_this();
+    c.room = nullptr;
+    c.out->routeEvents(nullptr);
+    r.gate.call([&](RoomLane&) {
+      Member* m = memberOf(r, id);
+      m->conn = 0;
+      m->out = nullptr;
+      m->away = true;
+      m->awayUntil = cfg.roomClock() + cfg.rejoinGraceSeconds;
+      spdlog::info("event=seat_held room={} player={} seconds={}", r.name, c.userId,
+                   cfg.rejoinGraceSeconds);
+      broadcastRoom(r, serverEvent(rules::EventCode::PlayerAway, c.userId));
+    });
+    heldSeats[c.userId] = keep;
+    roomsWithAwaySeats.insert(keep);
+    return true;
+  }
+
+  // The player's held seat, if it still waits for them.
+  std::pair<std::shared_ptr<Room>, Member*> heldSeatOf(const std::string& player) {
+    auto it = heldSeats.find(player);
+    if (it == heldSeats.end()) return {nullptr, nullptr};
+    auto room = it->second.lock();
+    if (room)
+      for (auto& m : room->members)
+        if (m.name == player && m.away) return {room, &m};
+    heldSeats.erase(it);
+    return {nullptr, nullptr};
+  }
+
+  void tellHeldSeat(Conn& c) {
+    auto [room, seat] = heldSeatOf(c.userId);
+    if (!seat) return;
+    const double left = std::max(0.0, seat->awayUntil - cfg.roomClock());
+    sendTo(c, rm::SeatHeld{room->name, seat->actor, static_cast<std::int32_t>(std::ceil(left))});
+  }
+
+  // Seats whose grace period is over leave as any leaver; a settled match lets its away players
+  // go at once (there is nothing left to come back to).
+  void releaseAwaySeats() {
+    if (roomsWithAwaySeats.empty()) return;
+    const double t = cfg.roomClock();
+    for (auto it = roomsWithAwaySeats.begin(); it != roomsWithAwaySeats.end();) {
+      const std::shared_ptr<Room> room = *it;
+      Room& r = *room;
+      std::vector<std::int32_t> due;
+      bool stillAway = false;
+      for (const auto& m : r.members) {
+        if (!m.away) continue;
+        if (m.awayUntil <= t || r.matchSettled)
+          due.push_back(m.actor);
+        else
+          stillAway = true;
+      }
+      bool emptied = false;
+      for (std::int32_t actor : due)
+        emptied = r.gate.call([&](RoomLane&) {
+          spdlog::info("event=seat_given_up room={} actor={}", r.name, actor);
+          return removeMember(r, actor);
+        });
+      it = stillAway && !emptied ? std::next(it) : roomsWithAwaySeats.erase(it);
+      if (emptied)
+        removeRoom(r);
+      else if (!due.empty())
+        roomChanged(r);
+    }
+  }
+
+  void on(ConnectionId id, Conn& c, const rm::Rejoin& m) {
+    auto fail = [&](Errc code, std::string why) {
+      spdlog::info("event=rejoin_refused player={} room={} reason=\"{}\"", c.userId,
+                   m.room.substr(0, 64), why);
+      sendTo(c, rm::JoinFailed{code, std::move(why)});
+    };
+    if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
+    auto it = rooms.find(m.room);
+    if (it == rooms.end()) return fail(Errc::RoomMissing, "no room of that name");
+    Room& r = *it->second;
+    Member* seat = r.memberWithActor(m.actor);
+    const bool played = r.referee && r.referee->indexOfPlayer(c.userId) >= 0;
+    if (r.referee && (r.matchSettled || r.referee->over()))
+      return fail(Errc::RoomClosed, "the match is over");
+    if (!seat && played && !memberNamed(r, c.userId))
+      return fail(Errc::RoomClosed, "the seat was given up: the grace period is over");
+    if (!seat || seat->name != c.userId)
+      return fail(Errc::InvalidRequest, "that seat is not yours");
+    if (!seat->away) return fail(Errc::InvalidRequest, "that seat is not held: its player is here");
+    lobby.erase(id);
+    c.inLobby = false;
+    r.gate.call([&](RoomLane&) {
+      seat->conn = id;
+      seat->out = c.out;
+      seat->away = false;
+      sendTo(c, rm::Joined{state(r, seat->actor)});
+      rules::MatchRestore restore = r.referee->restore();
+      for (const auto& mem : r.members)
+        if (mem.away)
+          if (int i = r.referee->indexOfPlayer(mem.name); i >= 0) restore.away[i] = true;
+      sendTo(c, serverEvent(rules::EventCode::MatchRestored, rules::encode(restore)));
+      broadcastRoom(r, serverEvent(rules::EventCode::PlayerBack, c.userId), id);
+    });
+    spdlog::info("event=seat_taken_back room={} player={}", r.name, c.userId);
+    heldSeats.erase(c.userId);
+    c.room = &r;
+    c.actor = seat->actor;
+    c.out->routeEvents(r.shared_from_this());
+  }
+
+  static bool memberNamed(const Room& r, const std::string& player) {
+    for (const auto& m : r.members)
+      if (m.name == player) return true;
+    return false;
+  }
+
+  // A device whose ring for an away player's turn ran out asks the server to end that turn.
+  void passAwayTurn(Room& r, const Member& sender, const rm::EventContent& content) {
+    const auto* text = std::get_if<std::string>(&content);
+    const auto fields = text ? rules::splitFields(*text) : std::vector<std::string_view>{};
+    if (!r.referee || fields.size() != 2)
+      return error(sender.out, Errc::InvalidRequest, "a turn time-out names \"player;turn\"");
+    const int player = rules::parseDecimal(fields[0]), turn = rules::parseDecimal(fields[1]);
+    const auto& players = r.referee->players();
+    bool away = false;
+    if (player >= 0 && player < static_cast<int>(players.size()))
+      for (const auto& m : r.members) away = away || (m.away && m.name == players[player]);
+    if (!away) return spdlog::debug("rooms: time-out for player {} who is not away", player);
+    auto passed = r.referee->passTurnOf(player, turn);
+    if (auto* why = std::get_if<std::string>(&passed))
+      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn, *why);
+    for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
+      broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
+                                 rules::encode(command, players), kServerActor});
+    settleIfOver(r);
   }
 
   void removeRoom(Room& r) {
@@ -503,6 +685,7 @@ struct RoomService::State final : RoomRelayer {
   void settleIfOver(Room& r) {
     if (!r.referee || !r.referee->over() || r.matchSettled) return;
     r.matchSettled = true;
+    // Away players are released by the next tick(): not from inside the room's gate.
     if (matchObserver.finished) matchObserver.finished(r.referee->settlement());
     keepRecord(r);
     // Anyone may now recompute every throw and check the seed against the published hash.
@@ -601,6 +784,7 @@ struct RoomService::State final : RoomRelayer {
     c.userId = m.userId;
     byUser[m.userId] = id;
     sendTo(c, rm::Connected{m.userId});
+    tellHeldSeat(c);
   }
 
   void on(ConnectionId id, Conn& c, const rm::JoinLobby&) {
@@ -818,6 +1002,8 @@ struct RoomService::State final : RoomRelayer {
         return error(sender.out, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, sender);
+    if (m.code == rules::code(rules::EventCode::TurnTimeOut))
+      return passAwayTurn(r, sender, m.content);
     if (auto why = refereeRefuses(r, sender, m))
       return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
     // Encoded once; every recipient gets the same buffer.
@@ -825,7 +1011,7 @@ struct RoomService::State final : RoomRelayer {
     Counters::add(counters.eventsIn);
     std::uint64_t delivered = 0;
     for (auto& mem : r.members)
-      if (mem.conn != sender.conn) {
+      if (mem.conn != sender.conn && !mem.away) {
         sendFrame(mem.out, frame);
         ++delivered;
       }
@@ -889,7 +1075,10 @@ std::size_t RoomService::leadingEvents(std::span<const std::uint8_t> bytes) {
 
 void RoomService::flushLobby() { s_->flushLobby(); }
 
+void RoomService::tick() { s_->releaseAwaySeats(); }
+
 void RoomService::closeAll(const std::string& reason) {
+  s_->closingAll = true;
   std::vector<ConnectionId> ids;
   for (auto& [id, c] : s_->conns) ids.push_back(id);
   for (ConnectionId id : ids) s_->closeConn(id, Errc::ServerShutdown, reason);

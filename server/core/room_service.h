@@ -28,7 +28,12 @@
 //   room leaves the lobby.
 // - Names (user ids, room names, property names) are UTF-8 without control characters; every
 //   other text is UTF-8.
-// - A connection that goes away leaves its room as if it had left.
+// - A connection that goes away leaves its room as if it had left, except in a running refereed
+//   match the player still plays in: the seat then waits for them (away: nothing is sent to it)
+//   for the grace period, the others hear PlayerAway, a device whose ring for the away player's
+//   turn ran out may ask for the turn's end (TurnTimeOut), and the player's next connection
+//   hears SeatHeld and may Rejoin: Joined, then MatchRestored (the referee's state) to it and
+//   PlayerBack to the others. Past the grace period the seat is given up as by a leaver.
 //
 // Threads: every call above is serialised by the caller (one thread at a time), except that
 // each room's events may also come through the room's EventLane from any thread
@@ -98,6 +103,9 @@ class RoomService {
   // sends the next parts of the list to members who are behind and have room again. The
   // transport calls it periodically (e.g. every 100 ms).
   void flushLobby();
+  // Runs the rooms' timers: seats whose grace period is over are given up (their players leave
+  // as any leaver). The transport calls it periodically (e.g. every 100 ms).
+  void tick();
   // Closes every connection with Error{ServerShutdown} (clean shutdown).
   void closeAll(const std::string& reason);
 

@@ -18,6 +18,8 @@ std::optional<std::string> checkSettings(const CoreSettings& s) {
     return "the development social secret must be at least 16 bytes";
   if (s.realtime.maxRoomMembers == 0) return "the room member cap must be at least 1";
   if (s.realtime.roomListChunk == 0) return "the room list chunk must be at least 1";
+  if (!(s.realtime.rejoinGraceSeconds >= 0) || s.realtime.rejoinGraceSeconds > 86400)
+    return "the rejoin grace period must be 0 to 86400 seconds";
   return std::nullopt;
 }
 

@@ -108,6 +108,13 @@ struct RealtimeSettings {
   // Draws the secret dice seed of each refereed match; empty: the secure random source. A
   // simulator seeds it so that a run replays the same throws.
   std::function<rules::DiceSeed()> diceSeedSource;
+  // A player of a running refereed match whose connection goes away keeps the seat this many
+  // seconds of `roomClock`: the match goes on and the player may Rejoin; past it they leave as
+  // any leaver does. 0: they leave at once.
+  double rejoinGraceSeconds = 60;
+  // Seconds, monotonic, for the rooms' timers; empty: the steady clock. RoomService::tick()
+  // runs them.
+  std::function<double()> roomClock;
 };
 
 struct CoreSettings {

@@ -106,6 +106,9 @@ class RoomEndpoint final : public ServiceEndpoint<RoomService> {
   void flushLobby() {
     gate_.call([](RoomService& r) { r.flushLobby(); });
   }
+  void tick() {
+    gate_.call([](RoomService& r) { r.tick(); });
+  }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message,
                                    bool closing) const override;
 };

@@ -102,6 +102,7 @@ void Server::Impl::flushLobbyEvery(std::chrono::milliseconds period) {
   lobbyTimer->async_wait([this, period](boost::system::error_code ec) {
     if (ec || context->stopping) return;
     context->roomEndpoint.flushLobby();
+    context->roomEndpoint.tick();
     flushLobbyEvery(period);
   });
 }
@@ -302,6 +303,13 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.economy.advertSeconds = s.advertSeconds;
   core.accounts.economy.namePhrase = s.namePhrase;
   core.realtime.refereeMatches = s.referee;
+  core.realtime.rejoinGraceSeconds = s.rejoinGraceS;
+  if (s.roomClockSpeed != 1)
+    core.realtime.roomClock = [start = std::chrono::steady_clock::now(),
+                               speed = static_cast<double>(s.roomClockSpeed)] {
+      return speed *
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
   core.accounts.matchRecordSeconds = static_cast<std::int64_t>(s.matchRecordDays) * 24 * 3600;
   // A busy lobby would cost (room changes x lobby members) frames; gathered, each room's latest
   // state goes out once per period.

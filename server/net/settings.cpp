@@ -204,6 +204,14 @@ const std::vector<Option>& options() {
        "comma-separated addresses of proxies whose X-Forwarded-For gives the client address "
        "(default none)",
        list(&NetSettings::trustedProxies, checkAddress)},
+      {"rejoin-grace-s",
+       "a player whose connection drops during a match keeps the seat this long and may come "
+       "back (default 60, 0: leaves at once)",
+       number(&NetSettings::rejoinGraceS)},
+      {"room-clock-speed",
+       "for tests: the rooms' timers (the rejoin grace period) run this many times faster than "
+       "real time, as the headless clients' --speed (default 1)",
+       number(&NetSettings::roomClockSpeed)},
       {"full-sync", "fsync every commit (default off)", boolean(&NetSettings::fullSync), true},
       {"fast-hashing", "smallest password-hash cost, for tests only (default off)",
        boolean(&NetSettings::fastHashing), true},
@@ -277,6 +285,9 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
+  if (s.rejoinGraceS > 86400) return SettingsError{"--rejoin-grace-s must be at most 86400"};
+  if (s.roomClockSpeed == 0 || s.roomClockSpeed > 1000)
+    return SettingsError{"--room-clock-speed must be 1 to 1000"};
   // A room whose listing does not fit one frame would be left out of the lobby.
   if (s.roomListFrameBytes < std::uint64_t(s.maxListedPropertyBytes) + 1024)
     return SettingsError{

@@ -69,6 +69,8 @@ struct NetSettings {
   std::string namePhrase;                  // the nickname that pays coins; empty: off
   std::uint32_t matchRecordDays = 30;      // match records kept this long
   bool referee = true;                     // the server follows and checks every table's match
+  std::uint32_t rejoinGraceS = 60;         // a dropped player's seat waits this long
+  std::uint32_t roomClockSpeed = 1;        // tests: the rooms' timers run this many times faster
   bool fullSync = false;                   // fsync every commit (survives power loss, slower)
   bool fastHashing = false;                // smallest Argon2id cost: for tests only
   // The browser client.

@@ -10,6 +10,7 @@
 #include "game/config/prefs_keys.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
 #include "game/online/control_avatars.h"
+#include "game/online/online_manager.h"
 #include "game/scenes/friends_layout.h"
 #include "tests/integration/friends_phones.h"
 #include "tests/integration/server_process.h"
@@ -93,6 +94,8 @@ TEST_F(FriendsFlow, AMatchThatLosesTheServerSaysWhatBecameOfTheStakeBeforeTheLog
   ASSERT_TRUE(phones.logInAll()) << server.log();
   ASSERT_TRUE(phones.meetInMatch()) << server.log();
   phones.run(1);  // the stakes are charged
+  // The match tries to get back in while the server would hold the seat; here not for long.
+  if (auto* online = online::OnlineManager::Instance(phones[0].device())) online->rejoinTimeout = 2;
   server.kill(SIGKILL);
   server.wait(std::chrono::seconds(5));
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(0, "MatchConnectionLostDialog"); }, 30));

@@ -39,6 +39,7 @@ class FakeRoom : public RoomClient {
   void addListener(RoomListener& l) override { listeners.push_back(&l); }
   void removeListener(RoomListener& l) override { std::erase(listeners, &l); }
   void connect(const std::string&, const std::string&, const AuthValues&) override {}
+  void reconnect() override {}
   void disconnect() override {}
   bool isConnectedAndReady() const override { return true; }
   void setMemberName(const std::string& n) override { name = n; }
@@ -51,6 +52,7 @@ class FakeRoom : public RoomClient {
   void createRoom(const std::string&, const RoomOptions&) override {}
   void joinRoom(const std::string&) override {}
   void leaveRoom() override { left = true; }
+  void rejoinRoom(const std::string&, int) override {}
   bool inRoom() const override { return !left; }
   const std::string& roomName() const override { return name; }
   const RoomProperties& roomProperties() const override { return props_; }

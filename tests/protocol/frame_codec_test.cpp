@@ -127,7 +127,7 @@ TEST(FrameCodec, MalformedRoomClientInputTable) {
       {"size just over 1 MiB", {0x01, 0x00, 0x10, 0x00, 1, 2}, DecodeError::Oversize},
       {"unknown version", frameOf(2, 0x02, {}), DecodeError::BadVersion},
       {"opcode zero", frameOf(1, 0x00, {}), DecodeError::UnknownOpcode},
-      {"opcode past the last", frameOf(1, 0x0B, {}), DecodeError::UnknownOpcode},
+      {"opcode past the last", frameOf(1, 0x0C, {}), DecodeError::UnknownOpcode},
       {"server opcode to the client decoder", frameOf(1, 0x41, {0, 0}), DecodeError::UnknownOpcode},
       {"chat opcode to the room decoder", frameOf(1, 0x81, {}), DecodeError::UnknownOpcode},
       {"bool of 2", frameOf(1, 0x04, {0, 0, 4, 0, 0, 0, 0, 2, 1}), DecodeError::BadValue},

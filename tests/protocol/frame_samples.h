@@ -21,7 +21,8 @@ inline std::vector<room::ClientMessage> roomClientSamples() {
           RaiseEvent{50, std::string("6;1")},
           RaiseEvent{172, std::int32_t{-3}},
           RaiseEvent{174, std::monostate{}},
-          JoinOrCreate{{{"m", "k"}}, 2, {{"fp", "1"}, {"m", "k"}}, {"m", "v"}}};
+          JoinOrCreate{{{"m", "k"}}, 2, {{"fp", "1"}, {"m", "k"}}, {"m", "v"}},
+          Rejoin{"r1", 2}};
 }
 
 inline std::vector<room::ServerMessage> roomServerSamples() {
@@ -44,7 +45,8 @@ inline std::vector<room::ServerMessage> roomServerSamples() {
           FlagsChanged{false, false},
           Left{},
           Event{51, std::string("3;1;6"), 2},
-          Error{Errc::BadToken, "bad", true}};
+          Error{Errc::BadToken, "bad", true},
+          SeatHeld{"r1", 2, 57}};
 }
 
 inline std::vector<chat::ClientMessage> chatClientSamples() {

@@ -81,9 +81,15 @@ using ChatConn = FakeConn<ch::ServerMessage, decodeChat>;
 class CoreTest : public ::testing::Test {
  public:
   std::int64_t clock = 1'700'000'000;
+  double roomSeconds = 0;  // the rooms' timers; RoomService::tick() runs them
   InMemoryAccountStore store;
   RecordingMailer mailer;
-  ServerCore core{testSettings(), store, mailer, [this] { return clock; }};
+  ServerCore core{withRoomClock(testSettings()), store, mailer, [this] { return clock; }};
+
+  CoreSettings withRoomClock(CoreSettings s) {
+    s.realtime.roomClock = [this] { return roomSeconds; };
+    return s;
+  }
 
   std::string token(const std::string& player, const std::string& app = kApp,
                     std::int64_t ttl = 600) {

@@ -57,7 +57,7 @@ SDL_Event focus(Uint8 what) {
   return e;
 }
 
-TEST(MatchFindingWindow, ShareCopiesTheCodeToTheClipboardAndFocusChangesFlushTheRoom) {
+TEST(MatchFindingWindow, ShareCopiesTheCodeToTheClipboardAndMinimisingFlushesTheRoom) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   EngineDevice device({.name = "window", .dataDir = "", .seed = 1});
@@ -100,8 +100,8 @@ TEST(MatchFindingWindow, ShareCopiesTheCodeToTheClipboardAndFocusChangesFlushThe
         {15,
          [&] {
            flushesBeforeFocus = room->flushes;
-           SDL_Event lost = focus(SDL_WINDOWEVENT_FOCUS_LOST),
-                     gained = focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+           SDL_Event lost = focus(SDL_WINDOWEVENT_MINIMIZED),
+                     gained = focus(SDL_WINDOWEVENT_RESTORED);
            SDL_PushEvent(&lost);
            SDL_PushEvent(&gained);
          }},

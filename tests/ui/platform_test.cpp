@@ -19,10 +19,12 @@ SDL_Event window(Uint8 what) {
   return e;
 }
 
-TEST(Lifecycle, FocusLossMinimisingAndBackgroundPauseOnceAndReturnResumes) {
+TEST(Lifecycle, MinimisingAndBackgroundPauseOnceAndReturnResumes) {
   std::vector<bool> calls;
   LifecycleTracker t([&](bool paused) { calls.push_back(paused); });
   t.handle(window(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_FALSE(t.paused()) << "another window clicked: still in front";
+  t.handle(window(SDL_WINDOWEVENT_FOCUS_GAINED));
   t.handle(window(SDL_WINDOWEVENT_MINIMIZED));
   SDL_Event bg{};
   bg.type = SDL_APP_DIDENTERBACKGROUND;
