@@ -286,6 +286,7 @@ void MatchReferee::playOn() {
 void MatchReferee::dealBotThrow() {
   const int bot = state_.currentPlayer;
   const rules::DiceRoll roll{seed_->throwValue(throwsDealt_++), bot};
+  throws_.push_back(roll.value);
   noteEvent(players_[bot], rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
   botThrowsOut_.push_back(roll);
   if (!state_.playBotThrow(roll.value)) noteTurn();

@@ -569,6 +569,7 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
+    sendBotThrows(r);
     settleIfOver(r);
   }
 
