@@ -11,7 +11,8 @@
 # START (first step's clients, 2000), FACTOR (1.3), LOAD_CORES (generator cores, 6),
 # REPEAT (runs per core count, the best kept, 1), P99_MS (latency bound of a peak, 50; 0 for none:
 # gathering writes under overload buys throughput with latency, so without a bound the peak is
-# wherever the queues stop growing).
+# wherever the queues stop growing), LAG_MS (the generator's send lag p99 above which a peak is
+# marked as the generator's, 2).
 # Not a test: timing on a shared machine varies; compare figures taken in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,7 @@ factor=${FACTOR:-1.3}
 load_cores=${LOAD_CORES:-6}
 repeat=${REPEAT:-1}
 p99_ms=${P99_MS:-50}
+lag_ms=${LAG_MS:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -82,11 +84,12 @@ for n in $cores_list; do
 done
 
 echo
-python3 - "$work" $cores_list <<'EOF'
+python3 - "$work" "$window" "$lag_ms" $cores_list <<'EOF'
 import json, math, sys
-work, cores = sys.argv[1], [int(c) for c in sys.argv[2:]]
-print("%-6s %12s %14s %12s %9s %8s %14s %9s  %s" % ("cores", "peak/s", "peak/s/core", "offered/s",
-      "p99_ms", "hold@2x", "per_cpu_s", "vs_1", "note"))
+work, WINDOW, LAG_MS = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+cores = [int(c) for c in sys.argv[4:]]
+print("%-6s %12s %14s %12s %9s %8s %14s %9s %9s %9s  %s" % ("cores", "peak/s", "peak/s/core",
+      "offered/s", "p99_ms", "hold@2x", "per_cpu_s", "vs_1", "lag_ms", "gen_cpus", "note"))
 one = None
 for n in cores:
     runs = [json.loads(l) for l in open("%s/peak.%d" % (work, n)) if l.startswith("{")]
@@ -95,9 +98,15 @@ for n in cores:
     hold = d["last_delivered_over_peak"] if d["last_offered_over_peak"] >= 1.9 else math.nan
     one = one or p
     note = "" if d.get("peak_found") else "still rising at %d clients: a lower bound" % d["last_clients"]
-    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx  %s" % (
+    lag = d.get("peak_send_lag_p99_ms", math.nan)
+    if lag > LAG_MS:
+        note = ("generator late: " + note) if note else "generator late: the generator set this peak"
+    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx %9.1f %9.1f  %s" % (
         n, p, p / n, d["peak_offered_per_s"], d["peak_p99_ms"], hold,
-        d["peak_delivered_per_server_cpu_s"], p / one, note))
+        d["peak_delivered_per_server_cpu_s"], p / one, lag,
+        d.get("peak_load_cpu_s", math.nan) / WINDOW, note))
 print("hold@2x: delivered/s at about twice the peak's offered load, over the peak "
       "(nan: CLIENTS too few to reach it)")
+print("lag_ms: the generator's own send lag (p99) at the peak; gen_cpus: the cores it kept busy "
+      "then; a lag over %g ms marks a peak the generator, not the server, set" % LAG_MS)
 EOF

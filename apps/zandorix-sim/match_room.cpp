@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -127,7 +128,7 @@ class Room {
     // faster clock.
     const bool connected = failure_.empty() && connect();
     if (connected && !net_) pace_.setScale(config_.timeScale, runtime_.now());
-    if (!connected || !meet()) {
+    if (!connected || !meetInTurn()) {
       r.failure = "set-up: " + failure_;
       r.virtualSeconds = runtime_.now();
       return r;
@@ -150,6 +151,10 @@ class Room {
           customId, true,
           [&p, backend](const LoginResult& login) {
             p.playerId = login.playerId;
+            // A new account's coins, as the game's login books them: tables seat only payers.
+            backend->initialCoins({}, [](const BackendError& e) {
+              spdlog::error("sim: initial coins: {}", e.message);
+            });
             backend->getRealtimeToken(
                 kAppId,
                 [&p, id = login.playerId](const std::string& token) {
@@ -174,8 +179,7 @@ class Room {
     return true;
   }
 
-  // The table every phone chooses. Over a server the stake is the room's own, so that rooms
-  // played at once never meet each other's phones.
+  // The table every phone chooses.
   void chooseTable(bool privateRoom, bool joinedByCode) {
     auto& gm = GameManager::Instance();
     gm.type = privateRoom            ? MyGameType::Private
@@ -183,9 +187,21 @@ class Room {
                                      : MyGameType::FourPlayer;
     gm.JoinedByID = joinedByCode;
     gm.mode = config_.mode;
-    gm.payoutCoins = net_ || privateRoom ? config_.stake
-                                         : config_.stake + static_cast<int>(config_.seed % 1000000);
+    gm.payoutCoins = config_.stake;
     online::ensureMatchFinding(currentDevice()).MatchPlayer();
+  }
+
+  // Over one shared server, rooms of the same table that search at once would take each
+  // other's phones: they meet one after another (a started room is closed and hidden).
+  std::unique_lock<std::mutex> meetingTurn() {
+    static std::mutex sharedServer;
+    if (net_) return {};
+    return std::unique_lock<std::mutex>(sharedServer);
+  }
+
+  bool meetInTurn() {
+    auto turn = meetingTurn();
+    return meet();
   }
 
   // Matchmaking as the client does it: the first phone opens the table (a public one, or a

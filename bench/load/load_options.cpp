@@ -4,6 +4,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "rules/offered_tables.h"
+
 namespace zx::load {
 
 std::string loadUsage() {
@@ -23,9 +25,8 @@ std::string loadUsage() {
 }
 
 std::string tableKey(std::uint32_t seats) {
-  if (seats == 2) return "ClassicTwoPlayer500";
-  if (seats == 4) return "ClassicFourPlayer500";
-  return "ClassicSeats" + std::to_string(seats) + "x500";
+  return rules::matchmakingKey(rules::kTableModes[0], rules::kMatchmakingKinds[seats == 4 ? 1 : 0],
+                               rules::kTableStakes[0]);
 }
 
 bool isLoopback(const std::string& host) {
@@ -136,7 +137,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   if (o.threads > 64) return "--threads must be at most 64";
   if (o.tables.empty()) return "--tables needs at least one seat count";
   for (auto seats : o.tables)
-    if (seats < 2 || seats > 16) return "--tables takes seat counts of 2 to 16";
+    if (seats != 2 && seats != 4)
+      return "--tables takes the seat counts of the offered tables, 2 and 4";
   if (!(o.stepFactor > 1 && o.stepFactor <= 4)) return "--step-factor must be above 1, at most 4";
   if (o.stepStart > o.clients) return "--step-start must be at most --clients";
   if (!(o.stepP99Ms >= 0)) return "--step-p99-ms must be 0 (no bound) or above";

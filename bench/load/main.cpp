@@ -165,6 +165,16 @@ double serverCpuSeconds(const LoadOptions& o) {
   return health(o).value("cpu_s", 0.0);
 }
 
+// CPU seconds this generator has used, every thread.
+double ownCpuSeconds() {
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // As many threads as CPUs this process may run on, at most 16: more threads than cores would
 // make each wait for the others' time slices and count that as the server's latency.
 unsigned defaultThreads() {
@@ -180,6 +190,7 @@ unsigned defaultThreads() {
 struct StepResult {
   std::uint32_t clients = 0;
   double serverCpuS = 0;
+  double loadCpuS = 0;          // this generator's
   std::uint64_t delivered = 0;  // arrived within the window
   double p99Ms = 0;
   // Counts as a peak: within the latency bound, if there is one.
@@ -203,9 +214,10 @@ class Stepper {
     sleepUntil(start);
     StepResult r;
     r.clients = clients;
-    const double cpuBefore = serverCpuSeconds(o);
+    const double cpuBefore = serverCpuSeconds(o), ownBefore = ownCpuSeconds();
     sleepUntil(start + windowUs);
     r.serverCpuS = serverCpuSeconds(o) - cpuBefore;
+    r.loadCpuS = ownCpuSeconds() - ownBefore;
     drain();
     LatencyHistogram latency;
     for (auto& w : workers_) {
@@ -374,6 +386,8 @@ int main(int argc, char** argv) {
         {"server_cpu_s", r.serverCpuS},
         {"delivered_per_server_cpu_s", delivered / std::max(1e-9, r.serverCpuS)},
         {"server_cpu_us_per_delivered", delivered > 0 ? r.serverCpuS * 1e6 / delivered : 0.0},
+        {"load_cpu_s", r.loadCpuS},
+        {"load_cpu_us_per_delivered", delivered > 0 ? r.loadCpuS * 1e6 / delivered : 0.0},
     };
   };
   nlohmann::json out = {
@@ -418,6 +432,10 @@ int main(int argc, char** argv) {
     out["peak_delivered_per_s"] = p["delivered_per_s"];
     out["peak_p99_ms"] = p["p99_ms"];
     out["peak_delivered_per_server_cpu_s"] = p["delivered_per_server_cpu_s"];
+    // The generator's own lag and CPU at the peak: a lag of more than a few ms means the
+    // generator, not the server, set the peak.
+    out["peak_send_lag_p99_ms"] = p["send_lag_p99_ms"];
+    out["peak_load_cpu_s"] = p["load_cpu_s"];
     out["last_clients"] = results.back().clients;
     out["peak_found"] = peak + 1 < results.size();  // false: still rising when clients ran out
     out["step_p99_bound_ms"] = o.stepP99Ms;

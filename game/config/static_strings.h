@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/config/service_settings.h"
+#include "rules/offered_tables.h"
 
 namespace zx {
 
@@ -74,8 +75,14 @@ struct StaticStrings {
   static constexpr float roomDisconnectTimeoutInMatch = 60.0f;
 
   // --- Table stakes (parallel arrays) --------------------------------------------------------
-  static constexpr std::array<int, 8> bidValues = {500,    2000,    10000,   50000,
-                                                   250000, 1000000, 2000000, 5000000};
+  // The offered stakes themselves are the server's list too (rules/offered_tables.h).
+  static constexpr std::array<int, 8> bidValues = [] {
+    std::array<int, 8> stakes{};
+    static_assert(stakes.size() == rules::kTableStakes.size());
+    for (std::size_t i = 0; i < stakes.size(); ++i)
+      stakes[i] = static_cast<int>(rules::kTableStakes[i]);
+    return stakes;
+  }();
   static constexpr std::array<const char*, 8> bidValuesStrings = {"500",  "2000", "10k", "50k",
                                                                   "250k", "1M",   "2M",  "5M"};
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "rules/table_key.h"
+#include "server/core/room_table.h"
 
 namespace zx::server {
 
@@ -38,38 +38,23 @@ std::array<int, rules::kSeats> seatsFor(int players) {
 
 }  // namespace
 
-bool MatchReferee::namesTable(const std::map<std::string, std::string>& properties) {
-  auto m = properties.find("m");
-  if (m != properties.end()) return rules::parseTableKey(m->second).has_value();
-  auto pc = properties.find("pc");
-  return pc != properties.end() && rules::parseDecimal(pc->second) >= 0;
+bool MatchReferee::namesTable(const std::map<std::string, std::string>& properties,
+                              int maxMembers) {
+  return std::holds_alternative<RoomTable>(roomTableOf(properties, maxMembers));
 }
 
 std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::string matchId,
                                                   std::optional<rules::DiceSeed> seed,
                                                   std::function<std::int64_t()> now) {
-  const std::string key = property(room, "m");
-  const std::string privateStake = property(room, "pc");
-  std::optional<rules::TableKey> table;
-  if (!key.empty()) {
-    table = rules::parseTableKey(key);
-    if (!table) spdlog::warn("referee: room {} names no table it knows: {}", room.name, key);
-  } else if (!privateStake.empty()) {
-    const int stake = rules::parseDecimal(privateStake);
-    // A private room names its rules apart ("pr"); Classic when it does not.
-    const std::string mode = property(room, "pr");
-    const auto ruleSet =
-        mode.empty() ? std::optional<rules::RuleSet>(rules::RuleSet{}) : rules::ruleSetNamed(mode);
-    if (!ruleSet) spdlog::warn("referee: room {} names no rule mode it knows: {}", room.name, mode);
-    if (stake >= 0 && ruleSet)
-      table = rules::TableKey{*ruleSet, rules::TableKey::Kind::Private, stake};
-  }
+  const auto named = roomTableOf(room.properties, room.maxMembers);
+  if (const auto* why = std::get_if<std::string>(&named))
+    spdlog::warn("referee: room {} names no table: {}", room.name, *why);
+  const auto* table = std::get_if<RoomTable>(&named);
   if (!table || room.members.empty()) return nullptr;
   // A private room by code plays with whoever is in it; a public one fills its seats with bots.
-  const int players =
-      std::clamp(!privateStake.empty() && key.empty() ? static_cast<int>(room.members.size())
-                                                      : room.maxMembers,
-                 2, rules::kSeats);
+  const int players = table->seats > 0
+                          ? table->seats
+                          : std::clamp(static_cast<int>(room.members.size()), 2, rules::kSeats);
   if (static_cast<int>(room.members.size()) > players) return nullptr;
 
   auto ref = std::unique_ptr<MatchReferee>(new MatchReferee());
@@ -83,9 +68,10 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
 
   rules::MatchSetup setup;
   setup.players = players;
-  setup.rules = table->rules;
+  setup.rules = table->key.rules;
   setup.seatOfPlayer = seatsFor(players);
   for (const auto& id : ref->players_) setup.bots.push_back(id.find("_BOT") != std::string::npos);
+  // Live tables always have a seed; only a replay, which has none, follows the recorded script.
   rules::BotScript script;
   if (seed)
     setup.botScript = seed->botScript();
@@ -96,7 +82,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   ref->state_.start(setup);
 
   ref->settlement_.matchId = std::move(matchId);
-  ref->settlement_.stake = table->stake;
+  ref->settlement_.stake = table->key.stake;
   ref->settlement_.players = players;
   ref->settlement_.humans = room.members;
   MatchRecord& rec = ref->record_;

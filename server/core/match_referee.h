@@ -6,7 +6,7 @@
 //
 // One per room, owned by the room and called synchronously on whichever thread runs that room:
 // it holds no lock and shares nothing with other rooms. Rooms that name no table (no "m" or
-// "pc" property) are not refereed.
+// "pc" property, see room_table.h) are not refereed.
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +36,8 @@ struct RefereeRoom {
 
 class MatchReferee {
  public:
-  // Whether the room's properties name a table, so that a match there is refereed.
-  static bool namesTable(const std::map<std::string, std::string>& properties);
+  // Whether the room's properties name an offered table, so that a match there is refereed.
+  static bool namesTable(const std::map<std::string, std::string>& properties, int maxMembers);
   // The match of `room` as its devices start it now; null when the room names no table. With
   // a seed the referee deals the human players' throws (dealThrow) and refuses their own.
   static std::unique_ptr<MatchReferee> start(const RefereeRoom& room, std::string matchId,

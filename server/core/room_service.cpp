@@ -17,6 +17,7 @@
 #include "server/core/credentials.h"
 #include "server/core/failure_allowance.h"
 #include "server/core/match_referee.h"
+#include "server/core/room_table.h"
 
 namespace zx::server {
 
@@ -618,7 +619,7 @@ struct RoomService::State final : RoomRelayer {
   // A table's dice: the seed stays here, its hash and the bot script made from it go to the
   // room's properties, which every member gets on joining.
   void dealDice(Room& r) {
-    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props)) return;
+    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props, r.maxMembers)) return;
     r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
     r.props[kSeedHashKey] = r.seed->hashHex();
     r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
@@ -708,6 +709,16 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // ---- checks ----
+  // A room that names a table names one the game offers, or is not made.
+  static std::optional<std::string> refusedTable(const Conn& c, const rm::Properties& props,
+                                                 std::uint8_t maxMembers) {
+    auto table = roomTableOf(props, maxMembers);
+    auto* why = std::get_if<std::string>(&table);
+    if (!why) return std::nullopt;
+    spdlog::warn("event=table_refused player={} reason=\"{}\"", c.userId, *why);
+    return std::move(*why);
+  }
+
   std::optional<std::string> checkProperties(const rm::Properties& props) const {
     if (props.size() > cfg.maxPropertyCount) return "too many properties";
     for (const auto& [k, v] : props) {
@@ -794,7 +805,8 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::CreateFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
-    if (auto why = refuseNewRoom(m)) return fail(Errc::InvalidRequest, *why);
+    if (auto why = refuseNewRoom(c, m)) return fail(Errc::InvalidRequest, *why);
+    const std::uint8_t maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
     const std::string name = m.name.empty() ? uniqueName() : m.name;
@@ -805,7 +817,7 @@ struct RoomService::State final : RoomRelayer {
     room->seq = nextSeq++;
     room->props = m.properties;
     room->lobbyProps = m.lobbyProperties;
-    room->maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
+    room->maxMembers = maxMembers;
     room->open = m.isOpen;
     room->visible = m.isVisible;
     room->owner = c.peer;
@@ -820,7 +832,7 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // Why a room could not be made as asked, or nullopt.
-  std::optional<std::string> refuseNewRoom(const rm::Create& m) const {
+  std::optional<std::string> refuseNewRoom(const Conn& c, const rm::Create& m) const {
     if (m.name.size() > cfg.maxRoomNameBytes) return "room name too long";
     if (!protocol::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
     if (m.maxMembers > cfg.maxRoomMembers) return "too many members";
@@ -829,7 +841,8 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& key : m.lobbyProperties)
       if (!protocol::isCleanName(key))
         return "listed property names must be UTF-8 without control characters";
-    return checkListed(m.properties, m.lobbyProperties);
+    if (auto why = checkListed(m.properties, m.lobbyProperties)) return why;
+    return refusedTable(c, m.properties, m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers);
   }
 
   // One step on the service's gate: no other search can come between the look and the
@@ -839,7 +852,7 @@ struct RoomService::State final : RoomRelayer {
     if (c.room) return sendTo(c, rm::CreateFailed{Errc::AlreadyInRoom, "already in a room"});
     const rm::Create create{"", m.maxMembers, m.properties, m.lobbyProperties, true, true};
     auto why = checkFindable(m);
-    if (!why) why = refuseNewRoom(create);
+    if (!why) why = refuseNewRoom(c, create);
     if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) return enter(id, c, *room);
@@ -924,6 +937,10 @@ struct RoomService::State final : RoomRelayer {
     Room& r = *c.room;
     if (r.seed && (m.changes.count(kBotScriptKey) || m.changes.count(kSeedHashKey)))
       return error(c, Errc::InvalidRequest, "the bot script and the dice are the server's");
+    if (auto why = tableChangeRefused(r.props, m.changes)) {
+      spdlog::warn("event=table_refused player={} room={} reason=\"{}\"", c.userId, r.name, *why);
+      return error(c, Errc::InvalidRequest, *why);
+    }
     rm::Properties merged = r.props;
     for (const auto& [k, v] : m.changes) merged[k] = v;
     if (auto why = checkProperties(merged)) return error(c, Errc::InvalidRequest, *why);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "game/session/static_game_variables_controller.h"
+#include "rules/offered_tables.h"
 
 #include "tests/harness/table_fixture.h"
 
@@ -377,9 +378,12 @@ TEST_F(Matchmaking, AnOpponentWithAnUnreadableProfileStillJoinsWithTheFallbacks)
       {{{"LoggedType", "Guest"}, {"PlayerName", ""}, {"AvatarIndex", "-2"}}, "Guest857643"},
       {{{"LoggedType", "Facebook"}, {"PlayerName", "Fay"}, {"AvatarIndex", "fb"}}, "Fay"},
   };
-  int stake = 500;
+  // A table of its own for each case: rooms left behind by earlier cases stay apart.
+  auto stake = static_cast<int>(rules::kTableStakes[0]);
+  std::size_t table = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    stake = static_cast<int>(rules::kTableStakes[table++]);
     TablePhone& host = addPhone();
     TablePhone& raw = addRawPhone(c.profile);
     chooseTable(host, MyGameMode::Classic, MyGameType::TwoPlayer, stake);
@@ -395,7 +399,6 @@ TEST_F(Matchmaking, AnOpponentWithAnUnreadableProfileStillJoinsWithTheFallbacks)
       ASSERT_TRUE(vars && !vars->avatars.empty());
       EXPECT_EQ(GameManager::Instance().opponentsAvatars[0], vars->avatars[0]);
     });
-    stake += 1;
   }
 }
 
@@ -415,9 +418,10 @@ TEST_F(UnrefereedMatchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave)
   TablePhone& raw = addRawPhone({});
   TablePhone& b = addPhone();
   SceneObject* window = nullptr;
-  int stake = 700;
+  std::size_t table = 0;
   for (const RoomProperties& props : cases) {
     SCOPED_TRACE(props.at("bt") + " / " + props.at("fp"));
+    const auto stake = static_cast<int>(rules::kTableStakes[table++]);
     const std::string key = "ClassicTwoPlayer" + std::to_string(stake);
     on(raw, [&] {
       if (raw.room().inRoom()) raw.room().leaveRoom();
@@ -444,7 +448,6 @@ TEST_F(UnrefereedMatchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave)
     EXPECT_TRUE(runUntil([&] { return raw.room().memberCount() == 1; }, 5));
     EXPECT_FALSE(b.online().matchmaking());
     b.joinedAt = -1;
-    ++stake;
   }
 }
 

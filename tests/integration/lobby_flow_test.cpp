@@ -34,8 +34,8 @@ TEST(LobbyFlow, AListLongerThanTheSlowReaderLimitReachesEveryJoiner) {
     ASSERT_TRUE(hosts.back()) << i;
     ASSERT_TRUE(hosts.back()->send(rm::Create{"room-" + std::to_string(i),
                                               4,
-                                              {{"m", std::string(1000, char('a' + i % 26))}},
-                                              {"m"},
+                                              {{"g", std::string(1000, char('a' + i % 26))}},
+                                              {"g"},
                                               true,
                                               true}));
   }
@@ -53,7 +53,7 @@ TEST(LobbyFlow, AListLongerThanTheSlowReaderLimitReachesEveryJoiner) {
       ASSERT_TRUE(update) << joiner << " got " << seen.size()
                           << " rooms, closed: " << lobby->closedInfo().closed;
       if (seen.empty()) firstReset = update->reset;
-      for (const auto& room : update->rooms) seen[room.name] = room.listed.at("m").size();
+      for (const auto& room : update->rooms) seen[room.name] = room.listed.at("g").size();
     }
     EXPECT_TRUE(firstReset) << joiner;
     for (const auto& [name, bytes] : seen) EXPECT_EQ(bytes, 1000u) << name;
@@ -69,7 +69,7 @@ TEST(LobbyFlow, RoomsAreBoundedPerAddress) {
   for (int i = 0; i < 3; ++i) {
     hosts.push_back(roomPlayer(server, "bounded-" + std::to_string(i)));
     ASSERT_TRUE(hosts.back());
-    ASSERT_TRUE(hosts.back()->send(rm::Create{"", 4, {{"m", "k"}}, {"m"}, true, true}));
+    ASSERT_TRUE(hosts.back()->send(rm::Create{"", 4, {{"g", "k"}}, {"g"}, true, true}));
   }
   EXPECT_TRUE(hosts[0]->waitRoom<rm::Joined>());
   EXPECT_TRUE(hosts[1]->waitRoom<rm::Joined>());

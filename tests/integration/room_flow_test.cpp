@@ -26,7 +26,7 @@ class RoomFlow : public ::testing::Test {
   }
 
   static rm::Create createRoom(const std::string& key, std::uint8_t maxMembers = 4) {
-    return rm::Create{"", maxMembers, {{"m", key}}, {"m"}, true, true};
+    return rm::Create{"", maxMembers, {{"g", key}}, {"g"}, true, true};
   }
 
   ServerProcess server_;
@@ -41,12 +41,12 @@ TEST_F(RoomFlow, RandomJoinMeetsOnEqualPropertiesAndNotOnDifferentOnes) {
   auto joinedA = a->waitRoom<rm::Joined>();
   ASSERT_TRUE(joinedA);
 
-  ASSERT_TRUE(b->send(rm::JoinRandom{{{"m", "classic-4-100"}}}));
+  ASSERT_TRUE(b->send(rm::JoinRandom{{{"g", "classic-4-100"}}}));
   auto failed = b->waitRoom<rm::JoinRandomFailed>();
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->reason, rm::Errc::NoMatch);
 
-  ASSERT_TRUE(b->send(rm::JoinRandom{{{"m", "classic-2-100"}}}));
+  ASSERT_TRUE(b->send(rm::JoinRandom{{{"g", "classic-2-100"}}}));
   auto joinedB = b->waitRoom<rm::Joined>();
   ASSERT_TRUE(joinedB);
   EXPECT_EQ(joinedB->room.name, joinedA->room.name);
@@ -64,7 +64,7 @@ TEST_F(RoomFlow, LobbyMembersSeeRoomsAppearAndLeaveWhenClosed) {
   ASSERT_TRUE(watcher->send(rm::JoinLobby{}));
   ASSERT_TRUE(watcher->waitRoom<rm::LobbyJoined>());
   ASSERT_TRUE(
-      host->send(rm::Create{"listed", 4, {{"m", "k"}, {"secret", "s"}}, {"m"}, true, true}));
+      host->send(rm::Create{"listed", 4, {{"g", "k"}, {"secret", "s"}}, {"g"}, true, true}));
   ASSERT_TRUE(host->waitRoom<rm::Joined>());
 
   // Room list changes come gathered (the server batches them), so read updates until they say it.
@@ -79,7 +79,7 @@ TEST_F(RoomFlow, LobbyMembersSeeRoomsAppearAndLeaveWhenClosed) {
     return false;
   };
   EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) {
-    return !r.removed && r.listed.size() == 1 && r.listed.at("m") == "k" && r.memberCount == 1;
+    return !r.removed && r.listed.size() == 1 && r.listed.at("g") == "k" && r.memberCount == 1;
   })) << "the new room with only its listed property";
   ASSERT_TRUE(host->send(rm::SetFlags{false, std::nullopt}));
   EXPECT_TRUE(waitFor([](const rm::RoomInfo& r) { return r.removed; }))

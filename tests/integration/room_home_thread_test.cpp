@@ -123,7 +123,7 @@ TEST_F(RoomHomeThread, PlayersArrivingThroughRandomJoinSpreadRoomsAndSessionsEve
   std::shuffle(wants.begin(), wants.end(), std::mt19937(7));
   std::vector<std::unique_ptr<WsClient>> seated;
   for (std::size_t i = 0; i < wants.size(); ++i) {
-    const std::string key = "classic-" + std::to_string(wants[i]) + "-100";
+    const std::string key = wants[i] == 2 ? "ClassicTwoPlayer500" : "ClassicFourPlayer500";
     auto login = loginPlayer(server_.port(), "rj-" + std::to_string(i));
     ASSERT_TRUE(login);
     auto c = connectRoom(server_.port(), *login);

@@ -23,30 +23,30 @@ class LobbyLimitsTest : public CoreTest {
 
 TEST_F(LobbyLimitsTest, ListedPropertiesHaveATotalCapOnCreateAndOnChange) {
   const std::size_t cap = testSettings().realtime.maxListedPropertyBytes;
-  const std::string atCap(cap - 1, 'v');  // key "m" + value = the cap exactly
+  const std::string atCap(cap - 1, 'v');  // key "g" + value = the cap exactly
 
-  RoomClient tooBig = host("A", rm::Create{"a", 4, {{"m", atCap + "v"}}, {"m"}, true, true});
+  RoomClient tooBig = host("A", rm::Create{"a", 4, {{"g", atCap + "v"}}, {"g"}, true, true});
   EXPECT_EQ(tooBig->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest);
   EXPECT_FALSE(tooBig->has<rm::Joined>());
 
   RoomClient spread =
-      host("B", rm::Create{"b", 4, {{"m", atCap}, {"x", "1"}}, {"m", "x"}, true, true});
+      host("B", rm::Create{"b", 4, {{"g", atCap}, {"x", "1"}}, {"g", "x"}, true, true});
   EXPECT_TRUE(spread->has<rm::CreateFailed>()) << "the cap is on all listed properties together";
 
   RoomClient unlisted = host(
-      "C", rm::Create{"c", 4, {{"m", atCap}, {"big", std::string(4000, 'u')}}, {"m"}, true, true});
+      "C", rm::Create{"c", 4, {{"g", atCap}, {"big", std::string(4000, 'u')}}, {"g"}, true, true});
   ASSERT_TRUE(unlisted->has<rm::Joined>()) << "at the cap, and unlisted properties do not count";
 
   RoomClient guest = roomClient("D");
   send(guest, rm::Join{"c"});
   guest->clear();
-  send(unlisted, rm::SetProperties{{{"m", atCap + "v"}}});
+  send(unlisted, rm::SetProperties{{{"g", atCap + "v"}}});
   EXPECT_EQ(unlisted->last<rm::Error>().code, rm::Errc::InvalidRequest);
   EXPECT_FALSE(unlisted->last<rm::Error>().closing);
   EXPECT_FALSE(guest->has<rm::PropertiesChanged>()) << "a refused change reaches nobody";
   RoomClient late = roomClient("E");
   send(late, rm::Join{"c"});
-  EXPECT_EQ(late->last<rm::Joined>().room.properties.at("m"), atCap);
+  EXPECT_EQ(late->last<rm::Joined>().room.properties.at("g"), atCap);
 }
 
 TEST_F(LobbyLimitsTest, FullListIsSplitByEncodedSize) {
@@ -64,7 +64,7 @@ TEST_F(LobbyLimitsTest, FullListIsSplitByEncodedSize) {
     hosts.push_back(std::make_unique<RoomConn>());
     const ConnectionId id = connect(*hosts.back(), "H" + std::to_string(i));
     small.rooms().receive(
-        id, rm::Create{"", 2, {{"m", std::string(1000, 'a' + i % 26)}}, {"m"}, true, true});
+        id, rm::Create{"", 2, {{"g", std::string(1000, 'a' + i % 26)}}, {"g"}, true, true});
     ASSERT_TRUE(hosts.back()->has<rm::Joined>());
   }
   RoomConn lobby;
@@ -81,15 +81,15 @@ TEST_F(LobbyLimitsTest, FullListIsSplitByEncodedSize) {
 }
 
 TEST_F(LobbyLimitsTest, OnlyChangesOfListedPropertiesReachTheLobby) {
-  RoomClient a = host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  RoomClient a = host("A", rm::Create{"r", 4, {{"g", "k"}}, {"g"}, true, true});
   RoomClient lobby = lobbyMember("L");
   lobby->clear();
   for (int i = 0; i < 50; ++i) send(a, rm::SetProperties{{{"turn", std::to_string(i)}}});
   EXPECT_FALSE(lobby->has<rm::RoomListUpdate>()) << "the lobby never sees unlisted properties";
   EXPECT_EQ(a->all<rm::PropertiesChanged>().size(), 50u);
-  send(a, rm::SetProperties{{{"m", "k2"}, {"turn", "x"}}});
+  send(a, rm::SetProperties{{{"g", "k2"}, {"turn", "x"}}});
   ASSERT_EQ(lobby->all<rm::RoomListUpdate>().size(), 1u);
-  EXPECT_EQ(lobby->last<rm::RoomListUpdate>().rooms.at(0).listed, (Props{{"m", "k2"}}));
+  EXPECT_EQ(lobby->last<rm::RoomListUpdate>().rooms.at(0).listed, (Props{{"g", "k2"}}));
 }
 
 TEST_F(LobbyLimitsTest, LeaveOutsideARoomLeavesTheLobby) {
@@ -97,7 +97,7 @@ TEST_F(LobbyLimitsTest, LeaveOutsideARoomLeavesTheLobby) {
   send(lobby, rm::Leave{});
   EXPECT_TRUE(lobby->has<rm::Left>());
   lobby->clear();
-  host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  host("A", rm::Create{"r", 4, {{"g", "k"}}, {"g"}, true, true});
   EXPECT_FALSE(lobby->has<rm::RoomListUpdate>()) << "out of the lobby";
   send(lobby, rm::Leave{});
   EXPECT_EQ(lobby->last<rm::Error>().code, rm::Errc::NotInRoom)
@@ -144,7 +144,7 @@ class PacedLobbyTest : public ::testing::Test {
       const std::string name = "room" + std::to_string(hostOf.size());
       const ConnectionId id = connect(*hosts.back(), "H" + name);
       core.rooms().receive(
-          id, rm::Create{name, 4, {{"m", std::string(valueBytes, 'x')}}, {"m"}, true, true});
+          id, rm::Create{name, 4, {{"g", std::string(valueBytes, 'x')}}, {"g"}, true, true});
       hostOf[name] = id;
     }
   }
@@ -176,8 +176,8 @@ TEST_F(PacedLobbyTest, LongListGoesInPartsAsTheReaderTakesThem) {
   EXPECT_EQ(reader.unread, firstGo) << "nothing more while the reader has not read";
 
   // Changes meanwhile: a room already sent, one not yet sent, and one removed before it was sent.
-  core.rooms().receive(hostOf["room0"], rm::SetProperties{{{"m", "changed"}}});
-  core.rooms().receive(hostOf["room90"], rm::SetProperties{{{"m", "late"}}});
+  core.rooms().receive(hostOf["room0"], rm::SetProperties{{{"g", "changed"}}});
+  core.rooms().receive(hostOf["room90"], rm::SetProperties{{{"g", "late"}}});
   core.rooms().disconnect(hostOf["room95"]);
   for (int round = 0; round < 50 && (round == 0 || reader.unread > 0); ++round) {
     reader.readAll();
@@ -185,8 +185,8 @@ TEST_F(PacedLobbyTest, LongListGoesInPartsAsTheReaderTakesThem) {
   }
   const auto list = view(reader);
   EXPECT_EQ(list.size(), 99u);
-  EXPECT_EQ(list.at("room0").listed.at("m"), "changed");
-  EXPECT_EQ(list.at("room90").listed.at("m"), "late");
+  EXPECT_EQ(list.at("room0").listed.at("g"), "changed");
+  EXPECT_EQ(list.at("room90").listed.at("g"), "late");
   EXPECT_FALSE(list.count("room95"));
   const auto updates = reader.all<rm::RoomListUpdate>();
   for (std::size_t i = 0; i < updates.size(); ++i) EXPECT_EQ(updates[i].reset, i == 0) << i;
@@ -204,7 +204,7 @@ TEST_F(PacedLobbyTest, AReaderInStepGetsChangesAtOnceAndOneFarBehindStartsAfresh
   steady.clear();
   for (int i = 0; i < 20; ++i)
     core.rooms().receive(hostOf["room" + std::to_string(i)],
-                         rm::SetProperties{{{"m", "v" + std::to_string(i)}}});
+                         rm::SetProperties{{{"g", "v" + std::to_string(i)}}});
   EXPECT_EQ(steady.all<rm::RoomListUpdate>().size(), 20u)
       << "one update per change, none held back";
   const std::size_t stalledFrames = stalled.frames.size();
@@ -220,7 +220,7 @@ TEST_F(PacedLobbyTest, AReaderInStepGetsChangesAtOnceAndOneFarBehindStartsAfresh
   const auto list = view(stalled);
   ASSERT_EQ(list.size(), 20u);
   for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(list.at("room" + std::to_string(i)).listed.at("m"), "v" + std::to_string(i));
+    EXPECT_EQ(list.at("room" + std::to_string(i)).listed.at("g"), "v" + std::to_string(i));
 }
 
 struct ShareCase {
@@ -232,7 +232,7 @@ struct ShareCase {
 };
 
 TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
-  // Each room: 5-byte name ("rN" padded) + key "m" + value.
+  // Each room: 5-byte name ("rN" padded) + key "g" + value.
   const std::vector<ShareCase> cases = {
       {"room count", 2, 1 << 20, {10, 10, 10}, 2},
       {"listed bytes", 100, 200, {90, 90, 90}, 2},
@@ -250,7 +250,7 @@ TEST_F(LobbyLimitsTest, RoomsAndListedBytesAreBoundedPerAddress) {
       const ConnectionId id = shared.rooms().open(*conns.back(), peer);
       shared.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, token(player)});
       shared.rooms().receive(
-          id, rm::Create{room, 4, {{"m", std::string(bytes, 'v')}}, {"m"}, true, true});
+          id, rm::Create{room, 4, {{"g", std::string(bytes, 'v')}}, {"g"}, true, true});
       return id;
     };
     std::size_t created = 0;
@@ -326,14 +326,14 @@ TEST_F(LobbyLimitsTest, GrowingListedPropertiesCountAgainstTheCreatorsAddress) {
   RoomConn host, guest;
   const ConnectionId h = shared.rooms().open(host, "10.0.0.1");
   shared.rooms().receive(h, rm::Connect{kApp, "1.4", "H", "H", token("H")});
-  shared.rooms().receive(h, rm::Create{"room", 4, {{"m", "k"}}, {"m"}, true, true});
-  shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(96, 'v')}}});
+  shared.rooms().receive(h, rm::Create{"room", 4, {{"g", "k"}}, {"g"}, true, true});
+  shared.rooms().receive(h, rm::SetProperties{{{"g", std::string(96, 'v')}}});
   EXPECT_EQ(host.last<rm::Error>().code, rm::Errc::RateLimited);
-  shared.rooms().receive(h, rm::SetProperties{{{"m", std::string(90, 'v')}}});
-  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m").size(), 90u)
+  shared.rooms().receive(h, rm::SetProperties{{{"g", std::string(90, 'v')}}});
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("g").size(), 90u)
       << "4 + 1 + 90 bytes fit";
-  shared.rooms().receive(h, rm::SetProperties{{{"m", "k"}, {"unlisted", std::string(900, 'u')}}});
-  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("m"), "k")
+  shared.rooms().receive(h, rm::SetProperties{{{"g", "k"}, {"unlisted", std::string(900, 'u')}}});
+  EXPECT_EQ(host.last<rm::PropertiesChanged>().changes.at("g"), "k")
       << "shrinking and unlisted always pass";
 }
 

@@ -83,21 +83,23 @@ TEST(MatchReferee, AThrowOutOfTurnAndARefusedMoveAreRefusedAndChangeNothing) {
 
 TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
   struct Case {
+    const char* property;  // "m" names a public table, "pc" a private one's stake
     const char* key;
     std::vector<std::string> humans;
     int seats;
   };
   const Case cases[] = {
-      {"ClassicTwoPlayer500", {"BBBB", "AAAA"}, 2},
-      {"MasterFourPlayer2000", {"BBBB", "AAAA", "CCCC", "DDDD"}, 4},
-      {"QuickFourPlayer500", {"BBBB"}, 4},
-      {"ClassicPrivate500", {"BBBB", "AAAA"}, 3},
+      {"m", "ClassicTwoPlayer500", {"BBBB", "AAAA"}, 2},
+      {"m", "MasterFourPlayer2000", {"BBBB", "AAAA", "CCCC", "DDDD"}, 4},
+      {"m", "QuickFourPlayer500", {"BBBB"}, 4},
+      {"pc", "500", {"BBBB", "AAAA", "CCCC"}, 3},
   };
   for (const auto& c : cases)
     for (uint64_t seed : {1u, 2u, 3u}) {
-      Table t{{{"m", c.key}, {"fp", std::to_string(seed % 2)}, {"bt", "6,2,4,1,5,3;2.0,2.2"}},
-              c.humans,
-              c.seats};
+      Table t{
+          {{c.property, c.key}, {"fp", std::to_string(seed % 2)}, {"bt", "6,2,4,1,5,3;2.0,2.2"}},
+          c.humans,
+          c.seats};
       auto ref = t.start();
       ASSERT_NE(ref, nullptr) << c.key;
       zx::testing::HonestMatch honest(ref->state(), ref->players(), seed);

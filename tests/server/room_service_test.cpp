@@ -17,6 +17,10 @@ class RoomServiceTest : public CoreTest {
   static rm::Create publicRoom(const std::string& key, std::uint8_t max = 2) {
     return rm::Create{"", max, {{"m", key}, {"bt", "1,2;2.0"}}, {"m", "v"}, true, true};
   }
+  // A room that is no table: its listed "g" is any text.
+  static rm::Create plainRoom(const std::string& key, std::uint8_t max = 2) {
+    return rm::Create{"", max, {{"g", key}, {"bt", "1,2;2.0"}}, {"g", "v"}, true, true};
+  }
 };
 
 struct RandomCase {
@@ -32,7 +36,11 @@ TEST_F(RoomServiceTest, RandomJoinTable) {
   const std::vector<RandomCase> cases = {
       {"equal listed property", publicRoom("ClassicTwoPlayer500"), 0, m500, true},
       {"different stake", publicRoom("ClassicTwoPlayer2000"), 0, m500, false},
-      {"no expected properties joins any open room", publicRoom("x"), 0, {}, true},
+      {"no expected properties joins any open room",
+       publicRoom("ClassicTwoPlayer2000"),
+       0,
+       {},
+       true},
       {"closed room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, false, true}, 0,
        m500, false},
       {"hidden room", rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}, true, false}, 0,
@@ -41,14 +49,14 @@ TEST_F(RoomServiceTest, RandomJoinTable) {
       {"property set but not lobby-listed",
        rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}}, {}, true, true}, 0, m500, false},
       {"listed but never given a value",
-       rm::Create{"", 2, {{"m", "k"}}, {"m", "v"}, true, true},
+       rm::Create{"", 2, {{"g", "k"}}, {"g", "v"}, true, true},
        0,
        {{"v", ""}},
        false},
       {"one of two expected properties differs",
-       publicRoom("ClassicTwoPlayer500", 4),
+       publicRoom("ClassicFourPlayer500", 4),
        0,
-       {{"m", "ClassicTwoPlayer500"}, {"bt", "1,2;2.0"}},
+       {{"m", "ClassicFourPlayer500"}, {"bt", "1,2;2.0"}},
        false},
   };
   for (const auto& c : cases) {
@@ -74,16 +82,16 @@ TEST_F(RoomServiceTest, RandomJoinTable) {
 }
 
 TEST_F(RoomServiceTest, RandomJoinPicksTheOldestMatch) {
-  RoomClient a = host("A", publicRoom("k", 4));
-  RoomClient b = host("B", publicRoom("k", 4));
+  RoomClient a = host("A", plainRoom("k", 4));
+  RoomClient b = host("B", plainRoom("k", 4));
   RoomClient c = roomClient("C");
-  send(c, rm::JoinRandom{{{"m", "k"}}});
+  send(c, rm::JoinRandom{{{"g", "k"}}});
   EXPECT_EQ(c->last<rm::Joined>().room.name, a->last<rm::Joined>().room.name);
 }
 
 TEST_F(RoomServiceTest, CreateAnswersCreatedThenJoinedWithAGeneratedUniqueName) {
-  RoomClient a = host("A", publicRoom("k"));
-  RoomClient b = host("B", publicRoom("k"));
+  RoomClient a = host("A", plainRoom("k"));
+  RoomClient b = host("B", plainRoom("k"));
   ASSERT_GE(a->got.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<rm::Created>(a->got[1]));
   EXPECT_TRUE(std::holds_alternative<rm::Joined>(a->got[2]));
@@ -214,7 +222,7 @@ TEST_F(RoomServiceTest, EventOutsideARoomIsAnErrorNotAClose) {
 
 TEST_F(RoomServiceTest, LobbyGetsTheListAndEveryChange) {
   RoomClient early =
-      host("E", rm::Create{"early", 4, {{"m", "k"}, {"bt", "hidden"}}, {"m", "v"}, true, true});
+      host("E", rm::Create{"early", 4, {{"g", "k"}, {"bt", "hidden"}}, {"g", "v"}, true, true});
   RoomClient lobby = roomClient("L");
   send(lobby, rm::JoinLobby{});
   ASSERT_TRUE(lobby->has<rm::LobbyJoined>());
@@ -222,7 +230,7 @@ TEST_F(RoomServiceTest, LobbyGetsTheListAndEveryChange) {
   EXPECT_TRUE(first.reset);
   ASSERT_EQ(first.rooms.size(), 1u);
   EXPECT_EQ(first.rooms[0].name, "early");
-  EXPECT_EQ(first.rooms[0].listed, (Props{{"m", "k"}})) << "only listed properties with a value";
+  EXPECT_EQ(first.rooms[0].listed, (Props{{"g", "k"}})) << "only listed properties with a value";
   EXPECT_EQ(first.rooms[0].memberCount, 1);
   EXPECT_EQ(first.rooms[0].maxMembers, 4);
 
@@ -280,7 +288,7 @@ TEST_F(RoomServiceTest, JoiningARoomLeavesTheLobby) {
 }
 
 TEST_F(RoomServiceTest, PropertiesChangesReachAllMembers) {
-  RoomClient a = host("A", rm::Create{"r", 4, {{"m", "k"}}, {"m"}, true, true});
+  RoomClient a = host("A", rm::Create{"r", 4, {{"g", "k"}}, {"g"}, true, true});
   RoomClient b = roomClient("B");
   send(b, rm::Join{"r"});
   send(a, rm::SetProperties{{{"fp", "2"}}});
@@ -293,7 +301,7 @@ TEST_F(RoomServiceTest, PropertiesChangesReachAllMembers) {
 
 TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
   const std::vector<std::pair<const char*, rm::ClientMessage>> changes = {
-      {"matchmaking key", rm::SetProperties{{{"m", "hijacked"}}}},
+      {"matchmaking key", rm::SetProperties{{{"g", "hijacked"}}}},
       {"bot script", rm::SetProperties{{{"bt", "6,6;0.1"}}}},
       {"close", rm::SetFlags{false, std::nullopt}},
       {"hide", rm::SetFlags{std::nullopt, false}},
@@ -301,7 +309,7 @@ TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
   int round = 0;
   for (const auto& [what, change] : changes) {
     const std::string n = std::to_string(round++);  // players of earlier rounds stay connected
-    RoomClient a = host("A" + n, publicRoom("key" + n, 4));
+    RoomClient a = host("A" + n, plainRoom("key" + n, 4));
     const std::string name = a->last<rm::Joined>().room.name;
     RoomClient b = roomClient("B" + n);
     send(b, rm::Join{name});
@@ -312,7 +320,7 @@ TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
     EXPECT_FALSE(a->has<rm::PropertiesChanged>() || a->has<rm::FlagsChanged>())
         << what << ": nothing changed";
     RoomClient seeker = roomClient("S" + n);
-    send(seeker, rm::JoinRandom{{{"m", "key" + n}}});
+    send(seeker, rm::JoinRandom{{{"g", "key" + n}}});
     EXPECT_TRUE(seeker->has<rm::Joined>()) << what << ": the room is still found";
 
     send(a, rm::Leave{});
@@ -320,6 +328,70 @@ TEST_F(RoomServiceTest, OnlyTheHostChangesPropertiesAndFlags) {
     send(b, change);
     EXPECT_FALSE(b->has<rm::Error>()) << what << ": the new host may";
   }
+}
+
+struct TableCreate {
+  const char* what;
+  rm::Create create;
+};
+
+TEST_F(RoomServiceTest, ARoomNamingATableTheGameDoesNotOfferIsNotMade) {
+  const std::vector<TableCreate> cases = {
+      {"forged stake", publicRoom("ClassicTwoPlayer999999999")},
+      {"stake between the offered ones", publicRoom("ClassicTwoPlayer501")},
+      {"private kind as a matchmaking key", publicRoom("ClassicPrivate500", 4)},
+      {"more seats than the table", publicRoom("ClassicTwoPlayer500", 16)},
+      {"fewer seats than the table", publicRoom("ClassicFourPlayer500", 2)},
+      {"forged private stake",
+       rm::Create{"12345678", 4, {{"pc", "999999999"}}, {"pc"}, true, true}},
+      {"private stake with a leading zero",
+       rm::Create{"12345678", 4, {{"pc", "0500"}}, {"pc"}, true, true}},
+      {"private rules no mode names",
+       rm::Create{"12345678", 4, {{"pc", "500"}, {"pr", "Blitz"}}, {"pc"}, true, true}},
+      {"a private table of sixteen",
+       rm::Create{"12345678", 16, {{"pc", "500"}}, {"pc"}, true, true}},
+      {"two tables at once",
+       rm::Create{"", 2, {{"m", "ClassicTwoPlayer500"}, {"pc", "500"}}, {"m"}, true, true}},
+  };
+  for (const auto& c : cases) {
+    RoomClient a = roomClient(std::string("forger ") + c.what);
+    send(a, c.create);
+    ASSERT_TRUE(a->has<rm::CreateFailed>()) << c.what;
+    EXPECT_EQ(a->last<rm::CreateFailed>().reason, rm::Errc::InvalidRequest) << c.what;
+    EXPECT_FALSE(a->has<rm::Joined>()) << c.what;
+  }
+  EXPECT_EQ(core.rooms().stats().rooms, 0u);
+  RoomClient ok = roomClient("honest");
+  send(ok, rm::Create{"87654321", 4, {{"pc", "5000000"}, {"pr", "Master"}}, {"pc"}, true, true});
+  EXPECT_TRUE(ok->has<rm::Joined>()) << "an offered private table";
+}
+
+TEST_F(RoomServiceTest, ARoomIsATableFromItsCreationOrNeverAndItsTableNeverChanges) {
+  const std::vector<std::pair<const char*, rm::Properties>> changes = {
+      {"bait and switch", {{"m", "ClassicTwoPlayer5000"}}},
+      {"a forged stake", {{"m", "ClassicTwoPlayer999999999"}}},
+      {"a private stake beside the key, or another one", {{"pc", "2000"}}},
+      {"private rules", {{"pr", "Quick"}}},
+  };
+  RoomClient table = host("T", publicRoom("ClassicTwoPlayer500"));
+  RoomClient plain = host("P", plainRoom("k", 4));
+  RoomClient secret = host("S", rm::Create{"11112222", 4, {{"pc", "500"}}, {"pc"}, true, true});
+  // The plain room stays unrefereed: no seed was dealt, so a table made later could only have
+  // played the host's own dice.
+  EXPECT_EQ(plain->last<rm::Joined>().room.properties.count("sh"), 0u);
+  EXPECT_EQ(table->last<rm::Joined>().room.properties.at("sh").size(), 64u);
+  for (RoomClient* room : {&table, &plain, &secret}) {
+    const std::string name = (*room)->last<rm::Joined>().room.name;
+    for (const auto& [what, change] : changes) {
+      (*room)->clear();
+      send(*room, rm::SetProperties{change});
+      ASSERT_TRUE((*room)->has<rm::Error>()) << what << " in " << name;
+      EXPECT_EQ((*room)->last<rm::Error>().code, rm::Errc::InvalidRequest) << what;
+      EXPECT_FALSE((*room)->has<rm::PropertiesChanged>()) << what;
+    }
+  }
+  send(secret, rm::SetProperties{{{"pc", "500"}, {"fp", "1"}}});
+  EXPECT_TRUE(secret->has<rm::PropertiesChanged>()) << "the same stake again changes nothing";
 }
 
 struct BadText {
@@ -345,12 +417,12 @@ TEST_F(RoomServiceTest, NamesMustBeCleanTextAndOtherTextsUtf8) {
   }
   RoomClient ok = roomClient("A");
   send(ok, rm::Create{
-               "Zimmer \xC3\xBC\xE2\x9C\x93", 4, {{"m", "tab\tand\nnewline"}}, {"m"}, true, true});
+               "Zimmer \xC3\xBC\xE2\x9C\x93", 4, {{"g", "tab\tand\nnewline"}}, {"g"}, true, true});
   ASSERT_TRUE(ok->has<rm::Joined>())
       << "UTF-8 names, and control characters inside values, are fine";
 
   const std::vector<BadText> inRoom = {
-      {"changed value not UTF-8", rm::SetProperties{{{"m", badUtf8}}}},
+      {"changed value not UTF-8", rm::SetProperties{{{"g", badUtf8}}}},
       {"new property name with NUL", rm::SetProperties{{{std::string("a\0b", 3), "x"}}}},
       {"event text not UTF-8", rm::RaiseEvent{175, badUtf8}},
   };

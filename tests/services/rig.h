@@ -214,17 +214,17 @@ class Rig {
     ASSERT_TRUE(runUntil([&] { return p.chatLog.connected; }));
   }
 
-  // Creates a room on `host` (listed property "m") and has every guest join it at random.
-  void meet(Phone& host, std::vector<Phone*> guests,
-            const std::string& key = "ClassicTwoPlayer500") {
+  // Creates a room on `host` (listed property "g", no table) and has every guest join it at
+  // random.
+  void meet(Phone& host, std::vector<Phone*> guests, const std::string& key = "room") {
     RoomOptions options;
     options.maxMembers = static_cast<int>(guests.size()) + 1;
-    options.properties = {{"m", key}};
-    options.lobbyProperties = {"m", "v"};
+    options.properties = {{"g", key}};
+    options.lobbyProperties = {"g", "v"};
     host.call([&] { host.room().createRoom("", options); });
     ASSERT_TRUE(runUntil([&] { return host.room().inRoom(); }));
     for (Phone* g : guests) {
-      g->call([&] { g->room().joinRandomRoom({{"m", key}}); });
+      g->call([&] { g->room().joinRandomRoom({{"g", key}}); });
       ASSERT_TRUE(runUntil([&] { return g->room().inRoom(); }));
     }
     ASSERT_TRUE(runUntil([&] { return host.room().memberCount() == options.maxMembers; }));

@@ -193,13 +193,13 @@ TEST(RoomClient, LobbyListsOpenVisibleRoomsWithListedPropertiesOnly) {
 
   RoomOptions options;
   options.maxMembers = 4;
-  options.properties = {{"pc", "2500"}, {"secret", "x"}};
+  options.properties = {{"pc", "2000"}, {"secret", "x"}};
   options.lobbyProperties = {"pc"};
   creator.call([&] { creator.room().createRoom("04711234", options); });
   ASSERT_TRUE(rig.runUntil([&] { return watcher.room().roomList().size() == 1; }));
   const RoomInfo& info = watcher.room().roomList()[0];
   EXPECT_EQ(info.name, "04711234");
-  EXPECT_EQ(info.properties, (RoomProperties{{"pc", "2500"}}));
+  EXPECT_EQ(info.properties, (RoomProperties{{"pc", "2000"}}));
   EXPECT_EQ(info.memberCount, 1);
   EXPECT_EQ(info.maxMembers, 4);
 
