@@ -65,12 +65,11 @@ Client startClient(const ServerProcess& server, const std::string& name, std::ui
   Client c;
   c.out = server.dir() + "/" + name + ".out";
   c.log = server.dir() + "/" + name + ".log";
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy exec ") + ZX_CLIENT_BINARY +
-                              " --headless --server ws://127.0.0.1:" + std::to_string(port) +
-                              " --data " + server.dir() + "/" + name +
-                              " --login guest --table Classic:TwoPlayer:500 --speed " +
-                              std::to_string(kSpeed) + " --after 12000 " + extra + " >" + c.out +
-                              " 2>>" + c.log;
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy exec ") + ZX_CLIENT_BINARY +
+      " --headless --server ws://127.0.0.1:" + std::to_string(port) + " --data " + server.dir() +
+      "/" + name + " --login guest --table Classic:TwoPlayer:500 --speed " +
+      std::to_string(kSpeed) + " --after 12000 " + extra + " >" + c.out + " 2>>" + c.log;
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   if (posix_spawn(&c.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
     c.pid = -1;
@@ -222,8 +221,7 @@ class RejoinOverServer : public ::testing::Test {
       EXPECT_TRUE(c->report["match_over"].get<bool>()) << c->report.dump();
       EXPECT_GT(c->report["turns"].get<int>(), 10) << c->report.dump();
     }
-    EXPECT_EQ(a.report["places"], b.report["places"]) << a.report.dump() << "\n"
-                                                       << b.report.dump();
+    EXPECT_EQ(a.report["places"], b.report["places"]) << a.report.dump() << "\n" << b.report.dump();
     EXPECT_EQ(a.report["board_hash"], b.report["board_hash"]);
     EXPECT_EQ(a.report["turns"], b.report["turns"]);
     expectCoins(a.report, b.report);
