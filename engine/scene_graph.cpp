@@ -273,7 +273,8 @@ bool SceneGraph::flushPending() {
 void SceneGraph::freeRemovedComponents() {
   auto removals = std::move(pendingRemove_);
   pendingRemove_.clear();
-  for (auto [node, component] : removals) {
+  for (auto& removal : removals) {
+    Component* component = removal.second;  // a plain name: lambdas below capture it
     auto& st = component->engineState();
     if (st.enabledNotified) {
       st.enabledNotified = false;
@@ -283,8 +284,8 @@ void SceneGraph::freeRemovedComponents() {
     if (st.created) guarded("onDestroy", [&] { component->onDestroy(); });
     for (auto* l : listeners_) l->componentDying(*component);
   }
-  for (auto [node, component] : removals)
-    std::erase_if(node->components_, [&](auto& c) { return c.get() == component; });
+  for (auto& [node, component] : removals)
+    std::erase_if(node->components_, [gone = component](auto& c) { return c.get() == gone; });
 }
 
 // Hooks first (onDisable for the whole subtree, then onDestroy), then listeners drop their

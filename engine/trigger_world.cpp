@@ -61,7 +61,9 @@ void TriggerWorld::step() {
   previous_.swap(touching_);
   // Handlers run last: they may move, disable or destroy areas (destruction waits for the flush).
   for (auto [a, b] : entering_) {
-    for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+    for (auto pair : {std::pair{a, b}, std::pair{b, a}}) {
+      auto* self = pair.first;
+      auto* other = pair.second;  // a plain name: the lambda below captures it
       if (self->engineState().destroyed) continue;
       auto handlers = self->enterHandlers();
       for (auto& h : handlers) guarded("trigger enter", [&] { h(*other); });

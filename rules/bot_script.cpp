@@ -1,6 +1,9 @@
 #include "rules/bot_script.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace zx::rules {
@@ -19,17 +22,44 @@ int BotScript::dieAt(int counter) const {
   return v >= 1 && v <= 6 ? v : 1;
 }
 
+namespace {
+// A "." whatever the machine's locale. The browser build's libc++ has no floating-point
+// to_chars and from_chars; its C library always runs in the "C" locale.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+std::string formatDelay(float delay) {
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(delay));
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+bool parseDelay(std::string_view field, float& value) {
+  const std::string text(field);
+  char* end = nullptr;
+  value = std::strtof(text.c_str(), &end);
+  // What from_chars reads: no sign "+", no spaces, no hexadecimal, no "inf" or "nan".
+  return !text.empty() && text.find_first_not_of("0123456789.-eE") == std::string::npos &&
+         end == text.c_str() + text.size();
+}
+#else
+std::string formatDelay(float delay) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, delay, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+bool parseDelay(std::string_view field, float& value) {
+  auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+  return r.ec == std::errc() && r.ptr == field.data() + field.size();
+}
+#endif
+}  // namespace
+
 std::string formatBotScript(const BotScript& script) {
   std::string out;
   for (size_t i = 0; i < script.dice.size(); ++i)
     out += (i ? "," : "") + std::to_string(script.dice[i]);
   out += ";";
-  // to_chars: a "." whatever the machine's locale.
-  char buf[32];
   for (size_t i = 0; i < script.delays.size(); ++i) {
     if (i) out += ',';
-    auto r = std::to_chars(buf, buf + sizeof buf, script.delays[i], std::chars_format::fixed, 3);
-    out.append(buf, r.ptr);
+    out += formatDelay(script.delays[i]);
   }
   return out;
 }
@@ -53,22 +83,21 @@ bool parseBotScript(const std::string& text, BotScript& out) {
   if (semi == std::string::npos) return false;
   BotScript s;
   const std::string_view all(text);
-  bool ok = eachField(all.substr(0, semi), [&](std::string_view f) {
-    int v = 0;
-    auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (r.ec != std::errc() || r.ptr != f.data() + f.size() || v < 1 || v > 6) return false;
-    s.dice.push_back(v);
-    return true;
-  });
+  bool ok = semi == 0 || eachField(all.substr(0, semi), [&](std::string_view f) {
+              int v = 0;
+              auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+              if (r.ec != std::errc() || r.ptr != f.data() + f.size() || v < 1 || v > 6)
+                return false;
+              s.dice.push_back(v);
+              return true;
+            });
   ok = ok && eachField(all.substr(semi + 1), [&](std::string_view f) {
          float v = 0;
-         auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-         if (r.ec != std::errc() || r.ptr != f.data() + f.size() || !(v >= 0 && v < 600))
-           return false;
+         if (!parseDelay(f, v) || !(v >= 0 && v < 600)) return false;
          s.delays.push_back(v);
          return true;
        });
-  if (!ok || s.dice.empty() || s.delays.empty()) return false;
+  if (!ok || s.delays.empty()) return false;
   out = std::move(s);
   return true;
 }

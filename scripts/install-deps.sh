@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; quiet and quick when all are present.
+#   scripts/install-deps.sh --web   also the browser client's: emscripten and headless Chromium
 set -eu
 packages=(
   g++ cmake ninja-build pkg-config clang-format
@@ -9,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   libdbus-1-dev zlib1g-dev
 )
+[ "${1:-}" = "--web" ] && packages+=(emscripten chromium-headless-shell)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,8 +3,15 @@
 # starts a local server on its embedded SQLite default when none is running, opens the game.
 #   ZANDORIX_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL)  build jobs; default: every core
 #   ZANDORIX_PORT, ZANDORIX_DATA                    the local server's port and data folder
+#   ./scripts/play.sh --web   builds the browser client too (installing Debian's emscripten when
+#                             missing) and serves it from a local server; open the address it
+#                             prints. ZANDORIX_BIND=0.0.0.0 lets phones on the same network in.
 set -eu
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--web" ]; then
+  shift
+  exec "$PWD/scripts/play-web.sh" "$@"
+fi
 "$PWD/scripts/install-deps.sh"
 jobs=${ZANDORIX_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 case $jobs in
@@ -18,6 +25,10 @@ cmake --build build -j "$jobs" --target zandorix zandorix-server
 data=${ZANDORIX_DATA:-$HOME/.local/share/zandorix-server}
 port=${ZANDORIX_PORT:-7350}
 export ZANDORIX_SERVER=${ZANDORIX_SERVER:-ws://127.0.0.1:$port}
+# The local server's development pictures come from this machine, which the game otherwise refuses.
+case "$ZANDORIX_SERVER" in
+  ws://127.0.0.1:* | ws://localhost:*) export ZANDORIX_PICTURES_FROM_LOCAL_NETWORK=1 ;;
+esac
 if [ -x build/apps/zandorix-server ] && ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
   mkdir -p "$data"
   log="$data/server.log"

@@ -16,18 +16,6 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-const char* toString(TransportClose reason) {
-  switch (reason) {
-    case TransportClose::ConnectFailed:
-      return "ConnectFailed";
-    case TransportClose::Lost:
-      return "Lost";
-    case TransportClose::ClosedByServer:
-      return "ClosedByServer";
-  }
-  return "Unknown";
-}
-
 namespace {
 
 // Where events go; silenced synchronously by close() so nothing is reported afterwards.

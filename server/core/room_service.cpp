@@ -573,6 +573,7 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
+    sendBotThrows(r);
     settleIfOver(r);
   }
 
@@ -637,8 +638,9 @@ struct RoomService::State final : RoomRelayer {
                                                  .count()));
   }
 
-  // A table's dice: the seed stays here, its hash and the bot script made from it go to the
-  // room's properties, which every member gets on joining.
+  // A table's dice: the seed stays here, its hash and the bots' pauses made from it go to the
+  // room's properties, which every member gets on joining. The bots' throws are dealt one by
+  // one during the match (sendBotThrows).
   void dealDice(Room& r) {
     if (!cfg.refereeMatches) return;
     const auto table = roomTableOf(r.props, r.maxMembers);
@@ -646,7 +648,19 @@ struct RoomService::State final : RoomRelayer {
     r.stake = std::get<RoomTable>(table).key.stake;
     r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
     r.props[kSeedHashKey] = r.seed->hashHex();
-    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
+    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botPauses());
+  }
+
+  // The bots' throws the referee dealt since it was last asked, from the server (actor 0) to
+  // every member, after the event that brought them about.
+  void sendBotThrows(Room& r) {
+    if (!r.referee) return;
+    for (const rules::TurnCommand roll : r.referee->takeBotThrows()) {
+      Counters::add(counters.eventsIn);
+      Counters::add(counters.eventsDelivered, r.members.size());
+      broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
+                                 rules::encode(roll, r.referee->players()), kServerActor});
+    }
   }
 
   // The current player's throw, sent by the server (actor 0) to every member, the asker too.
@@ -665,6 +679,7 @@ struct RoomService::State final : RoomRelayer {
     Counters::add(counters.eventsDelivered, r.members.size());
     broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
                                rules::encode(roll, r.referee->players()), kServerActor});
+    sendBotThrows(r);
     settleIfOver(r);
     countRefereeTime(began);
   }
@@ -684,6 +699,7 @@ struct RoomService::State final : RoomRelayer {
   void refereeMemberLeft(Room& r, const std::string& player) {
     if (r.matchSettled) return;
     r.referee->memberLeft(player);
+    sendBotThrows(r);
     settleIfOver(r);
   }
 
@@ -1069,6 +1085,7 @@ struct RoomService::State final : RoomRelayer {
         ++delivered;
       }
     Counters::add(counters.eventsDelivered, delivered);
+    sendBotThrows(r);
     settleIfOver(r);  // after the event that ended the match, so the seed's reveal follows it
   }
 
