@@ -125,9 +125,8 @@ void BM_GuestLogin(benchmark::State& state) {
       {"data",
        {{"LoggedType", "Guest"},
         {"PlayerName", "Guest12345678"},
-        {"Avatar", "0"},
-        {"TotalEarnings", "0"},
-        {"GamesPlayed", "0"}}}}.dump();
+        {"AvatarIndex", "0"},
+        {"TitleFirstLogin", "1"}}}}.dump();
   int status = 0;
   for (auto _ : state) {
     const std::string id = "bench-" + run + "-" + std::to_string(nextGuest++);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/backend_messages.h"
+#include "rules/table_key.h"
 #include "server/core/account_store.h"
 #include "server/core/connection.h"
 #include "server/core/settings.h"
@@ -21,7 +22,8 @@ namespace zx::server {
 
 namespace bk = protocol::backend;
 
-// User-data keys only the server writes.
+// User-data keys only the server writes: the coins, the pack lists, the wheel's time and the
+// statistics of matches (games played, wins, earnings).
 bool isServerKeptKey(const std::string& key);
 
 // The places of a match the referee followed, for its stake and prizes.
@@ -32,6 +34,8 @@ struct MatchSettlement {
   std::vector<std::string> humans;  // charged the stake
   // Players by place, first place first; "" for a bot (paid nothing).
   std::vector<std::string> byPlace;
+  rules::TableKey::Kind kind =
+      rules::TableKey::Kind::TwoPlayer;  // where a first place's win counts
 };
 
 class CoinService {
