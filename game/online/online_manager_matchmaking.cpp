@@ -95,6 +95,12 @@ void OnlineManager::searchFailed(const std::string& message) {
   });
 }
 
+// The server keeps the coins: what it refuses for them, no retry changes.
+void OnlineManager::refusedForCoins(const std::string& message) {
+  if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
+  resetMatchmaking();
+}
+
 RoomOptions OnlineManager::publicRoomOptions(const std::string& key) {
   auto& gm = GameManager::Instance();
   RoomOptions options;
@@ -207,6 +213,7 @@ void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& messa
   if (!mm_.active) return;
   spdlog::warn("{}: room creation failed: {} {}", device().name(), toString(error), message);
   if (mm_.computer) return resetMatchmaking();  // the menu stays; the player may try again
+  if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (error == RoomError::NameTaken && mm_.privateAttempts < kPrivateCodeAttempts)
       return CreatePrivateRoom();
@@ -220,6 +227,7 @@ void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message
   if (rejoin_.asked) return rejoinFailed(message);
   if (!mm_.active) return;
   spdlog::info("{}: joining the room failed: {} {}", device().name(), toString(error), message);
+  if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();
@@ -518,7 +526,8 @@ void OnlineManager::AddBot(int index) {
   // devices order the seats alike even when their bots sit in different slots.
   const std::string id = "_BOT" + std::to_string(index);
   gm.opponentsIDs[index] = id;
-  gm.opponentsNames[index] = "Guest" + std::to_string(random.range(100000, 999999));
+  random.range(100000, 999999);  // the draw that once made a guest-like name: the stream stays
+  gm.opponentsNames[index] = StaticStrings::botName(index);
   mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);
