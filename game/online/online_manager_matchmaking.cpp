@@ -114,7 +114,9 @@ std::string OnlineManager::generateBotMoves() {
 
 bool OnlineManager::extractBotMoves(const std::string& text) {
   rules::BotScript script;
-  if (!rules::parseBotScript(text, script) || script.dice.size() != script.delays.size())
+  // A table whose dice the server deals shares only the bots' pauses.
+  if (!rules::parseBotScript(text, script) ||
+      (!script.dice.empty() && script.dice.size() != script.delays.size()))
     return false;
   auto& gm = GameManager::Instance();
   gm.botDiceValues = std::move(script.dice);
