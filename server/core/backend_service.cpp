@@ -566,7 +566,12 @@ Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket
   auto found = store_.matchesOf(std::get<std::string>(who), limit);
   if (!found.ok()) return storeError(found.status, "match records");
   bk::MatchRecordsResponse out;
-  for (auto& m : found.value) out.records.push_back(std::move(m.record));
+  std::size_t bytes = 0;
+  for (auto& m : found.value) {
+    bytes += m.record.size();
+    if (!out.records.empty() && bytes > settings_.maxMatchRecordBytesFetched) break;
+    out.records.push_back(std::move(m.record));
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "rules/dice_seed.h"
@@ -43,12 +44,14 @@ std::string toJsonText(const MatchRecord& r) {
     events.push_back(std::move(one));
   }
   json hashes = json::array();
-  for (auto h : r.turnHashes) hashes.push_back(hex64(h));
-  const json out = {
+  const std::size_t turns = r.cut ? std::min(r.turnsAtCut, r.turnHashes.size()) : r.turnHashes.size();
+  for (std::size_t t = 0; t < turns; ++t) hashes.push_back(hex64(r.turnHashes[t]));
+  json out = {
       {"matchId", r.matchId},   {"startedAt", r.startedAt}, {"properties", r.properties},
       {"members", r.members},   {"seats", r.seats},         {"players", r.players},
       {"seedHash", r.seedHash}, {"seed", r.seed},           {"events", events},
       {"turnHashes", hashes},   {"places", r.places},       {"over", r.over}};
+  if (r.cut) out["cut"] = true;
   return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -77,6 +80,8 @@ std::optional<MatchRecord> parseMatchRecord(const std::string& text, std::string
       r.turnHashes.push_back(std::stoull(h, nullptr, 16));
     r.places = j.value("places", std::vector<std::string>{});
     r.over = j.value("over", false);
+    r.cut = j.value("cut", false);
+    r.turnsAtCut = r.turnHashes.size();
     return r;
   } catch (const std::exception& e) {
     why = std::string("malformed record: ") + e.what();
@@ -130,10 +135,19 @@ ReplayReport replayRecord(const MatchRecord& record) {
   }
   report.turnHashes = ref->record().turnHashes;
   report.places = ref->record().places;
-  if (report.turnHashes != record.turnHashes) {
+  // A cut record holds the match's beginning: its hashes are checked as far as they go, and
+  // the places, which came from the unrecorded rest, cannot be.
+  std::vector<std::uint64_t> expected = record.turnHashes;
+  if (record.cut) {
+    const std::size_t common = std::min(report.turnHashes.size(), expected.size());
+    report.turnHashes.resize(common);
+    expected.resize(common);
+    report.places = record.places;
+  }
+  if (report.turnHashes != expected) {
     std::size_t t = 0;
-    while (t < report.turnHashes.size() && t < record.turnHashes.size() &&
-           report.turnHashes[t] == record.turnHashes[t])
+    while (t < report.turnHashes.size() && t < expected.size() &&
+           report.turnHashes[t] == expected[t])
       ++t;
     disagree("the board hashes part at turn " + std::to_string(t));
   }

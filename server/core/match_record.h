@@ -5,6 +5,7 @@
 // replayRecord() plays a record through the rules again and says where the two disagree; the
 // command-line tool zandorix-replay prints what it finds.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,6 +38,10 @@ struct MatchRecord {
   std::vector<std::uint64_t> turnHashes;  // at every turn start, the first included
   std::vector<std::string> places;        // first place first; "" while unfinished
   bool over = false;
+  // The record stopped at its bound: the events and turn hashes it holds are the match's first
+  // ones, and the places are still the match's own.
+  bool cut = false;
+  std::size_t turnsAtCut = 0;  // the turn hashes kept in the stored record once cut
 };
 
 std::string toJsonText(const MatchRecord& record);

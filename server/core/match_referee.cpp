@@ -59,6 +59,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
 
   auto ref = std::unique_ptr<MatchReferee>(new MatchReferee());
   ref->seed_ = seed;
+  ref->mostRecordedEvents_ = room.mostRecordedEvents;
   ref->now_ = now ? std::move(now) : [] { return std::int64_t{0}; };
   // Every device names bots by the slots after the other humans, and sorts players by id.
   ref->players_ = room.members;
@@ -167,6 +168,15 @@ std::optional<std::string> MatchReferee::admitAfterTheEnd(const std::string& sen
 void MatchReferee::noteEvent(const std::string& from, std::uint8_t code,
                              const rules::Content& content, bool dealt, bool left) {
   if (over_) return;  // the record was handed over when the match ended
+  if (record_.events.size() >= mostRecordedEvents_) {
+    if (!record_.cut) {
+      spdlog::warn("event=record_cut match={} events={} turns={}", settlement_.matchId,
+                   record_.events.size(), record_.turnHashes.size());
+      record_.cut = true;
+      record_.turnsAtCut = record_.turnHashes.size();
+    }
+    return;
+  }
   record_.events.push_back(RecordedEvent{now_(), from, code, content, dealt, left});
 }
 

@@ -36,6 +36,9 @@ struct RefereeRoom {
   std::vector<std::string> members;  // player ids of the members, in actor order
   const std::map<std::string, std::string>& properties;
   int maxMembers = 0;
+  // Past this many events the record stops growing: an honest four-player match takes a few
+  // thousand at most, while two players who keep passing could grow one without end.
+  std::size_t mostRecordedEvents = 6000;
 };
 
 class MatchReferee {
@@ -120,6 +123,7 @@ class MatchReferee {
   std::vector<rules::DiceRoll> botThrowsOut_;
   std::function<std::int64_t()> now_;
   MatchRecord record_;
+  std::size_t mostRecordedEvents_ = 0;
   MatchSettlement settlement_;
   bool over_ = false;
   std::uint64_t refused_ = 0;

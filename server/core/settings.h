@@ -60,6 +60,9 @@ struct AccountSettings {
   // Match records older than this are removed as new ones are kept.
   std::int64_t matchRecordSeconds = 30 * 24 * 3600;
   std::size_t maxMatchRecordsFetched = 50;
+  // One answer of match records stops before this many bytes of records (the newest record is
+  // always sent), so that a player's history cannot hold a worker for long.
+  std::size_t maxMatchRecordBytesFetched = 2 * 1024 * 1024;
 };
 
 struct RealtimeSettings {

@@ -407,6 +407,21 @@ TEST_F(BackendTest, MatchRecordLimitsOutsideTheirRangeAreRefused) {
             200);
 }
 
+TEST_F(BackendTest, AnAnswerOfMatchRecordsStopsBeforeItsByteBound) {
+  const auto a = guest("A");
+  for (int i = 0; i < 4; ++i) {
+    MatchRecord record;
+    record.matchId = "match-" + std::to_string(i);
+    record.startedAt = clock + i;
+    record.members = {a.playerId};
+    record.seats = 2;
+    record.properties["bt"] = std::string(900 * 1024, 'x');
+    core.backend().keepMatch(record);
+  }
+  const auto outcome = call(a.sessionTicket, bk::MatchRecordsRequest{50});
+  EXPECT_EQ(ok(outcome).records.size(), 2u) << "two records of 0.9 MB fit under 2 MB, a third not";
+}
+
 TEST_F(BackendTest, AnUnknownEMailLooksLikeAKnownOneToWhoeverAsks) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   for (const char* email : {"ann@example.com", "nobody@example.com"}) {

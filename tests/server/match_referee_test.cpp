@@ -112,6 +112,34 @@ TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
     }
 }
 
+TEST(MatchReferee, ARecordStopsAtItsBoundYetReplaysAsFarAsItGoes) {
+  const Table t = twoHumans();
+  RefereeRoom room{"room", t.members, t.props, t.seats};
+  room.mostRecordedEvents = 60;
+  auto ref = MatchReferee::start(room, "match-1");
+  ASSERT_NE(ref, nullptr);
+  zx::testing::HonestMatch honest(ref->state(), ref->players(), 7);
+  ASSERT_EQ(playThrough(*ref, honest), 0);
+  ASSERT_TRUE(ref->over());
+  const MatchRecord& record = ref->record();
+  EXPECT_TRUE(record.cut);
+  EXPECT_EQ(record.events.size(), 60u);
+  EXPECT_EQ(record.places.size(), 2u) << "the places are the whole match's";
+  EXPECT_GT(record.turnHashes.size(), record.turnsAtCut);
+
+  std::string why;
+  auto parsed = parseMatchRecord(toJsonText(record), why);
+  ASSERT_TRUE(parsed) << why;
+  EXPECT_TRUE(parsed->cut);
+  EXPECT_EQ(parsed->turnHashes.size(), record.turnsAtCut);
+  const auto report = replayRecord(*parsed);
+  EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
+  EXPECT_EQ(report.places, record.places);
+
+  parsed->turnHashes[parsed->turnHashes.size() / 2] ^= 1;
+  EXPECT_FALSE(replayRecord(*parsed).disagreements.empty());
+}
+
 TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
   auto ref = twoHumans().start();
   ASSERT_NE(ref, nullptr);
