@@ -76,7 +76,10 @@ const char* usage() {
          "  (MODE Classic|Master|Quick, TYPE TwoPlayer|FourPlayer, STAKE one of the table stakes,\n"
          "  e.g. Classic:TwoPlayer:500), waits on the match-finding screen, plays the match with\n"
          "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
-         "  board_hash (the board's hash after the last turn, hexadecimal).\n"
+         "  board_hash (the board's hash after the last turn, hexadecimal). When the server still\n"
+         "  holds a seat of this player in a running match (the client was stopped or cut off\n"
+         "  mid-match), the login goes straight back into it instead, plays it on and adds\n"
+         "  \"rejoined\": true.\n"
          "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
          "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
          "  most 5 times (clients started together still meet within its 10 s wait).\n";

@@ -27,6 +27,14 @@ bool GameGUIController::isAway(int i) const {
   return i >= 0 && i < static_cast<int>(away_.size()) && away_[i];
 }
 
+void GameGUIController::showPlayerName(const std::string& id, const std::string& name) {
+  const int i = GetPlayerPosition(id);
+  if (i < 0 || i == myIndex || name.empty()) return;
+  playerObjects[i]->name = name;
+  auto* av = avatarOf(i);
+  if (av && av->Name && av->Active) av->Name->text = name;
+}
+
 void GameGUIController::receivePresence(uint8_t code, const EventContent& content, int sender) {
   const auto* id = std::get_if<std::string>(&content);
   const int i = id ? GetPlayerPosition(*id) : -1;
