@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   libdbus-1-dev zlib1g-dev
 )
-[ "${1:-}" = "--web" ] && packages+=(emscripten chromium-headless-shell)
+[ "${1:-}" = "--web" ] && packages+=(emscripten dpkg-dev chromium-headless-shell)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -478,7 +478,8 @@ void OnlineManager::AddBot(int index) {
   // devices order the seats alike even when their bots sit in different slots.
   const std::string id = "_BOT" + std::to_string(index);
   gm.opponentsIDs[index] = id;
-  gm.opponentsNames[index] = "Guest" + std::to_string(random.range(100000, 999999));
+  random.range(100000, 999999);  // the draw that once made a guest-like name: the stream stays
+  gm.opponentsNames[index] = StaticStrings::botName(index);
   mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);

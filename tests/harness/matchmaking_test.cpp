@@ -98,7 +98,7 @@ TEST_F(Matchmaking, ALoneTwoSeatHostGetsItsBotAfterTenPlusThreePlusU) {
   EXPECT_EQ(ids(a), (std::vector<std::string>{"_BOT0", "", ""}));
   // The full table starts 3 s after the bot sat down.
   EXPECT_NEAR(a.startedAt - a.botAt[0], 3.0, 2 * kFrame);
-  EXPECT_TRUE(a.gm().opponentsNames[0].starts_with("Guest"));
+  EXPECT_EQ(a.gm().opponentsNames[0], "Robo Ada");
 }
 
 TEST_F(Matchmaking, AFourSeatTableGetsItsBotsOneSecondApart) {
