@@ -44,13 +44,13 @@ std::string toJsonText(const MatchRecord& r) {
     events.push_back(std::move(one));
   }
   json hashes = json::array();
-  const std::size_t turns = r.cut ? std::min(r.turnsAtCut, r.turnHashes.size()) : r.turnHashes.size();
+  const std::size_t turns =
+      r.cut ? std::min(r.turnsAtCut, r.turnHashes.size()) : r.turnHashes.size();
   for (std::size_t t = 0; t < turns; ++t) hashes.push_back(hex64(r.turnHashes[t]));
-  json out = {
-      {"matchId", r.matchId},   {"startedAt", r.startedAt}, {"properties", r.properties},
-      {"members", r.members},   {"seats", r.seats},         {"players", r.players},
-      {"seedHash", r.seedHash}, {"seed", r.seed},           {"events", events},
-      {"turnHashes", hashes},   {"places", r.places},       {"over", r.over}};
+  json out = {{"matchId", r.matchId},   {"startedAt", r.startedAt}, {"properties", r.properties},
+              {"members", r.members},   {"seats", r.seats},         {"players", r.players},
+              {"seedHash", r.seedHash}, {"seed", r.seed},           {"events", events},
+              {"turnHashes", hashes},   {"places", r.places},       {"over", r.over}};
   if (r.cut) out["cut"] = true;
   return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
