@@ -83,20 +83,21 @@ bool parseBotScript(const std::string& text, BotScript& out) {
   if (semi == std::string::npos) return false;
   BotScript s;
   const std::string_view all(text);
-  bool ok = eachField(all.substr(0, semi), [&](std::string_view f) {
-    int v = 0;
-    auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-    if (r.ec != std::errc() || r.ptr != f.data() + f.size() || v < 1 || v > 6) return false;
-    s.dice.push_back(v);
-    return true;
-  });
+  bool ok = semi == 0 || eachField(all.substr(0, semi), [&](std::string_view f) {
+              int v = 0;
+              auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+              if (r.ec != std::errc() || r.ptr != f.data() + f.size() || v < 1 || v > 6)
+                return false;
+              s.dice.push_back(v);
+              return true;
+            });
   ok = ok && eachField(all.substr(semi + 1), [&](std::string_view f) {
          float v = 0;
          if (!parseDelay(f, v) || !(v >= 0 && v < 600)) return false;
          s.delays.push_back(v);
          return true;
        });
-  if (!ok || s.dice.empty() || s.delays.empty()) return false;
+  if (!ok || s.delays.empty()) return false;
   out = std::move(s);
   return true;
 }

@@ -67,12 +67,11 @@ std::vector<int> DiceSeed::throwValues(std::uint64_t count) const {
   return values;
 }
 
-BotScript DiceSeed::botScript(int length) const {
+BotScript DiceSeed::botPauses(int length) const {
   const SeedMac mac(*this);
   BotScript script;
   for (int i = 0; i < length; ++i) {
     const auto k = static_cast<std::uint64_t>(i);
-    script.dice.push_back(dieOf(mac.derive("bot", k)));
     script.delays.push_back(2.0f + static_cast<float>(mac.derive("pause", k) % 501) / 1000.0f);
   }
   return script;

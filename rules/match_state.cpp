@@ -117,11 +117,16 @@ std::optional<std::string> MatchState::apply(const TurnCommand& command, int sen
 }
 
 void MatchState::playBotTurn() {
+  // The value read once the pause before the throw has been counted.
+  while (playBotThrow(botScript.dieAt(botCounter + 1))) {
+  }
+}
+
+bool MatchState::playBotThrow(int value) {
   const int bot = currentPlayer;
-  for (;;) {
-    ++botCounter;  // the pause before the throw
-    const MoveDecision d = throwDie(botThrowValue());
-    if (phase != TurnPhase::Move) break;
+  ++botCounter;  // the pause before the throw
+  const MoveDecision d = throwDie(value);
+  if (phase == TurnPhase::Move) {
     PawnCode pawn = d.autoPawn;
     if (d.kind == MoveDecision::Kind::Choose) {
       pawn = chooseBotPawn(board, d.movable, lastThrow);
@@ -129,10 +134,11 @@ void MatchState::playBotTurn() {
     }
     beginMove(pawn);
     if (completeMove().finishedNow) recordFinish(bot);
-    if (phase != TurnPhase::Throw) break;
+    if (phase == TurnPhase::Throw) return true;
   }
   endTurn();
   beginTurn();
+  return false;
 }
 
 std::optional<std::string> check(const MatchState& s, const TurnCommand& command, int sender) {

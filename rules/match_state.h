@@ -6,7 +6,7 @@
 //
 // A turn goes Throw -> (Move -> Moving ->)* End; a throw, a capture or a pawn come home gives
 // another Throw. The screen animates between the transitions; a runner without a screen calls
-// apply() and playBotTurn(), which chain them at once.
+// apply() and playBotTurn() (or playBotThrow()), which chain them at once.
 
 #include <array>
 #include <cstdint>
@@ -96,6 +96,10 @@ struct MatchState {
   std::optional<std::string> apply(const TurnCommand& command, int sender);
   // Plays the current bot's turn from the script up to its end, turn end included.
   void playBotTurn();
+  // One throw of the current bot (its pause, the throw of `value` and the move it makes): true
+  // when the bot throws again, false when its turn has ended (the turn end included). Where the
+  // server deals the bots' throws, a runner plays each one as it comes.
+  bool playBotThrow(int value);
 };
 
 // Whether `sender` (a player index) may give `command` now. Used by the sending device before

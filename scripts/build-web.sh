@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser client into build-web/site/ (what zandorix-server --web-root serves):
 # zandorix.js, zandorix.wasm, the page and the DejaVu fonts. Installs Debian's emscripten when
-# missing and takes libsodium's source from Debian's source package (once, into build-web/deps).
+# missing and takes libsodium's source from Debian's source package, patched (once, into
+# build-web/deps).
 #   ZANDORIX_JOBS  build jobs; default: every core
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,11 +31,15 @@ if [ -z "$sodium" ]; then
   mkdir -p "$apt_dir/lists/partial"
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   echo "deb-src http://deb.debian.org/debian $codename main" >"$apt_dir/sources.list"
+  # apt's own lists and caches stay untouched: this index lives in build-web/deps/apt.
+  mkdir -p "$apt_dir/cache/archives/partial"
   apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-            -o "Dir::State::Lists=$apt_dir/lists" -o APT::Sandbox::User=root)
+            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
   apt-get -qq "${apt_opts[@]}" update
   (cd "$out/deps" && apt-get -qq "${apt_opts[@]}" source --download-only libsodium >/dev/null)
-  tar -xzf "$out"/deps/libsodium_*.orig.tar.gz -C "$out/deps"
+  # Unpacked with Debian's patches (security fixes); apt checked the files against the index.
+  (cd "$out/deps" && dpkg-source --no-check -x libsodium_*.dsc >/dev/null)
   sodium=$(ls -d "$out"/deps/libsodium-*/ | head -1)
 fi
 

@@ -11,7 +11,7 @@ packages=(
   libdbus-1-dev zlib1g-dev
   postgresql libpq-dev
 )
-[ "${1:-}" = "--web" ] && packages+=(emscripten chromium-headless-shell)
+[ "${1:-}" = "--web" ] && packages+=(emscripten dpkg-dev chromium-headless-shell)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

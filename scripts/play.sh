@@ -25,6 +25,10 @@ cmake --build build -j "$jobs" --target zandorix zandorix-server
 data=${ZANDORIX_DATA:-$HOME/.local/share/zandorix-server}
 port=${ZANDORIX_PORT:-7350}
 export ZANDORIX_SERVER=${ZANDORIX_SERVER:-ws://127.0.0.1:$port}
+# The local server's development pictures come from this machine, which the game otherwise refuses.
+case "$ZANDORIX_SERVER" in
+  ws://127.0.0.1:* | ws://localhost:*) export ZANDORIX_PICTURES_FROM_LOCAL_NETWORK=1 ;;
+esac
 if [ -x build/apps/zandorix-server ] && ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
   mkdir -p "$data"
   log="$data/server.log"

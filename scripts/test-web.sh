@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests: builds the browser client (scripts/build-web.sh) and the native server and
 # client in build/, installs puppeteer-core (npm, no browser download), and drives Debian's
-# Chromium headless through tests/web/.
+# Chromium headless through tests/web/, then runs the browser client's benchmark once.
 #   ZANDORIX_CHROMIUM  the browser; default: chromium-headless-shell or chromium on PATH
 #                      (scripts/install-deps.sh --web installs Debian's)
 set -eu
@@ -15,6 +15,8 @@ scripts/build-web.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "${ZANDORIX_JOBS:-$(nproc)}" --target zandorix zandorix-server
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --silent)
-ZX_SERVER_BINARY=$PWD/build/apps/zandorix-server ZX_CLIENT_BINARY=$PWD/build/apps/zandorix \
-  ZX_WEB_SITE=$PWD/build-web/site ZX_CHROMIUM=$chromium \
-  node --test --test-concurrency=1 tests/web/
+export ZX_SERVER_BINARY=$PWD/build/apps/zandorix-server ZX_CLIENT_BINARY=$PWD/build/apps/zandorix
+export ZX_WEB_SITE=$PWD/build-web/site ZX_CHROMIUM=$chromium
+node --test --test-concurrency=1 tests/web/
+# The benchmark, briefly, so that it keeps working: one JSON line.
+node tests/web/bench.mjs

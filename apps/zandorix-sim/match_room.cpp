@@ -26,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/room.h"
 #include "real_time_pace.h"
+#include "rules/match_rules.h"
 #include "server/core/match_record.h"
 #include "services/local_network.h"
 #include "services/room_client.h"
@@ -473,12 +474,31 @@ class Room {
     auto record = server::parseMatchRecord(kept.value.front().record, why);
     if (!record) return;
     r.refereeTurns = static_cast<int>(record->turnHashes.size());
+    compareLedgers(r, *record);
     for (auto* phone : lists)
       for (size_t t = 0; t < record->turnHashes.size() && t < phone->size(); ++t)
         if ((*phone)[t] != record->turnHashes[t]) {
           ++r.refereeDesyncs;
           break;
         }
+  }
+
+  // Every human's stake and prize for the match, as booked, against the referee's places.
+  void compareLedgers(MatchRoomResult& r, const server::MatchRecord& record) {
+    const rules::Prizes prizes = rules::prizesFor(record.seats, config_.stake);
+    for (const auto& player : record.players) {
+      if (player.find("_BOT") != std::string::npos) continue;
+      std::int64_t expected = -config_.stake;
+      for (size_t place = 0; place < record.places.size(); ++place)
+        if (record.places[place] == player)
+          expected += place == 0 ? prizes.first : place == 1 ? prizes.second : 0;
+      auto rows = net_->store().ledgerOf(player);
+      std::int64_t booked = 0;
+      if (rows.ok())
+        for (const auto& row : rows.value)
+          if (row.ref == record.matchId) booked += row.amount;
+      r.ledgerMismatches += booked != expected;
+    }
   }
 
   MatchRoomConfig config_;

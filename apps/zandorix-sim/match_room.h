@@ -67,6 +67,9 @@ struct MatchRoomResult {
   int seedsRefuted = 0;    // phones whose check failed
   int refereeTurns = 0;    // turns in the referee's record of the match
   int refereeDesyncs = 0;  // phones whose board differed from the referee's at some turn
+  // Players whose coins for the match (stake and prize in the ledger) differ from what the
+  // referee's places pay.
+  int ledgerMismatches = 0;
   long refusedMoves = 0;
   double refereeSeconds = 0;  // time the referee took
 };

@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "  seeds_refuted (phones that checked the revealed dice seed against every throw),\n"
     "  referee_turns and referee_desyncs (phones whose board differed from the referee's),\n"
     "  drops and rejoins (phones whose connection dropped, and match screens rebuilt from the\n"
-    "  server's account of the match)\n"
+    "  server's account of the match) and ledger_mismatches (in-memory network: players whose\n"
+    "  booked stake and prize differ from what the referee's places pay)\n"
     "  and signature: FNV-1a 64 over each match in order, its turn count then the board hash\n"
     "  after every turn (8 bytes each, least significant first) of the phone that saw the\n"
     "  most turns. On the in-memory network a seed and configuration always give the same\n"
@@ -138,15 +139,15 @@ int runMatchSim(int argc, char** argv) {
       "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\",\"refereed\":%d,"
       "\"refused_moves\":%ld,\"referee_s\":%.6f,\"referee_us_per_event\":%.3f,"
       "\"seeds_verified\":%d,\"seeds_refuted\":%d,\"referee_turns\":%ld,"
-      "\"referee_desyncs\":%d,\"drops\":%d,\"rejoins\":%d}\n",
+      "\"referee_desyncs\":%d,\"drops\":%d,\"rejoins\":%d,\"ledger_mismatches\":%d}\n",
       matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
       wall > 0 ? matches / wall : 0.0, batch.signature.c_str(), batch.refereed, batch.refusedMoves,
       batch.refereeSeconds,
       batch.events > 0 ? batch.refereeSeconds * 1e6 / static_cast<double>(batch.events) : 0.0,
       batch.seedsVerified, batch.seedsRefuted, batch.refereeTurns, batch.refereeDesyncs,
-      batch.drops, batch.rejoins);
+      batch.drops, batch.rejoins, batch.ledgerMismatches);
   return batch.finished == matches && batch.desyncs == 0 && batch.refusedMoves == 0 &&
-                 batch.seedsRefuted == 0 && batch.refereeDesyncs == 0
+                 batch.seedsRefuted == 0 && batch.refereeDesyncs == 0 && batch.ledgerMismatches == 0
              ? 0
              : 1;
 }

@@ -3,6 +3,7 @@
 // so the browser takes the headless client's automation; window.zandorix.report() answers
 // with the object the headless JSON line prints.
 #include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct Page {
   zx::app::Options options;
   int framesAfterLogin = 0;
   bool automationDone = false;
-  std::string lastReport;
+  std::string lastReport, lastStats;
 };
 
 Page& page() {
@@ -99,18 +100,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zandorix_report() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* zandorix_stats() {
   Page& p = page();
-  static char text[256];
   if (!p.app) return "{}";
   const auto& s = p.app->stats();
-  std::snprintf(text, sizeof text,
-                "{\"frames_drawn\":%llu,\"frames_skipped\":%llu,\"last_draw_ms\":%.3f,"
-                "\"mean_draw_ms\":%.3f,\"worst_draw_ms\":%.3f,\"automation_done\":%s,"
-                "\"held\":%s}",
-                static_cast<unsigned long long>(s.drawn),
-                static_cast<unsigned long long>(s.skipped), s.lastDrawMs,
-                s.drawn ? s.totalDrawMs / s.drawn : 0.0, s.worstDrawMs,
-                p.automationDone ? "true" : "false", p.app->held() ? "true" : "false");
-  return text;
+  p.lastStats =
+      nlohmann::json{{"frames_drawn", s.drawn},
+                     {"frames_skipped", s.skipped},
+                     {"last_draw_ms", s.lastDrawMs},
+                     {"mean_draw_ms", s.drawn ? s.totalDrawMs / s.drawn : 0.0},
+                     {"worst_draw_ms", s.worstDrawMs},
+                     {"steady_frames", s.steadyDrawn},
+                     {"steady_draw_ms", s.steadyDrawn ? s.steadyDrawMs / s.steadyDrawn : 0.0},
+                     {"steady_worst_ms", s.steadyWorstMs},
+                     {"automation_done", p.automationDone},
+                     {"held", p.app->held()}}
+          .dump();
+  return p.lastStats.c_str();
 }
 
 int main(int argc, char** argv) {

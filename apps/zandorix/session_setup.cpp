@@ -1,6 +1,7 @@
 #include "apps/zandorix/session_setup.h"
 
 #include "apps/zandorix/house_ads_setup.h"
+#include "game/config/static_strings.h"
 #include "game/config/prefs_keys.h"
 #include "game/match/match_hooks.h"
 #include "game/match/offline_match.h"
@@ -46,6 +47,9 @@ void openFirstScreen(Device& device, const std::string& screen, int bots, int pl
     gm.GameScene = "GameScene";
     if (gm.nameMy.empty()) gm.nameMy = "You";
     if (!gm.avatarMy) gm.avatarMy = art::picture(art::avatarName(0));
+    // Straight to the board, as from the menu's smallest table (the session's default stake is
+    // no table's).
+    gm.payoutCoins = StaticStrings::bidValues[0];
     match::prepareOfflineMatch(bots);
   }
   device.screens().load(screen);

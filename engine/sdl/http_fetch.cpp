@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>  // before asio: Boost 1.74 with g++ 12 in C++20 needs std::exchange declared
 
+#include "engine/sdl/public_address.h"
+
 namespace zx::sdl {
 
 namespace asio = boost::asio;
@@ -136,6 +138,14 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onResolved(const tcp::resolver::results_type& found) {
+    // Checked after resolving and connected to only what passed, redirects included, so a
+    // name cannot lead to this machine or its network by any route.
+    endpoints_.clear();
+    for (const auto& entry : found)
+      if (owner_.limits.allowPrivateAddresses || isPublicAddress(entry.endpoint().address()))
+        endpoints_.push_back(entry.endpoint());
+    if (endpoints_.empty())
+      return finish({0, {}, "refused: the address is loopback, private, link-local or multicast"});
     if (address_.tls) {
       secure_ = std::make_unique<beast::ssl_stream<beast::tcp_stream>>(owner_.io, owner_.tls);
       if (!SSL_set_tlsext_host_name(secure_->native_handle(), address_.host.c_str()))
@@ -145,7 +155,7 @@ class Session : public std::enable_shared_from_this<Session> {
       plain_ = std::make_unique<beast::tcp_stream>(owner_.io);
     }
     beast::get_lowest_layer(lowest()).async_connect(
-        found, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+        endpoints_, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
           if (ec) return self->fail("connect", ec);
           if (!self->secure_) return self->write();
           self->secure_->async_handshake(ssl::stream_base::client, [self](beast::error_code ec) {
@@ -263,6 +273,7 @@ class Session : public std::enable_shared_from_this<Session> {
   WebAddress address_;
   std::function<void(FetchResult)> done_;
   tcp::resolver resolver_;
+  std::vector<tcp::endpoint> endpoints_;  // what the resolver found that may be reached
   asio::steady_timer deadline_;
   std::unique_ptr<beast::tcp_stream> plain_;
   std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure_;

@@ -18,6 +18,9 @@ struct FetchLimits {
   std::size_t maxBytes = 2u << 20;
   std::chrono::milliseconds timeout{10'000};
   int maxRedirects = 3;
+  // Off: a name that resolves only to loopback, private, link-local or multicast addresses is
+  // not fetched (public_address.h). On for tests and development against a local server.
+  bool allowPrivateAddresses = false;
 };
 
 struct FetchResult {

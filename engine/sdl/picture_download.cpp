@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +127,13 @@ struct PictureDownloads::Pending {
   std::optional<FetchResult> result;  // set on the fetcher's thread
 };
 
-PictureDownloads::PictureDownloads(Device& device, std::string cacheDir, FetchLimits limits)
-    : device_(device), cacheDir_(std::move(cacheDir)), limits_(limits), fetcher_(limits) {}
+PictureDownloads::PictureDownloads(Device& device, std::string cacheDir, FetchLimits limits,
+                                   std::uintmax_t cacheBytes)
+    : device_(device),
+      cacheDir_(std::move(cacheDir)),
+      limits_(limits),
+      cacheBytes_(cacheBytes),
+      fetcher_(limits) {}
 
 std::string PictureDownloads::cachePath(std::string_view url) const {
   if (cacheDir_.empty()) return {};
@@ -194,7 +200,10 @@ PictureRef PictureDownloads::fromCache(const std::string& url) const {
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   auto picture = bytes.empty() ? nullptr : decodePicture(url, bytes);
-  if (!picture) fs::remove(path, ec);  // damaged: fetched again
+  if (!picture)
+    fs::remove(path, ec);  // damaged: fetched again
+  else
+    fs::last_write_time(path, fs::file_time_type::clock::now(), ec);  // recently used
   return picture;
 }
 
@@ -215,6 +224,35 @@ void PictureDownloads::toCache(const std::string& url, const std::string& bytes)
   }
   fs::rename(temp, path, ec);
   if (ec) fs::remove(temp, ec);
+  trimCache();
+}
+
+// Every opponent's picture lands here: without a bound the folder would only grow.
+void PictureDownloads::trimCache() const {
+  struct Entry {
+    fs::path path;
+    fs::file_time_type used;
+    std::uintmax_t bytes;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(cacheDir_, ec)) {
+    if (item.path().extension() != ".img") continue;
+    std::error_code one;
+    const auto bytes = item.file_size(one);
+    const auto used = item.last_write_time(one);
+    if (one) continue;
+    entries.push_back({item.path(), used, bytes});
+    total += bytes;
+  }
+  if (total <= cacheBytes_) return;
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const Entry& e : entries) {
+    if (total <= cacheBytes_) break;
+    if (fs::remove(e.path, ec)) total -= e.bytes;
+  }
 }
 
 }  // namespace zx::sdl

@@ -2,12 +2,14 @@
 // Pictures from the network for SdlSystem::downloadPicture: fetched over HTTP(S) with a size
 // cap and a time-out, checked before decoding (PNG, JPEG or GIF by their own headers, at most
 // kMaxPictureSide pixels a side, so a tiny file cannot unpack into gigabytes), decoded with
-// SDL_image and kept in an on-disk cache named by the address's SHA-256. Addresses come from
+// SDL_image and kept in an on-disk cache named by the address's SHA-256, of at most
+// kPictureCacheBytes (the least recently used go first). Addresses come from
 // other players' profiles, so they are never read as local files.
 //
 // The fetch runs on the fetcher's thread; the device sees nothing of it but its own frames:
 // a posted check per frame picks the answer up, so a device going away mid-fetch is safe.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@ struct SDL_Surface;
 namespace zx::sdl {
 
 inline constexpr int kMaxPictureSide = 2048;
+inline constexpr std::uintmax_t kPictureCacheBytes = 16u << 20;
 
 // Width and height from a PNG, JPEG or GIF header; nothing for anything else.
 struct PictureHeader {
@@ -38,7 +41,8 @@ PictureRef pictureFromSurface(const std::string& name, SDL_Surface& surface);
 class PictureDownloads : public std::enable_shared_from_this<PictureDownloads> {
  public:
   // `cacheDir` empty: no cache.
-  PictureDownloads(Device& device, std::string cacheDir, FetchLimits limits = {});
+  PictureDownloads(Device& device, std::string cacheDir, FetchLimits limits = {},
+                   std::uintmax_t cacheBytes = kPictureCacheBytes);
 
   // `done` once, on a later frame of the device, with the picture or null.
   void download(std::string_view url, std::function<void(PictureRef)> done);
@@ -51,10 +55,12 @@ class PictureDownloads : public std::enable_shared_from_this<PictureDownloads> {
   void finish(const Pending& pending, const FetchResult& result);
   PictureRef fromCache(const std::string& url) const;
   void toCache(const std::string& url, const std::string& bytes) const;
+  void trimCache() const;
 
   Device& device_;
   std::string cacheDir_;
   FetchLimits limits_;
+  std::uintmax_t cacheBytes_;
   HttpFetcher fetcher_;
 };
 

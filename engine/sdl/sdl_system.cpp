@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "engine/engine_device.h"
 #include "engine/sdl/picture_download.h"
@@ -32,9 +34,18 @@ std::string dataDirOf(Device& device) {
   auto* engineDevice = dynamic_cast<EngineDevice*>(&device);
   return engineDevice ? engineDevice->config().dataDir : std::string();
 }
+
+// A server on this machine or its network (development) serves its pictures from there.
+FetchLimits limitsFromEnvironment() {
+  FetchLimits limits;
+  const char* allow = std::getenv("ZANDORIX_PICTURES_FROM_LOCAL_NETWORK");
+  limits.allowPrivateAddresses = allow && std::string_view(allow) == "1";
+  return limits;
+}
 }  // namespace
 
-SdlSystem::SdlSystem(Device& device) : SdlSystem(device, dataDirOf(device), FetchLimits{}) {}
+SdlSystem::SdlSystem(Device& device)
+    : SdlSystem(device, dataDirOf(device), limitsFromEnvironment()) {}
 SdlSystem::~SdlSystem() = default;
 
 void SdlSystem::downloadPicture(std::string_view url, std::function<void(PictureRef)> done) {

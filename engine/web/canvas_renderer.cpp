@@ -50,6 +50,7 @@ CanvasRenderer::~CanvasRenderer() {
 
 void CanvasRenderer::draw(const view::DrawList& list, const view::ViewMapping& mapping) {
   ++frame_;
+  uploaded_ = 0;
   zxw_begin_frame(packRgba(kLetterbox));
   currentClip_ = -2;
   const Affine toPx = toPixels(mapping);
@@ -88,6 +89,7 @@ int CanvasRenderer::pictureId(const DrawItem& item) {
   if (added) {
     it->second.id = nextId_++;
     it->second.keep = *item.pictureRef;
+    ++uploaded_;
     const auto bytes = canvasBytes(*item.picture);
     zxw_upload_picture(it->second.id, bytes.data(), item.picture->width(), item.picture->height());
   }

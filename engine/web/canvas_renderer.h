@@ -16,6 +16,7 @@ class CanvasRenderer {
   ~CanvasRenderer();
   void draw(const view::DrawList& list, const view::ViewMapping& mapping);
   size_t pictures() const { return pictures_.size(); }
+  int uploadedThisFrame() const { return uploaded_; }
   static constexpr Color kLetterbox = Color::rgb(0x101522);
 
  private:
@@ -32,6 +33,7 @@ class CanvasRenderer {
   int nextId_ = 1;
   uint64_t frame_ = 0;
   int currentClip_ = -2;
+  int uploaded_ = 0;
 };
 
 }  // namespace zx::web

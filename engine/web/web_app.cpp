@@ -100,6 +100,11 @@ struct WebApp::Impl {
     stats.lastDrawMs = (zxw_now_seconds() - start) * 1000;
     stats.totalDrawMs += stats.lastDrawMs;
     stats.worstDrawMs = std::max(stats.worstDrawMs, stats.lastDrawMs);
+    if (renderer.uploadedThisFrame() == 0) {
+      ++stats.steadyDrawn;
+      stats.steadyDrawMs += stats.lastDrawMs;
+      stats.steadyWorstMs = std::max(stats.steadyWorstMs, stats.lastDrawMs);
+    }
     ++stats.drawn;
   }
 

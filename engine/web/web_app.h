@@ -15,6 +15,9 @@ namespace zx::web {
 struct FrameStats {
   uint64_t drawn = 0, skipped = 0;
   double lastDrawMs = 0, totalDrawMs = 0, worstDrawMs = 0;
+  // The same past the first frames of a screen, which upload its pictures.
+  uint64_t steadyDrawn = 0;
+  double steadyDrawMs = 0, steadyWorstMs = 0;
 };
 
 class WebApp {

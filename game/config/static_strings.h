@@ -129,6 +129,13 @@ struct StaticStrings {
       {"Yes", "No", "I don't know", "Maybe", "Definitely", "Of course"},
   }};
 
+  // Bots' names, by their slot ("_BOT0" ...), so every device of a room names a bot alike; none
+  // looks like a player's ("Guest" and digits).
+  static constexpr std::array<const char*, 3> botNames = {"Robo Ada", "Robo Max", "Robo Zoe"};
+  static const char* botName(int slot) {
+    return botNames[static_cast<size_t>(slot >= 0 ? slot : 0) % botNames.size()];
+  }
+
   static constexpr std::array<int, 5> emojisPrices = {1000, 5000, 10000, 50000, 100000};
 };
 

@@ -197,7 +197,7 @@ void GameGUIController::buildSeats() {
     playerObjects.push_back(std::make_shared<PlayerObject>(names[at], PlayersIDs[i], avatars[at]));
   }
   if (auto* vars = StaticGameVariablesController::find())
-    giveBotsFreeAvatars(playerObjects, vars->avatars);
+    giveBotsFreeAvatars(playerObjects, botAvatarPool(vars->avatars));
   const size_t n = playerObjects.size();
   for (size_t pass = 0; pass < n; ++pass)
     for (size_t j = 0; j + 1 < n; ++j)
@@ -259,6 +259,7 @@ void GameGUIController::seatPlayers() {
     if (auto* av = ActivePlayers[s]) {
       if (av->Name) av->Name->text = p.name;
       if (av->Avatar && p.avatar) av->Avatar->picture = p.avatar;
+      if (av->BotMark) av->BotMark->setActive(p.isBot);
     }
     if (i != myIndex && PlayersAvatarsButton[s]) {
       const std::string id = p.id;

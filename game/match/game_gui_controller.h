@@ -7,12 +7,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/match/match_outbox.h"
 #include "platform/engine.h"
 #include "platform/room.h"
+#include "rules/dice_seed.h"
 #include "rules/match_state.h"
 
 namespace zx {
@@ -140,6 +142,8 @@ class GameGUIController : public Component, public RoomListener {
   bool serverDealsDice() const;
   // The local throw there: false, sending nothing, when the rules refuse it now.
   bool askForThrow();
+  // The throw the server dealt for `bot`, whose pause is over: nullopt while it has not come.
+  std::optional<int> takeBotThrow(int bot);
   // After the match: the seed the server revealed, and whether it matched the hash shown before
   // play and reproduced every throw this device saw.
   std::string revealedSeed;
@@ -197,6 +201,8 @@ class GameGUIController : public Component, public RoomListener {
   // A throw the server dealt; false when it is none (then the event is judged as any other).
   bool receiveDealtThrow(const EventContent& content, int sender);
   void receiveSeed(const EventContent& content, int sender);
+  // A bot waiting for its dealt throw throws it once it is here.
+  void resumeBot();
   bool canStillReach(int player) const;
   void drainHeld();
   void playerLeft(int player);
@@ -222,7 +228,9 @@ class GameGUIController : public Component, public RoomListener {
   bool draining_ = false;
   bool awaitingThrow_ = false;
   CallHandle throwWait_;
-  std::vector<int> dealtThrows_;  // every throw the server dealt, in order
+  std::vector<int> dealtThrows_;           // every throw the server dealt, in order
+  std::deque<rules::DiceRoll> botThrows_;  // dealt for bots, not yet thrown here
+  std::optional<rules::DiceSeed> revealed_;
   CallHandle readyPoll_;
   bool listening_ = false;
   std::vector<bool> away_;  // by player index

@@ -1,7 +1,9 @@
-// The dice of a refereed table: the server deals every human throw from the match's secret seed
-// and sends it to every device, the thrower's too; a throw from anyone else is refused. After
-// the match the server reveals the seed and the device checks it against the hash it was shown
-// before play and against every throw it saw.
+// The dice of a refereed table: the server deals every throw from the match's secret seed and
+// sends it to every device, the thrower's too; a throw from anyone else is refused. A bot's
+// throws come the same way, dealt when the bot's turn has come, and wait here until the bot's
+// pause on this device is over. After the match the server reveals the seed and the device
+// checks it against the hash it was shown before play and against every throw it saw; bots that
+// play on after that (for the places nobody is paid for) throw what the seed gives.
 #include <spdlog/spdlog.h>
 
 #include "game/match/game_dice_controller.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr int kServerActor = 0;
 constexpr const char* kSeedHashKey = "sh";
 constexpr float kThrowAnswerWait = 3.0f;  // seconds
+// Far more bot throws than one round of bots ever needs ahead.
+constexpr std::size_t kMaxWaitingBotThrows = 1024;
 }  // namespace
 
 bool GameGUIController::serverDealsDice() const {
@@ -59,6 +63,16 @@ bool GameGUIController::receiveDealtThrow(const EventContent& content, int sende
     return true;
   }
   const auto roll = std::get<DiceRoll>(*command);
+  if (matchState.isBot[roll.player]) {
+    if (botThrows_.size() >= kMaxWaitingBotThrows) {
+      spdlog::warn("match: a dealt bot throw dropped: {} wait already", botThrows_.size());
+      return true;
+    }
+    dealtThrows_.push_back(roll.value);
+    botThrows_.push_back(roll);
+    resumeBot();
+    return true;
+  }
   dealtThrows_.push_back(roll.value);
   if (roll.player == myIndex) {
     if (!ludo) return true;
@@ -86,6 +100,7 @@ void GameGUIController::receiveSeed(const EventContent& content, int sender) {
   RoomClient* r = room();
   if (sender != kServerActor || !text || !r) return;
   auto seed = parseDiceSeed(*text);
+  revealed_ = seed;
   auto hash = r->roomProperties().find(kSeedHashKey);
   revealedSeed = *text;
   diceVerified = seed && hash != r->roomProperties().end() && seedMatchesHash(*seed, hash->second);
@@ -98,6 +113,25 @@ void GameGUIController::receiveSeed(const EventContent& content, int sender) {
   // The seed comes once the server has settled the match: the balance it booked replaces the
   // one shown since the start.
   profile::refreshCoins();
+  resumeBot();
+}
+
+std::optional<int> GameGUIController::takeBotThrow(int bot) {
+  while (!botThrows_.empty()) {
+    const DiceRoll roll = botThrows_.front();
+    botThrows_.pop_front();
+    if (roll.player == bot && !check(matchState, roll, bot)) return roll.value;
+    spdlog::warn("match: a dealt throw of player {} dropped: player {} is to throw", roll.player,
+                 bot);
+  }
+  // Settled and revealed, the match deals nothing more: the seed gives the rest in order.
+  if (!revealed_) return std::nullopt;
+  dealtThrows_.push_back(revealed_->throwValue(dealtThrows_.size()));
+  return dealtThrows_.back();
+}
+
+void GameGUIController::resumeBot() {
+  if (ludo && !FinishWindowActive && ludo->awaitingBotThrow()) ludo->RollDiceWithDelay();
 }
 
 }  // namespace zx

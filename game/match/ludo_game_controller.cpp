@@ -42,7 +42,8 @@ GameDiceController* LudoGameController::currentDice() const {
 }
 
 bool LudoGameController::settled() const {
-  if (state().moving != kNoPawn || turnEnd_.pending() || botAction_.pending()) return false;
+  if (state().moving != kNoPawn || turnEnd_.pending() || botAction_.pending() || awaitingBotThrow_)
+    return false;
   for (auto* d : dice)
     if (d && d->rolling()) return false;
   return true;
@@ -141,7 +142,13 @@ void LudoGameController::BotTurn(bool /*first*/) {
 }
 
 void LudoGameController::RollDiceWithDelay() {
-  const int value = state().botThrowValue();
+  int value = state().botThrowValue();
+  if (gUIController->serverDealsDice()) {
+    const auto dealt = gUIController->takeBotThrow(state().currentPlayer);
+    awaitingBotThrow_ = !dealt;
+    if (!dealt) return;
+    value = *dealt;
+  }
   showThrow(value);
   currentDice()->RollDiceBot(value);
 }

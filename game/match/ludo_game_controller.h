@@ -1,8 +1,9 @@
 #pragma once
 // The turn controller of the match: shows what the match state decides for a throw (automatic
-// moves, the third six, nothing to move), plays the bots from the shared script, runs a move's
-// animation from its start to its arrival and lets the player throw again when the state says
-// so. The match screen drives it through IMiniGame; the state itself is the screen's.
+// moves, the third six, nothing to move), plays the bots (their pauses from the shared script,
+// their throws from it too or as the server deals them), runs a move's animation from its start
+// to its arrival and lets the player throw again when the state says so. The match screen
+// drives it through IMiniGame; the state itself is the screen's.
 
 #include <array>
 #include <string>
@@ -40,7 +41,10 @@ class LudoGameController : public Component, public IMiniGame {
   void HighlightPawnsToMove(int player, int steps);
   void Unhighlight();
   void sendFinishTurnWithDelay();
+  // Throws the current bot's die: from the script, or as the server dealt it. Without the dealt
+  // throw yet the bot waits (awaitingBotThrow) and the screen calls again once it has come.
   void RollDiceWithDelay();
+  bool awaitingBotThrow() const { return awaitingBotThrow_; }
   void movePawn(LudoPawnController* pawn, bool delay);
 
   // The local player's throw and tap: checked against the match state and raised; false, with
@@ -92,6 +96,7 @@ class LudoGameController : public Component, public IMiniGame {
   int pendingArrivals_ = 0;
   CallHandle turnEnd_;
   CallHandle botAction_;
+  bool awaitingBotThrow_ = false;
 };
 
 }  // namespace zx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/config/static_strings.h"
 #include "game/match/seat_avatars.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
@@ -31,13 +32,15 @@ void prepareOfflineMatch(int bots) {
   for (int slot = 0; slot < 3; ++slot) {
     const bool used = slot < bots;
     gm.opponentsIDs[slot] = used ? "_BOT" + std::to_string(slot) : "";
-    gm.opponentsNames[slot] = used ? "Guest" + std::to_string(random.range(100000, 999999)) : "";
+    gm.opponentsNames[slot] = used ? StaticStrings::botName(slot) : "";
+    // The draw that once made a guest-like name stays, so a seed still gives the same match.
+    if (used) random.range(100000, 999999);
     gm.opponentsAvatars[slot] = nullptr;
     if (!used || pictures.size() < 2) continue;
     // The same one draw as ever, so the bots' names and scripts stay what a seed gives; it picks
     // among the pictures nobody at the table has yet.
     const int draw = random.range(0, static_cast<int>(pictures.size()) - 1);
-    const auto free = freeAvatars(pictures, taken);
+    const auto free = freeAvatars(botAvatarPool(pictures), taken);
     gm.opponentsAvatars[slot] =
         free.empty() ? pictures[draw] : free[static_cast<size_t>(draw) % free.size()];
     taken.push_back(gm.opponentsAvatars[slot]);

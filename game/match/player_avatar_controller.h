@@ -16,6 +16,7 @@ class PlayerAvatarController : public Component {
   SceneObject* leftRoomObject = nullptr;
   SceneObject* MainObject = nullptr;
   SceneObject* Crown = nullptr;
+  SceneObject* BotMark = nullptr;  // "BOT" on the picture of a computer player
   Image* Position = nullptr;
   std::vector<PictureRef> PositionSprites;  // place p is element p - 1
   bool Active = true;

@@ -6,6 +6,11 @@
 
 namespace zx {
 
+std::vector<PictureRef> botAvatarPool(const std::vector<PictureRef>& builtIn) {
+  if (builtIn.size() < 2) return builtIn;
+  return {builtIn.begin(), builtIn.end() - 1};
+}
+
 std::vector<PictureRef> freeAvatars(const std::vector<PictureRef>& pool,
                                     const std::vector<PictureRef>& taken) {
   std::vector<PictureRef> out;

@@ -11,6 +11,8 @@ namespace zx {
 
 class PlayerObject;
 
+// The built-in pictures a bot may show: all but the last, which is never a bot's.
+std::vector<PictureRef> botAvatarPool(const std::vector<PictureRef>& builtIn);
 // The pictures of `pool` no one in `taken` has, in pool order.
 std::vector<PictureRef> freeAvatars(const std::vector<PictureRef>& pool,
                                     const std::vector<PictureRef>& taken);

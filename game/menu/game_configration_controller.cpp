@@ -81,11 +81,19 @@ void GameConfigrationController::UpdateBid(bool changeBidInGM) {
   if (changeBidInGM)
     GameManager::Instance().payoutCoins = StaticStrings::bidValues[currentBidIndex];
   if (MinusButton) MinusButton->interactable = currentBidIndex != 0;
-  if (PlusButton) PlusButton->interactable = currentBidIndex != LastBidIndex;
+  if (PlusButton) PlusButton->interactable = nextBidCovered();
+}
+
+// "+" stops at the highest stake the coins cover (the smallest stays offered: PLAY then says
+// what is missing).
+bool GameConfigrationController::nextBidCovered() const {
+  if (currentBidIndex >= LastBidIndex) return false;
+  return GameManager::Instance().myPlayerData.GetCoins() >=
+         StaticStrings::bidValues[static_cast<size_t>(currentBidIndex) + 1];
 }
 
 void GameConfigrationController::IncreaseBid() {
-  if (currentBidIndex >= LastBidIndex) return;
+  if (!nextBidCovered()) return;
   ++currentBidIndex;
   UpdateBid(true);
 }

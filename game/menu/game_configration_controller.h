@@ -37,6 +37,7 @@ class GameConfigrationController : public Component {
   void onDisable() override;
 
  private:
+  bool nextBidCovered() const;
   void attachToggleHandlers();
   void keepOneToggleOn(size_t changed, bool on);
   int currentBidIndex = 0;

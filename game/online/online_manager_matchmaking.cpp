@@ -114,7 +114,9 @@ std::string OnlineManager::generateBotMoves() {
 
 bool OnlineManager::extractBotMoves(const std::string& text) {
   rules::BotScript script;
-  if (!rules::parseBotScript(text, script) || script.dice.size() != script.delays.size())
+  // A table whose dice the server deals shares only the bots' pauses.
+  if (!rules::parseBotScript(text, script) ||
+      (!script.dice.empty() && script.dice.size() != script.delays.size()))
     return false;
   auto& gm = GameManager::Instance();
   gm.botDiceValues = std::move(script.dice);
@@ -476,7 +478,8 @@ void OnlineManager::AddBot(int index) {
   // devices order the seats alike even when their bots sit in different slots.
   const std::string id = "_BOT" + std::to_string(index);
   gm.opponentsIDs[index] = id;
-  gm.opponentsNames[index] = "Guest" + std::to_string(random.range(100000, 999999));
+  random.range(100000, 999999);  // the draw that once made a guest-like name: the stream stays
+  gm.opponentsNames[index] = StaticStrings::botName(index);
   mm_.counted[index] = true;
   if (auto* ca = ControlAvatars::Instance(device()))
     ca->PlayerJoined(index, id);

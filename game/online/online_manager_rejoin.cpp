@@ -18,17 +18,18 @@
 namespace zx::online {
 
 namespace {
-// "m": a public table, e.g. "ClassicTwoPlayer500".
+// "m": a public table, e.g. "ClassicTwoPlayer500". The stake only sets the prizes shown: the
+// server books the coins by its own rules.
 bool parseTableName(const std::string& key, MyGameMode& mode, MyGameType& type, int& stake) {
   for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
     for (MyGameType t : {MyGameType::TwoPlayer, MyGameType::FourPlayer}) {
       const std::string prefix = std::string(toString(m)) + std::string(toString(t));
       if (key.rfind(prefix, 0) != 0) continue;
-      auto value = parseStake(key.substr(prefix.size()));
-      if (!value) return false;
+      const int value = rules::parseDecimal(key.substr(prefix.size()));
+      if (value < 0) return false;
       mode = m;
       type = t;
-      stake = *value;
+      stake = value;
       return true;
     }
   return false;

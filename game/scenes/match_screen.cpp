@@ -193,6 +193,14 @@ void buildAvatar(Screen& sc, int s) {
   image(left, "left_room");
   left.setActive(false);
   av.leftRoomObject = &left;
+  // A computer player is marked on its picture, so nobody takes it for a person.
+  SceneObject& botMark = node(a, "BotMark", {0, -62}, {96, 40});
+  botMark.add<Image>().tint = Color::rgb(0x17204A);
+  Text& botText = text(node(botMark, "Text", {0, 0}, {90, 36}), "BOT", 26);
+  botText.bold = true;
+  botText.color = Color::rgb(0xFFC531);
+  botMark.setActive(false);
+  av.BotMark = &botMark;
   SceneObject& crown = node(a, "Crown", {0, 100}, {80, 60});
   image(crown, "crown");
   crown.setActive(false);
@@ -394,6 +402,11 @@ void buildControls(Screen& sc) {
   image(second, "prize_badge");
   gui.secondPrizeText = &text(node(second, "Text", {0, 0}, {180, 80}), "", 30);
   gui.secondPrizeText->wrap = false;
+  // What each figure is: the prize of the first and of the second place.
+  for (auto [badge, caption] : {std::pair{&first, "1st prize"}, std::pair{&second, "2nd prize"}}) {
+    Text& label = text(node(*badge, "Caption", {0, -62}, {240, 34}), caption, 24);
+    label.color = Color::rgb(0xFFD166);
+  }
   gui.firstPrizeObject = &first;
   gui.SecondPrizeObject = &second;
 }

@@ -109,7 +109,10 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::initial(const std::string& 
   CoinEntry e =
       entry(player, "initial",
             social.value ? rules::kInitialCoinsSocial : rules::kInitialCoinsGuest, "account");
-  e.alsoWrite = {{kChats, ""}, {kEmoji, ""}, {kWheelTime, std::to_string(ticks(now_()))}};
+  // A new account's first visit to the wheel finds its free spin: the period counts as run.
+  e.alsoWrite = {{kChats, ""},
+                 {kEmoji, ""},
+                 {kWheelTime, std::to_string(ticks(now_() - settings_.wheelFreePeriodSeconds))}};
   auto booked = book({e}, "initial");
   if (auto* v = std::get_if<std::int64_t>(&booked)) return bk::CoinsResponse{*v};
   if (std::get<bk::Error>(booked).code == bk::Errc::AlreadyUsed) return balance(player);

@@ -74,9 +74,12 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
   // Live tables always have a seed; only a replay, which has none, follows the recorded script.
   rules::BotScript script;
   if (seed)
-    setup.botScript = seed->botScript();
+    setup.botScript = seed->botPauses();
   else if (rules::parseBotScript(property(room, "bt"), script))
     setup.botScript = script;
+  // A table with server dice publishes only the bots' pauses; its record holds their throws.
+  ref->dealsBots_ = seed || (!property(room, "sh").empty() && setup.botScript.dice.empty());
+  if (ref->dealsBots_ && seed) ref->awaitingReady_.insert(room.members.begin(), room.members.end());
   const int first = rules::parseDecimal(property(room, "fp"));
   setup.firstPlayer = std::clamp(first < 0 ? 0 : first, 0, players - 1);
   ref->state_.start(setup);
@@ -108,6 +111,10 @@ int MatchReferee::indexOf(const std::string& player) const {
 
 std::optional<std::string> MatchReferee::admit(const std::string& sender, std::uint8_t code,
                                                const rules::Content& content) {
+  if (static_cast<EventCode>(code) == EventCode::ReadyToPlay && !over_) {
+    noteReady(sender);
+    playOn();
+  }
   if (!isTurnCommand(code) || over_) return std::nullopt;
   const int from = indexOf(sender);
   std::optional<std::string> why;
@@ -148,10 +155,15 @@ std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, 
   const int from = indexOf(sender);
   if (from < 0 || over_) return "the sender plays no seat, or the match is over";
   const rules::DiceRoll roll{value, from};
-  if (auto why = state_.apply(roll, from)) return why;
+  if (auto why = rules::check(state_, roll, from)) return why;
   ++throwsDealt_;
   throws_.push_back(value);
   noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
+  if (dealsBots_ && state_.isBot[from]) {
+    if (!state_.playBotThrow(value)) noteTurn();
+  } else {
+    state_.apply(roll, from);
+  }
   playOn();
   return std::nullopt;
 }
@@ -213,6 +225,7 @@ std::variant<std::vector<rules::TurnCommand>, std::string> MatchReferee::passTur
 
 void MatchReferee::memberLeft(const std::string& player) {
   const int i = indexOf(player);
+  noteReady(player);  // nobody waits for a device that has gone
   if (over_ || i < 0) return;
   noteEvent(player, 0, {}, false, true);
   if (state_.active[i]) state_.departing[i] = true;
@@ -242,12 +255,27 @@ void MatchReferee::playOn() {
       continue;
     }
     if (state_.isBot[cur] && state_.active[cur] && state_.phase == TurnPhase::Throw) {
-      state_.playBotTurn();
-      noteTurn();
+      if (!dealsBots_) {
+        state_.playBotTurn();
+        noteTurn();
+        continue;
+      }
+      // A replay waits for the recorded throw, a match for every device to be ready.
+      if (!seed_ || !awaitingReady_.empty()) return;
+      dealBotThrow();
       continue;
     }
     return;
   }
+}
+
+void MatchReferee::dealBotThrow() {
+  const int bot = state_.currentPlayer;
+  const rules::DiceRoll roll{seed_->throwValue(throwsDealt_++), bot};
+  throws_.push_back(roll.value);
+  noteEvent(players_[bot], rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
+  botThrowsOut_.push_back(roll);
+  if (!state_.playBotThrow(roll.value)) noteTurn();
 }
 
 void MatchReferee::finishIfOver() {

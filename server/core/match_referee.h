@@ -2,7 +2,9 @@
 // The referee of one room's match. It runs the same rules as the devices (rules::MatchState)
 // on the events the room relays, bots included, so it knows every board, refuses a turn
 // command the rules refuse (the room relays nothing of it, everyone else plays on) and sees the
-// final places, from which the stake and the prizes are settled.
+// final places, from which the stake and the prizes are settled. With a seed it deals every
+// throw, the bots' too: a bot's throw once its turn has come and every device is ready, so that
+// nobody knows it before.
 //
 // One per room, owned by the room and called synchronously on whichever thread runs that room:
 // it holds no lock and shares nothing with other rooms. Rooms that name no table (no "m" or
@@ -13,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -48,8 +52,10 @@ class MatchReferee {
   // the match is over every asker gets the next throw unjudged.
   std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
   const std::optional<rules::DiceSeed>& seed() const { return seed_; }
-  // A throw as a record holds it, where the seed is not known (a replay).
+  // A throw as a record holds it, where the seed is not known (a replay); a bot's too.
   std::optional<std::string> replayThrow(const std::string& sender, int value);
+  // The bots' throws dealt since the last call, in order: the room sends each to every member.
+  std::vector<rules::DiceRoll> takeBotThrows() { return std::exchange(botThrowsOut_, {}); }
   // What happened so far; the seed is in it once `revealSeed` was called.
   const MatchRecord& record() const { return record_; }
   void revealSeed();
@@ -84,6 +90,9 @@ class MatchReferee {
   void playOn();
   void finishIfOver();
   void noteTurn() { record_.turnHashes.push_back(state_.hash()); }
+  void noteReady(const std::string& player) { awaitingReady_.erase(player); }
+  // The current bot's throw from the seed.
+  void dealBotThrow();
   void noteEvent(const std::string& from, std::uint8_t code, const rules::Content& content,
                  bool dealt = false, bool left = false);
   int indexOf(const std::string& player) const;
@@ -94,6 +103,12 @@ class MatchReferee {
   rules::PlayerIds players_;
   std::optional<rules::DiceSeed> seed_;
   std::uint64_t throwsDealt_ = 0;
+  // The bots' throws come from the server (the seed, or a replayed record), not from "bt".
+  bool dealsBots_ = false;
+  // Human members whose device has not yet reported ready (ReadyToPlay) nor left: the first
+  // bot throw waits for them, as every device's first turn does.
+  std::set<std::string> awaitingReady_;
+  std::vector<rules::DiceRoll> botThrowsOut_;
   std::function<std::int64_t()> now_;
   MatchRecord record_;
   MatchSettlement settlement_;

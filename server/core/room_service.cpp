@@ -570,6 +570,7 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
+    sendBotThrows(r);
     settleIfOver(r);
   }
 
@@ -616,13 +617,26 @@ struct RoomService::State final : RoomRelayer {
                                                  .count()));
   }
 
-  // A table's dice: the seed stays here, its hash and the bot script made from it go to the
-  // room's properties, which every member gets on joining.
+  // A table's dice: the seed stays here, its hash and the bots' pauses made from it go to the
+  // room's properties, which every member gets on joining. The bots' throws are dealt one by
+  // one during the match (sendBotThrows).
   void dealDice(Room& r) {
     if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props, r.maxMembers)) return;
     r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
     r.props[kSeedHashKey] = r.seed->hashHex();
-    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botScript());
+    r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botPauses());
+  }
+
+  // The bots' throws the referee dealt since it was last asked, from the server (actor 0) to
+  // every member, after the event that brought them about.
+  void sendBotThrows(Room& r) {
+    if (!r.referee) return;
+    for (const rules::TurnCommand roll : r.referee->takeBotThrows()) {
+      Counters::add(counters.eventsIn);
+      Counters::add(counters.eventsDelivered, r.members.size());
+      broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
+                                 rules::encode(roll, r.referee->players()), kServerActor});
+    }
   }
 
   // The current player's throw, sent by the server (actor 0) to every member, the asker too.
@@ -641,6 +655,7 @@ struct RoomService::State final : RoomRelayer {
     Counters::add(counters.eventsDelivered, r.members.size());
     broadcastRoom(r, rm::Event{rules::code(rules::EventCode::DiceRoll),
                                rules::encode(roll, r.referee->players()), kServerActor});
+    sendBotThrows(r);
     settleIfOver(r);
     countRefereeTime(began);
   }
@@ -660,6 +675,7 @@ struct RoomService::State final : RoomRelayer {
   void refereeMemberLeft(Room& r, const std::string& player) {
     if (r.matchSettled) return;
     r.referee->memberLeft(player);
+    sendBotThrows(r);
     settleIfOver(r);
   }
 
@@ -1018,6 +1034,7 @@ struct RoomService::State final : RoomRelayer {
         ++delivered;
       }
     Counters::add(counters.eventsDelivered, delivered);
+    sendBotThrows(r);
     settleIfOver(r);  // after the event that ended the match, so the seed's reveal follows it
   }
 

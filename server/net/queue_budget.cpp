@@ -81,7 +81,7 @@ std::uint64_t fittedQueueBudget() {
       pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
   if (const std::uint64_t group = cgroupLimit(); group != 0 && (memory == 0 || group < memory))
     memory = group;
-  return std::max(kFloor, memory / 8);
+  return std::max(kFloor, memory / 16);
 }
 
 }  // namespace zx::server::net

@@ -64,9 +64,10 @@ class QueueBudget {
   std::uint64_t next_ = 1;
 };
 
-// A default budget for this machine: an eighth of its memory (or of the memory its control
+// A default budget for this machine: a sixteenth of its memory (or of the memory its control
 // group may use, when less), at least 64 MiB. Healthy readers hold a few KiB each, so that is
-// only ever reached by readers that stopped reading.
+// only ever reached by readers that stopped reading; the allocator's own slack on top of what
+// is charged then still leaves the process within an eighth.
 std::uint64_t fittedQueueBudget();
 
 }  // namespace zx::server::net

@@ -136,7 +136,7 @@ const std::vector<Option>& options() {
        number(&NetSettings::maxQueuedBytes)},
       {"max-total-queued-bytes",
        "bytes queued to all WebSocket readers together; past it the slowest "
-       "are dropped (default 0: an eighth of the machine's memory)",
+       "are dropped (default 0: a sixteenth of the machine's memory)",
        number(&NetSettings::maxTotalQueuedBytes)},
       {"login-timeout-s",
        "close a WebSocket that has not sent an accepted Connect by then (default 10, 0 for none)",

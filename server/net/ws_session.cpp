@@ -490,7 +490,7 @@ void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
     queue_.insert(queue_.end(), frame->begin(), frame->end());
     ++queuedFrames_;
     queuedBytes_ += frame->size();
-    overBudget = context_.queueBudget.add(frame->size());
+    overBudget = chargeLocked(queueHeld_, queue_.capacity());
     if (queuedBytes_ > context_.settings.maxQueuedBytes) {
       // A reader this far behind would hold memory for everyone. Its write is likely stuck, so
       // the owner drops it now rather than at the next flush.
@@ -507,7 +507,9 @@ void WsSession::enqueue(const protocol::SharedFrame& frame, bool last) {
 QueuedReader::Backlog WsSession::backlog() {
   std::lock_guard lock(mutex_);
   if (closed_ || slow_) return {};
-  return Backlog{queuedBytes_, writing_ ? inflightSince_ : queueSince_};
+  // Nothing waiting: a reader that keeps up, whatever its buffers hold.
+  if (queuedBytes_ == 0) return {};
+  return Backlog{queueHeld_ + inflightHeld_, writing_ ? inflightSince_ : queueSince_};
 }
 
 void WsSession::dropForBudget() {
@@ -521,15 +523,27 @@ void WsSession::dropForBudget() {
   onOwner([](WsSession& s) { s.dropSlow(); });
 }
 
-void WsSession::unqueueLocked(std::size_t bytes) {
-  queuedBytes_ -= bytes;
-  if (!budgetReturned_) context_.queueBudget.release(bytes);
+void WsSession::unqueueLocked(std::size_t bytes) { queuedBytes_ -= bytes; }
+
+// The budget is charged what the write buffers hold, capacity included, not only the bytes
+// waiting in them: a buffer keeps its memory after a write (up to kKeptWriteCapacity), and a
+// growing one holds up to twice its bytes, so counting bytes alone let the process grow to
+// about twice the budget.
+bool WsSession::chargeLocked(std::size_t& charged, std::size_t held) {
+  if (budgetReturned_ || held == charged) return false;
+  bool over = false;
+  if (held > charged)
+    over = context_.queueBudget.add(held - charged);
+  else
+    context_.queueBudget.release(charged - held);
+  charged = held;
+  return over;
 }
 
 void WsSession::giveBackBudgetLocked() {
   if (budgetReturned_) return;
   budgetReturned_ = true;
-  context_.queueBudget.release(queuedBytes_);
+  context_.queueBudget.release(queueHeld_ + inflightHeld_);
 }
 
 std::size_t WsSession::pendingBytes() {
@@ -632,6 +646,7 @@ void WsSession::flushOwned() {
   writing_ = true;
   inflightSince_ = queueSince_;
   inflight_.swap(queue_);
+  std::swap(inflightHeld_, queueHeld_);
   inflightControl_.swap(control_);
   lock.unlock();
   writeInflight();
@@ -709,6 +724,7 @@ void WsSession::dropSlow() {
     giveBackBudgetLocked();
     unqueueLocked(queue_.size());
     std::vector<std::uint8_t>().swap(queue_);
+    queueHeld_ = 0;
   }
   ++(overBudget ? context_.stats.budgetReadersClosed : context_.stats.slowReadersClosed);
   spdlog::warn("event=ws_slow_reader service={} conn={} peer={} queued_bytes={} limit={}",
@@ -729,6 +745,7 @@ void WsSession::onWrite(beast::error_code ec) {
     std::lock_guard lock(mutex_);
     writing_ = false;
     unqueueLocked(written);
+    chargeLocked(inflightHeld_, inflight_.capacity());
     if (ec) closed_ = true;
     // What gathered meanwhile goes out through the flush list, so a busy thread paces it.
     else if (!queue_.empty() || !control_.empty() || closing_ || slow_)

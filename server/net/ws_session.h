@@ -126,6 +126,7 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   void unqueueLocked(std::size_t bytes);
   // A dropped reader's bytes leave the budget at once, before its aborted write ends.
   void giveBackBudgetLocked();
+  bool chargeLocked(std::size_t& charged, std::size_t held);  // true: past the budget
   void abort();
   void scheduleFlushLocked();
   bool isInCore();
@@ -182,7 +183,9 @@ class WsSession final : public std::enable_shared_from_this<WsSession>,
   bool closed_ = false;                     // no more writes of any kind
   bool slow_ = false;                       // queued past the limit: drop without flushing
   bool overBudget_ = false;                 // slow_ for the server-wide budget
-  bool budgetReturned_ = false;             // queuedBytes_ no longer counts in the budget
+  bool budgetReturned_ = false;             // the buffers no longer count in the budget
+  std::size_t queueHeld_ = 0;               // what queue_ is charged to the budget
+  std::size_t inflightHeld_ = 0;            // what inflight_ is charged to the budget
   NetThread* home_ = nullptr;               // where the session runs or is moving to
   std::shared_ptr<EventLane> countedLane_;  // the room this session counts in the spread
   bool moveAsked_ = false;                  // a beginMove is on its way to the owner

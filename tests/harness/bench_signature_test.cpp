@@ -40,10 +40,11 @@ struct Pin {
 // The same runs as `zandorix-sim --matches M --players P --humans H --mode X --leave-rate R
 // --seed S`. When play changes on purpose, take the new values from the failures below.
 // (Re-pinned when the server began dealing the throws and the bots' script from each match's
-// seed: every throw changed, not the rules; and the three-player pin when private rooms began
-// naming their rule mode.)
+// seed: every throw changed, not the rules; the three-player pin when private rooms began
+// naming their rule mode; and the bots' pin when the server began dealing the bots' throws one
+// by one in the match's order of throws instead of publishing them ahead.)
 const Pin kPins[] = {
-    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "600ff37d17a38e3f"},
+    {"4 players, 2 phones, Classic", 4, 2, MyGameMode::Classic, 0.05, 7, 3, "b47f23fae0125ea7"},
     {"2 players, Master", 2, 2, MyGameMode::Master, 0, 2, 3, "4bcfc32618c492e3"},
     {"3 players, Quick, leavers", 3, 3, MyGameMode::Quick, 0.5, 3, 3, "8298d287c55fad55"},
     {"4 phones, Quick, all may leave", 4, 4, MyGameMode::Quick, 1, 4, 2, "6d21ab0f2a7ab26b"},

@@ -93,3 +93,33 @@ TEST(MultiDevice, APhoneLeavingAtTheStartKeepsTheBoardsEqual) {
     EXPECT_EQ(r.leavers, 1) << "seed " << seed;
   }
 }
+
+// Every phone's connection drops once mid-match: each comes back into its held seat, takes the
+// referee's account over and plays on; every board, the referee's included, agrees after every
+// turn, the revealed seed checks out on every phone, and the ledger pays the referee's places.
+TEST(MultiDevice, PhonesThatDropComeBackAndEveryBoardAgrees) {
+  const RoomCase cases[] = {{2, 2, MyGameMode::Classic, 0, 31},
+                            {4, 4, MyGameMode::Master, 0, 32},
+                            {4, 2, MyGameMode::Quick, 0.5, 33},
+                            {3, 3, MyGameMode::Classic, 0, 34}};
+  for (const RoomCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.players) + " seats, " + std::to_string(c.humans) + " phones");
+    MatchRoomConfig config;
+    config.players = c.players;
+    config.humans = c.humans;
+    config.mode = c.mode;
+    config.leaveRate = c.leaveRate;
+    config.dropRate = 1;
+    config.seed = c.seed;
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.started) << r.failure;
+    EXPECT_TRUE(r.finished) << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
+    EXPECT_EQ(r.refereeDesyncs, 0);
+    EXPECT_EQ(r.placesDisagree, 0);
+    EXPECT_GE(r.drops, 1);
+    EXPECT_EQ(r.rejoins + r.leavers, c.humans) << "every phone still in came back";
+    EXPECT_EQ(r.seedsRefuted, 0);
+    EXPECT_EQ(r.ledgerMismatches, 0);
+  }
+}

@@ -98,7 +98,7 @@ TEST_F(Matchmaking, ALoneTwoSeatHostGetsItsBotAfterTenPlusThreePlusU) {
   EXPECT_EQ(ids(a), (std::vector<std::string>{"_BOT0", "", ""}));
   // The full table starts 3 s after the bot sat down.
   EXPECT_NEAR(a.startedAt - a.botAt[0], 3.0, 2 * kFrame);
-  EXPECT_TRUE(a.gm().opponentsNames[0].starts_with("Guest"));
+  EXPECT_EQ(a.gm().opponentsNames[0], "Robo Ada");
 }
 
 TEST_F(Matchmaking, AFourSeatTableGetsItsBotsOneSecondApart) {
@@ -353,17 +353,16 @@ TEST_F(Matchmaking, ThePublicRoomCarriesTheKeyTheBotScriptAndTheFirstSeat) {
   const int fp = std::stoi(props.at("fp"));
   EXPECT_TRUE(fp >= 0 && fp < 4) << fp;
   EXPECT_EQ(a.gm().firstPlayerInGame, fp);
-  // 100 die values, ";", 100 pauses of 2.0 to 2.5 s written with a decimal point.
+  // The server deals the bots' throws during the match: no die value ahead, ";", then 100
+  // pauses of 2.0 to 2.5 s written with a decimal point.
   const std::string& bt = props.at("bt");
-  const auto semi = bt.find(';');
-  ASSERT_NE(semi, std::string::npos);
-  const std::string dice = bt.substr(0, semi), pauses = bt.substr(semi + 1);
-  EXPECT_EQ(std::count(dice.begin(), dice.end(), ','), 99);
+  ASSERT_EQ(bt.find(';'), 0u) << bt;
+  const std::string pauses = bt.substr(1);
   EXPECT_EQ(std::count(pauses.begin(), pauses.end(), ','), 99);
   EXPECT_EQ(std::count(pauses.begin(), pauses.end(), '.'), 100);
-  EXPECT_EQ(a.gm().botDiceValues.size(), 100u);
+  EXPECT_TRUE(a.gm().botDiceValues.empty());
+  EXPECT_EQ(a.gm().botDelays.size(), 100u);
   for (float d : a.gm().botDelays) EXPECT_TRUE(d >= 2.0f && d <= 2.5f) << d;
-  for (int v : a.gm().botDiceValues) EXPECT_TRUE(v >= 1 && v <= 6) << v;
 }
 
 // Profiles that the game did not write: no login type, no name, a picture index out of range.

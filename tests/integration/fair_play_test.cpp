@@ -96,12 +96,40 @@ class FairPlay : public ::testing::Test {
     return value;
   }
 
+  // The host starts the match; every device then reports ready, as its match screen does.
+  bool startMatch(std::vector<Seat>& seats) {
+    if (!raise(seats, seats[0], rules::code(EventCode::StartGame), {})) return false;
+    for (auto& s : seats)
+      if (!raise(seats, s, rules::code(EventCode::ReadyToPlay), std::int32_t{0})) return false;
+    return true;
+  }
+
+  // A bot's throw, which the server deals unasked to every player: its value, else 0.
+  int botThrow(std::vector<Seat>& seats, int bot) {
+    int value = 0;
+    for (auto& s : seats) {
+      auto e = s.ws->waitRoom<rm::Event>();
+      if (!e || e->senderActor != 0 || e->code != rules::code(EventCode::DiceRoll)) return 0;
+      const auto& text = std::get<std::string>(e->content);
+      if (text != std::to_string(text[0] - '0') + ";" + std::to_string(bot)) return 0;
+      if (value != 0 && value != text[0] - '0') return 0;
+      value = text[0] - '0';
+    }
+    dealt_.push_back(value);
+    return value;
+  }
+
   // Plays honest steps until the match is over or `steps` were raised; the steps raised.
   int play(std::vector<Seat>& seats, testing::HonestMatch& honest, int steps = 1 << 20) {
     int raised = 0;
     while (raised < steps) {
       auto step = honest.next();
       if (!step) break;
+      if (step->botThrow) {
+        const int value = botThrow(seats, step->player);
+        if (value == 0 || !honest.dealt(value)) return -1;
+        continue;
+      }
       Seat* from = seatOf(seats, honest.players()[step->player]);
       const int value = from ? raise(seats, *from, step->code, step->content) : 0;
       if (value == 0) return -1;
@@ -173,7 +201,7 @@ TEST_F(FairPlay, ASixOutOfTurnAndARefusedMoveAreRefusedAndTheOthersSeeNothing) {
   auto honest = mirror(seats, 2, 1);
   Seat& first = *seatOf(seats, honest.players()[0]);
   Seat& second = *seatOf(seats, honest.players()[1]);
-  ASSERT_TRUE(raise(seats, seats[0], rules::code(EventCode::StartGame), {}));
+  ASSERT_TRUE(startMatch(seats));
 
   // A six of the device's own is refused, in turn or out of it; so is asking out of turn.
   for (Seat* s : {&second, &first}) {
@@ -221,7 +249,7 @@ TEST_P(FairPlayTables, StakeAndPrizesLandExactlyOnce) {
   auto seats = table(c.key, c.humans, c.seats, c.key);
   ASSERT_EQ(seats.size(), static_cast<size_t>(c.humans));
   auto honest = mirror(seats, c.seats, 7);
-  ASSERT_TRUE(raise(seats, seats[0], rules::code(EventCode::StartGame), {}));
+  ASSERT_TRUE(startMatch(seats));
   for (auto& s : seats) ASSERT_TRUE(coinsBecome(s.login, 4500)) << "the stake, once";
   ASSERT_GT(play(seats, honest), 0);
   const auto& order = honest.state().finishingOrder;
@@ -301,7 +329,7 @@ TEST_P(FairPlayKill, ASigkillMidMatchCreatesAndLosesNoCoins) {
   auto seats = table("kill" + std::to_string(GetParam()), 2, 2, "ClassicTwoPlayer500");
   ASSERT_EQ(seats.size(), 2u);
   auto honest = mirror(seats, 2, 11);
-  ASSERT_TRUE(raise(seats, seats[0], rules::code(EventCode::StartGame), {}));
+  ASSERT_TRUE(startMatch(seats));
   const int steps = GetParam();
   ASSERT_GE(play(seats, honest, steps), 0);
   server_.kill(SIGKILL);

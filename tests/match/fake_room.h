@@ -56,7 +56,9 @@ class FakeRoom : public RoomClient {
   bool inRoom() const override { return !left; }
   const std::string& roomName() const override { return name; }
   const RoomProperties& roomProperties() const override { return props_; }
-  void setRoomProperties(const RoomProperties&) override {}
+  void setRoomProperties(const RoomProperties& changes) override {
+    for (const auto& [k, v] : changes) props_[k] = v;
+  }
   int memberCount() const override { return static_cast<int>(all.size()); }
   int maxMembers() const override { return 4; }
   std::vector<RoomMember> members() const override { return all; }

@@ -63,13 +63,17 @@ class MatchDevice {
   // A match with the given opponents (ids containing "_BOT" are bots); humans other than the
   // local player sit in a fake room with actor numbers 2, 3, ... in the order given. `first` is
   // the player index (in id order) who moves first. Returns once the first turn has begun.
-  void start(std::vector<std::string> opponents, int first, MyGameMode mode, int stake = 500) {
+  // With `table` the room's properties (a seed's hash "sh": the server deals the dice), and the
+  // match is in a room even against bots alone.
+  void start(std::vector<std::string> opponents, int first, MyGameMode mode, int stake = 500,
+             const RoomProperties& table = {}) {
     auto& g = gm();
     int humans = 0;
     for (auto& id : opponents) humans += !PlayerObject::isBotId(id);
-    g.offlineMode = humans == 0;
-    if (humans > 0) {
+    g.offlineMode = humans == 0 && table.empty();
+    if (!g.offlineMode) {
       room = std::make_shared<FakeRoom>();
+      room->setRoomProperties(table);
       room->name = me;
       room->all.push_back({1, me});
       int actor = 2;

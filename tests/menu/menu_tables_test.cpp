@@ -26,6 +26,7 @@ class TablesTest : public MenuTest {
 };
 
 TEST_F(TablesTest, TheStakeStepsThroughTheEightStakesAndStopsAtBothEnds) {
+  backend->setValue("me", "Coins", "9000000");
   openMenu();
   openKind(0);
   EXPECT_EQ(bid(), "500");
@@ -45,6 +46,7 @@ TEST_F(TablesTest, TheStakeStepsThroughTheEightStakesAndStopsAtBothEnds) {
 }
 
 TEST_F(TablesTest, HidingResetsTheLabelAndRulesButKeepsTheStakeUntilShownAgain) {
+  backend->setValue("me", "Coins", "9000000");
   openMenu();
   openKind(1);
   EXPECT_EQ(config().TitleText->text, "Four Players");
@@ -68,16 +70,28 @@ TEST_F(TablesTest, HidingResetsTheLabelAndRulesButKeepsTheStakeUntilShownAgain) 
   EXPECT_TRUE(shown(config().privateRoomJoin));
 }
 
-TEST_F(TablesTest, AStakeTheCoinsDoNotCoverShowsTheMessageAndChargesNothing) {
-  backend->setValue("me", "Coins", "1500");
+// "+" offers only the stakes the coins cover: with 4 300 coins it stops at 2 000.
+TEST_F(TablesTest, PlusStopsAtTheHighestStakeTheCoinsCover) {
+  backend->setValue("me", "Coins", "4300");
   openMenu();
   openKind(0);
-  plus().press();  // 2000
-  press("PlayButton");
+  ASSERT_TRUE(plus().press());
+  EXPECT_EQ(gm().payoutCoins, 2000);
+  EXPECT_FALSE(plus().canBePressed()) << "10 000 is more than the coins";
+  config().IncreaseBid();
+  EXPECT_EQ(gm().payoutCoins, 2000);
+}
+
+TEST_F(TablesTest, AStakeTheCoinsDoNotCoverShowsTheMessageAndChargesNothing) {
+  backend->setValue("me", "Coins", "400");
+  openMenu();
+  openKind(0);
+  EXPECT_FALSE(plus().canBePressed());
+  press("PlayButton");  // 500
   frames(2);
   EXPECT_TRUE(shown(menu().dialog));
   EXPECT_EQ(menu().dialogText->text, menu::kNotEnoughCoinsMessage);
-  EXPECT_EQ(coins(), 1500);
+  EXPECT_EQ(coins(), 400);
   EXPECT_EQ(backend->count("updateUserData"), 0);
   EXPECT_FALSE(online::OnlineManager::Instance(device)->matchmaking());
   EXPECT_EQ(device.screens().current(), "MenuScene");

@@ -23,9 +23,9 @@ TEST(DiceSeed, ThrowsOneByOneAndInOnePassFollowTheHmacOfTheSeed) {
   EXPECT_TRUE(seed.throwValues(0).empty());
 }
 
-TEST(DiceSeed, TheBotsScriptFollowsTheHmacOfTheSeed) {
-  const auto script = countingSeed().botScript(6);
-  EXPECT_EQ(script.dice, (std::vector<int>{3, 2, 6, 4, 6, 3}));
+TEST(DiceSeed, TheBotsPausesFollowTheHmacOfTheSeedAndTheirDiceAreLeftToTheDealing) {
+  const auto script = countingSeed().botPauses(6);
+  EXPECT_TRUE(script.dice.empty());
   ASSERT_EQ(script.delays.size(), 6u);
   EXPECT_FLOAT_EQ(script.delays[0], 2.102f);
   EXPECT_FLOAT_EQ(script.delays[1], 2.192f);

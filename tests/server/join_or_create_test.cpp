@@ -134,7 +134,7 @@ TEST_F(JoinOrCreateTest, ARequestWhoseRoomCouldNotBeFoundIsRefused) {
     change(r);
     return r;
   };
-  const std::vector<RefusedCase> cases = {
+  std::vector<RefusedCase> cases = {
       {"no expected property", with([](auto& r) { r.expected.clear(); }), rm::Errc::InvalidRequest},
       {"expected but not among the properties", with([](auto& r) { r.expected["pc"] = "500"; }),
        rm::Errc::InvalidRequest},
@@ -146,6 +146,10 @@ TEST_F(JoinOrCreateTest, ARequestWhoseRoomCouldNotBeFoundIsRefused) {
       {"a listed name that is not clean", with([](auto& r) { r.lobbyProperties.push_back("a\n"); }),
        rm::Errc::InvalidRequest},
   };
+  // Tables the game does not offer: a forged stake, and a two-player key with four seats.
+  for (auto [key, seats] :
+       {std::pair{"ClassicTwoPlayer999999999", 2}, std::pair{kTable.c_str(), 4}})
+    cases.push_back({key, search(key, static_cast<std::uint8_t>(seats)), rm::Errc::InvalidRequest});
   RoomClient open = roomClient("open");
   send(open, search(kTable));  // a room the refused requests must not join either
   for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "tests/support/honest_match.h"
 
 namespace zx::server {
@@ -124,21 +126,75 @@ TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
 namespace zx::server {
 namespace {
 
+// A table with server dice as the room service makes it: the bots' pauses and the seed's hash.
+std::map<std::string, std::string> dealtTable(const char* key, const rules::DiceSeed& seed,
+                                              int firstSeat) {
+  return {{"m", key},
+          {"fp", std::to_string(firstSeat)},
+          {"bt", rules::formatBotScript(seed.botPauses())},
+          {"sh", seed.hashHex()}};
+}
+
+TEST(MatchReferee, ABotsThrowIsDealtOnceItsTurnHasComeAndEveryDeviceIsReady) {
+  rules::DiceSeed seed;
+  seed.bytes[0] = 7;
+  // AAAA, BBBB, _BOT1, _BOT2 by id: seat 2 is the first bot's.
+  auto ref = MatchReferee::start(
+      RefereeRoom{"room", {"BBBB", "AAAA"}, dealtTable("ClassicFourPlayer500", seed, 2), 4}, "m",
+      seed);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_TRUE(ref->takeBotThrows().empty()) << "no device has its match screen yet";
+  ASSERT_FALSE(ref->admit("AAAA", code(EventCode::ReadyToPlay), std::int32_t{0}));
+  EXPECT_TRUE(ref->takeBotThrows().empty()) << "BBBB's device is not ready";
+  EXPECT_EQ(ref->state().currentPlayer, 2);
+  ref->memberLeft("BBBB");  // a device gone is waited for no longer
+  const auto dealt = ref->takeBotThrows();
+  ASSERT_FALSE(dealt.empty());
+  for (std::size_t k = 0; k < dealt.size(); ++k) {
+    EXPECT_GE(dealt[k].player, 2) << "only bots' throws come unasked";
+    EXPECT_EQ(dealt[k].value, seed.throwValue(k));
+  }
+  // Dealt up to the first human's turn, not beyond; the human's own throw is next in line.
+  EXPECT_FALSE(ref->state().isBot[ref->state().currentPlayer]);
+  const std::string& human = ref->players()[ref->state().currentPlayer];
+  auto own = ref->dealThrow(human);
+  ASSERT_TRUE(std::holds_alternative<rules::DiceRoll>(own));
+  EXPECT_EQ(std::get<rules::DiceRoll>(own).value, seed.throwValue(dealt.size()));
+  EXPECT_TRUE(ref->takeBotThrows().empty());
+}
+
 TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
   for (std::uint64_t k = 0; k < 200; ++k) {
     rules::DiceSeed seed;
     seed.bytes[0] = static_cast<std::uint8_t>(k);
     seed.bytes[1] = static_cast<std::uint8_t>(k >> 8);
-    std::map<std::string, std::string> props{
-        {"m", "QuickFourPlayer500"}, {"fp", "0"}, {"bt", rules::formatBotScript(seed.botScript())}};
+    const auto props = dealtTable("QuickFourPlayer500", seed, 0);
     auto ref = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m", seed);
     auto mirrorRef = MatchReferee::start(RefereeRoom{"room", {"BBBB", "AAAA"}, props, 4}, "m");
     zx::testing::HonestMatch honest(mirrorRef->state(), mirrorRef->players(), k, true);
+    for (const char* id : {"AAAA", "BBBB"})
+      ASSERT_FALSE(ref->admit(id, code(EventCode::ReadyToPlay), std::int32_t{0}));
+    std::deque<rules::DiceRoll> botThrows;
+    auto collect = [&] {
+      for (const auto& roll : ref->takeBotThrows()) botThrows.push_back(roll);
+    };
+    collect();
     std::uint64_t throws = 0;
     for (int guard = 0; guard < 20000; ++guard) {
       auto step = honest.next();
       if (!step) break;
-      ASSERT_FALSE(ref->over()) << "seed " << k << " ended before the devices, step " << guard;
+      // Throws dealt before the end may still be played on the devices after it.
+      if (!step->botThrow) {
+        ASSERT_FALSE(ref->over()) << "seed " << k << " ended before the devices, step " << guard;
+      }
+      if (step->botThrow) {
+        ASSERT_FALSE(botThrows.empty()) << "seed " << k << ": a bot's throw is due, none dealt";
+        EXPECT_EQ(botThrows.front().player, step->player);
+        EXPECT_EQ(botThrows.front().value, seed.throwValue(throws++));
+        ASSERT_TRUE(honest.dealt(botThrows.front().value));
+        botThrows.pop_front();
+        continue;
+      }
       const std::string& sender = ref->players()[step->player];
       if (step->code == rules::code(rules::EventCode::ThrowRequest)) {
         auto dealt = ref->dealThrow(sender);
@@ -148,7 +204,9 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
       } else {
         ASSERT_FALSE(ref->admit(sender, step->code, step->content));
       }
+      collect();
     }
+    EXPECT_TRUE(botThrows.empty()) << k << ": dealt beyond the end";
     EXPECT_TRUE(ref->over()) << k;
     // Its record replays to the same hashes and places, and the seed checks out; one throw
     // changed fails.

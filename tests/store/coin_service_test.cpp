@@ -91,11 +91,11 @@ TEST_P(CoinServiceTest, StartingCoinsComeOncePerAccount) {
 
 TEST_P(CoinServiceTest, TheWheelDrawsOnTheServerAndTheFreeSpinWaitsForItsPeriod) {
   coins_->initial("P1");
-  EXPECT_EQ(code(coins_->spinWheel("P1", {"free", ""})), bk::Errc::Forbidden)
-      << "a new account's period starts with it";
-  clock_ += 100;
   drawn_ = 0;  // r = 1: the first sector
-  auto spin = std::get<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"free", ""}));
+  auto first = coins_->spinWheel("P1", {"free", ""});
+  ASSERT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(first))
+      << "a new account's first visit finds its free spin";
+  auto spin = std::get<bk::WheelSpinResponse>(first);
   EXPECT_EQ(spin.sector, 0);
   EXPECT_EQ(spin.coins, 5000 + rules::kWheelSectors[0].coins);
   EXPECT_EQ(code(coins_->spinWheel("P1", {"free", ""})), bk::Errc::Forbidden);

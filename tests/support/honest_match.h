@@ -1,7 +1,8 @@
 #pragma once
 // An honest table for tests of the referee: a mirror of the match state that gives, step by
 // step, the turn command the current human's device would raise (a seeded throw, the first
-// movable pawn, the turn's end) and plays bots itself, as every device does.
+// movable pawn, the turn's end) and plays bots itself, as every device does: from the script,
+// or, where the server deals, each throw as the server sent it.
 
 #include <cstdint>
 #include <optional>
@@ -19,19 +20,26 @@ struct HonestStep {
   rules::TurnCommand command;
   std::uint8_t code = 0;
   rules::Content content;
+  // Nothing to raise: a bot's throw is due, which the server deals; hand it to dealt().
+  bool botThrow = false;
 };
 
 class HonestMatch {
  public:
   // With `serverDeals` a throw is asked for (ThrowRequest) and takes the value the server
-  // dealt (dealt()); otherwise the device throws a seeded value itself.
+  // dealt (dealt()), and so does a bot's; otherwise the device throws a seeded value itself and
+  // the bots play from the script.
   HonestMatch(rules::MatchState state, rules::PlayerIds players, std::uint64_t seed,
               bool serverDeals = false)
       : state_(std::move(state)), players_(std::move(players)), rng_(seed), deals_(serverDeals) {}
 
-  // The value the server dealt for the asked throw.
+  // The value the server dealt for the asked throw, or for the bot's throw that was due.
   bool dealt(int value) {
-    return !state_.apply(rules::DiceRoll{value, state_.currentPlayer}, state_.currentPlayer);
+    const int cur = state_.currentPlayer;
+    if (!state_.isBot[cur]) return !state_.apply(rules::DiceRoll{value, cur}, cur);
+    if (rules::check(state_, rules::DiceRoll{value, cur}, cur)) return false;
+    state_.playBotThrow(value);
+    return true;
   }
 
   // The next command of the human whose turn it is, already applied here; nullopt once the
@@ -39,6 +47,10 @@ class HonestMatch {
   std::optional<HonestStep> next() {
     using rules::TurnPhase;
     if (!humanPlays()) return std::nullopt;
+    if (deals_ && state_.activeCount() > 1 && state_.isBot[state_.currentPlayer] &&
+        state_.phase == TurnPhase::Throw)
+      return HonestStep{
+          state_.currentPlayer, rules::DiceRoll{0, state_.currentPlayer}, 0, {}, true};
     for (int turns = 0; state_.activeCount() > 1 && state_.isBot[state_.currentPlayer] &&
                         state_.phase == TurnPhase::Throw;
          ++turns) {

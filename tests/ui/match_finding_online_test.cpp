@@ -89,7 +89,7 @@ TEST_F(OnlineFinding, ALonePlayerSeesTheCountdownRunDownUntilTheBotSitsDown) {
   ui.frames(1);
   EXPECT_FALSE(ui.drawn(ui.find("Countdown"))) << "nothing left to count";
   const std::string name = bot->findChild("Name")->get<Text>()->text;
-  EXPECT_EQ(name.rfind("Guest", 0), 0u) << name;
+  EXPECT_EQ(name, "Robo Ada") << "a bot is named as one";
   EXPECT_NE(ui.text(name), nullptr);
   EXPECT_TRUE(ui.playUntil([&] { return ui.device().screens().current() == "GameScene"; }, 5))
       << "the match starts";

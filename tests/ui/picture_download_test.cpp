@@ -13,8 +13,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "engine/engine_device.h"
+#include "engine/sdl/public_address.h"
 #include "engine/sdl/sdl_system.h"
 
 namespace zx::sdl {
@@ -143,9 +145,13 @@ class PictureDownloadTest : public ::testing::Test {
   ~PictureDownloadTest() override { fs::remove_all(dir); }
 
   // Frames run until the answer is there; real sockets answer in real time.
-  std::optional<PictureRef> fetch(SdlSystem& system, const std::string& url) {
+  template <class Downloader>
+  std::optional<PictureRef> fetch(Downloader& downloader, const std::string& url) {
     std::optional<PictureRef> got;
-    system.downloadPicture(url, [&](PictureRef p) { got = p; });
+    if constexpr (std::is_same_v<Downloader, SdlSystem>)
+      downloader.downloadPicture(url, [&](PictureRef p) { got = p; });
+    else
+      downloader.download(url, [&](PictureRef p) { got = p; });
     EXPECT_FALSE(got) << "never inside the call";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!got && std::chrono::steady_clock::now() < deadline) {
@@ -158,9 +164,77 @@ class PictureDownloadTest : public ::testing::Test {
 
   fs::path dir;
   EngineDevice device{{.name = "pictures", .dataDir = "", .seed = 1}};
-  FetchLimits limits{
-      .maxBytes = 64 * 1024, .timeout = std::chrono::milliseconds(300), .maxRedirects = 3};
+  // The test server is on loopback, which only tests and development may reach.
+  FetchLimits limits{.maxBytes = 64 * 1024,
+                     .timeout = std::chrono::milliseconds(300),
+                     .maxRedirects = 3,
+                     .allowPrivateAddresses = true};
 };
+
+// An opponent's picture address must not make this device knock on its own machine or network.
+TEST_F(PictureDownloadTest, PicturesOnThisMachineOrItsNetworkAreRefused) {
+  TestWebServer web({{"/ok.png", pngOf(4, 4)}});
+  FetchLimits outside = limits;
+  outside.allowPrivateAddresses = false;
+  SdlSystem system(device, dir.string(), outside);
+  std::string byName = web.url("/ok.png");
+  byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+  for (const std::string& url : {web.url("/ok.png"), byName, web.url("/moved")}) {
+    auto got = fetch(system, url);
+    ASSERT_TRUE(got.has_value()) << url;
+    EXPECT_EQ(*got, nullptr) << url;
+  }
+  EXPECT_EQ(web.hits("/ok.png") + web.hits("/moved"), 0) << "refused before connecting";
+}
+
+TEST(PublicAddress, LoopbackPrivateLinkLocalAndMulticastAreNotPublic) {
+  namespace ip = boost::asio::ip;
+  for (const char* a : {"127.0.0.1",
+                        "127.1.2.3",
+                        "10.0.0.1",
+                        "172.16.0.1",
+                        "172.31.255.255",
+                        "192.168.1.1",
+                        "169.254.169.254",
+                        "100.64.0.1",
+                        "0.0.0.0",
+                        "224.0.0.1",
+                        "239.255.255.250",
+                        "255.255.255.255",
+                        "::",
+                        "::1",
+                        "fe80::1",
+                        "fc00::1",
+                        "fd12:3456::1",
+                        "ff02::1",
+                        "::ffff:127.0.0.1",
+                        "::ffff:192.168.0.1"})
+    EXPECT_FALSE(isPublicAddress(ip::make_address(a))) << a;
+  for (const char* a : {"8.8.8.8", "1.1.1.1", "172.32.0.1", "100.128.0.1", "193.0.0.1",
+                        "2001:4860:4860::8888", "::ffff:8.8.4.4"})
+    EXPECT_TRUE(isPublicAddress(ip::make_address(a))) << a;
+}
+
+TEST_F(PictureDownloadTest, TheCacheKeepsWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  const std::string picture = pngOf(16, 16);
+  TestWebServer web({{"/a.png", picture}, {"/b.png", pngOf(16, 15)}, {"/c.png", pngOf(15, 16)}});
+  const fs::path cache = dir / "cache";
+  const auto bound = picture.size() * 5 / 2;  // room for two
+  auto downloads = std::make_shared<PictureDownloads>(device, cache.string(), limits, bound);
+  ASSERT_TRUE(fetch(*downloads, web.url("/a.png")).value_or(nullptr));
+  ASSERT_TRUE(fetch(*downloads, web.url("/b.png")).value_or(nullptr));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // file times apart
+  ASSERT_TRUE(fetch(*downloads, web.url("/a.png")).value_or(nullptr)) << "from the cache: used";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fetch(*downloads, web.url("/c.png")).value_or(nullptr));
+  std::uintmax_t total = 0;
+  for (const auto& f : fs::directory_iterator(cache)) total += f.file_size();
+  EXPECT_LE(total, bound);
+  EXPECT_TRUE(fs::exists(downloads->cachePath(web.url("/a.png"))));
+  EXPECT_FALSE(fs::exists(downloads->cachePath(web.url("/b.png")))) << "the least recently used";
+  EXPECT_TRUE(fs::exists(downloads->cachePath(web.url("/c.png"))));
+  EXPECT_EQ(web.hits("/a.png"), 1);
+}
 
 TEST_F(PictureDownloadTest, AGoodPictureArrivesDecodedAndIsThenServedFromTheCache) {
   TestWebServer web({{"/ok.png", pngOf(20, 10)}});

@@ -153,3 +153,13 @@ test('the match screen looks like the window\'s', async () => {
   assert.ok(difference.mean < 1, `mean difference ${difference.mean}`);
   await page.browserContext().close();
 });
+
+// Last: it takes the server away.
+test('a lost server shows the connection-lost dialog, as in the window', async () => {
+  const page = await openPage('?login=guest');
+  await reportWhen(page, (r) => r.screen === 'MenuScene', 30000, 'the menu');
+  server.kill('SIGKILL');
+  const report = await reportWhen(page, (r) => r.connection_lost, 30000, 'the dialog');
+  assert.equal(report.connection_lost, true);
+  await page.browserContext().close();
+});

@@ -83,29 +83,14 @@ void rolling(Canvas& cv, int frame) {
   die(cv, {s / 2, s / 2}, s * 0.66f, turn, values[frame % 4]);
 }
 
+// The die waiting for a throw: a glowing die with its pips, so it reads as "throw me", never
+// as a refresh button.
 void idleDie(Canvas& cv) {
   const float s = static_cast<float>(cv.width());
   cv.circle(
       {s / 2, s / 2}, s * 0.49f,
       Paint::radial({s / 2, s / 2}, s * 0.49f, withAlpha(hex(0xFFF3B0), 0.7f), withAlpha(gold, 0)));
-  die(cv, {s / 2, s / 2 - s * 0.02f}, s * 0.74f, 0, 0);
-  const P c{s / 2, s / 2 - s * 0.02f};
-  const Paint ink = Paint::solid(hex(0x3A4263));
-  cv.arc(c, s * 0.17f, s * 0.05f, 200, 330, ink);
-  cv.arc(c, s * 0.17f, s * 0.05f, 20, 150, ink);
-  auto head = [&](float deg, float dir) {
-    const float a = deg * kPi / 180;
-    const P tip{c.x + std::cos(a) * s * 0.17f, c.y + std::sin(a) * s * 0.17f};
-    const float t = a + dir * kPi / 2;
-    const P back{tip.x - std::cos(t) * s * 0.09f, tip.y - std::sin(t) * s * 0.09f};
-    const float n = s * 0.07f;
-    cv.polygon({{tip.x + std::cos(t) * s * 0.03f, tip.y + std::sin(t) * s * 0.03f},
-                {back.x + std::cos(a) * n, back.y + std::sin(a) * n},
-                {back.x - std::cos(a) * n, back.y - std::sin(a) * n}},
-               ink);
-  };
-  head(330, 1);
-  head(150, 1);
+  die(cv, {s / 2, s / 2 - s * 0.02f}, s * 0.74f, -12, 5);
 }
 
 }  // namespace
