@@ -74,6 +74,7 @@ enum class RoomError {
   NotReady,       // not connected, or an operation of the same kind is already under way
   AlreadyInRoom,  // leave the current room first
   InvalidRequest,  // refused by the service (bad name, too many properties, ...)
+  NotEnoughCoins,  // the balance the server keeps does not cover the table's stake
 };
 constexpr const char* toString(RoomError error) {
   switch (error) {
@@ -93,6 +94,8 @@ constexpr const char* toString(RoomError error) {
       return "AlreadyInRoom";
     case RoomError::InvalidRequest:
       return "InvalidRequest";
+    case RoomError::NotEnoughCoins:
+      return "NotEnoughCoins";
   }
   return "Unknown";
 }

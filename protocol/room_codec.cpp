@@ -286,6 +286,8 @@ const char* describe(Errc code) {
       return "rate limited";
     case Errc::ServerShutdown:
       return "server shutting down";
+    case Errc::NotEnoughCoins:
+      return "not enough coins";
   }
   return "unknown error";
 }

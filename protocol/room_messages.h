@@ -41,8 +41,9 @@ enum class Errc : std::uint8_t {
   ProtocolError = 13,   // undecodable frame
   RateLimited = 14,
   ServerShutdown = 15,
+  NotEnoughCoins = 16,  // join, create, start: a member's balance does not cover the table's stake
 };
-inline constexpr std::uint8_t kMaxErrc = 15;
+inline constexpr std::uint8_t kMaxErrc = 16;
 const char* describe(Errc code);
 
 // ---- client -> server ----------------------------------------------------------------------

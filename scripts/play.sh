@@ -39,6 +39,8 @@ if [ -x build/apps/zandorix-server ] && ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/
   ZANDORIX_DEV_SOCIAL_SECRET=${ZANDORIX_DEV_SOCIAL_SECRET:-$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')} \
     build/apps/zandorix-server --port "$port" --data "$data" >>"$log" 2>&1 &
   server=$!
+  echo "play: the server stops when this game closes, and every other window using it loses its"
+  echo "      session then: close this one last (or start the server yourself, see README.md)"
   trap 'kill $server 2>/dev/null' EXIT
 else
   echo "play: a server already answers on port $port; using it"

@@ -26,6 +26,8 @@ RoomError toRoomError(rm::Errc code) {
       return RoomError::RoomClosed;
     case rm::Errc::AlreadyInRoom:
       return RoomError::AlreadyInRoom;
+    case rm::Errc::NotEnoughCoins:
+      return RoomError::NotEnoughCoins;
     case rm::Errc::NotAuthenticated:
     case rm::Errc::NotInRoom:
       return RoomError::NotReady;

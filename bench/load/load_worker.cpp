@@ -173,11 +173,15 @@ struct LoadWorker::Impl {
         const std::string customId = shared.options.idPrefix + "-" + std::to_string(i);
         // Plain strings, not literals: g++ 12 cannot keep arrays in a coroutine frame.
         std::string loginPath = "/v1/login/custom-id", tokenPath = "/v1/realtime-token", none;
+        std::string coinsPath = "/v1/coins/initial", noBody = "{}";
         std::string loginBody = nlohmann::json{{"customId", customId}}.dump();
         std::string tokenBody = nlohmann::json{{"appId", shared.options.appId}}.dump();
         nlohmann::json login = co_await post(link, loginPath, loginBody, none);
         cred.playerId = login.at("playerId").get<std::string>();
         const std::string ticket = login.at("sessionTicket").get<std::string>();
+        // A new account's coins, as the game books them: the server seats only those who can
+        // pay the table's stake.
+        co_await post(link, coinsPath, noBody, ticket);
         nlohmann::json token = co_await post(link, tokenPath, tokenBody, ticket);
         cred.token = token.at("token").get<std::string>();
         cred.ok = true;

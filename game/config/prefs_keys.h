@@ -40,6 +40,7 @@ struct PrefsKeys {
   static constexpr const char* TurnCost = "TurnCost";
   static constexpr const char* turnwheelcount = "turnwheelcount";
   static constexpr const char* WheelRewardedAds = "WheelRewardedAds";
+  static constexpr const char* FreeSpinReminderTicks = "FreeSpinReminderTicks";  // text (ticks)
 
   // Offline board (int).
   static constexpr const char* gameplayed = "gameplayed";
@@ -49,7 +50,7 @@ struct PrefsKeys {
   // rattle, a win's sparks); absent reads 100, 0 turns it off. The rules' own timing never changes.
   static constexpr const char* AnimationSpeed = "AnimationSpeed";
 
-  static constexpr std::array<const char*, 23> all = {EnableSounds,
+  static constexpr std::array<const char*, 24> all = {EnableSounds,
                                                       EnableVibrations,
                                                       EnableNotifications,
                                                       EnableFriendsRequestes,
@@ -69,6 +70,7 @@ struct PrefsKeys {
                                                       TurnCost,
                                                       turnwheelcount,
                                                       WheelRewardedAds,
+                                                      FreeSpinReminderTicks,
                                                       gameplayed,
                                                       gamecompleted,
                                                       AnimationSpeed};

@@ -14,6 +14,7 @@
 #include "game/economy/profile_change.h"
 #include "game/economy/wheel_math.h"
 #include "game/session/game_manager.h"
+#include "game/session/free_spin_reminder.h"
 #include "game/session/profile_requests.h"
 #include "game/session/scene_refs.h"
 
@@ -359,6 +360,7 @@ void FortuneWheelManager::startTurn(bool isFree, const WheelResult& answer) {
   if (isFree) {
     storeLastFreeTicks(nowTicks());
     SetNextFreeTime();
+    scheduleFreeSpinReminder(device(), _nextFreeTurnTime);
   } else {
     ++turnwheelcount;
     writeCounters();

@@ -15,7 +15,7 @@ namespace zx::friends {
 
 class ChatServiceListener : public Component, public RoomListener {
  public:
-  static constexpr const char* InvitedText = " invite you to private room.";
+  static constexpr const char* InvitedText = " invites you to a private room.";
   static constexpr const char* NotEnoughCoinsText = "You do not have enough coins for this table.";
   static constexpr const char* JoinFailedText = "Could not join the private room.";
 

@@ -11,7 +11,7 @@ namespace zx::friends {
 
 class ChatServiceListener2 : public Component {
  public:
-  static constexpr const char* RequestText = " want to add you to Friends";
+  static constexpr const char* RequestText = " wants to add you to Friends";
   static constexpr const char* AddedText = " is now your friend";
   static constexpr const char* FailedText = "Could not add the friend. Try again later.";
 

@@ -41,12 +41,7 @@ void SettingsWindowController::changed(const char* key, bool on) {
   prefs.save();
   const std::string_view k = key;
   if (k == StaticStrings::SoundsKey) device().audio().setMasterVolume(on ? 1.f : 0.f);
-  if (k == StaticStrings::NotificationsKey && !on) {
-    if (auto* n = device().service<zx::Notifications>())
-      n->cancel(kFreeSpinNotificationId);
-    else
-      spdlog::info("settings: no local notifications on this device; nothing to cancel");
-  }
+  if (k == StaticStrings::NotificationsKey) applyFreeSpinReminderSetting(device(), on);
 }
 
 }  // namespace zx::menu

@@ -3,12 +3,10 @@
 // on). The sound switch also sets the master volume (1 on, 0 off); turning notifications off
 // cancels the pending free-spin notification.
 
+#include "game/session/free_spin_reminder.h"
 #include "platform/engine.h"
 
 namespace zx::menu {
-
-// The pending local notification the settings cancel: the free fortune spin.
-inline constexpr int kFreeSpinNotificationId = 1;
 
 // Whether a settings switch is on: anything but 1 (also absent) reads on.
 bool settingOn(const Preferences& prefs, const char* key);

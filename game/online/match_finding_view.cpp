@@ -73,7 +73,7 @@ void MatchFindingView::showStatus(const MatchFindingProgress& p) {
               " s, " + seatsText(p);
   else if (p.secondsUntilBots == 0)
     status_ = "Bots are taking their seats...";
-  else if (p.privateRoom && p.roomCode.empty())
+  else if (p.privateRoom && p.roomCode.empty() && !GameManager::Instance().JoinedByID)
     status_ = "Creating your room...";
   else if (p.privateRoom && !GameManager::Instance().JoinedByID)
     status_ = p.seated >= 2 ? "Press START when your friends are in"

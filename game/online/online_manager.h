@@ -264,6 +264,7 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   RoomOptions publicRoomOptions(const std::string& key);
   // A public search the service refused: tried again a second later, a few times.
   void searchFailed(const std::string& message);
+  void refusedForCoins(const std::string& message);
   void seatMember(const RoomMember& member);
   void loadOpponent(int index, const std::string& id, const UserData& data);
   void opponentReady(int index, const std::string& id, PictureRef picture);

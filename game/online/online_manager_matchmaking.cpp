@@ -95,6 +95,12 @@ void OnlineManager::searchFailed(const std::string& message) {
   });
 }
 
+// The server keeps the coins: what it refuses for them, no retry changes.
+void OnlineManager::refusedForCoins(const std::string& message) {
+  if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
+  resetMatchmaking();
+}
+
 RoomOptions OnlineManager::publicRoomOptions(const std::string& key) {
   auto& gm = GameManager::Instance();
   RoomOptions options;
@@ -168,6 +174,7 @@ void OnlineManager::JoinByRoomID(const std::string& code) {
 void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& message) {
   if (!mm_.active) return;
   spdlog::warn("{}: room creation failed: {} {}", device().name(), toString(error), message);
+  if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (error == RoomError::NameTaken && mm_.privateAttempts < kPrivateCodeAttempts)
       return CreatePrivateRoom();
@@ -181,6 +188,7 @@ void OnlineManager::onJoinRoomFailed(RoomError error, const std::string& message
   if (rejoin_.asked) return rejoinFailed(message);
   if (!mm_.active) return;
   spdlog::info("{}: joining the room failed: {} {}", device().name(), toString(error), message);
+  if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
     return resetMatchmaking();

@@ -1,6 +1,11 @@
 // The advert controller, kept across screens, and the menu's ways into the economy's windows.
+#include <algorithm>
+#include <cstdint>
+
+#include "game/config/coin_text.h"
 #include "game/economy/ads_manager_new.h"
 #include "game/scenes/economy_windows.h"
+#include "rules/economy_tables.h"
 
 namespace zx::scenes {
 
@@ -40,10 +45,19 @@ void showInterstitial(Device& device) {
   if (auto* ads = AdsManager_new::instance(device)) ads->ShowInterstitial();
 }
 
+namespace {
+int64_t topWheelPrize() {
+  int64_t top = 0;
+  for (const auto& s : rules::kWheelSectors) top = std::max<int64_t>(top, s.coins);
+  return top;
+}
+}  // namespace
+
 std::vector<AdvertCard> houseAdvertCards() {
   return {
-      {"advert_card_0", "Free spin every day",
-       "Turn the fortune wheel and win up to 10 000 coins."},
+      // The top prize is the wheel's own table's; the free spin comes every six hours.
+      {"advert_card_0", "A free spin every six hours",
+       "Turn the fortune wheel and win up to " + coinText(topWheelPrize()) + " coins."},
       {"advert_card_1", "Four players, one table",
        "Play with friends on one phone: pass and play."},
       {"advert_card_2", "Say it with style", "New phrases and emoji in the shop."},

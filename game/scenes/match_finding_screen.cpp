@@ -130,7 +130,8 @@ void buildHeader(Pieces& p, SetMyData& me) {
 void buildRoomCode(Pieces& p) {
   SceneObject& plate = picture(p.canvas, "RoomIDObject", "code_plate", {0, 670}, {760, 200});
   label(plate, "Label", "ROOM CODE", {-90, 56}, {480, 40}, 30).color = Color::rgb(0xFFD166);
-  Text& code = label(plate, "RoomIDText", "Fetching...", {-90, -20}, {480, 100}, 64);
+  // Written by the room's start: "Fetching..." for its creator only, never for a joiner.
+  Text& code = label(plate, "RoomIDText", "", {-90, -20}, {480, 100}, 64);
   code.bold = true;
   code.wrap = false;
   button(plate, "ShareButton", "button_share", "", {270, 0}, {130, 130}, [&view = p.view] {

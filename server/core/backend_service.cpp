@@ -463,6 +463,7 @@ Outcome<bk::RealtimeTokenResponse> BackendService::handle(std::string_view ticke
   auto account = store_.findAccount(player);
   if (!account.ok()) return storeError(account.status, "token epoch");
   const std::int64_t expiresAt = now_() + settings_.realtimeTokenTtlSeconds;
+  coins_.publishBalance(player);  // before the player can reach a table
   return bk::RealtimeTokenResponse{
       tokens_.sign({player, r.appId, expiresAt, account.value.tokenEpoch}), expiresAt};
 }
@@ -548,6 +549,7 @@ Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
 
 // ---- match records ----
 void BackendService::keepMatch(const MatchRecord& record) {
+  coins_.forgetMatch(record.matchId);
   StoredMatch m{record.matchId, record.startedAt, record.members, toJsonText(record)};
   if (auto s = store_.putMatch(m, now_() - settings_.matchRecordSeconds); s != StoreStatus::Ok)
     spdlog::error("backend: match record {} not kept: {}", record.matchId, describe(s));

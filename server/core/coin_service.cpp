@@ -77,9 +77,11 @@ CoinService::Outcome<std::int64_t> CoinService::book(std::vector<CoinEntry> entr
   auto booked = store_.bookCoins(entries, now_());
   switch (booked.status) {
     case StoreStatus::Ok:
-      for (const auto& b : booked.value)
+      for (const auto& b : booked.value) {
         spdlog::info("event=coins player={} reason={} amount={} balance={}", b.playerId, what,
                      b.amount, b.balance);
+        if (board_) board_->set(b.playerId, b.balance);
+      }
       return booked.value.back().balance;
     case StoreStatus::Conflict:
       return bk::makeError(bk::Errc::AlreadyUsed, std::string(what) + ": already booked");
@@ -101,6 +103,12 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::balance(const std::string& 
   if (!data.ok()) return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable");
   auto it = data.value.find(kCoins);
   return bk::CoinsResponse{it == data.value.end() ? 0 : parseBalance(it->second.value)};
+}
+
+void CoinService::publishBalance(const std::string& player) {
+  if (!board_) return;
+  auto now = balance(player);
+  if (auto* coins = std::get_if<bk::CoinsResponse>(&now)) board_->set(player, coins->coins);
 }
 
 CoinService::Outcome<bk::CoinsResponse> CoinService::initial(const std::string& player) {
@@ -267,29 +275,47 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::linkReward(const std::strin
 
 bool CoinService::chargeStake(const MatchSettlement& m) {
   if (m.stake <= 0 || m.humans.empty()) return true;
-  std::vector<CoinEntry> entries;
+  // Each in full or not at all, each on its own: one who cannot pay leaves the others charged.
+  bool stored = true;
+  auto& charged = charged_[m.matchId];
   for (const auto& player : m.humans) {
-    CoinEntry e = entry(player, "stake", -m.stake, m.matchId);
-    e.capAtBalance = true;
-    entries.push_back(std::move(e));
+    auto booked = book({entry(player, "stake", -m.stake, m.matchId)}, "stake");
+    auto* e = std::get_if<bk::Error>(&booked);
+    if (!e || e->code == bk::Errc::AlreadyUsed) {
+      charged.insert(player);
+    } else if (e->code == bk::Errc::NotEnoughCoins) {
+      spdlog::warn("event=stake_unpaid match={} player={}", m.matchId, player);
+    } else {
+      stored = stored && e->code == bk::Errc::PlayerNotFound;
+    }
   }
-  auto booked = book(std::move(entries), "stake");
-  auto* e = std::get_if<bk::Error>(&booked);
-  return !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
+  return stored;
 }
 
 bool CoinService::payPrizes(const MatchSettlement& m) {
   if (m.stake <= 0) return true;
   const rules::Prizes prizes = rules::prizesFor(m.players, m.stake);
+  auto it = charged_.find(m.matchId);
+  // Prizes only for the stakes actually charged: a player who paid none wins none.
+  auto paid = [&](const std::string& player) {
+    if (player.empty()) return false;
+    if (it != charged_.end() && it->second.count(player)) return true;
+    spdlog::warn("event=prize_withheld match={} player={} reason=\"no stake charged\"", m.matchId,
+                 player);
+    return false;
+  };
   std::vector<CoinEntry> entries;
-  if (!m.byPlace.empty() && !m.byPlace[0].empty() && prizes.first > 0)
+  if (!m.byPlace.empty() && prizes.first > 0 && paid(m.byPlace[0]))
     entries.push_back(entry(m.byPlace[0], "prize", prizes.first, m.matchId));
-  if (m.byPlace.size() > 1 && !m.byPlace[1].empty() && prizes.second > 0)
+  if (m.byPlace.size() > 1 && prizes.second > 0 && paid(m.byPlace[1]))
     entries.push_back(entry(m.byPlace[1], "prize", prizes.second, m.matchId));
+  if (it != charged_.end()) charged_.erase(it);
   if (entries.empty()) return true;
   auto booked = book(std::move(entries), "prize");
   auto* e = std::get_if<bk::Error>(&booked);
   return !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
 }
+
+void CoinService::forgetMatch(const std::string& matchId) { charged_.erase(matchId); }
 
 }  // namespace zx::server

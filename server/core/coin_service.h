@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "protocol/backend_messages.h"
 #include "server/core/account_store.h"
+#include "server/core/balance_board.h"
 #include "server/core/connection.h"
 #include "server/core/settings.h"
 
@@ -57,10 +60,17 @@ class CoinService {
   // The link reward, once per social identity (`identity` names it); the balance after.
   Outcome<bk::CoinsResponse> linkReward(const std::string& player, const std::string& identity);
 
+  // Every balance booked from now on, and those `publishBalance` reads, go to `board`.
+  void tellBalances(BalanceBoard* board) { board_ = board; }
+  void publishBalance(const std::string& player);
+
   // The stake of every human member, once per match. False when the store failed.
   bool chargeStake(const MatchSettlement& match);
-  // First and second prize by the places the referee saw, once per match.
+  // First and second prize by the places the referee saw, once per match, to players whose
+  // stake was charged.
   bool payPrizes(const MatchSettlement& match);
+  // A match's record was kept: no prize follows any more (an abandoned room).
+  void forgetMatch(const std::string& matchId);
 
  private:
   struct Ticket {
@@ -72,9 +82,12 @@ class CoinService {
   std::int64_t ticks(std::int64_t unixSeconds) const;
 
   AccountStore& store_;
+  BalanceBoard* board_ = nullptr;
   EconomySettings settings_;
   NowFn now_;
   std::string ticketKey_;
+  // Matches started and not yet paid: who paid the stake.
+  std::unordered_map<std::string, std::set<std::string>> charged_;
 };
 
 }  // namespace zx::server

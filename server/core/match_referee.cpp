@@ -12,19 +12,6 @@ namespace {
 
 using rules::EventCode;
 
-bool isTurnCommand(std::uint8_t code) {
-  switch (static_cast<EventCode>(code)) {
-    case EventCode::DiceRoll:
-    case EventCode::PawnMove:
-    case EventCode::PawnRemove:
-    case EventCode::NextPlayerTurn:
-    case EventCode::FinishedGame:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string property(const RefereeRoom& room, const char* key) {
   auto it = room.properties.find(key);
   return it == room.properties.end() ? std::string() : it->second;
@@ -37,6 +24,19 @@ std::array<int, rules::kSeats> seatsFor(int players) {
 }
 
 }  // namespace
+
+bool MatchReferee::isTurnCommand(std::uint8_t code) {
+  switch (static_cast<EventCode>(code)) {
+    case EventCode::DiceRoll:
+    case EventCode::PawnMove:
+    case EventCode::PawnRemove:
+    case EventCode::NextPlayerTurn:
+    case EventCode::FinishedGame:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool MatchReferee::namesTable(const std::map<std::string, std::string>& properties,
                               int maxMembers) {
@@ -115,8 +115,14 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
     noteReady(sender);
     playOn();
   }
-  if (!isTurnCommand(code) || over_) return std::nullopt;
+  if (!isTurnCommand(code)) return std::nullopt;
   const int from = indexOf(sender);
+  const bool finish = static_cast<EventCode>(code) == EventCode::FinishedGame;
+  // The other devices place a finisher by their announcement, which may follow the move that
+  // ended the match.
+  if (finish && from >= 0 && finishAnnounced_[from])
+    return refuse(sender, code, "the finish is announced");
+  if (ended()) return admitAfterTheEnd(sender, code, content, from);
   std::optional<std::string> why;
   if (from < 0) {
     why = "the sender plays no seat";
@@ -130,20 +136,36 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
       why = *bad;
     else if (std::holds_alternative<rules::FinishedGame>(std::get<rules::TurnCommand>(parsed)) &&
              !state_.finished[from])
-      why = "the sender has not brought their pawns home";  // the last one left passes: over
+      why = "the sender has not brought their pawns home";
     else
       why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
   }
   if (why) return refuse(sender, code, *why);
-  if (static_cast<EventCode>(code) == EventCode::FinishedGame) finishAnnounced_[from] = true;
+  if (finish) finishAnnounced_[from] = true;
   noteEvent(sender, code, content);
   if (static_cast<EventCode>(code) == EventCode::NextPlayerTurn) noteTurn();
   playOn();
   return std::nullopt;
 }
 
+// Only the places are left to tell: the finishers' and the last player's own announcements.
+std::optional<std::string> MatchReferee::admitAfterTheEnd(const std::string& sender,
+                                                          std::uint8_t code,
+                                                          const rules::Content& content, int from) {
+  const bool placed = from >= 0 && (state_.finished[from] || state_.active[from]);
+  if (static_cast<EventCode>(code) != EventCode::FinishedGame || !placed)
+    return refuse(sender, code, "the match is over");
+  auto parsed = rules::parseTurnCommand(code, content, players_);
+  const auto* command = std::get_if<rules::TurnCommand>(&parsed);
+  const auto* finish = command ? std::get_if<rules::FinishedGame>(command) : nullptr;
+  if (!finish || finish->player != from) return refuse(sender, code, "a finish names its sender");
+  finishAnnounced_[from] = true;
+  return std::nullopt;
+}
+
 void MatchReferee::noteEvent(const std::string& from, std::uint8_t code,
                              const rules::Content& content, bool dealt, bool left) {
+  if (over_) return;  // the record was handed over when the match ended
   record_.events.push_back(RecordedEvent{now_(), from, code, content, dealt, left});
 }
 
@@ -226,7 +248,7 @@ std::variant<std::vector<rules::TurnCommand>, std::string> MatchReferee::passTur
 void MatchReferee::memberLeft(const std::string& player) {
   const int i = indexOf(player);
   noteReady(player);  // nobody waits for a device that has gone
-  if (over_ || i < 0) return;
+  if (ended() || i < 0) return;
   noteEvent(player, 0, {}, false, true);
   if (state_.active[i]) state_.departing[i] = true;
   playOn();
@@ -234,7 +256,9 @@ void MatchReferee::memberLeft(const std::string& player) {
 
 void MatchReferee::playOn() {
   using rules::TurnPhase;
-  for (int guard = 0; guard < 4096 && !over_; ++guard) {
+  // Past the settlement only bots are left to play: they play on, so that what the last
+  // finisher announces is judged on the board every device has.
+  for (int guard = 0; guard < 4096 && !ended(); ++guard) {
     int staying = 0, leaving = 0;
     for (int p = 0; p < state_.players; ++p)
       if (state_.active[p]) (state_.departing[p] ? leaving : staying) += 1;
@@ -243,12 +267,12 @@ void MatchReferee::playOn() {
       for (int p = 0; p < state_.players; ++p)
         if (state_.departing[p]) state_.removePlayer(p);
     finishIfOver();
-    if (over_) return;
+    if (ended()) return;
     const int cur = state_.currentPlayer;
     if (state_.departing[cur] && state_.phase != TurnPhase::Moving) {
       state_.removePlayer(cur);
       finishIfOver();
-      if (over_) return;
+      if (ended()) return;
       state_.endTurn();
       state_.beginTurn();
       noteTurn();
@@ -260,8 +284,9 @@ void MatchReferee::playOn() {
         noteTurn();
         continue;
       }
-      // A replay waits for the recorded throw, a match for every device to be ready.
-      if (!seed_ || !awaitingReady_.empty()) return;
+      // A replay waits for the recorded throw, a match for every device to be ready; past the
+      // settlement nobody waits for the bots' throws.
+      if (!seed_ || !awaitingReady_.empty() || over_) return;
       dealBotThrow();
       continue;
     }

@@ -40,6 +40,8 @@ struct RefereeRoom {
 
 class MatchReferee {
  public:
+  // DiceRoll, PawnMove, PawnRemove, NextPlayerTurn and FinishedGame: what the referee judges.
+  static bool isTurnCommand(std::uint8_t code);
   // Whether the room's properties name an offered table, so that a match there is refereed.
   static bool namesTable(const std::map<std::string, std::string>& properties, int maxMembers);
   // The match of `room` as its devices start it now; null when the room names no table. With
@@ -76,7 +78,8 @@ class MatchReferee {
   std::variant<std::vector<rules::TurnCommand>, std::string> passTurnOf(int player, int turn);
   int indexOfPlayer(const std::string& player) const { return indexOf(player); }
 
-  // The match is over: at most one player is left to play, or only bots play on.
+  // The match is over: at most one player is left to play, or only bots play on. The referee
+  // still judges what the players who finished last announce, until no turn is left.
   bool over() const { return over_; }
   // Who plays at which stake and, once over, the places.
   const MatchSettlement& settlement() const { return settlement_; }
@@ -89,7 +92,13 @@ class MatchReferee {
   // Plays what needs no device: bots' turns, departures whose turn has come.
   void playOn();
   void finishIfOver();
-  void noteTurn() { record_.turnHashes.push_back(state_.hash()); }
+  std::optional<std::string> admitAfterTheEnd(const std::string& sender, std::uint8_t code,
+                                              const rules::Content& content, int from);
+  // Over, and no player has a turn left: only a finisher's own announcement still passes.
+  bool ended() const { return over_ && state_.activeCount() <= 1; }
+  void noteTurn() {
+    if (!over_) record_.turnHashes.push_back(state_.hash());
+  }
   void noteReady(const std::string& player) { awaitingReady_.erase(player); }
   // The current bot's throw from the seed.
   void dealBotThrow();

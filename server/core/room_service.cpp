@@ -16,6 +16,7 @@
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
 #include "server/core/failure_allowance.h"
+#include "server/core/balance_board.h"
 #include "server/core/match_referee.h"
 #include "server/core/room_table.h"
 
@@ -89,6 +90,7 @@ struct Room final : EventLane, std::enable_shared_from_this<Room> {
   bool matchStarted = false;              // a room plays one match
   bool matchSettled = false;              // its stake, prizes and record are handed over
   std::optional<rules::DiceSeed> seed;    // the dice of a refereed table's match
+  std::int64_t stake = 0;                 // a refereed table's: its members must cover it
 
   bool full() const { return members.size() >= maxMembers; }
   Member* memberWithActor(std::int32_t actor) {
@@ -176,6 +178,7 @@ struct RoomService::State final : RoomRelayer {
   std::uint64_t failedJoinsSinceSweep = 0;
   Counters counters;
   MatchObserver matchObserver;
+  const BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
   // Players whose seat waits for them, and the rooms that hold such seats.
   std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
   std::set<std::shared_ptr<Room>> roomsWithAwaySeats;
@@ -582,31 +585,49 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // ---- the referee: the one place the relay consults it ----
+  // The host's start of a table's match; a device's ReadyToPlay follows it and starts nothing.
   static bool startsMatch(std::uint8_t code) {
     using rules::EventCode;
     switch (static_cast<EventCode>(code)) {
       case EventCode::BeginPrivateGame:
       case EventCode::StartWithBots:
       case EventCode::StartGame:
-      case EventCode::ReadyToPlay:
         return true;
       default:
         return false;
     }
   }
 
-  // Why the event must not be relayed, or nullopt. Starts the match's referee on the first
-  // event of a match's start.
+  // Why the event must not be relayed, or nullopt. At a table (a room with the server's dice)
+  // only the host starts the match, and its turn commands count only inside it: the host's
+  // first start event starts the referee, which judges them from then on.
   std::optional<std::string> refereeRefuses(Room& r, const Member& sender,
                                             const rm::RaiseEvent& m) {
-    if (!r.referee && (r.matchStarted || !cfg.refereeMatches || !startsMatch(m.code)))
-      return std::nullopt;
+    if (!r.seed) return std::nullopt;
+    if (startsMatch(m.code) && sender.actor != r.host)
+      return refuseAtTable(r, sender, m, "only the host starts the match");
+    if (!r.matchStarted && startsMatch(m.code)) {
+      // Charged at the start, never capped: a member who cannot pay holds the start up.
+      if (auto why = memberCannotPay(r)) return refuseAtTable(r, sender, m, *why);
+      startReferee(r);
+    }
+    if (!r.referee) {
+      if (!MatchReferee::isTurnCommand(m.code)) return std::nullopt;
+      return refuseAtTable(
+          r, sender, m, r.matchStarted ? "the match could not start" : "the match has not started");
+    }
     const auto began = std::chrono::steady_clock::now();
-    if (!r.matchStarted) startReferee(r);
-    std::optional<std::string> why;
-    if (r.referee) why = r.referee->admit(sender.name, m.code, m.content);
+    std::optional<std::string> why = r.referee->admit(sender.name, m.code, m.content);
     if (why) Counters::add(counters.movesRefused);
     countRefereeTime(began);
+    return why;
+  }
+
+  std::optional<std::string> refuseAtTable(const Room& r, const Member& sender,
+                                           const rm::RaiseEvent& m, std::string why) {
+    Counters::add(counters.movesRefused);
+    spdlog::warn("event=move_refused room={} sender={} code={} reason=\"{}\"", r.name, sender.name,
+                 m.code, why);
     return why;
   }
 
@@ -621,7 +642,10 @@ struct RoomService::State final : RoomRelayer {
   // room's properties, which every member gets on joining. The bots' throws are dealt one by
   // one during the match (sendBotThrows).
   void dealDice(Room& r) {
-    if (!cfg.refereeMatches || !MatchReferee::namesTable(r.props, r.maxMembers)) return;
+    if (!cfg.refereeMatches) return;
+    const auto table = roomTableOf(r.props, r.maxMembers);
+    if (!std::holds_alternative<RoomTable>(table)) return;
+    r.stake = std::get<RoomTable>(table).key.stake;
     r.seed = cfg.diceSeedSource ? cfg.diceSeedSource() : rules::randomDiceSeed();
     r.props[kSeedHashKey] = r.seed->hashHex();
     r.props[kBotScriptKey] = rules::formatBotScript(r.seed->botPauses());
@@ -725,6 +749,23 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // ---- checks ----
+  // A seat at a table for a player whose coins, as the backend last told, cover its stake.
+  std::optional<std::string> cannotPay(const std::string& player, const Room& r) const {
+    if (!balances || r.stake <= 0) return std::nullopt;
+    const auto balance = balances->balanceOf(player);
+    if (balance && *balance >= r.stake) return std::nullopt;
+    std::string why = "not enough coins: the stake is " + std::to_string(r.stake) +
+                      ", the balance " + (balance ? std::to_string(*balance) : "unknown");
+    spdlog::warn("event=seat_refused player={} room={} reason=\"{}\"", player, r.name, why);
+    return why;
+  }
+
+  std::optional<std::string> memberCannotPay(const Room& r) const {
+    for (const auto& m : r.members)
+      if (auto why = cannotPay(m.name, r)) return m.name + ": " + *why;
+    return std::nullopt;
+  }
+
   // A room that names a table names one the game offers, or is not made.
   static std::optional<std::string> refusedTable(const Conn& c, const rm::Properties& props,
                                                  std::uint8_t maxMembers) {
@@ -812,7 +853,11 @@ struct RoomService::State final : RoomRelayer {
   void on(ConnectionId id, Conn& c, const rm::JoinRandom& m) {
     if (c.room) return sendTo(c, rm::JoinRandomFailed{Errc::AlreadyInRoom, "already in a room"});
     for (auto& [seq, room] : joinable)
-      if (matches(*room, m.expected)) return enter(id, c, *room);
+      if (matches(*room, m.expected)) {
+        if (auto why = cannotPay(c.userId, *room))
+          return sendTo(c, rm::JoinRandomFailed{Errc::NotEnoughCoins, std::move(*why)});
+        return enter(id, c, *room);
+      }
     sendTo(c, rm::JoinRandomFailed{Errc::NoMatch, "no open room matches"});
   }
 
@@ -838,6 +883,7 @@ struct RoomService::State final : RoomRelayer {
     room->visible = m.isVisible;
     room->owner = c.peer;
     dealDice(*room);
+    if (auto why = cannotPay(c.userId, *room)) return fail(Errc::NotEnoughCoins, *why);
     Room& r = *room;
     rooms.emplace(r.name, std::move(room));
     byAge.emplace(r.seq, &r);
@@ -871,7 +917,11 @@ struct RoomService::State final : RoomRelayer {
     if (!why) why = refuseNewRoom(c, create);
     if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
     for (auto& [seq, room] : joinable)
-      if (matches(*room, m.expected)) return enter(id, c, *room);
+      if (matches(*room, m.expected)) {
+        if (auto why = cannotPay(c.userId, *room))
+          return sendTo(c, rm::CreateFailed{Errc::NotEnoughCoins, std::move(*why)});
+        return enter(id, c, *room);
+      }
     on(id, c, create);
   }
 
@@ -907,6 +957,7 @@ struct RoomService::State final : RoomRelayer {
     if (it == rooms.end()) return failCounted(Errc::RoomMissing, "no room of that name");
     if (!it->second->open) return failCounted(Errc::RoomClosed, "the room is closed");
     if (it->second->full()) return failCounted(Errc::RoomFull, "the room is full");
+    if (auto why = cannotPay(c.userId, *it->second)) return fail(Errc::NotEnoughCoins, *why);
     enter(id, c, *it->second);
   }
 
@@ -1110,6 +1161,8 @@ bool RoomService::isAuthenticated(ConnectionId id) const {
 void RoomService::observeMatches(MatchObserver observer) {
   s_->matchObserver = std::move(observer);
 }
+
+void RoomService::seatOnlyPayers(const BalanceBoard& balances) { s_->balances = &balances; }
 
 RoomStats RoomService::stats() const {
   RoomStats st;

@@ -48,6 +48,7 @@
 #include <string>
 
 #include "protocol/room_messages.h"
+#include "server/core/balance_board.h"
 #include "server/core/coin_service.h"
 #include "server/core/match_record.h"
 #include "server/core/connection.h"
@@ -110,6 +111,9 @@ class RoomService {
   void closeAll(const std::string& reason);
 
   void observeMatches(MatchObserver observer);
+  // From then on a table seats, and starts with, only members whose balance on `balances`
+  // covers its stake (it must outlive the service). Without it seats are not checked.
+  void seatOnlyPayers(const BalanceBoard& balances);
 
   RoomStats stats() const;
   // True once `id` has sent an accepted Connect (false for unknown ids).

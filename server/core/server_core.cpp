@@ -37,6 +37,8 @@ ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& maile
   backend_.onFriendsChanged([this](const std::string& userId, std::vector<std::string> friends) {
     chat_.setFriends(userId, std::move(friends));
   });
+  backend_.coins().tellBalances(&balances_);
+  rooms_.seatOnlyPayers(balances_);
   rooms_.observeMatches(
       MatchObserver{[this](const MatchSettlement& m) { backend_.coins().chargeStake(m); },
                     [this](const MatchSettlement& m) { backend_.coins().payPrizes(m); },

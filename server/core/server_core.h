@@ -9,6 +9,7 @@
 
 #include "server/core/account_store.h"
 #include "server/core/backend_service.h"
+#include "server/core/balance_board.h"
 #include "server/core/chat_hub.h"
 #include "server/core/connection.h"
 #include "server/core/mailer.h"
@@ -34,9 +35,12 @@ class ServerCore {
   ChatHub& chat() { return chat_; }
   BackendService& backend() { return backend_; }
   const TokenSigner& tokens() const { return tokens_; }
+  // What the rooms seat players by; the backend writes it.
+  BalanceBoard& balances() { return balances_; }
 
  private:
-  TokenEpochs epochs_;  // before the signer that reads it
+  TokenEpochs epochs_;     // before the signer that reads it
+  BalanceBoard balances_;  // before the rooms that read it
   TokenSigner tokens_;
   std::unique_ptr<SocialIdentityProvider> social_;
   RoomService rooms_;

@@ -53,7 +53,7 @@ TEST_F(InvitationDialog, ShowsTheSenderAndChangesNothingUntilAccepted) {
   privateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Anna;2000;01234567");
   auto* dialog = friends::ChatServiceListener::Instance(device);
   ASSERT_TRUE(dialog && dialog->showing());
-  EXPECT_EQ(dialog->text->text, "Anna invite you to private room.");
+  EXPECT_EQ(dialog->text->text, "Anna invites you to a private room.");
   EXPECT_EQ(dialog->senderID, "P7") << "the chat sender, not a field of the message";
   EXPECT_EQ(dialog->roomName, "01234567");
   EXPECT_EQ(gm().payoutCoins, stake);

@@ -34,7 +34,7 @@ TEST_F(Matchmaking, TheSameKeyMeetsAndAnotherStakeNever) {
   TablePhone& c = addPhone();
   chooseTable(a, MyGameMode::Classic, MyGameType::TwoPlayer, 2000);
   ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
-  chooseTable(c, MyGameMode::Classic, MyGameType::TwoPlayer, 10000);
+  chooseTable(c, MyGameMode::Classic, MyGameType::TwoPlayer, 500);  // a guest's coins cover both
   chooseTable(b, MyGameMode::Classic, MyGameType::TwoPlayer, 2000);
   ASSERT_TRUE(runUntil([&] { return started(a) && started(b); }, 8));
   EXPECT_TRUE(seatedWith(a, b));
@@ -44,7 +44,7 @@ TEST_F(Matchmaking, TheSameKeyMeetsAndAnotherStakeNever) {
   // The other stake waits alone, in a room of its own key, and gets its bot.
   ASSERT_TRUE(c.room().inRoom());
   EXPECT_NE(c.room().roomName(), a.room().roomName());
-  EXPECT_EQ(c.room().roomProperties().at("m"), "ClassicTwoPlayer10000");
+  EXPECT_EQ(c.room().roomProperties().at("m"), "ClassicTwoPlayer500");
   EXPECT_FALSE(seatedWith(c, a) || seatedWith(c, b));
   // Same stake, other mode or seat count: also apart.
   TablePhone& d = addPhone();
@@ -346,10 +346,10 @@ TEST_F(Matchmaking, TheScreenShowsTheWaitForBotsAndSharesTheCode) {
 
 TEST_F(Matchmaking, ThePublicRoomCarriesTheKeyTheBotScriptAndTheFirstSeat) {
   TablePhone& a = addPhone();
-  chooseTable(a, MyGameMode::Quick, MyGameType::FourPlayer, 50000);
+  chooseTable(a, MyGameMode::Quick, MyGameType::FourPlayer, 2000);
   ASSERT_TRUE(runUntil([&] { return a.room().inRoom(); }, 5));
   const RoomProperties& props = a.room().roomProperties();
-  EXPECT_EQ(props.at("m"), "QuickFourPlayer50000");
+  EXPECT_EQ(props.at("m"), "QuickFourPlayer2000");
   const int fp = std::stoi(props.at("fp"));
   EXPECT_TRUE(fp >= 0 && fp < 4) << fp;
   EXPECT_EQ(a.gm().firstPlayerInGame, fp);
@@ -377,18 +377,21 @@ TEST_F(Matchmaking, AnOpponentWithAnUnreadableProfileStillJoinsWithTheFallbacks)
       {{{"LoggedType", "Guest"}, {"PlayerName", ""}, {"AvatarIndex", "-2"}}, "Guest857643"},
       {{{"LoggedType", "Facebook"}, {"PlayerName", "Fay"}, {"AvatarIndex", "fb"}}, "Fay"},
   };
-  // A table of its own for each case: rooms left behind by earlier cases stay apart.
-  auto stake = static_cast<int>(rules::kTableStakes[0]);
+  // A table of its own for each case, within a guest's coins: rooms left behind by earlier
+  // cases stay apart.
+  const MyGameMode modes[] = {MyGameMode::Classic, MyGameMode::Quick};
   std::size_t table = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    stake = static_cast<int>(rules::kTableStakes[table++]);
+    const MyGameMode mode = modes[table / 2];
+    const auto stake = static_cast<int>(rules::kTableStakes[table++ % 2]);
     TablePhone& host = addPhone();
     TablePhone& raw = addRawPhone(c.profile);
-    chooseTable(host, MyGameMode::Classic, MyGameType::TwoPlayer, stake);
+    chooseTable(host, mode, MyGameType::TwoPlayer, stake);
     ASSERT_TRUE(runUntil([&] { return host.room().inRoom(); }, 5));
     on(raw, [&] {
-      raw.room().joinRandomRoom({{"m", "ClassicTwoPlayer" + std::to_string(stake)}});
+      raw.room().joinRandomRoom(
+          {{"m", std::string(toString(mode)) + "TwoPlayer" + std::to_string(stake)}});
     });
     ASSERT_TRUE(runUntil([&] { return started(host); }, 8));
     EXPECT_EQ(ids(host)[0], raw.id());

@@ -50,7 +50,7 @@ TEST_F(FriendsFlow, AFriendRequestFromAMatchAcceptedShowsBothOnlineThenOfflineWh
   // B sees who asks and accepts.
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "FriendRequestDialog"); }))
       << server.log();
-  EXPECT_NE(phones.textOf(1, "FriendRequestDialog/Panel/Text").find(" want to add you to Friends"),
+  EXPECT_NE(phones.textOf(1, "FriendRequestDialog/Panel/Text").find(" wants to add you to Friends"),
             std::string::npos);
   phones.press(1, "FriendRequestAccept");
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "FriendAddedWindow"); }));
@@ -169,9 +169,9 @@ TEST_F(Invitations, AChallengedFriendWithEnoughCoinsLandsInTheChallengersRoomAnd
   challenge();
   const std::string code = phones.room(0).roomName();
   ASSERT_TRUE(phones.runUntil([&] { return invitationShown(1); })) << server.log();
-  EXPECT_NE(
-      phones.textOf(1, "PrivateInvitationDialog/Panel/Text").find(" invite you to private room."),
-      std::string::npos);
+  EXPECT_NE(phones.textOf(1, "PrivateInvitationDialog/Panel/Text")
+                .find(" invites you to a private room."),
+            std::string::npos);
   EXPECT_EQ(phones[1].gm().payoutCoins, 15000000) << "nothing changes before the answer";
   EXPECT_EQ(friends::ChatServiceListener::Instance(phones[1].device())->senderID, phones.id(0));
   phones.press(1, "InvitationAccept");

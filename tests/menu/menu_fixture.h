@@ -26,8 +26,11 @@ namespace zx::testing {
 class RecordingNotifications : public Notifications {
  public:
   std::vector<int> cancelled;
+  std::vector<std::pair<int, double>> scheduled;  // id, delay in seconds
   int cancelledAll = 0;
-  void schedule(int, const std::string&, const std::string&, double) override {}
+  void schedule(int id, const std::string&, const std::string&, double delay) override {
+    scheduled.push_back({id, delay});
+  }
   void cancel(int id) override { cancelled.push_back(id); }
   void cancelAll() override { ++cancelledAll; }
 };

@@ -60,8 +60,29 @@ TEST_F(SettingsTest, EachSwitchWritesItsKeyAndSoundsSetTheMasterVolume) {
   EXPECT_EQ(device.audio().masterVolume(), 0.f);
   settings().Sounds->press();
   EXPECT_EQ(device.audio().masterVolume(), 1.f);
-  EXPECT_EQ(notifications->cancelled, (std::vector<int>{menu::kFreeSpinNotificationId}))
+  EXPECT_EQ(notifications->cancelled, (std::vector<int>{kFreeSpinNotificationId}))
       << "only turning notifications off cancels the free-spin notice";
+}
+
+// The free spin's reminder: scheduled for the next free spin while the setting is on, cancelled
+// when it goes off, scheduled again for what is left of the period when it comes back on.
+TEST_F(SettingsTest, TheNotificationsSwitchSchedulesAndCancelsTheFreeSpinReminder) {
+  openMenu();
+  openSettings();
+  const int64_t now = device.time().localNowTicks();
+  constexpr int64_t kSecondTicks = 10000000;
+  scheduleFreeSpinReminder(device, now + 6 * 3600 * kSecondTicks);
+  ASSERT_EQ(notifications->scheduled.size(), 1u);
+  EXPECT_EQ(notifications->scheduled[0].first, kFreeSpinNotificationId);
+  EXPECT_NEAR(notifications->scheduled[0].second, 6 * 3600, 1);
+  ASSERT_TRUE(settings().Notifications->press());  // off
+  EXPECT_EQ(notifications->cancelled, (std::vector<int>{kFreeSpinNotificationId}));
+  scheduleFreeSpinReminder(device, now + 6 * 3600 * kSecondTicks);
+  EXPECT_EQ(notifications->scheduled.size(), 1u) << "nothing while the setting is off";
+  runtime.advance(3600);
+  ASSERT_TRUE(settings().Notifications->press());  // on again
+  ASSERT_EQ(notifications->scheduled.size(), 2u);
+  EXPECT_NEAR(notifications->scheduled[1].second, 5 * 3600, 2);
 }
 
 TEST_F(SettingsTest, TheUserSwitchKeepsTheGuestsIdentifierAndForgetsTheRest) {

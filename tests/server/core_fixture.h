@@ -103,7 +103,10 @@ class CoreTest : public ::testing::Test {
   };
 
   // A connected room client named `player`.
+  // Every client can pay the highest stake unless a test says otherwise (balances()).
+  static constexpr std::int64_t kRoomClientCoins = 10'000'000;
   RoomClient roomClient(const std::string& player) {
+    if (!core.balances().balanceOf(player)) core.balances().set(player, kRoomClientCoins);
     RoomClient c;
     c.id = core.rooms().open(*c.conn);
     core.rooms().receive(c.id, rm::Connect{kApp, "1.4", player, player, token(player)});

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "rules/offered_tables.h"
+
 namespace zx::server::testing {
 namespace {
 
@@ -282,6 +284,7 @@ TEST_F(LobbyLimitsTest, FailedJoinsByNameArePacedPerConnectionAndPerAddress) {
   auto connect = [&](const std::string& peer, const std::string& player) {
     conns.push_back(std::make_unique<RoomConn>());
     const ConnectionId id = shared.rooms().open(*conns.back(), peer);
+    shared.balances().set(player, rules::kTableStakes[0]);
     shared.rooms().receive(id, rm::Connect{kApp, "1.4", player, player, token(player)});
     return std::pair{id, conns.back().get()};
   };

@@ -120,6 +120,23 @@ TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
   EXPECT_EQ(ref->settlement().byPlace, (std::vector<std::string>{"AAAA"}));
 }
 
+TEST(MatchReferee, AfterTheEndOnlyTheLastPlayersOwnFinishPassesAndOnce) {
+  auto ref = twoHumans().start();
+  ASSERT_NE(ref, nullptr);
+  ref->memberLeft("BBBB");
+  ASSERT_TRUE(ref->over());
+  const int a = ref->indexOfPlayer("AAAA");
+  const std::string self = std::to_string(a);
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::DiceRoll), "6;" + self)) << "a throw";
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6")) << "a move";
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("BBBB")))
+      << "another's finish";
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA"))) << "twice";
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::SendChatMessage), "gg")) << "chat goes on";
+}
+
 }  // namespace
 }  // namespace zx::server
 

@@ -394,6 +394,39 @@ TEST_F(RoomServiceTest, ARoomIsATableFromItsCreationOrNeverAndItsTableNeverChang
   EXPECT_TRUE(secret->has<rm::PropertiesChanged>()) << "the same stake again changes nothing";
 }
 
+TEST_F(RoomServiceTest, AtATableOnlyTheHostStartsAndTurnCommandsWaitForTheStart) {
+  RoomClient host = this->host("H", publicRoom("ClassicFourPlayer500", 4));
+  const std::string name = host->last<rm::Joined>().room.name;
+  RoomClient guest = roomClient("G");
+  send(guest, rm::Join{name});
+  const std::uint8_t starts[] = {171, 173, 174};
+  const std::uint8_t turns[] = {50, 51, 52, 172, 178};
+  for (std::uint8_t code : starts) {
+    host->clear();
+    guest->clear();
+    send(guest, rm::RaiseEvent{code, {}});
+    EXPECT_EQ(guest->last<rm::Error>().code, rm::Errc::InvalidRequest) << int(code);
+    EXPECT_FALSE(host->has<rm::Event>()) << int(code) << ": not relayed";
+  }
+  for (std::uint8_t code : turns) {
+    host->clear();
+    guest->clear();
+    send(guest, rm::RaiseEvent{code, std::string("0;0;1")});
+    send(host, rm::RaiseEvent{code, std::int32_t{0}});
+    EXPECT_TRUE(guest->has<rm::Error>()) << int(code) << " before the start";
+    EXPECT_TRUE(host->has<rm::Error>()) << int(code) << " before the start";
+    EXPECT_FALSE(host->has<rm::Event>() || guest->has<rm::Event>()) << int(code);
+  }
+  EXPECT_EQ(core.rooms().stats().matchesRefereed, 0u) << "nothing started the match";
+  send(guest, rm::RaiseEvent{179, std::int32_t{0}});
+  EXPECT_TRUE(host->has<rm::Event>()) << "a device's readiness is relayed and starts nothing";
+  EXPECT_EQ(core.rooms().stats().matchesRefereed, 0u);
+  host->clear();
+  send(host, rm::RaiseEvent{174, {}});
+  EXPECT_TRUE(guest->has<rm::Event>()) << "the host's start";
+  EXPECT_EQ(core.rooms().stats().matchesRefereed, 1u);
+}
+
 struct BadText {
   const char* what;
   rm::ClientMessage message;

@@ -103,11 +103,11 @@ TEST(OverWebSocket, TwoPhonesMeetTalkAndSeeEachOtherLeave) {
 
     RoomOptions options;
     options.maxMembers = 2;
-    options.properties = {{"m", "QuickTwoPlayer2000"}};
-    options.lobbyProperties = {"m", "v"};
+    options.properties = {{"g", "transport"}};  // no table: its events are relayed unjudged
+    options.lobbyProperties = {"g", "v"};
     a.p.room().createRoom("", options);
     ASSERT_TRUE(waitFor(runtime, [&] { return a.p.room().inRoom(); }));
-    b.p.room().joinRandomRoom({{"m", "QuickTwoPlayer2000"}});
+    b.p.room().joinRandomRoom({{"g", "transport"}});
     ASSERT_TRUE(
         waitFor(runtime, [&] { return b.p.room().inRoom() && a.p.room().memberCount() == 2; }));
 
