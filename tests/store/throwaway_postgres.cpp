@@ -121,7 +121,8 @@ std::string tail(const std::string& file) {
 
 }  // namespace
 
-std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> ThrowawayPostgres::start() {
+std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> ThrowawayPostgres::start(
+    bool durable) {
   const std::string bin = findBinDir();
   if (bin.empty())
     return std::string(
@@ -146,11 +147,12 @@ std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> ThrowawayPostgres:
   if (init < 0 || waitExit(init) != 0) return "initdb failed: " + tail(log);
   for (int tries = 0; tries < 3; ++tries) {
     pg->port_ = freeLoopbackPort();
-    pg->pid_ = spawn(
-        {bin + "/postgres", "-D", tmpl + "/data", "-p", std::to_string(pg->port_), "-k", tmpl, "-c",
-         "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
-         "shared_buffers=32MB", "-c", "max_connections=50", "-c", "logging_collector=off"},
-        as, log);
+    pg->pid_ =
+        spawn({bin + "/postgres", "-D", tmpl + "/data", "-p", std::to_string(pg->port_), "-k", tmpl,
+               "-c", "listen_addresses=127.0.0.1", "-c", durable ? "fsync=on" : "fsync=off", "-c",
+               durable ? "full_page_writes=on" : "full_page_writes=off", "-c",
+               "shared_buffers=32MB", "-c", "max_connections=50", "-c", "logging_collector=off"},
+              as, log);
     if (pg->pid_ < 0) return std::string("cannot start postgres");
     const std::string probe = "host=127.0.0.1 port=" + std::to_string(pg->port_) +
                               " dbname=postgres user=zx connect_timeout=2";
@@ -186,10 +188,13 @@ ThrowawayPostgres::~ThrowawayPostgres() {
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
-std::string ThrowawayPostgres::conninfo(const std::string& schema) const {
+std::string ThrowawayPostgres::conninfo(const std::string& schema,
+                                        const std::string& settings) const {
   std::string out = "host=127.0.0.1 port=" + std::to_string(port_) +
                     " dbname=postgres user=zx password=" + password_;
-  if (!schema.empty()) out += " options='-c search_path=" + schema + "'";
+  std::string options = settings;
+  if (!schema.empty()) options += " -c search_path=" + schema;
+  if (!options.empty()) out += " options='" + options + "'";
   return out;
 }
 
@@ -199,6 +204,8 @@ std::string ThrowawayPostgres::makeSchema(const std::string& name) const {
   if (PQstatus(c) != CONNECTION_OK) {
     error = PQerrorMessage(c);
   } else {
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     // Names are the tests' own identifiers, quoted.
     const std::string sql =
         "DROP SCHEMA IF EXISTS \"" + name + "\" CASCADE; CREATE SCHEMA \"" + name + "\"";

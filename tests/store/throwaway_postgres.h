@@ -18,14 +18,17 @@ namespace zx::testing {
 class ThrowawayPostgres {
  public:
   // The server, or why there is none (no PostgreSQL binaries, a failed start).
-  static std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> start();
+  // `durable` keeps fsync and full-page writes on, for measuring commits as a real server
+  // makes them.
+  static std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> start(bool durable = false);
   ~ThrowawayPostgres();
   ThrowawayPostgres(const ThrowawayPostgres&) = delete;
   ThrowawayPostgres& operator=(const ThrowawayPostgres&) = delete;
 
   // key=value connection text for a database user with a password, over TCP; `schema` (made
-  // on demand by makeSchema) becomes the search path when not empty.
-  std::string conninfo(const std::string& schema = "") const;
+  // on demand by makeSchema) becomes the search path when not empty; `settings` are further
+  // "-c name=value" session settings.
+  std::string conninfo(const std::string& schema = "", const std::string& settings = "") const;
   const std::string& password() const { return password_; }
   int port() const { return port_; }
   // A fresh, empty schema; empty on success, else the reason.
