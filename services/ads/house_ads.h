@@ -36,7 +36,7 @@ struct HouseAdCard {
 struct HouseAdsArt {
   std::vector<HouseAdCard> cards;  // shown in turn
   PictureRef banner, closeButton, dim;
-  std::string bannerLine = "Spin the wheel every day for free coins!";
+  std::string bannerLine = "A free spin of the wheel every six hours!";
 };
 
 class HouseAds : public AdsClient {

@@ -7,6 +7,7 @@
 #include "game/friends/chat_service_listener2.h"
 #include "game/scenes/economy_windows.h"
 #include "rules/economy_tables.h"
+#include "services/ads/house_ads.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zx::uitest {
@@ -43,6 +44,7 @@ TEST_P(Texts, TheWheelsAdvertPromisesItsTopPrizeAndItsRealPeriod) {
     EXPECT_EQ(card.title.find("every day"), std::string::npos) << card.title;
   }
   EXPECT_TRUE(found);
+  EXPECT_EQ(services::HouseAdsArt{}.bannerLine.find("every day"), std::string::npos);
 }
 
 TEST_P(Texts, AnEarnedRewardNoLongerWarnsAboutClosingEarly) {
