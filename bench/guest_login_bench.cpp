@@ -121,13 +121,12 @@ void BM_GuestLogin(benchmark::State& state) {
   Target& target = Target::get();
   Connection c(target.host, target.port);
   const std::string run = std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
-  const std::string profile = json{
-      {"data",
-       {{"LoggedType", "Guest"},
-        {"PlayerName", "Guest12345678"},
-        {"Avatar", "0"},
-        {"TotalEarnings", "0"},
-        {"GamesPlayed", "0"}}}}.dump();
+  const std::string profile = json{{"data",
+                                    {{"LoggedType", "Guest"},
+                                     {"PlayerName", "Guest12345678"},
+                                     {"AvatarIndex", "0"},
+                                     {"TitleFirstLogin", "1"}}}}
+                                  .dump();
   int status = 0;
   for (auto _ : state) {
     const std::string id = "bench-" + run + "-" + std::to_string(nextGuest++);

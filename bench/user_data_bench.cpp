@@ -37,10 +37,11 @@ void BM_UserDataUpdate(benchmark::State& state) {
     const std::string ticket = std::get<bk::LoginResponse>(login).sessionTicket;
 
     std::int64_t n = 0;
-    bk::UpdateUserDataRequest update{{{"TotalEarnings", ""}, {"GamesPlayed", ""}}, true};
+    // What a phone writes (the statistics, like the coins, are the server's).
+    bk::UpdateUserDataRequest update{{{"PlayerName", ""}, {"AvatarIndex", ""}}, true};
     for (auto _ : state) {
-      update.data["TotalEarnings"] = std::to_string(n * 100);
-      update.data["GamesPlayed"] = std::to_string(n++ / 3);
+      update.data["PlayerName"] = "Guest" + std::to_string(n * 100);
+      update.data["AvatarIndex"] = std::to_string(n++ % 16);
       auto out = backend.handle(ticket, update);
       if (auto* e = std::get_if<bk::Error>(&out)) {
         state.SkipWithError(("update refused: " + e->message).c_str());

@@ -94,8 +94,10 @@ int runHeadless(const Options& o) {
   std::optional<LoginAutomation> login;
   if (!o.login.empty()) login.emplace(device, o.login);
   std::optional<TableAutomation> table;
-  if (auto choice = o.table.empty() ? std::nullopt : parseTableChoice(o.table))
+  if (auto choice = o.table.empty() ? std::nullopt : parseTableChoice(o.table)) {
+    choice->vsComputer = o.vsComputer;
     table.emplace(device, *choice);
+  }
   // A real server answers on the real clock: virtual time must not run ahead of it, or every
   // time limit would pass before the first answer.
   auto wallStart = std::chrono::steady_clock::now();

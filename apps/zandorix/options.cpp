@@ -37,7 +37,8 @@ const char* usage() {
          "[--size WxH] [--software]\n"
          "                [--data DIR] [--animation-speed PERCENT] [--headless [--after SECONDS] "
          "[--screenshot FILE.png] [--login guest|email:ADDRESS:PASSWORD]]\n"
-         "                [--table MODE:TYPE:STAKE [--speed X]] [--background AT:SECONDS]\n"
+         "                [--table MODE:TYPE:STAKE [--vs-computer] [--speed X]]\n"
+         "                [--background AT:SECONDS]\n"
          "                [--open wheel|shop|emoji-shop|interstitial|video|chat] [--window NAME]\n"
          "                [--menu WINDOW]\n"
          "--animation-speed: pace of the boards' decorative motion, 0 (off) to 400, default 100;\n"
@@ -77,6 +78,9 @@ const char* usage() {
          "  e.g. Classic:TwoPlayer:500), waits on the match-finding screen, plays the match with\n"
          "  the autopilot and adds to the JSON line: places (player id to place), turns and\n"
          "  board_hash (the board's hash after the last turn, hexadecimal).\n"
+         "--vs-computer (with --table): plays that table against the computer, as VS COMPUTER\n"
+         "  does: logged in, a table of the player and bots at the server, for the stake (its\n"
+         "  dice, the stake and the prize booked there).\n"
          "--speed X (headless with a server): virtual seconds per real second once logged in,\n"
          "  1 to 100 (default 1): the match passes X times faster, the search for the table at\n"
          "  most 5 times (clients started together still meet within its 10 s wait).\n";
@@ -201,6 +205,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.table = v;
       if (!parseTableChoice(o.table))
         return error = "--table takes MODE:TYPE:STAKE, e.g. Classic:TwoPlayer:500", std::nullopt;
+    } else if (a == "--vs-computer") {
+      o.vsComputer = true;
     } else if (a == "--speed") {
       if (!value(v)) return std::nullopt;
       const std::string s(v);
@@ -233,6 +239,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   if (!o.login.empty() && !o.headless) return error = "--login needs --headless", std::nullopt;
   if (!o.window.empty() && !o.headless) return error = "--window needs --headless", std::nullopt;
   if (!o.table.empty() && o.login.empty()) return error = "--table needs --login", std::nullopt;
+  if (o.vsComputer && (o.table.empty() || o.table.find(":Private:") != std::string::npos))
+    return error = "--vs-computer needs a --table of two or four players", std::nullopt;
   if (!o.menuWindow.empty() && !o.headless) return error = "--menu needs --headless", std::nullopt;
   if (!o.serverGiven)
     if (const char* env = std::getenv("ZANDORIX_SERVER"); env && *env)

@@ -42,6 +42,8 @@ struct Options {
   std::string window;
   // headless, with --login: the table to pick on the menu, e.g. "Classic:TwoPlayer:500".
   std::string table;
+  // headless, with --table: the table is played against the computer (VS COMPUTER).
+  bool vsComputer = false;
   // headless with a server: virtual seconds per real second once logged in.
   double speed = 1;
 };
@@ -51,6 +53,7 @@ struct TableChoice {
   MyGameMode mode = MyGameMode::Classic;
   MyGameType type = MyGameType::TwoPlayer;
   int stake = 0;
+  bool vsComputer = false;  // VS COMPUTER at that table: the player and bots
 };
 std::optional<TableChoice> parseTableChoice(const std::string& table);
 

@@ -8,6 +8,7 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/menu/facebook_manager.h"
+#include "game/menu/selected_tablu_button_clicked.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
@@ -46,8 +47,13 @@ void TableAutomation::step() {
   gm.payoutCoins = choice_.stake;
   gm.requiredPlayers = choice_.type == MyGameType::TwoPlayer ? 2 : 4;
   picked_ = true;
-  spdlog::info("table automation: {}",
-               online::OnlineManager::matchmakingKey(choice_.mode, choice_.type, choice_.stake));
+  spdlog::info("table automation: {}{}",
+               online::OnlineManager::matchmakingKey(choice_.mode, choice_.type, choice_.stake),
+               choice_.vsComputer ? " against the computer" : "");
+  if (choice_.vsComputer) {
+    menu::playAgainstComputer(device_, gm.requiredPlayers, choice_.stake);
+    return;
+  }
   if (choice_.type == MyGameType::Private) {
     // As the private table's start does: the screen opens, then the room with its code.
     gm.JoinedByID = false;

@@ -161,8 +161,11 @@ void GameGUIController::applyColours() {
 void GameGUIController::chargeStake() {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
+  // Against the computer without a server nothing is at stake and nothing counts.
+  if (gm.offlineMode) return;
   // The server charges the stake of a refereed table itself; the balance shows it at once (the
-  // menu checked the stake; a balance that changed meanwhile still never goes below 0).
+  // menu checked the stake; a balance that changed meanwhile still never goes below 0). The
+  // games played too: the server books them with the stake, this only shows them.
   showCoins(std::max(0, data.GetCoins() - gm.payoutCoins));
   data.UpdateUserData(
       {{MyPlayerData::GamesPlayedKey, std::to_string(data.GetPlayedGamesCount() + 1)}});
@@ -270,8 +273,9 @@ void GameGUIController::seatPlayers() {
 }
 
 void GameGUIController::computePrizes() {
-  Prizes prizes =
-      prizesFor(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+  const bool forCoins = !GameManager::Instance().offlineMode;
+  Prizes prizes = prizesFor(static_cast<int>(playerObjects.size()),
+                            forCoins ? GameManager::Instance().payoutCoins : 0);
   firstPlacePrize = static_cast<int>(prizes.first);
   secondPlacePrize = static_cast<int>(prizes.second);
   if (firstPrizeText) firstPrizeText->text = coinText(firstPlacePrize);
@@ -280,6 +284,9 @@ void GameGUIController::computePrizes() {
     SecondPrizeObject->setActive(false);
     if (firstPrizeObject) firstPrizeObject->setPosition(SecondPrizeObject->position());
   }
+  if (forCoins) return;
+  if (firstPrizeText) firstPrizeText->text = kNoCoinsPrizeText;
+  if (notices) notices->notify(kNoCoinsText);
 }
 
 void GameGUIController::waitForPlayersToStart() {

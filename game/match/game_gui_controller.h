@@ -91,6 +91,9 @@ class GameGUIController : public Component, public RoomListener {
   void SetTurn();
   void ButtonClick(const std::string& id);
   static constexpr const char* kFriendRequestSentText = "Friend request sent";
+  // Against the computer without a server: what the prize shows, and the notice at the start.
+  static constexpr const char* kNoCoinsPrizeText = "for fun";
+  static constexpr const char* kNoCoinsText = "No server: this match is for fun, no coins at stake";
   static constexpr const char* kFriendRequestFailedText =
       "The request was not sent. Try again later.";
   // Asks the backend to add the player whose avatar was tapped (CurrentPlayerID) and tells the

@@ -90,9 +90,11 @@ void GameGUIController::celebrate(int playerIndex) {
 void GameGUIController::payOut(int place) {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
+  if (place == 1 && WinSound) device().audio().play(WinSound);
+  if (gm.offlineMode) return;  // for no coins: nothing paid, nothing counted
   if (place == 1) {
-    if (WinSound) device().audio().play(WinSound);
-    // The server pays the prizes of a refereed table from the places it saw; shown at once.
+    // The server pays the prizes of a refereed table from the places it saw and books the
+    // statistics with them; both are shown at once.
     showCoins(data.GetCoins() + firstPlacePrize);
     MyPlayerData::Changes changes{{MyPlayerData::TotalEarningsKey,
                                    std::to_string(data.GetTotalEarnings() + firstPlacePrize)}};

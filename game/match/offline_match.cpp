@@ -19,13 +19,23 @@ rules::BotScript makeBotScript(Random& random, float playerTime, int length) {
 
 void prepareOfflineMatch(int bots) {
   auto& gm = GameManager::Instance();
-  Random& random = currentDevice().random();
   bots = bots >= 2 ? 3 : 1;
   gm.offlineMode = true;
   gm.roomOwner = true;
   gm.requiredPlayers = bots + 1;
   if (gm.type != MyGameType::Private)
     gm.type = bots == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+  seatBots(bots);
+  Random& random = currentDevice().random();
+  rules::BotScript script = makeBotScript(random, gm.playerTime);
+  gm.botDiceValues = script.dice;
+  gm.botDelays = script.delays;
+  gm.firstPlayerInGame = random.range(0, gm.requiredPlayers);
+}
+
+void seatBots(int bots) {
+  auto& gm = GameManager::Instance();
+  Random& random = currentDevice().random();
   std::vector<PictureRef> pictures;
   if (auto* vars = StaticGameVariablesController::find()) pictures = vars->avatars;
   std::vector<PictureRef> taken{gm.avatarMy};
@@ -45,10 +55,6 @@ void prepareOfflineMatch(int bots) {
         free.empty() ? pictures[draw] : free[static_cast<size_t>(draw) % free.size()];
     taken.push_back(gm.opponentsAvatars[slot]);
   }
-  rules::BotScript script = makeBotScript(random, gm.playerTime);
-  gm.botDiceValues = script.dice;
-  gm.botDelays = script.delays;
-  gm.firstPlayerInGame = random.range(0, gm.requiredPlayers);
 }
 
 }  // namespace zx::match

@@ -8,6 +8,7 @@
 #include "game/menu/facebook_manager.h"
 #include "game/menu/game_configration_controller.h"
 #include "game/menu/init_menu_script.h"
+#include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 
 namespace zx::menu {
@@ -27,8 +28,35 @@ void SelectedTabluButtonClicked::onStart() {
   });
 }
 
+bool playAgainstComputer(Device& device, int seats, int fee) {
+  auto& gm = GameManager::Instance();
+  gm.GameScene = "GameScene";
+  gm.requiredPlayers = seats;
+  auto* online = online::OnlineManager::Instance(device);
+  const bool atServer = online && online->loggedIn();
+  if (atServer && gm.myPlayerData.GetCoins() < fee) {
+    showNotEnoughCoins();
+    return false;
+  }
+  gm.payoutCoins = fee;
+  if (gm.gameSceneStarted) return true;
+  if (atServer) {
+    online->playAgainstComputer(seats - 1);
+    return true;
+  }
+  // Every other seat gets a bot, as matchmaking fills empty seats; nothing is at stake.
+  match::prepareOfflineMatch(seats - 1);
+  gm.gameSceneStarted = true;
+  device.screens().load(gm.GameScene);
+  return true;
+}
+
 void SelectedTabluButtonClicked::startGame() {
   auto& gm = GameManager::Instance();
+  if (gm.offlineMode) {
+    playAgainstComputer(device(), tableNumber, fee);
+    return;
+  }
   gm.GameScene = "GameScene";
   gm.requiredPlayers = tableNumber;
   if (gm.myPlayerData.GetCoins() < fee) return showNotEnoughCoins();
@@ -40,18 +68,9 @@ void SelectedTabluButtonClicked::startGame() {
     challengeFriend(gm.challengedFriendID, std::to_string(fee) + ";" + std::to_string(tableNumber));
     return;
   }
-  if (!gm.offlineMode) {
-    gm.tableNumber = tableNumber;
-    gm.payoutCoins = fee;
-    if (auto* fb = FacebookManager::Instance(device())) fb->startRandomGame();
-    return;
-  }
-  // Against the computer: every other seat gets a bot, as matchmaking fills empty seats.
+  gm.tableNumber = tableNumber;
   gm.payoutCoins = fee;
-  if (gm.gameSceneStarted) return;
-  match::prepareOfflineMatch(tableNumber - 1);
-  gm.gameSceneStarted = true;
-  device().screens().load(gm.GameScene);
+  if (auto* fb = FacebookManager::Instance(device())) fb->startRandomGame();
 }
 
 }  // namespace zx::menu

@@ -19,6 +19,12 @@ class SelectedTabluButtonClicked : public Component {
   void onStart() override;
 };
 
+// The match against the computer at a table of `seats` for `fee`, as the table list's button
+// starts it: logged in, a table on the server (its dice, the stake and the prize booked);
+// without a server a match on this device for no coins. False (with the menu's message) when
+// the coins do not cover a stake at play.
+bool playAgainstComputer(Device& device, int seats, int fee);
+
 // Until matchmaking's friend challenge exists: logs the challenge that would be sent.
 void challengeFriend(const std::string& friendId, const std::string& text);
 

@@ -132,6 +132,10 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void JoinRoomAndStartGame();
   // The table start for a private table: a room named by eight random digits.
   void CreatePrivateRoom();
+  // The match against the computer at the current stake and mode, with `bots` bots (1 or 3): a
+  // closed, hidden table of this player alone, which the server referees like any other (its
+  // dice, the stake and prize booked, the record kept); bots take every other seat at once.
+  void playAgainstComputer(int bots);
   // The code dialog: joins the private room of that name; "pc" gives the stake once in.
   void JoinByRoomID(const std::string& code);
   // Match-finding screen when the last seat is taken (host) or the private start button.
@@ -242,7 +246,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     std::array<bool, 3> counted{};  // the slot's arrival was counted
     double botsAt = -1;
     int privateAttempts = 0;
+    bool computer = false;  // the room is a table against the computer
   };
+  void startComputerMatch();
   // The way back into a match: after a lost connection the device connects again while the
   // server holds its seat; a login that finds a held seat goes into the match, not the menu.
   struct Rejoin {

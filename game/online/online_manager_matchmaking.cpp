@@ -130,6 +130,44 @@ bool OnlineManager::extractBotMoves(const std::string& text) {
   return true;
 }
 
+// --- Against the computer --------------------------------------------------------------------
+
+void OnlineManager::playAgainstComputer(int bots) {
+  resetMatchmaking();
+  mm_.active = true;
+  mm_.computer = true;
+  auto& gm = GameManager::Instance();
+  gm.resetAllData();  // a table's match: no longer one of this device alone
+  bots = bots >= 2 ? 3 : 1;
+  gm.requiredPlayers = bots + 1;
+  gm.type = bots == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+  RoomOptions options;
+  options.maxMembers = gm.requiredPlayers;
+  options.lobbyProperties = {kKey, kUnused};
+  options.properties = {
+      {kKey, matchmakingKey(gm.mode, gm.type, gm.payoutCoins)},
+      {kFirstSeat, std::to_string(device().random().range(0, gm.requiredPlayers))}};
+  // Closed and hidden from the start: nobody else sits down.
+  options.isOpen = false;
+  options.isVisible = false;
+  spdlog::info("{}: a table against the computer {}", device().name(), options.properties[kKey]);
+  waitUntilReady(mm_.generation, [this, options] {
+    if (auto* r = rooms()) r->createRoom("", options);
+  });
+}
+
+void OnlineManager::startComputerMatch() {
+  auto& gm = GameManager::Instance();
+  const int generation = mm_.generation;
+  readRoomProperties();
+  if (generation != mm_.generation) return;  // left it
+  gm.roomOwner = true;
+  match::seatBots(gm.requiredPlayers - 1);
+  // The server's referee starts the match now: the stake is charged, the bots' seats are its.
+  rooms()->raiseEvent(toInt(EnumRoom::StartWithBots), std::monostate{});
+  LoadGameScene();
+}
+
 // --- Private rooms ---------------------------------------------------------------------------
 
 void OnlineManager::CreatePrivateRoom() {
@@ -174,6 +212,7 @@ void OnlineManager::JoinByRoomID(const std::string& code) {
 void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& message) {
   if (!mm_.active) return;
   spdlog::warn("{}: room creation failed: {} {}", device().name(), toString(error), message);
+  if (mm_.computer) return resetMatchmaking();  // the menu stays; the player may try again
   if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (error == RoomError::NameTaken && mm_.privateAttempts < kPrivateCodeAttempts)
@@ -254,6 +293,7 @@ void OnlineManager::onJoinedRoom() {
     }
     return;
   }
+  if (mm_.computer) return startComputerMatch();
   auto& gm = GameManager::Instance();
   const int generation = mm_.generation;
   readRoomProperties();

@@ -149,7 +149,9 @@ void MyPlayerData::SetBackendValue(const std::string& key, const std::string& va
 }
 
 bool MyPlayerData::BackendKeepsKey(const std::string& key) {
-  return key == CoinsKey || key == ChatsKey || key == EmojiKey || key == FortuneWheelLastFreeKey;
+  return key == CoinsKey || key == ChatsKey || key == EmojiKey || key == FortuneWheelLastFreeKey ||
+         key == GamesPlayedKey || key == TotalEarningsKey || key == TwoPlayerWinsKey ||
+         key == FourPlayerWinsKey;
 }
 
 MyPlayerData::OrderedValues MyPlayerData::InitialUserData(bool fb) {

@@ -74,7 +74,8 @@ class MyPlayerData {
   // Nothing is sent.
   void SetBackendValue(const std::string& key, const std::string& value);
 
-  // "Coins", the pack lists and the wheel's last free time: written by the backend only.
+  // "Coins", the pack lists, the wheel's last free time and the match statistics (games played,
+  // wins, earnings, booked with a match's stake and prizes): written by the backend only.
   static bool BackendKeepsKey(const std::string& key);
 
   // A new account's values, in the order they are sent; ticks from the current device's clock.

@@ -48,8 +48,9 @@ void refreshCoins(std::function<void()> done) {
   Backend* backend = deviceBackend("getUserData for the balance");
   if (!backend) return;
   backend->getUserData("", onDevice([done = std::move(done)](const UserData& data) {
-                         if (auto it = data.find(MyPlayerData::CoinsKey); it != data.end())
-                           myData().SetBackendValue(MyPlayerData::CoinsKey, it->second.value);
+                         for (const auto& [key, record] : data)
+                           if (MyPlayerData::BackendKeepsKey(key))
+                             myData().SetBackendValue(key, record.value);
                          if (done) done();
                        }),
                        logBackendFailure("getUserData for the balance"));

@@ -25,7 +25,8 @@ void UpdateBoughtEmojis(int index);
 void setInitNewAccountData(bool fb);
 
 // --- the coin operations, for the wheel, the adverts and the shop
-// Reads "Coins" again from the backend.
+// Reads "Coins" again from the backend, and the other values only it writes (the statistics a
+// match books with its stake and prizes among them).
 void refreshCoins(std::function<void()> done = {});
 // mode "free", "paid" or "advert" (with a ticket of kind "spin"). The backend draws the sector;
 // on the answer the record holds the new "FortuneWheelLastFreeTime"; the balance waits for the

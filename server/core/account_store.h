@@ -90,6 +90,9 @@ struct CoinEntry {
   bool capAtBalance = false;
   // Further user-data values written in the same transaction (a pack list, the wheel's time).
   std::map<std::string, std::string> alsoWrite;
+  // User-data counts raised by these amounts in the same transaction (a match's statistics); a
+  // count missing or unreadable counts from 0.
+  std::map<std::string, std::int64_t> alsoAdd;
 };
 
 struct CoinBooking {

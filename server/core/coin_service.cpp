@@ -18,6 +18,11 @@ constexpr const char* kCoins = "Coins";
 constexpr const char* kChats = "Chats";
 constexpr const char* kEmoji = "Emoji";
 constexpr const char* kWheelTime = "FortuneWheelLastFreeTime";
+// A match's statistics, booked with its stake and prizes from the places the referee saw.
+constexpr const char* kGamesPlayed = "GamesPlayed";
+constexpr const char* kEarnings = "TotalEarnings";
+constexpr const char* kTwoPlayerWins = "TwoPlayerWins";
+constexpr const char* kFourPlayerWins = "FourPlayerWins";
 // Ticks (100 ns) from 1 January of year 1 to the Unix epoch.
 constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
@@ -55,7 +60,8 @@ std::vector<std::string> splitAt(const std::string& text, char sep) {
 }  // namespace
 
 bool isServerKeptKey(const std::string& key) {
-  return key == kCoins || key == kChats || key == kEmoji || key == kWheelTime;
+  return key == kCoins || key == kChats || key == kEmoji || key == kWheelTime ||
+         key == kGamesPlayed || key == kEarnings || key == kTwoPlayerWins || key == kFourPlayerWins;
 }
 
 CoinService::CoinService(AccountStore& store, EconomySettings settings, NowFn now)
@@ -120,7 +126,11 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::initial(const std::string& 
   // A new account's first visit to the wheel finds its free spin: the period counts as run.
   e.alsoWrite = {{kChats, ""},
                  {kEmoji, ""},
-                 {kWheelTime, std::to_string(ticks(now_() - settings_.wheelFreePeriodSeconds))}};
+                 {kWheelTime, std::to_string(ticks(now_() - settings_.wheelFreePeriodSeconds))},
+                 {kGamesPlayed, "0"},
+                 {kEarnings, "0"},
+                 {kTwoPlayerWins, "0"},
+                 {kFourPlayerWins, "0"}};
   auto booked = book({e}, "initial");
   if (auto* v = std::get_if<std::int64_t>(&booked)) return bk::CoinsResponse{*v};
   if (std::get<bk::Error>(booked).code == bk::Errc::AlreadyUsed) return balance(player);
@@ -279,7 +289,9 @@ bool CoinService::chargeStake(const MatchSettlement& m) {
   bool stored = true;
   auto& charged = charged_[m.matchId];
   for (const auto& player : m.humans) {
-    auto booked = book({entry(player, "stake", -m.stake, m.matchId)}, "stake");
+    CoinEntry stake = entry(player, "stake", -m.stake, m.matchId);
+    stake.alsoAdd[kGamesPlayed] = 1;
+    auto booked = book({stake}, "stake");
     auto* e = std::get_if<bk::Error>(&booked);
     if (!e || e->code == bk::Errc::AlreadyUsed) {
       charged.insert(player);
@@ -305,10 +317,19 @@ bool CoinService::payPrizes(const MatchSettlement& m) {
     return false;
   };
   std::vector<CoinEntry> entries;
-  if (!m.byPlace.empty() && prizes.first > 0 && paid(m.byPlace[0]))
-    entries.push_back(entry(m.byPlace[0], "prize", prizes.first, m.matchId));
-  if (m.byPlace.size() > 1 && prizes.second > 0 && paid(m.byPlace[1]))
-    entries.push_back(entry(m.byPlace[1], "prize", prizes.second, m.matchId));
+  if (!m.byPlace.empty() && prizes.first > 0 && paid(m.byPlace[0])) {
+    CoinEntry first = entry(m.byPlace[0], "prize", prizes.first, m.matchId);
+    first.alsoAdd[kEarnings] = prizes.first;
+    // A private table's win counts in neither.
+    if (m.kind == rules::TableKey::Kind::TwoPlayer) first.alsoAdd[kTwoPlayerWins] = 1;
+    if (m.kind == rules::TableKey::Kind::FourPlayer) first.alsoAdd[kFourPlayerWins] = 1;
+    entries.push_back(std::move(first));
+  }
+  if (m.byPlace.size() > 1 && prizes.second > 0 && paid(m.byPlace[1])) {
+    CoinEntry second = entry(m.byPlace[1], "prize", prizes.second, m.matchId);
+    second.alsoAdd[kEarnings] = prizes.second;
+    entries.push_back(std::move(second));
+  }
   if (it != charged_.end()) charged_.erase(it);
   if (entries.empty()) return true;
   auto booked = book(std::move(entries), "prize");

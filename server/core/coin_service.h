@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "protocol/backend_messages.h"
+#include "rules/table_key.h"
 #include "server/core/account_store.h"
 #include "server/core/balance_board.h"
 #include "server/core/connection.h"
@@ -24,7 +25,8 @@ namespace zx::server {
 
 namespace bk = protocol::backend;
 
-// User-data keys only the server writes.
+// User-data keys only the server writes: the coins, the pack lists, the wheel's time and the
+// statistics of matches (games played, wins, earnings).
 bool isServerKeptKey(const std::string& key);
 
 // The places of a match the referee followed, for its stake and prizes.
@@ -35,6 +37,8 @@ struct MatchSettlement {
   std::vector<std::string> humans;  // charged the stake
   // Players by place, first place first; "" for a bot (paid nothing).
   std::vector<std::string> byPlace;
+  // Where a first place's win counts.
+  rules::TableKey::Kind kind = rules::TableKey::Kind::TwoPlayer;
 };
 
 class CoinService {

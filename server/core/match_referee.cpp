@@ -86,6 +86,7 @@ std::unique_ptr<MatchReferee> MatchReferee::start(const RefereeRoom& room, std::
 
   ref->settlement_.matchId = std::move(matchId);
   ref->settlement_.stake = table->key.stake;
+  ref->settlement_.kind = table->key.kind;
   ref->settlement_.players = players;
   ref->settlement_.humans = room.members;
   MatchRecord& rec = ref->record_;

@@ -213,6 +213,11 @@ StoreResult<std::vector<CoinBooking>> InMemoryAccountStore::bookCoins(
     StoredUserData& data = players_[e.playerId].data;
     data["Coins"] = StoredRecord{std::to_string(booked[i].balance), now, true};
     for (const auto& [k, v] : e.alsoWrite) data[k] = StoredRecord{v, now, true};
+    for (const auto& [k, add] : e.alsoAdd) {
+      auto old = data.find(k);
+      const std::int64_t was = old == data.end() ? 0 : parseBalance(old->second.value);
+      data[k] = StoredRecord{std::to_string(was + add), now, true};
+    }
     ledger_.push_back(LedgerRow{static_cast<std::int64_t>(ledger_.size()) + 1, e.playerId, e.reason,
                                 booked[i].amount, booked[i].balance, e.ref, now});
   }

@@ -113,6 +113,7 @@ enum Q {
   kRemoveFriend,
   kFriends,
   kBalance,
+  kValueOf,
   kInsertLedger,
   kLedgerOf,
   kSocialOfPlayer,
@@ -162,6 +163,7 @@ constexpr std::array<const char*, kQueryCount> kQueries{
     "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2",
     "SELECT friend_id FROM friends WHERE player_id = ?1 ORDER BY rowid",
     "SELECT value FROM user_data WHERE player_id = ?1 AND key = 'Coins'",
+    "SELECT value FROM user_data WHERE player_id = ?1 AND key = ?2",
     "INSERT INTO coin_ledger(player_id, reason, amount, balance_after, ref, created_at) "
     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
     "SELECT id, player_id, reason, amount, balance_after, ref, created_at FROM coin_ledger "
@@ -551,6 +553,12 @@ class SqliteAccountStore final : public AccountStore {
       s = putValue(e.playerId, "Coins", std::to_string(booked.balance), now);
     for (const auto& [k, v] : e.alsoWrite)
       if (s == StoreStatus::Ok) s = putValue(e.playerId, k, v, now);
+    for (const auto& [k, add] : e.alsoAdd) {
+      if (s != StoreStatus::Ok) break;
+      auto old = single(q(kValueOf).bind(1, e.playerId).bind(2, k));
+      if (!old.ok() && old.status != StoreStatus::NotFound) return {old.status, {}};
+      s = putValue(e.playerId, k, std::to_string(parseBalance(old.value) + add), now);
+    }
     if (s != StoreStatus::Ok) return {s, {}};
     return {StoreStatus::Ok, booked};
   }

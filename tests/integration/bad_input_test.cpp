@@ -221,19 +221,19 @@ TEST_F(BadInput, APlayerWritesOnlyTheirOwnDataAndKeysAndValuesAreBounded) {
   ASSERT_TRUE(alice && bob);
   HttpClient http(server_.port());
   ASSERT_EQ(
-      http.post("/v1/user-data/update", {{"data", {{"GamesPlayed", "100"}}}}, bob->ticket).status,
+      http.post("/v1/user-data/update", {{"data", {{"AvatarIndex", "100"}}}}, bob->ticket).status,
       200);
 
   // A request naming another player still writes only the caller's data.
   auto r = http.post("/v1/user-data/update",
-                     {{"playerId", bob->playerId}, {"data", {{"GamesPlayed", "999999"}}}},
+                     {{"playerId", bob->playerId}, {"data", {{"AvatarIndex", "999999"}}}},
                      alice->ticket);
   EXPECT_EQ(r.status, 200);
   auto bobs = http.post("/v1/user-data/get", {{"playerId", bob->playerId}}, alice->ticket);
   ASSERT_EQ(bobs.status, 200);
-  EXPECT_EQ(bobs.body["data"]["GamesPlayed"]["value"], "100");
+  EXPECT_EQ(bobs.body["data"]["AvatarIndex"]["value"], "100");
   auto alices = http.post("/v1/user-data/get", nlohmann::json::object(), alice->ticket);
-  EXPECT_EQ(alices.body["data"]["GamesPlayed"]["value"], "999999");
+  EXPECT_EQ(alices.body["data"]["AvatarIndex"]["value"], "999999");
 
   struct Case {
     const char* name;

@@ -179,19 +179,23 @@ class FairPlay : public ::testing::Test {
   std::vector<int> dealt_;  // every throw the server dealt, in order
 };
 
-TEST_F(FairPlay, AUserDataWriteOfTheCoinsThePacksOrTheWheelTimeIsRefused) {
+TEST_F(FairPlay, AUserDataWriteOfTheCoinsThePacksTheWheelTimeOrTheStatisticsIsRefused) {
   auto p = loginPlayer(server_.port(), "forger");
   ASSERT_TRUE(p);
   HttpClient http(server_.port());
-  for (const char* key : {"Coins", "Chats", "Emoji", "FortuneWheelLastFreeTime"}) {
-    auto r = http.post("/v1/user-data/update", {{"data", {{key, "999999"}, {"GamesPlayed", "1"}}}},
-                       p->ticket);
+  for (const char* key : {"Coins", "Chats", "Emoji", "FortuneWheelLastFreeTime", "GamesPlayed",
+                          "TwoPlayerWins", "FourPlayerWins", "TotalEarnings"}) {
+    auto r = http.post("/v1/user-data/update",
+                       {{"data", {{key, "999999"}, {"PlayerName", "Forger"}}}}, p->ticket);
     EXPECT_EQ(r.status, 403) << key;
     EXPECT_EQ(r.body["error"], "Forbidden") << key;
   }
   EXPECT_EQ(coins(*p), 5000);
   auto data = http.post("/v1/user-data/get", nlohmann::json::object(), p->ticket);
-  EXPECT_FALSE(data.body["data"].contains("GamesPlayed")) << "a refused update writes nothing";
+  EXPECT_FALSE(data.body["data"].contains("PlayerName")) << "a refused update writes nothing";
+  // The server's own statistics of a new account, which only matches change.
+  for (const char* key : {"GamesPlayed", "TwoPlayerWins", "FourPlayerWins", "TotalEarnings"})
+    EXPECT_EQ(data.body["data"][key]["value"], "0") << key;
   EXPECT_TRUE(server_.log().find("event=user_data_refused") != std::string::npos);
 }
 

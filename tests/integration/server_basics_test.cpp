@@ -184,8 +184,8 @@ TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
 
 TEST(ServerBasics, CoreLimitFlagsReachTheCore) {
   ServerProcess server;
-  // A new account holds four keys already: its coins, pack lists and wheel time.
-  ASSERT_TRUE(server.start({"--max-keys-per-player", "6"})) << server.log();
+  // A new account holds eight keys already: its coins, pack lists, wheel time and statistics.
+  ASSERT_TRUE(server.start({"--max-keys-per-player", "10"})) << server.log();
   auto p = loginPlayer(server.port(), "few-keys");
   ASSERT_TRUE(p);
   HttpClient http(server.port());

@@ -2,6 +2,7 @@
 // table from the command line, meet, play the whole match with the autopilot and report the
 // same places and the same last board hash.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "server/store/sqlite_store.h"
 #include "tests/integration/server_process.h"
 
 namespace zx::itest {
@@ -23,12 +25,15 @@ struct Client {
 // Starts one client at `table`, its match `speed` times faster than the real clock; its
 // report is read by finish().
 Client start(const ServerProcess& server, const std::string& table, const std::string& name,
-             int speed = 40) {
+             int speed = 40, const std::string& more = "") {
   const std::string command =
       std::string("SDL_AUDIODRIVER=dummy ") + ZX_CLIENT_BINARY +
       " --headless --server ws://127.0.0.1:" + std::to_string(server.port()) + " --data " +
-      server.dir() + "/" + name + " --login guest --table " + table + " --speed " +
-      std::to_string(speed) + " --after 12000 2>" + server.dir() + "/" + name + ".log";
+      server.dir() + "/" + name + " --login guest" +
+      (table.empty()
+           ? std::string(" --after 30")
+           : " --table " + table + more + " --speed " + std::to_string(speed) + " --after 12000") +
+      " 2>>" + server.dir() + "/" + name + ".log";
   return Client{::popen(command.c_str(), "r"), {}};
 }
 
@@ -122,6 +127,46 @@ TEST(TableEndToEnd, GuestsStartedTogetherMeetInFullRoomsOfHumans) {
       }
     }
   }
+}
+// VS COMPUTER after a guest login: a table of the player and bots on the server, which books the
+// stake, the prize and the statistics from the places it saw; the menu shows that balance after
+// a restart.
+TEST(TableEndToEnd, AMatchAgainstTheComputerIsPlayedForTheServersCoins) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0"}))
+      << server.log();
+  Client match = start(server, "Classic:TwoPlayer:500", "computer", 100, " --vs-computer");
+  finish(match);
+  const nlohmann::json& r = match.report;
+  ASSERT_TRUE(r["match_over"].get<bool>()) << r.dump();
+  const std::string me = r["player_id"];
+  ASSERT_EQ(r["places"].size(), 2u) << r.dump();
+  EXPECT_TRUE(r["places"].contains("_BOT0")) << r.dump();
+  const bool won = r["places"][me] == 1;
+  const std::int64_t expected = 5000 - 500 + (won ? 1000 : 0);
+
+  Client again = start(server, "", "computer");
+  finish(again);
+  EXPECT_EQ(again.report["screen"], "MenuScene") << again.report.dump();
+  EXPECT_EQ(again.report["coins"], expected) << again.report.dump();
+
+  server.kill(SIGTERM);
+  ASSERT_EQ(server.wait(std::chrono::seconds(10)), 0);
+  auto opened = server::openSqliteStore(server.dir() + "/zandorix.sqlite3");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<server::AccountStore>>(opened));
+  auto& store = *std::get<std::unique_ptr<server::AccountStore>>(opened);
+  std::vector<std::string> rows;
+  for (const auto& row : store.ledgerOf(me).value)
+    rows.push_back(row.reason + " " + std::to_string(row.amount));
+  std::vector<std::string> booked{"initial 5000", "stake -500"};
+  if (won) booked.push_back("prize 1000");
+  EXPECT_EQ(rows, booked);
+  auto data = store.getUserData(me).value;
+  EXPECT_EQ(data["Coins"].value, std::to_string(expected));
+  EXPECT_EQ(data["GamesPlayed"].value, "1");
+  EXPECT_EQ(data["TwoPlayerWins"].value, won ? "1" : "0");
+  EXPECT_EQ(data["TotalEarnings"].value, won ? "1000" : "0");
+  EXPECT_EQ(store.matchesOf(me, 10).value.size(), 1u) << "the match's record is kept";
 }
 #endif
 

@@ -23,10 +23,12 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
   for (auto& p : gui.playerObjects) {
     EXPECT_TRUE(p->id == gui.myId || p->isBot) << p->id;
   }
-  // The stake shows at once; the backend keeps its coins to itself (no room, no referee).
-  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 9500);
+  // Without a server nothing is at stake, and the screen says so.
+  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 10000);
+  EXPECT_EQ(m.gm().myPlayerData.GetPlayedGamesCount(), 3);
   EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "10000");
-  EXPECT_EQ(m.backend->value("me", "GamesPlayed").value_or(""), "4");
+  EXPECT_EQ(gui.firstPlacePrize, 0);
+  EXPECT_EQ(gui.firstPrizeText->text, GameGUIController::kNoCoinsPrizeText);
   ASSERT_TRUE(m.runtime.runUntil([&] { return gui.FinishWindowActive; }, 4 * 3600));
   EXPECT_GE(gui.playersFinished.size(), 1u);
   const int place = [&] {
@@ -34,10 +36,8 @@ TEST_P(OfflineMatch, PlaysToTheResultsWindow) {
       if (gui.playersFinished[i]->id == gui.myId) return static_cast<int>(i) + 1;
     return 0;
   }();
-  const int expected = 9500 + (place == 1   ? gui.firstPlacePrize
-                               : place == 2 ? gui.secondPlacePrize
-                                            : 0);
-  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), expected) << "place " << place;
+  EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 10000) << "place " << place << " pays nothing";
+  EXPECT_EQ(m.gm().myPlayerData.GetTwoPlayerWins() + m.gm().myPlayerData.GetFourPlayerWins(), 0);
   EXPECT_GT(gui.turnHashes.size(), 10u);
 }
 

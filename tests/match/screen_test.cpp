@@ -19,7 +19,7 @@ void makeJoint(LudoBoard& board, int a, int b, int at) {
 
 TEST(Seats, TwoPlayersUseTheDiagonalSeats) {
   MatchDevice m;
-  m.start({"_BOT0"}, 0, MyGameMode::Classic);
+  m.start({"_BOT0"}, 0, MyGameMode::Classic, 500, {{"m", "ClassicTwoPlayer500"}});
   auto& gui = m.gui();
   EXPECT_EQ(gui.seatOfPlayer(gui.myIndex), 0);
   EXPECT_EQ(gui.seatOfPlayer(1 - gui.myIndex), 2);
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JointTurn,
 
 TEST(Finish, AJointComingHomeFinishesThePlayer) {
   MatchDevice m;
-  m.start({"_BOT0"}, 1, MyGameMode::Master);
+  m.start({"_BOT0"}, 1, MyGameMode::Master, 500, {{"m", "MasterTwoPlayer500"}});
   auto& gui = m.gui();
   m.board().setCanEnterHome(0, true);
   m.board().place(pawnCode(0, 2), kHomeIndex);
@@ -255,10 +255,12 @@ TEST(Finish, AJointComingHomeFinishesThePlayer) {
   ASSERT_EQ(gui.playersFinished.size(), 2u) << "the bot left alone is placed next";
   EXPECT_EQ(gui.playersFinished[0]->id, "me");
   EXPECT_TRUE(gui.FinishWindowActive);
-  // 10000 - 500 + 2 x 500 on the screen; the backend books its own ledger, never the client's.
+  // 10000 - 500 + 2 x 500 and the win on the screen; the backend books its own ledger and
+  // statistics, never the client's.
   EXPECT_EQ(m.gm().myPlayerData.GetCoins(), 10500);
+  EXPECT_EQ(m.gm().myPlayerData.GetTwoPlayerWins(), 1);
   EXPECT_EQ(m.backend->value("me", "Coins").value_or(""), "10000");
-  EXPECT_EQ(m.backend->value("me", "TwoPlayerWins").value_or(""), "1");
+  EXPECT_EQ(m.backend->value("me", "TwoPlayerWins").value_or(""), "0");
   EXPECT_TRUE(gui.ActivePlayers[0]->Crown->activeSelf());
 }
 

@@ -265,24 +265,24 @@ TEST_F(BackendTest, SocialLoginAndLinkWithAndWithoutForce) {
 TEST_F(BackendTest, UserDataPublicReadsOwnWritesAndLimits) {
   auto a = guest("A"), b = guest("B");
   ok(call(a.sessionTicket,
-          bk::UpdateUserDataRequest{{{"GamesPlayed", "500"}, {"PlayerName", "Ann"}}, true}));
+          bk::UpdateUserDataRequest{{{"AvatarIndex", "500"}, {"PlayerName", "Ann"}}, true}));
   ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"Hidden", "x"}}, false}));
-  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"GamesPlayed", "400"}}, true}));
+  ok(call(a.sessionTicket, bk::UpdateUserDataRequest{{{"AvatarIndex", "400"}}, true}));
 
   auto own = ok(call(a.sessionTicket, bk::GetUserDataRequest{""}));
-  EXPECT_EQ(own.data.at("GamesPlayed").value, "400") << "merge keeps the last write";
+  EXPECT_EQ(own.data.at("AvatarIndex").value, "400") << "merge keeps the last write";
   EXPECT_EQ(own.data.at("PlayerName").value, "Ann") << "merge keeps untouched keys";
   EXPECT_TRUE(own.data.count("Hidden"));
 
   auto seen = ok(call(b.sessionTicket, bk::GetUserDataRequest{a.playerId}));
-  EXPECT_EQ(seen.data.at("GamesPlayed").value, "400");
+  EXPECT_EQ(seen.data.at("AvatarIndex").value, "400");
   EXPECT_FALSE(seen.data.count("Hidden")) << "private records stay private";
   EXPECT_EQ(code(call(b.sessionTicket, bk::GetUserDataRequest{"NOSUCHPLAYER"})),
             bk::Errc::PlayerNotFound);
 
   // b's update lands in b's data only: the request has no target to abuse.
-  ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"GamesPlayed", "999999"}}, true}));
-  EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("GamesPlayed").value,
+  ok(call(b.sessionTicket, bk::UpdateUserDataRequest{{{"AvatarIndex", "999999"}}, true}));
+  EXPECT_EQ(ok(call(a.sessionTicket, bk::GetUserDataRequest{""})).data.at("AvatarIndex").value,
             "400");
 
   EXPECT_EQ(
@@ -360,7 +360,7 @@ TEST_F(BackendTest, RouterSpeaksHttpAndJson) {
   EXPECT_EQ(bk::parseErrorBody(noTicket.body).code, bk::Errc::NotAuthenticated);
 
   auto update = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
-                             "Bearer " + login.sessionTicket, R"({"data": {"GamesPlayed": "5"}})");
+                             "Bearer " + login.sessionTicket, R"({"data": {"AvatarIndex": "5"}})");
   EXPECT_EQ(update.status, 200) << update.body;
   auto bad = routeBackend(core.backend(), bk::UpdateUserDataRequest::kPath,
                           "bearer " + login.sessionTicket, "{oops");

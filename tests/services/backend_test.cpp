@@ -44,7 +44,7 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   Outcome wrote, read;
   a.call([&] {
     a.backend().updateUserData(
-        {{"GamesPlayed", "1500"}, {"PlayerName", "Guest01234567"}}, UserDataPermission::Public,
+        {{"AvatarIndex", "1500"}, {"PlayerName", "Guest01234567"}}, UserDataPermission::Public,
         [&] {
           a.frame.check();
           wrote.done = true;
@@ -62,7 +62,7 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   ASSERT_TRUE(rig.runUntil([&] { return wrote.finished() && read.finished(); }));
   ASSERT_FALSE(wrote.error);
   ASSERT_FALSE(read.error);
-  EXPECT_EQ(data.at("GamesPlayed").value, "1500");
+  EXPECT_EQ(data.at("AvatarIndex").value, "1500");
   EXPECT_EQ(data.at("PlayerName").value, "Guest01234567");
 
   // Another phone reads the public profile; the same custom id logs in to the same account.
@@ -81,7 +81,7 @@ TEST(Backend, LoginUpdateAndGetRoundTrip) {
   c.backend().getUserData(
       first.playerId, [&](const UserData& d) { seen = d, o3.done = true; }, into(o3, c.frame));
   ASSERT_TRUE(rig.runUntil([&] { return o3.finished(); }));
-  EXPECT_EQ(seen.at("GamesPlayed").value, "1500");
+  EXPECT_EQ(seen.at("AvatarIndex").value, "1500");
   EXPECT_EQ(rig.misplacedCallbacks(), 0);
 }
 

@@ -11,10 +11,10 @@ using FakeBackendTest = SessionTest;
 
 TEST_F(FakeBackendTest, AnswersArriveOnTheNextFrame) {
   bool done = false;
-  backend->updateUserData({{"GamesPlayed", "1"}}, UserDataPermission::Public, [&] { done = true; },
+  backend->updateUserData({{"AvatarIndex", "1"}}, UserDataPermission::Public, [&] { done = true; },
                           {});
   EXPECT_FALSE(done);
-  EXPECT_EQ(backend->value("me", "GamesPlayed"), "1") << "the store applies the request at once";
+  EXPECT_EQ(backend->value("me", "AvatarIndex"), "1") << "the store applies the request at once";
   step();
   EXPECT_TRUE(done);
 }
@@ -22,12 +22,12 @@ TEST_F(FakeBackendTest, AnswersArriveOnTheNextFrame) {
 TEST_F(FakeBackendTest, TheCoinKeysAreRefusedInAMergeAsByTheServer) {
   backend->addPlayer("me", {{"Coins", "5"}});
   std::string refused;
-  backend->updateUserData({{"Coins", "1"}, {"GamesPlayed", "1"}}, UserDataPermission::Public, {},
+  backend->updateUserData({{"Coins", "1"}, {"AvatarIndex", "1"}}, UserDataPermission::Public, {},
                           [&](const BackendError& e) { refused = e.code; });
   step();
   EXPECT_EQ(refused, "Forbidden");
   EXPECT_EQ(backend->value("me", "Coins"), "5");
-  EXPECT_FALSE(backend->value("me", "GamesPlayed")) << "nothing of a refused merge is written";
+  EXPECT_FALSE(backend->value("me", "AvatarIndex")) << "nothing of a refused merge is written";
 }
 
 TEST_F(FakeBackendTest, FailNextCountsCallsOfAnyOperation) {
@@ -99,7 +99,7 @@ TEST_F(FakeBackendTest, TwoClientsShareOneStore) {
   auto otherBackend = std::make_shared<testing::FakeBackend>(backend->sharedStore());
   other.provide<Backend>(otherBackend);
   otherBackend->loginAs("you");
-  backend->updateUserData({{"GamesPlayed", "10"}}, UserDataPermission::Public, {}, {});
+  backend->updateUserData({{"AvatarIndex", "10"}}, UserDataPermission::Public, {}, {});
   backend->updateUserData({{"Hidden", "x"}}, UserDataPermission::Private, {}, {});
   UserData seen;
   {
@@ -107,7 +107,7 @@ TEST_F(FakeBackendTest, TwoClientsShareOneStore) {
     otherBackend->getUserData("me", [&](const UserData& d) { seen = d; }, {});
   }
   step();
-  EXPECT_EQ(seen.at("GamesPlayed").value, "10");
+  EXPECT_EQ(seen.at("AvatarIndex").value, "10");
   EXPECT_EQ(seen.count("Hidden"), 0u);
   EXPECT_EQ(backend->count("getUserData"), 0) << "each client records its own calls";
 }

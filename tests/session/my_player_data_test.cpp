@@ -113,17 +113,16 @@ TEST_F(MyRecordTest, OpponentRecordTouchesNoSession) {
 TEST_F(MyPlayerDataTest, UpdateChangesKnownKeysAtOnceAndSendsAllButTheBackendsOwn) {
   backend->addPlayer("me", {{"Coins", "100"}});
   MyPlayerData d(userData({{"Coins", "100"}}), false);
-  d.UpdateUserData({{"Coins", "150"}, {"GamesPlayed", "1"}});
+  d.UpdateUserData({{"Coins", "150"}, {"GamesPlayed", "4"}, {"AvatarIndex", "1"}});
   EXPECT_EQ(d.GetCoins(), 150);
-  EXPECT_FALSE(d.hasKey("GamesPlayed")) << "keys missing locally are not added";
-  EXPECT_EQ(d.GetPlayedGamesCount(), 0);
+  EXPECT_FALSE(d.hasKey("AvatarIndex")) << "keys missing locally are not added";
   const auto* call = backend->last("updateUserData");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->changes, (MyPlayerData::Changes{{"GamesPlayed", "1"}}))
-      << "the coins are the backend's: it refuses a merge of them";
+  EXPECT_EQ(call->changes, (MyPlayerData::Changes{{"AvatarIndex", "1"}}))
+      << "the coins and the statistics are the backend's: it refuses a merge of them";
   EXPECT_EQ(call->permission, UserDataPermission::Public);
   step();
-  EXPECT_EQ(backend->value("me", "GamesPlayed"), "1");
+  EXPECT_EQ(backend->value("me", "AvatarIndex"), "1");
   EXPECT_EQ(backend->value("me", "Coins"), "100");
 }
 

@@ -65,8 +65,11 @@ TEST_F(ProfileTest, NewAccountDataLeavesTheCoinsToTheBackend) {
   EXPECT_FALSE(mine().hasData());
   const auto* call = backend->last("updateUserData");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->changes.size(), 6u);
+  // The avatar and the first-login mark; the coins, packs, wheel time and statistics are the
+  // backend's.
+  EXPECT_EQ(call->changes.size(), 2u);
   EXPECT_FALSE(call->changes.count("Coins"));
+  EXPECT_FALSE(call->changes.count("GamesPlayed"));
   EXPECT_EQ(call->changes.at("AvatarIndex"), "0");
   EXPECT_EQ(backend->count("initialCoins"), 1);
 

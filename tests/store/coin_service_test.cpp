@@ -59,6 +59,16 @@ class CoinServiceTest : public ::testing::TestWithParam<Kind> {
   std::int64_t balance(const std::string& p) {
     return std::get<bk::CoinsResponse>(coins_->balance(p)).coins;
   }
+  // The player's user-data values of `keys`, "-" for a missing one, joined by " ".
+  std::string values(const std::string& p, std::initializer_list<const char*> keys) {
+    auto data = store_->getUserData(p).value;
+    std::string out;
+    for (const char* k : keys) {
+      auto it = data.find(k);
+      out += (out.empty() ? "" : " ") + (it == data.end() ? std::string("-") : it->second.value);
+    }
+    return out;
+  }
   // The ledger of every player sums to their balance.
   void expectLedgerSums() {
     for (const char* p : {"P1", "P2", "P3", "P4"}) {
@@ -150,7 +160,12 @@ TEST_P(CoinServiceTest, PacksCostTheServersPriceAndAreBoughtOnce) {
 
 TEST_P(CoinServiceTest, StakeAndPrizesOfAMatchLandOnceAndTheLinkRewardOncePerIdentity) {
   for (const char* p : {"P1", "P2", "P3", "P4"}) coins_->initial(p);
-  MatchSettlement m{"m1", 500, 4, {"P1", "P2", "P3", "P4"}, {"P3", "", "P1", "P2"}};
+  MatchSettlement m{"m1",
+                    500,
+                    4,
+                    {"P1", "P2", "P3", "P4"},
+                    {"P3", "", "P1", "P2"},
+                    rules::TableKey::Kind::FourPlayer};
   for (int twice = 0; twice < 2; ++twice) {
     EXPECT_TRUE(coins_->chargeStake(m));
     EXPECT_TRUE(coins_->payPrizes(m));
@@ -158,6 +173,22 @@ TEST_P(CoinServiceTest, StakeAndPrizesOfAMatchLandOnceAndTheLinkRewardOncePerIde
   EXPECT_EQ(balance("P3"), 5000 - 500 + 1500);
   EXPECT_EQ(balance("P1"), 4500) << "second place went to a bot";
   EXPECT_EQ(balance("P4"), 4500);
+  // The statistics come with the stake and the prizes, also once: games played, the wins at
+  // this kind of table and the earnings.
+  const auto stats = {"GamesPlayed", "FourPlayerWins", "TwoPlayerWins", "TotalEarnings"};
+  EXPECT_EQ(values("P3", stats), "1 1 0 1500");
+  EXPECT_EQ(values("P1", stats), "1 0 0 0");
+  EXPECT_EQ(values("P2", stats), "1 0 0 0");
+  // A two-player table's win counts there; a private table's in neither.
+  MatchSettlement two{"m2", 500, 2, {"P1", "P2"}, {"P1", "P2"}, rules::TableKey::Kind::TwoPlayer};
+  MatchSettlement privateTable{"m3",         500,          2,
+                               {"P1", "P2"}, {"P1", "P2"}, rules::TableKey::Kind::Private};
+  for (const auto& match : {two, privateTable}) {
+    EXPECT_TRUE(coins_->chargeStake(match));
+    EXPECT_TRUE(coins_->payPrizes(match));
+  }
+  EXPECT_EQ(values("P1", stats), "3 0 1 2000");
+  EXPECT_EQ(values("P2", stats), "3 0 0 0");
   EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->linkReward("P4", "dev:x")).coins, 19500);
   EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->linkReward("P4", "dev:x")).coins, 19500);
   expectLedgerSums();

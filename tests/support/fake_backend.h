@@ -292,7 +292,9 @@ class FakeBackend : public Backend {
     Account* me = loggedIn(failed);
     if (!me) return;
     for (const auto& [k, v] : changes)
-      if (k == "Coins" || k == "Chats" || k == "Emoji" || k == "FortuneWheelLastFreeTime")
+      if (k == "Coins" || k == "Chats" || k == "Emoji" || k == "FortuneWheelLastFreeTime" ||
+          k == "GamesPlayed" || k == "TwoPlayerWins" || k == "FourPlayerWins" ||
+          k == "TotalEarnings")
         return fail(failed, "Forbidden");  // as the real backend: its coin keys are its own
     ++store_->clock;
     for (const auto& [k, v] : changes)

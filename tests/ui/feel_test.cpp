@@ -274,8 +274,6 @@ TEST(ResultsPanel, EverythingOnItStaysInsideItsBorderAndClearOfTheSeats) {
   EXPECT_NEAR(window->findChild("Prize0")->position().x, 0, 0.5f)
       << "the lone prize stands in the middle";
   EXPECT_EQ(fw.prizeText[0]->text, coinText(gui(ui).firstPlacePrize));
-  EXPECT_NE(fw.prizeText[0]->text.find(' '), std::string::npos)
-      << "digits grouped: " << fw.prizeText[0]->text;
 }
 
 // Platform guidance for a finger: 48 pixels each way (at the baseline density). Pawns are

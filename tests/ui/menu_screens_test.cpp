@@ -236,7 +236,9 @@ TEST(MenuUi, AGameAgainstTheComputerFromTheMenuAndBack) {
   {
     DeviceScope scope(m.ui.device());
     EXPECT_EQ(GameManager::Instance().opponentsIDs[0], "_BOT0");
-    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 1250000 - 500) << "the stake";
+    // No server behind this menu: the match is for no coins, and says so.
+    EXPECT_EQ(GameManager::Instance().myPlayerData.GetCoins(), 1250000) << "nothing at stake";
+    EXPECT_TRUE(GameManager::Instance().offlineMode);
   }
   SceneObject* results = m.ui.find("Window");
   ASSERT_TRUE(m.ui.playUntil([&] { return results->activeInHierarchy(); }, 3000));

@@ -41,11 +41,14 @@ TEST_P(TellApart, BotsCarryAMarkAndANameNoPlayerHas) {
   EXPECT_NE(ui.text("BOT"), nullptr);
 }
 
-TEST_P(TellApart, EachPrizeFigureSaysWhichPlaceItPays) {
+// Opened without a server the board plays for no coins: the prize figure says so, and there is
+// no second one.
+TEST_P(TellApart, ThePrizeFigureOfAMatchWithoutAServerSaysItIsForFun) {
   ui.open("GameScene", 3);
   ui.frames(2);
   EXPECT_NE(ui.text("1st prize"), nullptr);
-  EXPECT_NE(ui.text("2nd prize"), nullptr);
+  EXPECT_NE(ui.text(GameGUIController::kNoCoinsPrizeText), nullptr);
+  EXPECT_EQ(ui.text("2nd prize"), nullptr);
 }
 
 TEST_P(TellApart, LeavingIsTheWarningChoiceAndStayingTheSafeOne) {
@@ -56,8 +59,8 @@ TEST_P(TellApart, LeavingIsTheWarningChoiceAndStayingTheSafeOne) {
   EXPECT_EQ(pictureOf("LeaveNo"), art::picture("button_yes").get());
 }
 
-// The board opened straight from the command line plays the menu's smallest table, and its bots
-// never show the last built-in picture.
+// The board opened straight from the command line plays the menu's smallest table, for no coins
+// without a server, and its bots never show the last built-in picture.
 TEST_P(TellApart, TheBoardOpenedDirectlyPlaysTheSmallestStakeWithBotPictures) {
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     UiDevice board(seed, GetParam().first, GetParam().second);
@@ -65,7 +68,7 @@ TEST_P(TellApart, TheBoardOpenedDirectlyPlaysTheSmallestStakeWithBotPictures) {
     DeviceScope scope(board.device());
     auto& gui = *board.find("GameGUI")->get<GameGUIController>();
     EXPECT_EQ(GameManager::Instance().payoutCoins, 500);
-    EXPECT_EQ(gui.firstPlacePrize, 1500) << "four players at 500";
+    EXPECT_EQ(gui.firstPlacePrize, 0) << "four players at 500, for nothing";
     const PictureRef last = art::picture(art::avatarName(art::kAvatarCount - 1));
     for (const auto& p : gui.playerObjects) {
       if (p->isBot) {
