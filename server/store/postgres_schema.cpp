@@ -173,8 +173,8 @@ BEGIN
   RETURN 0;
 END $$;
 
--- Entries [{"p": player, "r": reason, "a": amount, "f": ref, "c": cap, "w": {key: hex}}], in
--- order. The players' rows are locked in one order first, so two bookings never deadlock and
+-- Entries [{"p": player, "r": reason, "a": amount, "f": ref, "c": cap, "w": {key: hex},
+-- "d": {key: count to add}}], in order. The players' rows are locked in one order first, so two bookings never deadlock and
 -- every balance read is the one the entry replaces. A duplicate (player, reason, ref) raises
 -- unique_violation; any raise rolls the whole booking back.
 CREATE FUNCTION zx_book_coins(p_entries jsonb, p_now bigint)
@@ -212,6 +212,13 @@ BEGIN
     INSERT INTO user_data(player_id, key, value, last_updated, is_public)
       SELECT pid, w.key, decode(w.value, 'hex'), p_now, true
       FROM jsonb_each_text(coalesce(e->'w', '{}'::jsonb)) w
+      ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value,
+        last_updated = excluded.last_updated, is_public = excluded.is_public;
+    INSERT INTO user_data(player_id, key, value, last_updated, is_public)
+      SELECT pid, d.key, convert_to((coalesce((SELECT zx_parse_balance(u.value) FROM user_data u
+          WHERE u.player_id = pid AND u.key = d.key), 0) + d.value::bigint)::text, 'UTF8'),
+        p_now, true
+      FROM jsonb_each_text(coalesce(e->'d', '{}'::jsonb)) d
       ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value,
         last_updated = excluded.last_updated, is_public = excluded.is_public;
     out_player := pid;

@@ -234,7 +234,8 @@ class PostgresAccountStore final : public AccountStore {
                       {"a", e.amount},
                       {"f", e.ref},
                       {"c", e.capAtBalance},
-                      {"w", hexValues(e.alsoWrite)}});
+                      {"w", hexValues(e.alsoWrite)},
+                      {"d", e.alsoAdd}});
     auto entriesJson = jsonParam(list);
     if (!entriesJson) return {StoreStatus::IoError, {}};
     auto r = run(kPgBookCoins, {*entriesJson, pg::number(now)});

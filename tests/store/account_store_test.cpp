@@ -286,6 +286,24 @@ TEST_P(StoreContract, ABookingIsWholeOrNothingAndTheLedgerSumsToTheBalance) {
   EXPECT_LT(ledger[1].id, ledger[2].id);
 }
 
+// Counts raised with a booking start from 0 when missing or unreadable and see the values the
+// same entry wrote.
+TEST_P(StoreContract, ABookingRaisesCountsInTheSameTransaction) {
+  account("P1");
+  ASSERT_EQ(store->updateUserData("P1", {{"Wins", "4"}, {"Odd", "x"}}, true, 1), StoreStatus::Ok);
+  CoinEntry e = coins("P1", "prize", 10, "m1");
+  e.alsoWrite = {{"Set", "7"}};
+  e.alsoAdd = {{"Wins", 1}, {"Odd", 2}, {"New", 3}, {"Set", 1}};
+  ASSERT_TRUE(store->bookCoins({e}, 2).ok());
+  const auto data = store->getUserData("P1").value;
+  EXPECT_EQ(data.at("Wins").value, "5");
+  EXPECT_EQ(data.at("Odd").value, "2");
+  EXPECT_EQ(data.at("New").value, "3");
+  EXPECT_EQ(data.at("Set").value, "8");
+  EXPECT_EQ(store->bookCoins({e}, 3).status, StoreStatus::Conflict);
+  EXPECT_EQ(store->getUserData("P1").value.at("Wins").value, "5") << "a refused booking adds none";
+}
+
 TEST_P(StoreContract, MatchRecordsAreKeptPerPlayerNewestFirstAndOldOnesDropped) {
   account("P1");
   account("P2");

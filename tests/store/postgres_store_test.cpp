@@ -133,8 +133,16 @@ TEST_F(PostgresStore, ConcurrentBookingsKeepTheLedgerEqualToTheBalance) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < 50; ++i) {
-        CoinEntry one{t % 2 ? "P1" : "P2", "wheel", 2, "", false, {}};
-        CoinEntry other{t % 2 ? "P2" : "P1", "stake", -1, "", true, {}};
+        CoinEntry one;
+        one.playerId = t % 2 ? "P1" : "P2";
+        one.reason = "wheel";
+        one.amount = 2;
+        one.alsoAdd = {{"Spins", 1}};
+        CoinEntry other;
+        other.playerId = t % 2 ? "P2" : "P1";
+        other.reason = "stake";
+        other.amount = -1;
+        other.capAtBalance = true;
         if (!store->bookCoins({one, other}, i).ok()) ++failures;
       }
     });
@@ -145,6 +153,7 @@ TEST_F(PostgresStore, ConcurrentBookingsKeepTheLedgerEqualToTheBalance) {
     for (const auto& row : store->ledgerOf(p).value) sum += row.amount;
     EXPECT_EQ(sum, parseBalance(store->getUserData(p).value.at("Coins").value)) << p;
     EXPECT_EQ(store->ledgerOf(p).value.size(), 200u);
+    EXPECT_EQ(store->getUserData(p).value.at("Spins").value, "100") << "no count is lost";
   }
 }
 
