@@ -16,8 +16,11 @@ check "platform" '#include\s*"(engine|game|services|server|protocol|apps)/' "pla
 check "engine/headless engine/view engine/*.h engine/*.cpp" '#include\s*[<"](SDL|SDL2/)' "engine core stays free of SDL"
 check "engine/headless engine/view engine/*.h engine/*.cpp" '#include\s*"engine/sdl/' "engine core does not see the SDL backend"
 check "engine protocol" '#include\s*"(game|server|apps)/' "engine does not see game or server"
-# services may reach server/core for the in-memory network of the harness, nothing else of it
 check "services" '#include\s*"(game|apps|server/(net|store))/' "services do not see game, apps or server/net, server/store"
+# Only the in-memory network of the simulator and the tests reaches server/core; the client's
+# services stay free of it, and nothing of the services sees the in-memory network.
+check "$(ls -d services/* | grep -v '^services/local$')" '#include\s*"(server|services/local)/' "services/ reach server/ only through services/local/"
+check "apps/zandorix apps/zandorix-web" '#include\s*"(server|services/local)/' "the client does not carry the server"
 check "server protocol" '#include\s*"(game|engine|services|apps)/' "server never sees game"
 [ $fail = 0 ] && echo "layers ok"
 exit $fail

@@ -1,7 +1,7 @@
 #pragma once
 // How the backend client reaches the backend: one POST of a JSON body to a route, answered
 // with a status and a JSON body. Over HTTP (http_backend_transport.h) or the in-memory
-// network (local_network.h). Requests of one transport are handled one after another, in the
+// network (local/local_network.h). Requests of one transport are handled one after another, in the
 // order posted, so a player's writes can never overtake each other.
 
 #include <functional>

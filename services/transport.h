@@ -1,6 +1,6 @@
 #pragma once
 // A message pipe between one client and the server: WebSocket (websocket_transport.h) or the
-// in-memory network (local_network.h). A message is one or more whole protocol frames.
+// in-memory network (local/local_network.h). A message is one or more whole protocol frames.
 //
 // Events come from another thread or from the network's pump, never from inside a Transport
 // call; a client hands them to its device through a DeviceLink. After close() (or once

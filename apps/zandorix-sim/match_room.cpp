@@ -28,7 +28,8 @@
 #include "real_time_pace.h"
 #include "rules/match_rules.h"
 #include "server/core/match_record.h"
-#include "services/local_network.h"
+#include "services/local/local_network.h"
+#include "services/local/local_services.h"
 #include "services/room_client.h"
 #include "services/services.h"
 

@@ -25,7 +25,8 @@
 #include "game/session/static_game_variables_controller.h"
 #include "platform/room.h"
 #include "real_time_pace.h"
-#include "services/local_network.h"
+#include "services/local/local_network.h"
+#include "services/local/local_services.h"
 #include "services/recording_share.h"
 #include "services/services.h"
 

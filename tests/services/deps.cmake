@@ -1,1 +1,1 @@
-set(ZX_AREA_DEPS zx_services zx_engine_headless zx_server_net)
+set(ZX_AREA_DEPS zx_services_local zx_engine_headless zx_server_net)

@@ -13,8 +13,8 @@
 #include "platform/backend.h"
 #include "platform/chat.h"
 #include "platform/room.h"
-#include "services/local_network.h"
-#include "services/services.h"
+#include "services/local/local_network.h"
+#include "services/local/local_services.h"
 
 namespace zx::services::testing {
 

@@ -14,8 +14,8 @@
 #include "platform/social.h"
 #include "services/credential_store.h"
 #include "services/dev_social_client.h"
-#include "services/local_network.h"
-#include "services/services.h"
+#include "services/local/local_network.h"
+#include "services/local/local_services.h"
 
 namespace zx::services {
 namespace {

@@ -9,8 +9,8 @@
 #include "game/online/login_screen_refs.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
-#include "services/local_network.h"
-#include "services/services.h"
+#include "services/local/local_network.h"
+#include "services/local/local_services.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zx::uitest {

@@ -1,4 +1,4 @@
-#include "services/local_network.h"
+#include "services/local/local_network.h"
 
 #include <spdlog/spdlog.h>
 
