@@ -123,10 +123,10 @@ void BM_PostgresBackendUserDataUpdate(benchmark::State& state) {
   }
   const std::string ticket = std::get<bk::LoginResponse>(login).sessionTicket;
   std::int64_t n = 0;
-  bk::UpdateUserDataRequest update{{{"TotalEarnings", ""}, {"GamesPlayed", ""}}, true};
+  bk::UpdateUserDataRequest update{{{"PlayerName", ""}, {"AvatarIndex", ""}}, true};
   for (auto _ : state) {
-    update.data["TotalEarnings"] = std::to_string(n * 100);
-    update.data["GamesPlayed"] = std::to_string(n++ / 3);
+    update.data["PlayerName"] = "Guest" + std::to_string(n * 100);
+    update.data["AvatarIndex"] = std::to_string(n++ % 16);
     if (!std::holds_alternative<bk::Empty>(backend.handle(ticket, update))) {
       state.SkipWithError("update refused");
       break;
