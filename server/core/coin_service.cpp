@@ -175,6 +175,7 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
   entries.push_back(std::move(win));
   auto booked = book(std::move(entries), "wheel");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
+  if (r.mode == "advert") openTickets_.erase(player);
   bk::WheelSpinResponse out{sector, prize, std::get<std::int64_t>(booked), {}, 0};
   if (restartsPeriod) {
     out.lastFreeTime = lastFree;
@@ -195,8 +196,11 @@ CoinService::Outcome<bk::AdvertTicketResponse> CoinService::advertTicket(
   if (r.kind != "coins" && r.kind != "spin")
     return bk::makeError(bk::Errc::InvalidRequest, "kind must be coins or spin");
   const std::int64_t now = now_();
-  const std::string payload =
-      player + "|" + r.kind + "|" + std::to_string(now) + "|" + randomHex(12);
+  const std::string nonce = randomHex(12);
+  const std::string payload = player + "|" + r.kind + "|" + std::to_string(now) + "|" + nonce;
+  // One open ticket per player: a new one voids the last, so tickets cannot be hoarded and
+  // redeemed at once, and an advert that failed to show costs nothing.
+  openTickets_[player] = nonce;
   return bk::AdvertTicketResponse{
       crypto::signedText(ticketKey_, {payload.begin(), payload.end()}, "at."),
       now + settings_.advertSeconds};
@@ -226,6 +230,12 @@ std::optional<CoinService::Ticket> CoinService::openTicket(const std::string& te
     why = bk::makeError(bk::Errc::Forbidden, "the reward ticket has expired");
     return std::nullopt;
   }
+  // A used ticket is no longer open: its second use is the ledger's to refuse.
+  if (auto open = openTickets_.find(fields[0]);
+      open != openTickets_.end() && open->second != fields[3]) {
+    why = bk::makeError(bk::Errc::Forbidden, "the reward ticket was replaced by a newer one");
+    return std::nullopt;
+  }
   return Ticket{fields[0], fields[1], fields[3], *issued};
 }
 
@@ -239,6 +249,7 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::advertReward(
                          "the ticket is not a coins ticket of this player");
   auto booked = book({entry(player, "advert", rules::kAdvertCoins, ticket->nonce)}, "advert");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
+  openTickets_.erase(player);
   return bk::CoinsResponse{std::get<std::int64_t>(booked)};
 }
 

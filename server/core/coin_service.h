@@ -90,6 +90,8 @@ class CoinService {
   EconomySettings settings_;
   NowFn now_;
   std::string ticketKey_;
+  std::unordered_map<std::string, std::string>
+      openTickets_;  // player -> the nonce of their open one
   // Matches started and not yet paid: who paid the stake.
   std::unordered_map<std::string, std::set<std::string>> charged_;
 };

@@ -143,6 +143,24 @@ TEST_P(CoinServiceTest, ARewardTicketPaysOnceAfterTheAdvertsLength) {
   expectLedgerSums();
 }
 
+TEST_P(CoinServiceTest, APlayerHoldsOneOpenTicketAtATime) {
+  coins_->initial("P1");  // 5000
+  std::vector<std::string> held;
+  for (int i = 0; i < 100; ++i)
+    held.push_back(
+        std::get<bk::AdvertTicketResponse>(coins_->advertTicket("P1", {i % 2 ? "spin" : "coins"}))
+            .ticket);
+  const auto last = std::get<bk::AdvertTicketResponse>(coins_->advertTicket("P1", {"coins"}));
+  clock_ += 15;
+  for (const auto& t : held) {
+    EXPECT_EQ(code(coins_->advertReward("P1", {t})), bk::Errc::Forbidden) << "replaced";
+    EXPECT_EQ(code(coins_->spinWheel("P1", {"advert", t})), bk::Errc::Forbidden) << "replaced";
+  }
+  EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->advertReward("P1", {last.ticket})).coins, 5200)
+      << "only the newest pays";
+  expectLedgerSums();
+}
+
 TEST_P(CoinServiceTest, PacksCostTheServersPriceAndAreBoughtOnce) {
   coins_->initial("P1");  // 5000
   auto bought = std::get<bk::PackPurchaseResponse>(coins_->buyPack("P1", {"chat", 1}));
