@@ -160,6 +160,8 @@ class GameGUIController : public Component, public RoomListener {
   void ringRanOut();
   // This match screen was rebuilt from the server's account of a running match.
   bool rejoined() const { return rejoined_; }
+  // A rebuilt screen learns its opponents' names once their profiles arrive.
+  void showPlayerName(const std::string& id, const std::string& name);
 
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;

@@ -12,6 +12,7 @@
 #include "game/match/ludo_pawn_controller.h"
 #include "game/match/match_notices.h"
 #include "game/match/player_avatar_controller.h"
+#include "game/match/update_player_timer.h"
 #include "game/session/game_manager.h"
 #include "rules/match_restore.h"
 
@@ -25,6 +26,14 @@ constexpr int kFromServer = 0;  // the server's own events carry actor 0
 
 bool GameGUIController::isAway(int i) const {
   return i >= 0 && i < static_cast<int>(away_.size()) && away_[i];
+}
+
+void GameGUIController::showPlayerName(const std::string& id, const std::string& name) {
+  const int i = GetPlayerPosition(id);
+  if (i < 0 || i == myIndex || name.empty()) return;
+  playerObjects[i]->name = name;
+  auto* av = avatarOf(i);
+  if (av && av->Name && av->Active) av->Name->text = name;
 }
 
 void GameGUIController::receivePresence(uint8_t code, const EventContent& content, int sender) {
@@ -41,6 +50,9 @@ void GameGUIController::receivePresence(uint8_t code, const EventContent& conten
   if (notices)
     notices->notify(shownName(i) + (gone ? " is reconnecting..." : " is back"),
                     seatColour(seatOfPlayer(i)));
+  // Their ring may have run out before the server noticed the connection was gone.
+  if (gone && i == currentPlayerIndex)
+    if (auto* ring = timerOf(i); ring && ring->expired()) ringRanOut();
 }
 
 void GameGUIController::ringRanOut() {

@@ -23,6 +23,8 @@ class UpdatePlayerTimer : public Component {
 
   void Pause();
   void restartTimer();
+  // The ring ran out since it was last shown or restarted.
+  bool expired() const { return expired_; }
 
   void onEnable() override;
   void onUpdate(float dt) override;

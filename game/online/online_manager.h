@@ -263,6 +263,7 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void reconnectForMatch(int generation);
   void rejoinFailed(const std::string& why);
   bool takeMatchOver(const std::string& restoreText);
+  void showOpponentName(const std::string& id);
   bool matchRunning();
   Rejoin rejoin_;
   void resetMatchmaking();

@@ -125,7 +125,32 @@ bool OnlineManager::takeMatchOver(const std::string& text) {
   resetMatchmaking();
   spdlog::info("{}: back in the match of room {}", device().name(), r->roomName());
   device().screens().load(gm.GameScene);
+  for (const auto& id : gm.opponentsIDs)
+    if (!id.empty() && !PlayerObject::isBotId(id)) showOpponentName(id);
   return true;
+}
+
+// The seats are shown at once; the names follow as the profiles come.
+void OnlineManager::showOpponentName(const std::string& id) {
+  Backend* b = device().service<Backend>();
+  if (!b) return;
+  Ref<OnlineManager> self = this;
+  b->getUserData(
+      id,
+      [self, id](const UserData& data) {
+        auto it = data.find(MyPlayerData::PlayerName);
+        if (!self || it == data.end()) return;
+        // For a screen not started yet, and for one that is.
+        auto& gm = self->device().slot<GameManager>();
+        for (size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot)
+          if (gm.opponentsIDs[slot] == id) gm.opponentsNames[slot] = it->second.value;
+        SceneObject* screen = self->device().scene().find("GameGUI");
+        if (auto* gui = screen ? screen->get<GameGUIController>() : nullptr)
+          gui->showPlayerName(id, it->second.value);
+      },
+      [id](const BackendError& e) {
+        spdlog::info("rejoin: profile of {} not readable: {}", id, e.message);
+      });
 }
 
 void OnlineManager::rejoinFailed(const std::string& why) {

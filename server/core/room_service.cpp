@@ -490,10 +490,13 @@ struct RoomService::State final : RoomRelayer {
       bool stillAway = false;
       for (const auto& m : r.members) {
         if (!m.away) continue;
-        if (m.awayUntil <= t || r.matchSettled)
+        if (m.awayUntil <= t || r.matchSettled) {
           due.push_back(m.actor);
-        else
+          if (auto h = heldSeats.find(m.name); h != heldSeats.end() && h->second.lock() == room)
+            heldSeats.erase(h);
+        } else {
           stillAway = true;
+        }
       }
       bool emptied = false;
       for (std::int32_t actor : due)
