@@ -28,16 +28,22 @@ function(zx_library target)
   endif()
 endfunction()
 
-# zx_tests(<area> [DEPS <targets...>])
+# zx_tests(<area> [ONE_PROCESS] [DEPS <targets...>])
 # Builds tests/<area>/*.cpp into zx_tests_<area>; every test carries the label <area>.
+# ONE_PROCESS runs the whole program as one test (for areas that share an expensive fixture).
 function(zx_tests area)
-  cmake_parse_arguments(ZX "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ZX "ONE_PROCESS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(zx_tests_${area} ${sources})
   target_link_libraries(zx_tests_${area} PRIVATE ${ZX_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  if(ZX_ONE_PROCESS)
+    add_test(NAME ${area}_suite COMMAND zx_tests_${area} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${area}_suite PROPERTIES LABELS ${area})
+    return()
+  endif()
   gtest_discover_tests(zx_tests_${area}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${area}

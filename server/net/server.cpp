@@ -16,7 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/core/server_core.h"
-#include "server/store/sqlite_store.h"
+#include "server/store/store_choice.h"
 #include "server/net/backend_worker.h"
 #include "server/net/data_dir.h"
 #include "server/net/guarded_run.h"
@@ -319,7 +319,11 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   SqliteOptions options;
   options.fullSync = s.fullSync;
   options.expectSchema = servedBefore;
-  auto opened = openSqliteStore(joinPath(s.dataDir, "zandorix.sqlite3"), options);
+  StoreChoice choice{StoreChoice::Kind::Sqlite, joinPath(s.dataDir, "zandorix.sqlite3")};
+  if (!s.store.empty()) choice = std::get<StoreChoice>(parseStoreChoice(s.store));
+  PostgresOptions postgres;
+  postgres.poolSize = 1;  // the store is called from the one backend worker thread
+  auto opened = openStore(choice, options, postgres);
   if (auto* e = std::get_if<std::string>(&opened)) return "cannot open the database: " + *e;
   impl->store = std::move(std::get<0>(opened));
 

@@ -1,6 +1,7 @@
 #include "server/net/settings.h"
 
 #include "server/net/web_access.h"
+#include "server/store/store_choice.h"
 
 #include <cctype>
 #include <charconv>
@@ -68,6 +69,16 @@ Setter boolean(bool NetSettings::*field) {
   };
 }
 
+// The message never repeats the value, which may hold a password.
+Setter storeChoice() {
+  return [](NetSettings& s, const std::string& v) -> std::optional<std::string> {
+    auto parsed = zx::server::parseStoreChoice(v);
+    if (auto* e = std::get_if<std::string>(&parsed)) return *e;
+    s.store = v;
+    return std::nullopt;
+  };
+}
+
 std::optional<std::string> checkOrigin(const std::string& origin) {
   if (origin == "*" || isOrigin(origin)) return std::nullopt;
   return "not an origin (scheme://host[:port]): " + origin;
@@ -89,6 +100,10 @@ const std::vector<Option>& options() {
        number(&NetSettings::adminPort)},
       {"data", "data folder: SQLite file, secrets, outbox (default ./zandorix-data)",
        text(&NetSettings::dataDir)},
+      {"store",
+       "sqlite:PATH or postgresql://user@host:port/db (default: SQLite in DIR); give a "
+       "password through the environment or ~/.pgpass, not the command line",
+       storeChoice()},
       {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
        number(&NetSettings::maxEventsPerS)},
       {"events-burst-s",

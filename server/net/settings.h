@@ -17,6 +17,9 @@ struct NetSettings {
   std::string adminBind;        // empty: GET /health on the main port; else only on this address...
   std::uint16_t adminPort = 0;  // ...and port (0: any free one, written to DIR/admin.port)
   std::string dataDir = "zandorix-data";
+  // sqlite:PATH or postgresql://...; empty: DIR/zandorix.sqlite3. A connection string may hold
+  // a password: never log it.
+  std::string store;
   std::uint32_t maxEventsPerS = 50;   // frames per second per WebSocket connection, 0 for none...
   std::uint32_t eventsBurstS = 3;     // ...with bursts up to this many seconds' worth
   std::uint32_t maxConnPerIp = 1000;  // 0 for none

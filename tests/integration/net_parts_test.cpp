@@ -98,6 +98,28 @@ TEST(NetSettings, BadInputIsAnErrorNamingTheSetting) {
             std::string::npos);
 }
 
+// The store's value may hold a password: a bad one is refused without being repeated.
+TEST(NetSettings, TheStoreIsSqliteOrPostgresqlAndABadValueIsNotEchoed) {
+  EXPECT_EQ(std::get<NetSettings>(parseSettings({}, envOf({}))).store, "") << "SQLite in DIR";
+  for (const std::string good :
+       {"sqlite:/var/lib/zx.db", "postgresql://zx@db:5432/zx", "postgres://zx@db/zx"}) {
+    auto parsed = parseSettings({"--store", good}, envOf({}));
+    ASSERT_TRUE(std::holds_alternative<NetSettings>(parsed)) << good;
+    EXPECT_EQ(std::get<NetSettings>(parsed).store, good);
+  }
+  EXPECT_EQ(
+      std::get<NetSettings>(parseSettings({}, envOf({{"ZANDORIX_STORE", "postgresql://zx@db/zx"}})))
+          .store,
+      "postgresql://zx@db/zx");
+  for (const std::string bad : {"mysql://zx:hunter2@db/zx", "sqlite:", "hunter2"}) {
+    auto parsed = parseSettings({"--store=" + bad}, envOf({}));
+    ASSERT_TRUE(std::holds_alternative<SettingsError>(parsed)) << bad;
+    const auto& message = std::get<SettingsError>(parsed).message;
+    EXPECT_NE(message.find("--store"), std::string::npos);
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+  }
+}
+
 TEST(RateLimiter, BurstOfOneSecondThenTheRateThenFlood) {
   using namespace std::chrono_literals;
   RateLimiter limiter(50);

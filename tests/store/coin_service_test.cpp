@@ -1,5 +1,5 @@
 // The coins kept by the server: each operation books once, at the server's prices, and the
-// ledger always sums to the balance. Run over both stores.
+// ledger always sums to the balance. Run over every store.
 #include "server/core/coin_service.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +10,25 @@
 #include "rules/economy_tables.h"
 #include "server/core/memory_store.h"
 #include "server/store/sqlite_store.h"
+#include "tests/store/throwaway_postgres.h"
 
 namespace zx::server {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CoinServiceTest : public ::testing::TestWithParam<bool> {
+enum class Kind { Memory, Sqlite, Postgres };
+
+class CoinServiceTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
-    if (GetParam()) {
+    if (GetParam() == Kind::Postgres) {
+      testing::ThrowawayPostgres* pg = nullptr;
+      ZX_SHARED_POSTGRES_OR_SKIP(pg);
+      auto opened = testing::openInFreshSchema(*pg);
+      if (auto* e = std::get_if<std::string>(&opened)) FAIL() << *e;
+      store_ = std::move(std::get<std::unique_ptr<AccountStore>>(opened));
+    } else if (GetParam() == Kind::Sqlite) {
       dir_ = fs::temp_directory_path() / ("zx-coins-" + std::to_string(::getpid()));
       fs::create_directories(dir_);
       auto opened = openSqliteStore((dir_ / "coins.db").string());
@@ -203,8 +212,18 @@ TEST_P(CoinServiceTest, StakeAndPrizesOfAMatchLandOnceAndTheLinkRewardOncePerIde
   expectLedgerSums();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CoinServiceTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
+INSTANTIATE_TEST_SUITE_P(Stores, CoinServiceTest,
+                         ::testing::Values(Kind::Memory, Kind::Sqlite, Kind::Postgres),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Kind::Memory:
+                               return "Memory";
+                             case Kind::Sqlite:
+                               return "Sqlite";
+                             default:
+                               return "Postgres";
+                           }
+                         });
 
 }  // namespace
 }  // namespace zx::server

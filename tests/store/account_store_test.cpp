@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "server/core/memory_store.h"
+#include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
+#include "tests/store/throwaway_postgres.h"
 
 namespace zx::server {
 namespace {
@@ -51,14 +53,27 @@ StoreStatus createEmailAccount(AccountStore& store, const std::string& id, const
   return store.createAccount(a);
 }
 
-// The same contract for both stores.
+// The same contract for every store.
 class StoreContract : public ::testing::TestWithParam<const char*> {
  protected:
+  void SetUp() override {
+    const std::string kind = GetParam();
+    if (kind == "postgresql") {
+      testing::ThrowawayPostgres* pg = nullptr;
+      ZX_SHARED_POSTGRES_OR_SKIP(pg);
+      auto opened = testing::openInFreshSchema(*pg);
+      if (auto* e = std::get_if<std::string>(&opened)) FAIL() << *e;
+      store = std::move(std::get<std::unique_ptr<AccountStore>>(opened));
+    } else if (kind == "memory") {
+      store = std::make_unique<InMemoryAccountStore>();
+    } else {
+      store = openOrFail(dir.path / "zx.db");
+    }
+    ASSERT_NE(store, nullptr);
+  }
+
   TempDir dir;
-  std::unique_ptr<AccountStore> store =
-      std::string(GetParam()) == "memory"
-          ? std::unique_ptr<AccountStore>(std::make_unique<InMemoryAccountStore>())
-          : openOrFail(dir.path / "zx.db");
+  std::unique_ptr<AccountStore> store;
 
   void account(const std::string& id, const std::string& customId = "") {
     NewAccount a;
@@ -207,7 +222,127 @@ TEST_P(StoreContract, LogoutAndPasswordChangeRaiseTheTokenEpoch) {
   EXPECT_TRUE(store->tokenEpochsChangedSince(61).value.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("memory", "sqlite"));
+CoinEntry coins(const std::string& player, const std::string& reason, std::int64_t amount,
+                const std::string& ref = "", bool cap = false) {
+  CoinEntry e;
+  e.playerId = player;
+  e.reason = reason;
+  e.amount = amount;
+  e.ref = ref;
+  e.capAtBalance = cap;
+  return e;
+}
+
+TEST_P(StoreContract, ABookingIsWholeOrNothingAndTheLedgerSumsToTheBalance) {
+  account("P1");
+  account("P2");
+  CoinEntry first = coins("P1", "initial", 100, "account");
+  first.alsoWrite = {{"Packs", ""}, {"Wheel", "7"}};
+  auto booked = store->bookCoins({first, coins("P2", "initial", 50, "account")}, 5);
+  ASSERT_TRUE(booked.ok());
+  ASSERT_EQ(booked.value.size(), 2u);
+  EXPECT_EQ(booked.value[0].balance, 100);
+  EXPECT_EQ(store->getUserData("P1").value.at("Wheel").value, "7");
+  EXPECT_EQ(store->getUserData("P1").value.at("Coins").value, "100");
+
+  struct Case {
+    const char* what;
+    std::vector<CoinEntry> entries;
+    StoreStatus expected;
+  };
+  const std::vector<Case> refused = {
+      {"a ref booked before",
+       {coins("P1", "prize", 5, "m1"), coins("P2", "initial", 1, "account")},
+       StoreStatus::Conflict},
+      {"a debit past the balance",
+       {coins("P1", "prize", 5, "m2"), coins("P2", "stake", -51, "m2")},
+       StoreStatus::LimitExceeded},
+      {"no such player",
+       {coins("P1", "prize", 5, "m3"), coins("NOPE", "prize", 5, "m3")},
+       StoreStatus::NotFound},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(store->bookCoins(c.entries, 6).status, c.expected);
+    EXPECT_EQ(store->getUserData("P1").value.at("Coins").value, "100") << "nothing was booked";
+    EXPECT_EQ(store->ledgerOf("P1").value.size(), 1u);
+  }
+
+  auto capped = store->bookCoins({coins("P2", "stake", -80, "m4", true)}, 7);
+  ASSERT_TRUE(capped.ok());
+  EXPECT_EQ(capped.value[0].amount, -50) << "a capped debit takes the whole balance";
+  EXPECT_EQ(capped.value[0].balance, 0);
+  ASSERT_TRUE(store->bookCoins({coins("P1", "wheel", 3), coins("P1", "wheel", 4)}, 8).ok())
+      << "entries without a ref may repeat";
+  for (const char* p : {"P1", "P2"}) {
+    std::int64_t sum = 0;
+    for (const auto& row : store->ledgerOf(p).value) sum += row.amount;
+    EXPECT_EQ(sum, parseBalance(store->getUserData(p).value.at("Coins").value)) << p;
+  }
+  const auto ledger = store->ledgerOf("P1").value;
+  ASSERT_EQ(ledger.size(), 3u);
+  EXPECT_EQ(ledger[2].balanceAfter, 107);
+  EXPECT_EQ(ledger[2].at, 8);
+  EXPECT_LT(ledger[1].id, ledger[2].id);
+}
+
+// Counts raised with a booking start from 0 when missing or unreadable and see the values the
+// same entry wrote.
+TEST_P(StoreContract, ABookingRaisesCountsInTheSameTransaction) {
+  account("P1");
+  ASSERT_EQ(store->updateUserData("P1", {{"Wins", "4"}, {"Odd", "x"}}, true, 1), StoreStatus::Ok);
+  CoinEntry e = coins("P1", "prize", 10, "m1");
+  e.alsoWrite = {{"Set", "7"}};
+  e.alsoAdd = {{"Wins", 1}, {"Odd", 2}, {"New", 3}, {"Set", 1}};
+  ASSERT_TRUE(store->bookCoins({e}, 2).ok());
+  const auto data = store->getUserData("P1").value;
+  EXPECT_EQ(data.at("Wins").value, "5");
+  EXPECT_EQ(data.at("Odd").value, "2");
+  EXPECT_EQ(data.at("New").value, "3");
+  EXPECT_EQ(data.at("Set").value, "8");
+  EXPECT_EQ(store->bookCoins({e}, 3).status, StoreStatus::Conflict);
+  EXPECT_EQ(store->getUserData("P1").value.at("Wins").value, "5") << "a refused booking adds none";
+}
+
+TEST_P(StoreContract, MatchRecordsAreKeptPerPlayerNewestFirstAndOldOnesDropped) {
+  account("P1");
+  account("P2");
+  ASSERT_EQ(store->putMatch({"m1", 10, {"P1", "P2"}, "{\"a\":1}"}, 0), StoreStatus::Ok);
+  ASSERT_EQ(store->putMatch({"m2", 20, {"P1"}, "{\"b\":2}"}, 0), StoreStatus::Ok);
+  ASSERT_EQ(store->putMatch({"m2", 20, {"P1"}, "{\"b\":3}"}, 0), StoreStatus::Ok)
+      << "the same match is replaced";
+  auto p1 = store->matchesOf("P1", 10).value;
+  ASSERT_EQ(p1.size(), 2u);
+  EXPECT_EQ(p1[0].matchId, "m2");
+  EXPECT_EQ(p1[0].record, "{\"b\":3}");
+  EXPECT_EQ(store->matchesOf("P1", 1).value.size(), 1u);
+  EXPECT_EQ(store->matchesOf("P2", 10).value.size(), 1u);
+  ASSERT_EQ(store->putMatch({"m3", 30, {"P2"}, "{}"}, 15), StoreStatus::Ok);
+  EXPECT_TRUE(store->matchesOf("P2", 10).value.size() == 1u &&
+              store->matchesOf("P2", 10).value[0].matchId == "m3")
+      << "m1 started before the cut";
+  EXPECT_EQ(store->matchesOf("P1", 10).value.size(), 1u);
+}
+
+// Any bytes a player stores come back as they were, and text is matched exactly.
+TEST_P(StoreContract, ValuesKeepEveryByteAndLookupsTakeInputAsData) {
+  account("P1");
+  constexpr char kOdd[] = "a\0b'\\\"; DROP TABLE accounts; --\xC3\xA9";
+  const std::string odd(kOdd, sizeof kOdd - 1);
+  ASSERT_EQ(store->updateUserData("P1", {{"k'\"", odd}}, true, 1), StoreStatus::Ok);
+  EXPECT_EQ(store->getUserData("P1").value.at("k'\"").value, odd);
+  EXPECT_EQ(store->findAccount("P1' OR '1'='1").status, StoreStatus::NotFound);
+  EXPECT_EQ(store->findByEmail("%").status, StoreStatus::NotFound);
+  EXPECT_TRUE(store->findAccount("P1").ok());
+  EXPECT_EQ(store->setDisplayName("P1", "Zoë \"Z\""), StoreStatus::Ok);
+  EXPECT_EQ(store->findAccount("P1").value.displayName, "Zoë \"Z\"");
+  EXPECT_EQ(store->setDisplayName("NOPE", "x"), StoreStatus::NotFound);
+  EXPECT_TRUE(store->hasSocialLink("P1").ok());
+  EXPECT_FALSE(store->hasSocialLink("P1").value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
+                         ::testing::Values("memory", "sqlite", "postgresql"));
 
 TEST(SqliteStore, MigratesAnEmptyFileAndRefusesANewerSchema) {
   TempDir dir;
