@@ -25,6 +25,10 @@ inline constexpr std::array<WheelSector, 8> kWheelSectors{{
     {5000, 5},
 }};
 inline constexpr std::int64_t kWheelSpinCost = 1000;
+// Spins one free-spin period allows beside the free one: the wheel offers paid spins while its
+// count is at most 1 and video spins while it is at most 4.
+inline constexpr int kWheelPaidSpinsPerPeriod = 2;
+inline constexpr int kWheelVideoSpinsPerPeriod = 5;
 inline constexpr std::int64_t kAdvertCoins = 200;
 inline constexpr std::int64_t kInitialCoinsGuest = 5000;
 inline constexpr std::int64_t kInitialCoinsSocial = 20000;

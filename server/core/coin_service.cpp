@@ -167,6 +167,7 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
   } else {
     return bk::makeError(bk::Errc::InvalidRequest, "mode must be free, paid or advert");
   }
+  if (auto spent = spinAllowanceSpent(player, r.mode)) return *spent;
   const int sector = rules::wheelSectorFor(settings_.draw(1, rules::wheelTotalWeight()));
   const std::int64_t prize = rules::kWheelSectors[static_cast<std::size_t>(sector)].coins;
   CoinEntry win = entry(player, "wheel", prize, "");
@@ -176,6 +177,7 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
   auto booked = book(std::move(entries), "wheel");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
   if (r.mode == "advert") openTickets_.erase(player);
+  noteSpin(player, r.mode);
   bk::WheelSpinResponse out{sector, prize, std::get<std::int64_t>(booked), {}, 0};
   if (restartsPeriod) {
     out.lastFreeTime = lastFree;
@@ -189,6 +191,26 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
                                         settings_.wheelFreePeriodSeconds - now);
   }
   return out;
+}
+
+std::optional<bk::Error> CoinService::spinAllowanceSpent(const std::string& player,
+                                                         const std::string& mode) {
+  if (mode != "paid" && mode != "advert") return std::nullopt;
+  auto found = recentSpins_.find(player);
+  if (found == recentSpins_.end()) return std::nullopt;
+  const std::int64_t since = now_() - settings_.wheelFreePeriodSeconds;
+  auto& times = mode == "paid" ? found->second.paid : found->second.video;
+  std::erase_if(times, [&](std::int64_t at) { return at <= since; });
+  const int allowed =
+      mode == "paid" ? rules::kWheelPaidSpinsPerPeriod : rules::kWheelVideoSpinsPerPeriod;
+  if (static_cast<int>(times.size()) < allowed) return std::nullopt;
+  spdlog::warn("event=spin_refused player={} mode={} reason=allowance", player, mode);
+  return bk::makeError(bk::Errc::Forbidden, "no more " + mode + " spins until the period ends");
+}
+
+void CoinService::noteSpin(const std::string& player, const std::string& mode) {
+  if (mode == "paid") recentSpins_[player].paid.push_back(now_());
+  if (mode == "advert") recentSpins_[player].video.push_back(now_());
 }
 
 CoinService::Outcome<bk::AdvertTicketResponse> CoinService::advertTicket(

@@ -92,6 +92,15 @@ class CoinService {
   std::string ticketKey_;
   std::unordered_map<std::string, std::string>
       openTickets_;  // player -> the nonce of their open one
+  // When each player's recent paid and video spins were made, within one free-spin period: the
+  // server, not the device, keeps the wheel's allowances.
+  struct RecentSpins {
+    std::vector<std::int64_t> paid, video;
+  };
+  // Nullopt when `mode` ("paid" or "advert") may spin once more now.
+  std::optional<bk::Error> spinAllowanceSpent(const std::string& player, const std::string& mode);
+  void noteSpin(const std::string& player, const std::string& mode);
+  std::unordered_map<std::string, RecentSpins> recentSpins_;
   // Matches started and not yet paid: who paid the stake.
   std::unordered_map<std::string, std::set<std::string>> charged_;
 };
