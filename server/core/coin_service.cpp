@@ -198,7 +198,10 @@ std::optional<bk::Error> CoinService::spinAllowanceSpent(const std::string& play
   if (mode != "paid" && mode != "advert") return std::nullopt;
   auto found = recentSpins_.find(player);
   if (found == recentSpins_.end()) return std::nullopt;
-  const std::int64_t since = now_() - settings_.wheelFreePeriodSeconds;
+  // Paid spins count from the period's start, the last free or video spin, as the wheel's own
+  // counter does; video spins restart that period, so they count over a rolling period instead.
+  std::int64_t since = now_() - settings_.wheelFreePeriodSeconds;
+  if (mode == "paid") since = std::max(since, periodStart(player));
   auto& times = mode == "paid" ? found->second.paid : found->second.video;
   std::erase_if(times, [&](std::int64_t at) { return at <= since; });
   const int allowed =
@@ -206,6 +209,14 @@ std::optional<bk::Error> CoinService::spinAllowanceSpent(const std::string& play
   if (static_cast<int>(times.size()) < allowed) return std::nullopt;
   spdlog::warn("event=spin_refused player={} mode={} reason=allowance", player, mode);
   return bk::makeError(bk::Errc::Forbidden, "no more " + mode + " spins until the period ends");
+}
+
+std::int64_t CoinService::periodStart(const std::string& player) {
+  auto data = store_.getUserData(player);
+  if (!data.ok()) return 0;
+  auto it = data.value.find(kWheelTime);
+  auto last = it == data.value.end() ? std::nullopt : parseInt(it->second.value);
+  return last ? (*last - kTicksAtUnixEpoch) / kTicksPerSecond - 1 : 0;
 }
 
 void CoinService::noteSpin(const std::string& player, const std::string& mode) {

@@ -100,6 +100,8 @@ class CoinService {
   // Nullopt when `mode` ("paid" or "advert") may spin once more now.
   std::optional<bk::Error> spinAllowanceSpent(const std::string& player, const std::string& mode);
   void noteSpin(const std::string& player, const std::string& mode);
+  // Unix seconds just before the player's last free or video spin; 0 when none is known.
+  std::int64_t periodStart(const std::string& player);
   std::unordered_map<std::string, RecentSpins> recentSpins_;
   // Matches started and not yet paid: who paid the stake.
   std::unordered_map<std::string, std::set<std::string>> charged_;

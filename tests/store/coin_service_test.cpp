@@ -163,26 +163,31 @@ TEST_P(CoinServiceTest, APlayerHoldsOneOpenTicketAtATime) {
 
 TEST_P(CoinServiceTest, PaidAndVideoSpinsKeepTheirAllowancePerPeriodOnTheServer) {
   coins_->initial("P1");  // 5000
+  auto spins = [&](const char* mode) {
+    return std::holds_alternative<bk::WheelSpinResponse>(coins_->spinWheel("P1", {mode, ""}));
+  };
   auto videoSpin = [&] {
     const auto t = std::get<bk::AdvertTicketResponse>(coins_->advertTicket("P1", {"spin"}));
     clock_ += 15;
     return coins_->spinWheel("P1", {"advert", t.ticket});
   };
-  for (int i = 0; i < rules::kWheelPaidSpinsPerPeriod; ++i)
-    ASSERT_TRUE(
-        std::holds_alternative<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"paid", ""})))
-        << i;
-  const auto coinsBefore = balance("P1");
+  ASSERT_TRUE(spins("free"));
+  clock_ += 50;
+  for (int i = 0; i < rules::kWheelPaidSpinsPerPeriod; ++i) ASSERT_TRUE(spins("paid")) << i;
   EXPECT_EQ(code(coins_->spinWheel("P1", {"paid", ""})), bk::Errc::Forbidden);
+  clock_ += 49;
+  EXPECT_EQ(code(coins_->spinWheel("P1", {"paid", ""})), bk::Errc::Forbidden) << "same period";
+  clock_ += 1;  // the wheel's next period starts with its free spin, paid spins with it
+  ASSERT_TRUE(spins("free"));
+  EXPECT_TRUE(spins("paid"));
+
   for (int i = 0; i < rules::kWheelVideoSpinsPerPeriod; ++i)
     ASSERT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(videoSpin())) << i;
   const auto coinsAtLimit = balance("P1");
-  EXPECT_GE(coinsAtLimit, coinsBefore);
   EXPECT_EQ(code(videoSpin()), bk::Errc::Forbidden);
   EXPECT_EQ(balance("P1"), coinsAtLimit) << "a refused spin books nothing";
-  clock_ += 100;  // a period later both allowances are back
-  EXPECT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(coins_->spinWheel("P1", {"paid", ""})));
-  EXPECT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(videoSpin()));
+  clock_ += 100;
+  EXPECT_TRUE(std::holds_alternative<bk::WheelSpinResponse>(videoSpin())) << "a period later";
   expectLedgerSums();
 }
 
