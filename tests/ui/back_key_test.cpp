@@ -15,6 +15,7 @@
 #include "game/session/game_manager.h"
 #include "services/ads/house_ads.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_sizes.h"
 
 namespace zx::uitest {
 namespace {
@@ -177,12 +178,7 @@ TEST_P(BackKey, ThePassAndPlayGameOverQuestionLeavesAsNoDoes) {
   EXPECT_FALSE(quit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, BackKey,
-                         ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, BackKey, bothWindowSizes(), windowSizeName);
 
 }  // namespace
 }  // namespace zx::uitest

@@ -12,6 +12,7 @@
 #include "services/local/local_network.h"
 #include "services/local/local_services.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_sizes.h"
 
 namespace zx::uitest {
 namespace {
@@ -76,12 +77,7 @@ TEST_P(TableCoins, AfterAMatchTheScreenShowsTheServersBalance) {
   EXPECT_EQ(serverCoins(), settled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TableCoins,
-                         ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, TableCoins, bothWindowSizes(), windowSizeName);
 
 }  // namespace
 }  // namespace zx::uitest

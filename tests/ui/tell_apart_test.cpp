@@ -10,6 +10,7 @@
 #include "game/session/game_manager.h"
 #include "game/session/player_object.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_sizes.h"
 
 namespace zx::uitest {
 namespace {
@@ -78,12 +79,7 @@ TEST_P(TellApart, TheBoardOpenedDirectlyPlaysTheSmallestStakeWithBotPictures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TellApart,
-                         ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, TellApart, bothWindowSizes(), windowSizeName);
 
 }  // namespace
 }  // namespace zx::uitest

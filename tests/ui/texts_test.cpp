@@ -9,6 +9,7 @@
 #include "rules/economy_tables.h"
 #include "services/ads/house_ads.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_sizes.h"
 
 namespace zx::uitest {
 namespace {
@@ -67,12 +68,7 @@ TEST_P(Texts, AnEarnedRewardNoLongerWarnsAboutClosingEarly) {
   EXPECT_EQ(ui.text(warning), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Texts,
-                         ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" +
-                                  std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, Texts, bothWindowSizes(), windowSizeName);
 
 }  // namespace
 }  // namespace zx::uitest
