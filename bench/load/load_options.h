@@ -22,6 +22,10 @@ struct LoadOptions {
   // Poll instead of sleeping in epoll: on loopback a sleeping receiver makes every server
   // write pay for waking it, which a real network does not charge to the server.
   bool busyPoll = false;
+  // Sockets are polled this often (microseconds) instead of waking the thread for each
+  // message: what arrives waits up to this long, and a burst of arrivals costs one wake-up.
+  // 0: woken by every arrival.
+  std::uint32_t pollUs = 200;
   // Matchmaking instead of rooms by name: every client joins a random room of its table's key
   // (creating one when none has a free seat); client i looks for a table of tables[i % n] seats.
   bool randomJoin = false;
