@@ -624,6 +624,7 @@ struct LoadWorker::Impl {
     const std::uint32_t activeRooms = shared.activeRooms.load(std::memory_order_relaxed);
     if (sendsStep != k || sendsStart != start || sendsRooms != activeRooms)
       planWindow(k, start, activeRooms);
+    if (now >= stop) sends = {};  // the window is over: nothing more falls due in it
     if (now < start || now >= stop) return now;
     StepTotals& step = totals.steps[k];
     while (!sends.empty() && sends.top().atUs <= now) {
