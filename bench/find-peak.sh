@@ -8,11 +8,12 @@
 #   bench/find-peak.sh [BUILD_DIR]                      (default build)
 # Environment: CORES="1 2 4", CLIENTS (most clients of a run, default 40000, at most 90 % of
 # the open-file limit, which the script raises where it may), RATE (events/s per client, 48), ROOM (4), WINDOW (s, 4),
-# START (first step's clients, 2000), FACTOR (1.3), LOAD_CORES (generator cores, 6),
+# START (first step's clients, 2000), FACTOR (1.3), LOAD_CORES (generator cores, 8),
 # REPEAT (runs per core count, the best kept, 1), P99_MS (latency bound of a peak, 50; 0 for none:
 # gathering writes under overload buys throughput with latency, so without a bound the peak is
 # wherever the queues stop growing), LAG_MS (the generator's send lag p99 above which a peak is
-# marked as the generator's, 2).
+# marked as the generator's, 2), LOAD_RT (1: the generator runs at real-time priority, chrt -f 1,
+# so that other work on a shared machine's cores does not show as its send lag; needs root).
 # Not a test: timing on a shared machine varies; compare figures taken in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,9 @@ room=${ROOM:-4}
 window=${WINDOW:-4}
 start=${START:-2000}
 factor=${FACTOR:-1.3}
-load_cores=${LOAD_CORES:-6}
+load_cores=${LOAD_CORES:-8}
+load_prio=()
+[ "${LOAD_RT:-0}" = 1 ] && load_prio=(chrt -f 1)
 repeat=${REPEAT:-1}
 p99_ms=${P99_MS:-50}
 lag_ms=${LAG_MS:-2}
@@ -70,7 +73,7 @@ run() {
   for _ in $(seq 200); do [ -s "$data/server.port" ] && break; sleep 0.05; done
   port=$(cat "$data/server.port")
   echo "cores=$n server_cpus=$server_cpus load_cpus=$load_cpus" >&2
-  taskset -c "$load_cpus" "$load_bin" --server "ws://127.0.0.1:$port" --server-pid "$pid" \
+  "${load_prio[@]}" taskset -c "$load_cpus" "$load_bin" --server "ws://127.0.0.1:$port" --server-pid "$pid" \
     --clients "$clients" --room-size "$room" --rate "$rate" --duration "$window" \
     --timing spread --step --step-start "$start" --step-factor "$factor" --step-p99-ms "$p99_ms" \
     2>"$data/load.err" | tee "$data/steps" | tail -1

@@ -103,7 +103,7 @@ struct DueSend {
 
 // What one read takes at most; the thread's, shared by its sockets.
 constexpr std::size_t kReadBytes = 64 * 1024;
-// Sends due within this much of each other go out on one wake-up.
+// Without a poll interval: sends due within this much of each other go out on one wake-up.
 constexpr std::int64_t kSendSlackUs = 200;
 // The longest the loop sleeps: step changes and a stop are noticed within it.
 constexpr std::int64_t kMaxSleepUs = 1000;
@@ -187,33 +187,29 @@ struct LoadWorker::Impl {
     for (auto& step : steps) step();
   }
 
-  // With a poll interval, the thread sleeps between polls instead of in epoll: what arrives
-  // meanwhile waits for the next poll (at most the interval) and is read in one batch, so
-  // neither the server's write nor this thread pays a wake-up per message.
+  // With a poll interval, the thread wakes once per interval, sends what fell due and reads
+  // what arrived meanwhile in one batch: neither the server's writes nor this thread pay a
+  // wake-up per message, and a send waits at most the interval. Without one it sleeps in epoll
+  // until the next send is due, woken by every arrival.
   void run() {
     std::array<epoll_event, 256> events;
     const std::int64_t pollUs = shared.options.pollUs;
     std::int64_t nextPoll = shared.nowUs();
     while (!stopRequested.load(std::memory_order_relaxed)) {
       if (asioJobs > 0) ioc.poll();
-      std::int64_t now = sendDue(shared.nowUs());
+      const std::int64_t now = sendDue(shared.nowUs());
       std::int64_t sleepUs = kMaxSleepUs;
-      if (!sends.empty()) sleepUs = std::min(sleepUs, sends.top().atUs + kSendSlackUs - now);
-      if (asioJobs > 0) sleepUs = std::min<std::int64_t>(sleepUs, 100);
       if (pollUs > 0) {
-        sleepUs = std::min(sleepUs, nextPoll - now);
-        if (sleepUs > 0) {
-          pause(sleepUs);
-          continue;  // sends fall due on the way
-        }
         nextPoll = std::max(nextPoll + pollUs, now);
         sleepUs = 0;
+      } else if (!sends.empty()) {
+        sleepUs = std::min(sleepUs, sends.top().atUs + kSendSlackUs - now);
       }
+      if (asioJobs > 0) sleepUs = std::min<std::int64_t>(sleepUs, 100);
       if (shared.options.busyPoll || sleepUs < 0) sleepUs = 0;
       const timespec timeout{0, static_cast<long>(sleepUs * 1000)};
       const int n = ::epoll_pwait2(epoll.fd, events.data(), static_cast<int>(events.size()),
                                    &timeout, nullptr);
-      if (n == static_cast<int>(events.size())) nextPoll = now;  // more are waiting
       for (int i = 0; i < n; ++i) {
         auto* c = static_cast<Client*>(events[i].data.ptr);
         if (!c) {
@@ -223,11 +219,13 @@ struct LoadWorker::Impl {
         if (events[i].events & (EPOLLIN | EPOLLERR | EPOLLHUP)) readFrom(*c);
         if (c->alive && (events[i].events & EPOLLOUT)) writeOut(*c);
       }
+      if (pollUs > 0 && n < static_cast<int>(events.size()))
+        pause(std::min<std::int64_t>(nextPoll - shared.nowUs(), asioJobs > 0 ? 100 : pollUs));
     }
   }
 
   void pause(std::int64_t us) {
-    if (shared.options.busyPoll) return;
+    if (shared.options.busyPoll || us <= 0) return;
     const timespec t{0, static_cast<long>(us * 1000)};
     ::nanosleep(&t, nullptr);
   }
