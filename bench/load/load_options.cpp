@@ -17,6 +17,8 @@ std::string loadUsage() {
          "                     [--step [--step-start N] [--step-factor F] [--step-p99-ms MS]]\n"
          "       zandorix-load --server ws://HOST:PORT --clients N --random-join [--tables 2,4]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n"
+         "--poll-us: each thread wakes this often (default 500 µs) to send what fell due and\n"
+         "  read what arrived; 0: it sleeps until its next send and is woken by every arrival.\n"
          "--random-join: every client looks for a table the way the game does (a random join on\n"
          "  the table's key, else a room of its own) instead of joining rooms by name; client i\n"
          "  wants a table of the i-th of --tables seats (cycling). Reports the request-to-joined\n"
