@@ -74,7 +74,10 @@ void GameGUIController::onStart() {
   // While it runs, a spell in the background keeps the seat as long as the server would.
   if (RoomClient* r = room()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutInMatch);
   applyColours();
+  online_ = room() != nullptr;
   if (restore.empty()) chargeStake();
+  if (!gm.offlineMode && gm.myPlayerData.hasKey(MyPlayerData::CoinsKey))
+    coinsAfterStake_ = gm.myPlayerData.GetCoins();
   currentPlayerIndex = 0;
   if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
   if (Backend* b = device().service<Backend>(); b && !b->playerId().empty())
@@ -325,6 +328,7 @@ void GameGUIController::PauseTimers() {
   if (auto* t = timerOf(currentPlayerIndex)) t->Pause();
 }
 void GameGUIController::restartTimer() {
+  if (halted_) return;
   if (auto* t = timerOf(currentPlayerIndex)) t->restartTimer();
 }
 
@@ -346,6 +350,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 }
 
 void GameGUIController::SetTurn() {
+  if (halted_) return;
   auto& gm = GameManager::Instance();
   for (size_t i = 0; i < playerObjects.size(); ++i)
     if (auto* d = diceOf(static_cast<int>(i))) {
@@ -373,6 +378,7 @@ void GameGUIController::SetTurn() {
     ludo->BotTurn(true);
   }
   StartTimer();
+  if (!isLocal(currentPlayerIndex)) tellHeldRequest();
   onSettled();
 }
 
@@ -387,7 +393,7 @@ void GameGUIController::SetOpponentTurn() {
 }
 
 void GameGUIController::SendFinishTurn() {
-  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  if (halted_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
   auto& gm = GameManager::Instance();
   if (gm.currentPlayer->isBot) {
     BotDelay();
