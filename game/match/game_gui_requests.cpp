@@ -16,6 +16,19 @@ namespace zx {
 
 namespace {
 constexpr size_t kMaxHeldRequests = 8;  // a match has three other players at most
+constexpr int kFramesToLeave = 100;     // the screen load that ends the match comes first
+
+// Shown once the match screen is gone, so that the next screen, built in the same step, does
+// not cover them.
+template <class Requests>
+void showWhenScreenIsGone(Device& device, Ref<SceneObject> screen, Requests requests,
+                          int framesLeft) {
+  device.scheduler().after(0, [&device, screen, requests, framesLeft] {
+    if (screen && framesLeft > 0)
+      return showWhenScreenIsGone(device, screen, requests, framesLeft - 1);
+    for (const auto& r : requests) MatchHooks::instance().callShowInvitation(r.sender, r.shownName);
+  });
+}
 }  // namespace
 
 void GameGUIController::holdFriendRequest(const std::string& sender, const std::string& shownName) {
@@ -49,10 +62,8 @@ void GameGUIController::releaseHeld() {
 void GameGUIController::handOverHeldRequests() {
   interstitialDue_ = false;
   if (heldRequests_.empty()) return;
-  // Shown once the menu is up, so that it does not cover them.
-  device().scheduler().after(0, [requests = std::exchange(heldRequests_, {})] {
-    for (const auto& r : requests) MatchHooks::instance().callShowInvitation(r.sender, r.shownName);
-  });
+  showWhenScreenIsGone(device(), Ref<SceneObject>(&object()), std::exchange(heldRequests_, {}),
+                       kFramesToLeave);
 }
 
 }  // namespace zx

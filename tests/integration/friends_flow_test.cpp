@@ -49,9 +49,28 @@ TEST_F(FriendsFlow, AFriendRequestFromAMatchAcceptedShowsBothOnlineThenOfflineWh
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(0, "AddedFriendWindow"); }));
   EXPECT_EQ(phones.textOf(0, "AddedFriendWindow/Text"), GameGUIController::kFriendRequestSentText);
 
-  // B sees who asks and accepts.
-  ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "FriendRequestDialog"); }))
+  // B, still playing, is only told; the dialog waits for the end of B's match, here B's leave.
+  ASSERT_TRUE(phones.runUntil([&] { return phones.gui(1)->heldFriendRequests() == 1; }))
       << server.log();
+  EXPECT_FALSE(phones.shown(1, "FriendRequestDialog"));
+  {
+    DeviceScope scope(phones[1].device());
+    phones.gui(1)->LeaveGame(false);
+  }
+  ASSERT_TRUE(phones.runUntil([&] {
+    return phones[1].onMenu() && phones.shown(1, "FriendRequestDialog");
+  })) << server.log();
+  // Over the menu, not under it: drawn after every root of the menu screen.
+  SceneObject* root = phones.find(1, "FriendRequestDialog");
+  while (root->parent()) root = root->parent();
+  const Scene& scene = phones[1].device().scene();
+  bool seen = false;
+  for (size_t i = 0; i < scene.rootCount(); ++i) {
+    seen = seen || scene.root(i) == root;
+    if (!scene.root(i)->keptAcrossScreens() && scene.root(i)->activeSelf()) {
+      EXPECT_FALSE(seen) << scene.root(i)->name() << " covers the dialog";
+    }
+  }
   EXPECT_NE(phones.textOf(1, "FriendRequestDialog/Panel/Text").find(" wants to add you to Friends"),
             std::string::npos);
   phones.press(1, "FriendRequestAccept");

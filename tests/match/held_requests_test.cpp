@@ -1,6 +1,7 @@
 // What waits while the local player plays: a friend request shows its dialog only once the
 // local player has finished, the results show or the match is left, and is named by a notice
 // once the local turn is over; the interstitial of another player's finish waits the same way.
+#include "game/friends/chat_service_listener2.h"
 #include "game/match/match_hooks.h"
 #include "game/match/match_notices.h"
 #include "tests/match/match_fixture.h"
@@ -16,6 +17,7 @@ constexpr uint8_t kAddFriend = 177;
 struct Table {
   MatchDevice m{1, "ME"};
   std::vector<std::string> dialogs;
+  std::string screenAtDialog;
   int adverts = 0;
   explicit Table(std::vector<std::string> others = {"RIVAL", "_BOT0"}) {
     m.start(others, 0, MyGameMode::Classic);
@@ -23,6 +25,7 @@ struct Table {
     auto& hooks = MatchHooks::instance();
     hooks.showInvitation = [this](const std::string& id, const std::string& name) {
       dialogs.push_back(id + "/" + name);
+      screenAtDialog = m.device.screens().current();
     };
     hooks.showInterstitial = [this] { ++adverts; };
   }
@@ -59,11 +62,25 @@ TEST(HeldRequests, LeavingMidMatchShowsTheWaitingRequestOverTheMenu) {
     DeviceScope scope(t.m.device);
     t.m.gui().LeaveGame(false);
   }
-  EXPECT_TRUE(t.dialogs.empty());
-  t.m.runtime.step();
-  t.m.runtime.step();
+  // The menu brings the request dialog of its own, which takes the request over.
+  auto shown = [&] {
+    auto* requests = friends::ChatServiceListener2::Instance(t.m.device);
+    return requests && requests->dialog && requests->dialog->activeInHierarchy();
+  };
+  ASSERT_TRUE(t.m.runtime.runUntil(shown, 1));
   EXPECT_EQ(t.m.device.screens().current(), "MenuScene");
-  EXPECT_EQ(t.dialogs, std::vector<std::string>{"RIVAL/Rita"});
+  EXPECT_EQ(friends::ChatServiceListener2::Instance(t.m.device)->friendID, "RIVAL");
+  // Drawn after every root of the menu, not under it.
+  SceneObject* root = friends::ChatServiceListener2::Instance(t.m.device)->dialog.get();
+  while (root->parent()) root = root->parent();
+  const Scene& scene = t.m.device.scene();
+  bool seen = false;
+  for (size_t i = 0; i < scene.rootCount(); ++i) {
+    seen = seen || scene.root(i) == root;
+    if (!scene.root(i)->keptAcrossScreens() && scene.root(i)->activeSelf()) {
+      EXPECT_FALSE(seen) << scene.root(i)->name() << " covers the dialog";
+    }
+  }
 }
 
 TEST(HeldRequests, AnotherPlayersFinishShowsItsInterstitialOnlyOnceTheLocalPlayerIsDone) {
