@@ -155,7 +155,7 @@ TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
   EXPECT_EQ(ref->settlement().byPlace, (std::vector<std::string>{"AAAA"}));
 }
 
-TEST(MatchReferee, AfterTheEndOnlyTheLastPlayersOwnFinishPassesAndOnce) {
+TEST(MatchReferee, AfterTheEndThrowsAndOthersFinishesAreRefusedTheLastPlayerPlaysOn) {
   auto ref = twoHumans().start();
   ASSERT_NE(ref, nullptr);
   ref->memberLeft("BBBB");
@@ -164,10 +164,14 @@ TEST(MatchReferee, AfterTheEndOnlyTheLastPlayersOwnFinishPassesAndOnce) {
   const std::string self = std::to_string(a);
   EXPECT_EQ(ref->admit("AAAA", code(EventCode::DiceRoll), "6;" + self), Refusal::MatchOver)
       << "a throw";
-  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6"), Refusal::MatchOver)
-      << "a move";
-  EXPECT_EQ(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}),
-            Refusal::MatchOver);
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnRemove), self + ";0"), Refusal::MatchOver)
+      << "a removal";
+  // A device that took the departure later than the referee still needs these to reach its end.
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6"), std::nullopt) << "a move";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}), std::nullopt);
+  EXPECT_EQ(ref->admit("BBBB", code(EventCode::NextPlayerTurn), std::int32_t{1 - a}),
+            Refusal::MatchOver)
+      << "the leaver has no place to play on for";
   EXPECT_EQ(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("BBBB")),
             Refusal::NotTheSender)
       << "another's finish";
