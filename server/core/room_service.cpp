@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "protocol/room_codec.h"
-#include "protocol/text_check.h"
+#include "rules/text_rules.h"
 #include "server/core/connect_check.h"
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
@@ -571,8 +571,9 @@ struct RoomService::State final : RoomRelayer {
       for (const auto& m : r.members) away = away || (m.away && m.name == players[player]);
     if (!away) return spdlog::debug("rooms: time-out for player {} who is not away", player);
     auto passed = r.referee->passTurnOf(player, turn);
-    if (auto* why = std::get_if<std::string>(&passed))
-      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn, *why);
+    if (auto* why = std::get_if<rules::Refusal>(&passed))
+      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn,
+                           rules::describe(*why));
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
@@ -620,10 +621,11 @@ struct RoomService::State final : RoomRelayer {
           r, sender, m, r.matchStarted ? "the match could not start" : "the match has not started");
     }
     const auto began = std::chrono::steady_clock::now();
-    std::optional<std::string> why = r.referee->admit(sender.name, m.code, m.content);
+    const auto why = r.referee->admit(sender.name, m.code, m.content);
     if (why) Counters::add(counters.movesRefused);
     countRefereeTime(began);
-    return why;
+    if (why) return std::string(rules::describe(*why));
+    return std::nullopt;
   }
 
   std::optional<std::string> refuseAtTable(const Room& r, const Member& sender,
@@ -673,9 +675,10 @@ struct RoomService::State final : RoomRelayer {
                    "refused by the referee: no match deals throws here");
     const auto began = std::chrono::steady_clock::now();
     auto dealt = r.referee->dealThrow(sender.name);
-    if (auto* why = std::get_if<std::string>(&dealt)) {
+    if (auto* why = std::get_if<rules::Refusal>(&dealt)) {
       Counters::add(counters.movesRefused);
-      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
+      return error(sender.out, Errc::InvalidRequest,
+                   "refused by the referee: " + std::string(rules::describe(*why)));
     }
     const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
     Counters::add(counters.eventsIn);
@@ -784,7 +787,7 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& [k, v] : props) {
       if (k.empty() || k.size() > cfg.maxPropertyKeyBytes || v.size() > cfg.maxPropertyValueBytes)
         return "property " + k.substr(0, 64) + " empty or over its size limit";
-      if (!protocol::isCleanName(k) || !protocol::isValidUtf8(v))
+      if (!rules::isCleanName(k) || !rules::isValidUtf8(v))
         return "property names must be UTF-8 without control characters, values UTF-8";
     }
     return std::nullopt;
@@ -899,12 +902,12 @@ struct RoomService::State final : RoomRelayer {
   // Why a room could not be made as asked, or nullopt.
   std::optional<std::string> refuseNewRoom(const Conn& c, const rm::Create& m) const {
     if (m.name.size() > cfg.maxRoomNameBytes) return "room name too long";
-    if (!protocol::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
+    if (!rules::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
     if (m.maxMembers > cfg.maxRoomMembers) return "too many members";
     if (auto why = checkProperties(m.properties)) return why;
     if (m.lobbyProperties.size() > cfg.maxPropertyCount) return "too many listed properties";
     for (const auto& key : m.lobbyProperties)
-      if (!protocol::isCleanName(key))
+      if (!rules::isCleanName(key))
         return "listed property names must be UTF-8 without control characters";
     if (auto why = checkListed(m.properties, m.lobbyProperties)) return why;
     return refusedTable(c, m.properties, m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers);
@@ -1070,7 +1073,7 @@ struct RoomService::State final : RoomRelayer {
     if (auto* text = std::get_if<std::string>(&m.content)) {
       if (text->size() > cfg.maxEventTextBytes)
         return error(sender.out, Errc::InvalidRequest, "event text too long");
-      if (!protocol::isValidUtf8(*text))
+      if (!rules::isValidUtf8(*text))
         return error(sender.out, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, sender);
