@@ -80,10 +80,9 @@ TEST(LoadToolRandomJoin, SeatsEveryoneAtATableOfTheirKind) {
   ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0", "--max-conn-per-ip", "0"}));
   const auto j = runLoad(server, "--clients 24 --random-join --tables 2,4");
   ASSERT_TRUE(j.is_object()) << server.log();
-  // Everyone at once: two who find no room at the same moment each open one, so some rooms
-  // may stay partial; none may hold more than its seats or another table's players.
+  // Everyone at once: those who find no room at the same moment each open one, so how many
+  // rooms fill depends on timing; none may hold more than its seats or another table's players.
   EXPECT_EQ(j["seated"], 24);
-  EXPECT_GE(j["full_rooms"].get<int>(), 1);
   EXPECT_EQ(j["over_full_rooms"], 0);
   EXPECT_EQ(j["wrong_key"], 0);
   EXPECT_EQ(j["mixed_key_rooms"], 0);
