@@ -134,6 +134,9 @@ class GameGUIController : public Component, public RoomListener {
   // The board after every turn start, in order: devices of one room must agree.
   std::vector<uint64_t> turnHashes;
   uint64_t boardHash() const { return matchState.hash(); }
+  // What this screen waits on (the turn, who is leaving, the events held back), for the report
+  // of a match that did not end.
+  std::string describeWaiting() const;
 
   // The board came to rest (a move or a throw ended): held events may apply now.
   void onSettled();
