@@ -167,7 +167,8 @@ TEST_P(Banner, AnAdvertKeepsItsTextsAndItsCloseButtonOnItsCard) {
     ASSERT_TRUE(ui.playUntil(
         [&] {
           auto* adverts = economy::AdsManager_new::instance(ui.device());
-          return rewarded ? adverts->IsRewardedVideoAvailable() : adverts->IsInterstitialAvailable();
+          return rewarded ? adverts->IsRewardedVideoAvailable()
+                          : adverts->IsInterstitialAvailable();
         },
         10));
     {

@@ -107,10 +107,11 @@ TEST_P(SoundSetting, TheStoredSettingHoldsFromTheFirstSoundOfEveryFirstScreen) {
     int level;
     bool mustPlay;  // the screen plays sounds by itself within a few seconds
   };
-  for (const Case c : {Case{"GameScene", false, 70, true}, Case{"GameScene", true, 30, true},
-                       Case{"Ludo", false, 100, true}, Case{"Ludo", true, 45, true},
-                       Case{"Offline_Menu", false, 100, false},
-                       Case{"LoginSplash", false, 100, false}, Case{"MenuScene", true, 20, false}}) {
+  for (const Case c :
+       {Case{"GameScene", false, 70, true}, Case{"GameScene", true, 30, true},
+        Case{"Ludo", false, 100, true}, Case{"Ludo", true, 45, true},
+        Case{"Offline_Menu", false, 100, false}, Case{"LoginSplash", false, 100, false},
+        Case{"MenuScene", true, 20, false}}) {
     UiDevice device(9, GetParam().first, GetParam().second);
     Preferences& prefs = device.device().prefs();
     prefs.setInt(PrefsKeys::EnableSounds, c.soundsOn ? 0 : 1);
