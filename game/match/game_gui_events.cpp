@@ -127,7 +127,7 @@ void GameGUIController::receiveAddFriend(const EventContent& content, int sender
     return;
   }
   if (device().prefs().getInt(PrefsKeys::EnableFriendsRequestes, 0) != 0) return;
-  if (add->target == myId) MatchHooks::instance().callShowInvitation(add->sender, add->shownName);
+  if (add->target == myId) holdFriendRequest(add->sender, add->shownName);
 }
 
 namespace {
