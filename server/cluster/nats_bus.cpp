@@ -48,12 +48,14 @@ struct NatsBus::Impl {
   std::mutex mutex;
   std::vector<std::unique_ptr<Subscription>> subscriptions;
   std::atomic<bool> up{false};
+  std::atomic<bool> closing{false};  // our own close: no alarm
   std::string where;
 
   ~Impl() {
     for (auto& s : subscriptions) {
       if (s->sub) natsSubscription_Unsubscribe(s->sub);
     }
+    closing = true;
     if (connection) natsConnection_Close(connection);
     for (auto& s : subscriptions) natsSubscription_Destroy(s->sub);
     natsConnection_Destroy(connection);
@@ -73,7 +75,7 @@ struct NatsBus::Impl {
   }
   static void onDisconnected(natsConnection*, void* closure) {
     auto* self = static_cast<Impl*>(closure);
-    if (self->up.exchange(false)) spdlog::error("event=cluster_bus_lost servers={}", self->where);
+    if (self->up.exchange(false) && !self->closing) spdlog::error("event=cluster_bus_lost servers={}", self->where);
   }
   static void onReconnected(natsConnection*, void* closure) {
     auto* self = static_cast<Impl*>(closure);

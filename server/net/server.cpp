@@ -288,7 +288,6 @@ std::optional<std::string> Server::Impl::joinCluster(std::uint16_t port) {
   chat.run([n = node.get()](ChatHub& hub) { hub.joinPeers(n); });
   core->rooms().placeRooms(node->placement());
   if (!node->start()) return "cannot subscribe to the cluster's subjects";
-  spdlog::info("event=cluster_node node={} url={}", nodeId, url);
   return std::nullopt;
 }
 
