@@ -199,7 +199,7 @@ void NetworkRoomClient::joinOrCreateRoom(const RoomProperties& expected,
                                          const RoomOptions& options) {
   if (!checkCanMatch("joinOrCreateRoom", &RoomListener::onCreateRoomFailed)) return;
   request(Pending::JoinOrCreate, rm::JoinOrCreate{expected, wireMembers(options.maxMembers),
-                                                 options.properties, options.lobbyProperties});
+                                                  options.properties, options.lobbyProperties});
 }
 
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {

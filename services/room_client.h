@@ -70,7 +70,9 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
 
   // Follows the server's redirects (a table or private room that lives on another node of a
   // cluster) through these transports; without them a redirected request fails.
-  void followRedirects(AddressedTransports transports) { redirectTransports_ = std::move(transports); }
+  void followRedirects(AddressedTransports transports) {
+    redirectTransports_ = std::move(transports);
+  }
 
  private:
   enum class Pending { None, JoinRandom, JoinOrCreate, Create, Join, Leave };

@@ -62,12 +62,12 @@ std::string encode(const NodeNote& n) { return dumped(json{{"node", n.node}, {"u
 std::string encode(const PresenceNote& n) {
   const PeerPresence& p = n.presence;
   return dumped(json{{"node", n.node},
-              {"user", p.userId},
-              {"online", p.online},
-              {"status", static_cast<int>(p.status)},
-              {"has_message", p.hasMessage},
-              {"message", p.message},
-              {"friends", p.friends}});
+                     {"user", p.userId},
+                     {"online", p.online},
+                     {"status", static_cast<int>(p.status)},
+                     {"has_message", p.hasMessage},
+                     {"message", p.message},
+                     {"friends", p.friends}});
 }
 
 std::string encode(const PrivateNote& n) {
@@ -117,8 +117,7 @@ std::optional<PresenceNote> decodePresence(const std::string& body) {
 std::optional<PrivateNote> decodePrivate(const std::string& body) {
   auto j = parse(body);
   PrivateNote n;
-  if (!j || !text(*j, "from", n.from) || !text(*j, "target", n.target) ||
-      !text(*j, "text", n.text))
+  if (!j || !text(*j, "from", n.from) || !text(*j, "target", n.target) || !text(*j, "text", n.text))
     return std::nullopt;
   return n;
 }
@@ -142,8 +141,7 @@ std::optional<EpochNote> decodeEpoch(const std::string& body) {
 std::optional<BalanceNote> decodeBalance(const std::string& body) {
   auto j = parse(body);
   BalanceNote n;
-  if (!j || !text(*j, "player", n.player) || !number(*j, "balance", n.balance))
-    return std::nullopt;
+  if (!j || !text(*j, "player", n.player) || !number(*j, "balance", n.balance)) return std::nullopt;
   return n;
 }
 

@@ -50,8 +50,9 @@ void ClusterNode::subscribeAll(bool& ok) {
     ok = ok && bus_.subscribe(subject, [this, subject, decode, apply](const std::string&,
                                                                       const std::string& body) {
       auto note = decode(body);
-      if (!note) return spdlog::warn("event=cluster_message_dropped subject={} bytes={}", subject,
-                                     body.size());
+      if (!note)
+        return spdlog::warn("event=cluster_message_dropped subject={} bytes={}", subject,
+                            body.size());
       apply(*note);
     });
   };
@@ -130,8 +131,7 @@ void ClusterNode::sendPrivate(const std::string& node, const std::string& from,
   bus_.publish(privateSubject(node), encode(PrivateNote{from, target, text}));
 }
 
-void ClusterNode::friendsChanged(const std::string& user,
-                                 const std::vector<std::string>& friends) {
+void ClusterNode::friendsChanged(const std::string& user, const std::vector<std::string>& friends) {
   bus_.publish(kFriendsSubject, encode(FriendsNote{user, friends}));
 }
 

@@ -65,7 +65,8 @@ struct NatsBus::Impl {
   static void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
     auto* s = static_cast<Subscription*>(closure);
     const std::string subject = natsMsg_GetSubject(msg);
-    const std::string body(natsMsg_GetData(msg), static_cast<std::size_t>(natsMsg_GetDataLength(msg)));
+    const std::string body(natsMsg_GetData(msg),
+                           static_cast<std::size_t>(natsMsg_GetDataLength(msg)));
     natsMsg_Destroy(msg);
     try {
       s->handler(subject, body);
@@ -75,7 +76,8 @@ struct NatsBus::Impl {
   }
   static void onDisconnected(natsConnection*, void* closure) {
     auto* self = static_cast<Impl*>(closure);
-    if (self->up.exchange(false) && !self->closing) spdlog::error("event=cluster_bus_lost servers={}", self->where);
+    if (self->up.exchange(false) && !self->closing)
+      spdlog::error("event=cluster_bus_lost servers={}", self->where);
   }
   static void onReconnected(natsConnection*, void* closure) {
     auto* self = static_cast<Impl*>(closure);
@@ -84,7 +86,7 @@ struct NatsBus::Impl {
 };
 
 std::variant<std::unique_ptr<NatsBus>, std::string> NatsBus::connect(const std::string& urls,
-                                                                      const std::string& name) {
+                                                                     const std::string& name) {
   auto impl = std::make_unique<Impl>();
   impl->where = withoutCredentials(urls);
   natsStatus s = natsOptions_Create(&impl->options);
@@ -133,6 +135,8 @@ bool NatsBus::subscribe(const std::string& subject, Handler handler) {
 
 bool NatsBus::connected() const { return impl_->up.load(); }
 
-bool NatsBus::flush(int ms) { return natsConnection_FlushTimeout(impl_->connection, ms) == NATS_OK; }
+bool NatsBus::flush(int ms) {
+  return natsConnection_FlushTimeout(impl_->connection, ms) == NATS_OK;
+}
 
 }  // namespace zx::server::cluster

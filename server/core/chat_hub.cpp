@@ -95,7 +95,8 @@ struct ChatHub::State {
           byUser.erase(u);
           friendsOf.erase(c.userId);
         });
-        if (peers) peers->presenceChanged(PeerPresence{c.userId, false, Status::Offline, false, {}, {}});
+        if (peers)
+          peers->presenceChanged(PeerPresence{c.userId, false, Status::Offline, false, {}, {}});
       }
     }
     conns.erase(it);
@@ -295,7 +296,8 @@ struct ChatHub::State {
   }
 
   void peerPresence(const std::string& node, const PeerPresence& p) {
-    if (!validId(p.userId)) return spdlog::warn("chat: presence from node {} dropped: bad user id", node);
+    if (!validId(p.userId))
+      return spdlog::warn("chat: presence from node {} dropped: bad user id", node);
     changeSeen(p.userId, [&] {
       if (!p.online) {
         // Only the node that has the user may say it left: a move to another node may overtake.

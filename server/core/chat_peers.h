@@ -13,7 +13,7 @@ namespace zx::server {
 // A user's presence as its own node knows it.
 struct PeerPresence {
   std::string userId;
-  bool online = false;  // false: the user left its node
+  bool online = false;                                              // false: the user left its node
   protocol::chat::Status status = protocol::chat::Status::Offline;  // as watchers see it
   bool hasMessage = false;
   std::string message;

@@ -190,7 +190,7 @@ struct RoomService::State final : RoomRelayer {
   Counters counters;
   MatchObserver matchObserver;
   const BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
-  RoomPlacement placement;                  // empty: every room lives here
+  RoomPlacement placement;                 // empty: every room lives here
   // Players whose seat waits for them, and the rooms that hold such seats.
   std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
   std::set<std::shared_ptr<Room>> roomsWithAwaySeats;

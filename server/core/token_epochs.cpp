@@ -7,8 +7,7 @@ void TokenEpochs::raise(const std::string& playerId, std::int64_t epoch, std::in
   if (observer_) observer_(playerId, epoch, changedAt);
 }
 
-void TokenEpochs::mirror(const std::string& playerId, std::int64_t epoch,
-                         std::int64_t changedAt) {
+void TokenEpochs::mirror(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt) {
   std::lock_guard lock(mutex_);
   Entry& e = entries_[playerId];
   if (epoch >= e.epoch) e = Entry{epoch, changedAt};

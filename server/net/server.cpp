@@ -203,8 +203,7 @@ std::string Server::Impl::healthJson() {
         {"refused_per_ip", n.rejectedPerIp.load()},
         {"handler_faults", n.handlerFaults.load()}}},
   };
-  if (node)
-    j["cluster"] = {{"node", node->id()}, {"nodes", node->nodes()}, {"bus", node->busUp()}};
+  if (node) j["cluster"] = {{"node", node->id()}, {"nodes", node->nodes()}, {"bus", node->busUp()}};
   return j.dump();
 }
 
@@ -278,10 +277,10 @@ std::optional<std::string> Server::Impl::joinCluster(std::uint16_t port) {
   node->onFriendsOfLocalUser([&chat](const std::string& userId, std::vector<std::string> friends) {
     chat.setFriends(userId, std::move(friends));
   });
-  core->epochs().observe([n = node.get()](const std::string& player, std::int64_t epoch,
-                                          std::int64_t changedAt) {
-    n->epochRaised(player, epoch, changedAt);
-  });
+  core->epochs().observe(
+      [n = node.get()](const std::string& player, std::int64_t epoch, std::int64_t changedAt) {
+        n->epochRaised(player, epoch, changedAt);
+      });
   core->balances().observe([n = node.get()](const std::string& player, std::int64_t balance) {
     n->balanceBooked(player, balance);
   });

@@ -114,7 +114,8 @@ const std::vector<Option>& options() {
        "with --cluster: the address clients reach this node at, ws:// or wss:// (default "
        "ws://BIND:PORT)",
        text(&NetSettings::advertise)},
-      {"node-id", "with --cluster: this node's name, 1 to 64 of 0-9, a-z and - (default: made at start)",
+      {"node-id",
+       "with --cluster: this node's name, 1 to 64 of 0-9, a-z and - (default: made at start)",
        text(&NetSettings::nodeId)},
       {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
        number(&NetSettings::maxEventsPerS)},
@@ -315,8 +316,7 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
     return SettingsError{"--advertise must start with ws:// or wss://"};
   if (!s.nodeId.empty() && !cluster::isNodeId(s.nodeId))
     return SettingsError{"--node-id must be 1 to 64 of 0-9, a-z and -"};
-  if (!s.cluster.empty() && s.cluster.rfind("nats://", 0) != 0 &&
-      s.cluster.rfind("tls://", 0) != 0)
+  if (!s.cluster.empty() && s.cluster.rfind("nats://", 0) != 0 && s.cluster.rfind("tls://", 0) != 0)
     return SettingsError{"--cluster must start with nats:// or tls://"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};

@@ -18,11 +18,11 @@ namespace {
 namespace rm = protocol::room;
 namespace ch = protocol::chat;
 
-#define START_CLUSTER_OR_SKIP(cluster, n, ...)                                          \
-  do {                                                                                  \
+#define START_CLUSTER_OR_SKIP(cluster, n, ...)                                           \
+  do {                                                                                   \
     if (!LocalCluster::installed()) GTEST_SKIP() << "nats-server or PostgreSQL missing"; \
-    const std::string why = (cluster).start(n, ##__VA_ARGS__);                          \
-    ASSERT_EQ(why, "") << (cluster).logs();                                             \
+    const std::string why = (cluster).start(n, ##__VA_ARGS__);                           \
+    ASSERT_EQ(why, "") << (cluster).logs();                                              \
   } while (false)
 
 std::uint16_t portOf(const std::string& url) {
@@ -220,7 +220,8 @@ TEST(Cluster, HeadlessClientsOnDifferentNodesMeetAtOneTableAndAgree) {
     EXPECT_EQ(r["turns"], reports[0]["turns"]);
   }
   int humans = 0;
-  for (auto& [id, place] : reports[0]["places"].items()) humans += id.find("_BOT") == std::string::npos;
+  for (auto& [id, place] : reports[0]["places"].items())
+    humans += id.find("_BOT") == std::string::npos;
   EXPECT_EQ(humans, 2) << "they met: " << reports[0].dump();
   EXPECT_GE(cluster.redirects(), 1u) << "one of them was sent to the table's node";
 }

@@ -102,7 +102,8 @@ std::string LocalCluster::start(int nodes, const std::vector<std::string>& extra
   testing::ThrowawayPostgres* pg = testing::sharedPostgres(&why);
   if (!pg) return "no PostgreSQL: " + why;
   static int clusters = 0;
-  const std::string schema = "zx_cluster" + std::to_string(::getpid()) + "_" + std::to_string(++clusters);
+  const std::string schema =
+      "zx_cluster" + std::to_string(::getpid()) + "_" + std::to_string(++clusters);
   if (auto e = pg->makeSchema(schema); !e.empty()) return "schema: " + e;
   if (auto e = nats_.start(); !e.empty()) return e;
   // The password reaches the servers through the environment, never their command line.
@@ -111,12 +112,19 @@ std::string LocalCluster::start(int nodes, const std::vector<std::string>& extra
                             "/postgres?options=-csearch_path%3D" + schema;
   for (int i = 0; i < nodes; ++i) {
     auto node = std::make_unique<ServerProcess>();
-    std::vector<std::string> args = {"--cluster",     nats_.url(),    "--store",
-                                     store,           "--token-secret", kClusterSecret,
-                                     "--node-id",     "node" + std::to_string(i + 1),
-                                     "--max-http-per-s-per-ip", "0"};
+    std::vector<std::string> args = {"--cluster",
+                                     nats_.url(),
+                                     "--store",
+                                     store,
+                                     "--token-secret",
+                                     kClusterSecret,
+                                     "--node-id",
+                                     "node" + std::to_string(i + 1),
+                                     "--max-http-per-s-per-ip",
+                                     "0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (!node->start(args)) return "node " + std::to_string(i + 1) + " did not start:\n" + node->log();
+    if (!node->start(args))
+      return "node " + std::to_string(i + 1) + " did not start:\n" + node->log();
     nodes_.push_back(std::move(node));
   }
   return {};
