@@ -36,6 +36,18 @@ std::string withoutCredentials(const std::string& urls) {
   return out;
 }
 
+std::vector<std::string> splitUrls(const std::string& urls) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= urls.size()) {
+    std::size_t end = urls.find(',', start);
+    if (end == std::string::npos) end = urls.size();
+    if (end > start) out.push_back(urls.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct NatsBus::Impl {
@@ -90,7 +102,11 @@ std::variant<std::unique_ptr<NatsBus>, std::string> NatsBus::connect(const std::
   auto impl = std::make_unique<Impl>();
   impl->where = withoutCredentials(urls);
   natsStatus s = natsOptions_Create(&impl->options);
-  if (s == NATS_OK) s = natsOptions_SetURL(impl->options, urls.c_str());
+  std::vector<std::string> servers = splitUrls(urls);
+  std::vector<const char*> pointers;
+  for (const auto& u : servers) pointers.push_back(u.c_str());
+  if (s == NATS_OK)
+    s = natsOptions_SetServers(impl->options, pointers.data(), static_cast<int>(pointers.size()));
   if (s == NATS_OK) s = natsOptions_SetName(impl->options, name.c_str());
   if (s == NATS_OK) s = natsOptions_SetNoEcho(impl->options, true);
   if (s == NATS_OK) s = natsOptions_SetTimeout(impl->options, kConnectTimeoutMs);
