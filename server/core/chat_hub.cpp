@@ -324,7 +324,7 @@ struct ChatHub::State {
   void peerPrivate(const std::string& from, const std::string& target, const std::string& text) {
     auto t = byUser.find(target);
     if (t == byUser.end()) return;  // gone meanwhile
-    if (!validId(from) || text.size() > cfg.maxChatTextBytes || !protocol::isValidUtf8(text))
+    if (!validId(from) || text.size() > cfg.maxChatTextBytes || !rules::isValidUtf8(text))
       return spdlog::warn("chat: private message from another node dropped: malformed");
     if (!mayWatch(from, target)) {
       ++counters.privateMessagesWithheld;
