@@ -159,10 +159,9 @@ class Room {
             p.playerId = login.playerId;
             p.ticket = login.sessionTicket;
             // A new account's coins, as the game's login books them: tables seat only payers.
-            backend->initialCoins([&p](std::int64_t coins) { p.coinsBefore = coins; },
-                                  [](const BackendError& e) {
-                                    spdlog::error("sim: initial coins: {}", e.message);
-                                  });
+            backend->initialCoins(
+                [&p](std::int64_t coins) { p.coinsBefore = coins; },
+                [](const BackendError& e) { spdlog::error("sim: initial coins: {}", e.message); });
             backend->getRealtimeToken(
                 kAppId,
                 [&p, id = login.playerId](const std::string& token) {

@@ -59,7 +59,7 @@ struct MatchRoomResult {
   double virtualSeconds = 0;
   double wallSeconds = 0;
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
-  std::string failure;  // why it did not start or finish, and whose coins went wrong
+  std::string failure;               // why it did not start or finish, and whose coins went wrong
   std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
   // The server's referee, from the record of the match it kept (over a server, as the first
   // phone reads it from the backend once the match is settled).
