@@ -19,6 +19,7 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_pawn_controller.h"
+#include "game/online/connection_lost_controller.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
@@ -57,8 +58,9 @@ struct Phone {
   double leaveAt = kNever;
   double dropAt = kNever;  // the connection breaks then, once; the phone comes back
   int drops = 0;
-  double startedAt = kNever;  // when matchmaking loaded the match screen
-  bool lost = false;          // never showed the match; leaves the room at leaveAt
+  bool toldMatchLost = false;  // the notice that the match ended with the connection showed
+  double startedAt = kNever;   // when matchmaking loaded the match screen
+  bool lost = false;           // never showed the match; leaves the room at leaveAt
   bool gone = false;
   enum class Want { None, Throw, Pawn } want = Want::None;
   double actAt = kNever;
@@ -347,6 +349,7 @@ class Room {
       GameGUIController* gui = p.gui();
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);
+      p.toldMatchLost = p.toldMatchLost || matchLostShown(*p.device);
       if (now >= p.dropAt && !gui->FinishWindowActive) {
         p.dropAt = kNever;
         if (auto* client = dynamic_cast<services::NetworkRoomClient*>(&p.room())) {
@@ -389,6 +392,11 @@ class Room {
       else
         lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
     }
+  }
+
+  static bool matchLostShown(Device& device) {
+    auto* dialog = online::ConnectionLostController::Instance(device);
+    return dialog && dialog->matchLostCanvas && dialog->matchLostCanvas->activeSelf();
   }
 
   bool allDone() {
@@ -453,6 +461,7 @@ class Room {
       Phone& p = phones_[i];
       r.events += p.ears.events;
       r.drops += p.drops;
+      r.toldMatchLost += p.toldMatchLost;
       if (p.gone) {
         ++r.leavers;
         lists.push_back(&p.hashes);

@@ -55,6 +55,7 @@ struct MatchRoomResult {
   int leavers = 0;
   int drops = 0;           // connections dropped during the match
   int rejoins = 0;         // phones whose match screen was rebuilt from the server's account
+  int toldMatchLost = 0;   // phones told that their match ended with the connection
   int placesDisagree = 0;  // phones still in whose final places differ from the first one's
   double virtualSeconds = 0;
   double wallSeconds = 0;
