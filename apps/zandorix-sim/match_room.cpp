@@ -350,7 +350,8 @@ class Room {
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);
       p.toldMatchLost = p.toldMatchLost || matchLostShown(*p.device);
-      if (now >= p.dropAt && !gui->FinishWindowActive) {
+      // Only a phone still playing drops: the server holds no seat for one that has finished.
+      if (now >= p.dropAt && !gui->FinishWindowActive && !gui->iFinished) {
         p.dropAt = kNever;
         if (auto* client = dynamic_cast<services::NetworkRoomClient*>(&p.room())) {
           ++p.drops;

@@ -344,6 +344,7 @@ TEST(DropsOverServer, PhonesComeBackAndEveryLedgerFollowsTheRefereesPlaces) {
     c.seed = 7100 + configs.size();
     c.serverUrl = "ws://127.0.0.1:" + std::to_string(server.port());
     c.timeScale = 60;  // as the other rooms over the server: a loaded machine keeps up
+    c.maxSeconds = 3600;  // a Quick match takes a fraction of it
     configs.push_back(c);
   }
   const auto results = sim::playMatchRooms(configs, static_cast<int>(configs.size()));
