@@ -343,7 +343,7 @@ TEST(DropsOverServer, PhonesComeBackAndEveryLedgerFollowsTheRefereesPlaces) {
     c.mode = MyGameMode::Quick;
     c.seed = 7100 + configs.size();
     c.serverUrl = "ws://127.0.0.1:" + std::to_string(server.port());
-    c.timeScale = 60;  // as the other rooms over the server: a loaded machine keeps up
+    c.timeScale = 60;     // as the other rooms over the server: a loaded machine keeps up
     c.maxSeconds = 3600;  // a Quick match takes a fraction of it
     configs.push_back(c);
   }
