@@ -112,8 +112,9 @@ class RoomService {
 
   void observeMatches(MatchObserver observer);
   // From then on a table seats, and starts with, only members whose balance on `balances`
-  // covers its stake (it must outlive the service). Without it seats are not checked.
-  void seatOnlyPayers(const BalanceBoard& balances);
+  // covers its stake (it must outlive the service); the board keeps the entries of players
+  // connected here. Without it seats are not checked.
+  void seatOnlyPayers(BalanceBoard& balances);
 
   RoomStats stats() const;
   // True once `id` has sent an accepted Connect (false for unknown ids).
