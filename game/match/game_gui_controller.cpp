@@ -22,23 +22,11 @@
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
 #include "platform/backend.h"
+#include "rules/table_key.h"
 
 namespace zx {
 
 using namespace rules;
-
-namespace {
-RuleSet rulesFor(MyGameMode mode) {
-  switch (mode) {
-    case MyGameMode::Master:
-      return {true, true, false};
-    case MyGameMode::Quick:
-      return {false, true, true};
-    default:
-      return {false, false, false};
-  }
-}
-}  // namespace
 
 RoomClient* GameGUIController::room() const {
   if (GameManager::Instance().offlineMode) return nullptr;
@@ -74,7 +62,10 @@ void GameGUIController::onStart() {
   // While it runs, a spell in the background keeps the seat as long as the server would.
   if (RoomClient* r = room()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutInMatch);
   applyColours();
+  online_ = room() != nullptr;
   if (restore.empty()) chargeStake();
+  if (!gm.offlineMode && gm.myPlayerData.hasKey(MyPlayerData::CoinsKey))
+    coinsAfterStake_ = gm.myPlayerData.GetCoins();
   currentPlayerIndex = 0;
   if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
   if (Backend* b = device().service<Backend>(); b && !b->playerId().empty())
@@ -237,7 +228,7 @@ void GameGUIController::seatPlayers() {
   if (n == 3) hideSeat((3 - myIndex + 4) % 4);
   MatchSetup setup;
   setup.players = n;
-  setup.rules = rulesFor(gm.mode);
+  setup.rules = ruleModeNamed(toString(gm.mode)).value_or(kRuleModes[0]).rules;
   setup.firstPlayer = std::clamp(gm.firstPlayerInGame, 0, n - 1);
   setup.botScript = BotScript{gm.botDiceValues, gm.botDelays};
   for (auto& p : playerObjects) setup.bots.push_back(p->isBot);
@@ -325,6 +316,7 @@ void GameGUIController::PauseTimers() {
   if (auto* t = timerOf(currentPlayerIndex)) t->Pause();
 }
 void GameGUIController::restartTimer() {
+  if (halted_) return;
   if (auto* t = timerOf(currentPlayerIndex)) t->restartTimer();
 }
 
@@ -346,6 +338,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 }
 
 void GameGUIController::SetTurn() {
+  if (halted_) return;
   auto& gm = GameManager::Instance();
   for (size_t i = 0; i < playerObjects.size(); ++i)
     if (auto* d = diceOf(static_cast<int>(i))) {
@@ -373,6 +366,7 @@ void GameGUIController::SetTurn() {
     ludo->BotTurn(true);
   }
   StartTimer();
+  if (!isLocal(currentPlayerIndex)) tellHeldRequest();
   onSettled();
 }
 
@@ -387,7 +381,7 @@ void GameGUIController::SetOpponentTurn() {
 }
 
 void GameGUIController::SendFinishTurn() {
-  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  if (halted_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
   auto& gm = GameManager::Instance();
   if (gm.currentPlayer->isBot) {
     BotDelay();
