@@ -603,27 +603,28 @@ struct RoomService::State final : RoomRelayer {
     }
   }
 
-  struct Refusal {
+  struct EventRefusal {
     Errc code = Errc::InvalidRequest;  // NotEnoughCoins: a member cannot pay the stake
     std::string why;
   };
   // Why the event must not be relayed, or nullopt. At a table (a room with the server's dice)
   // only the host starts the match, and its turn commands count only inside it: the host's
   // first start event starts the referee, which judges them from then on.
-  std::optional<Refusal> refereeRefuses(Room& r, const Member& sender, const rm::RaiseEvent& m) {
+  std::optional<EventRefusal> refereeRefuses(Room& r, const Member& sender,
+                                             const rm::RaiseEvent& m) {
     if (!r.seed) return std::nullopt;
     if (startsMatch(m.code) && sender.actor != r.host)
-      return Refusal{Errc::InvalidRequest,
-                     *refuseAtTable(r, sender, m, "only the host starts the match")};
+      return EventRefusal{Errc::InvalidRequest,
+                          *refuseAtTable(r, sender, m, "only the host starts the match")};
     if (!r.matchStarted && startsMatch(m.code)) {
       // Charged at the start, never capped: a member who cannot pay holds the start up.
       if (auto why = memberCannotPay(r))
-        return Refusal{Errc::NotEnoughCoins, *refuseAtTable(r, sender, m, *why)};
+        return EventRefusal{Errc::NotEnoughCoins, *refuseAtTable(r, sender, m, *why)};
       startReferee(r);
     }
     auto judged = judgeTurnCommand(r, sender, m);
     if (!judged) return std::nullopt;
-    return Refusal{Errc::InvalidRequest, std::move(*judged)};
+    return EventRefusal{Errc::InvalidRequest, std::move(*judged)};
   }
 
   // A turn command at a table: refused outside the match, else as the referee judges it.
