@@ -10,6 +10,11 @@ BalanceBoard::BalanceBoard(NowFn now, std::int64_t keepSeconds)
     : now_(std::move(now)), keepSeconds_(keepSeconds) {}
 
 void BalanceBoard::set(const std::string& player, std::int64_t balance) {
+  mirror(player, balance);
+  if (observer_) observer_(player, balance);
+}
+
+void BalanceBoard::mirror(const std::string& player, std::int64_t balance) {
   const std::int64_t now = now_ ? now_() : 0;
   std::lock_guard lock(mutex_);
   Entry& e = entries_[player];

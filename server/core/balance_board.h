@@ -5,12 +5,13 @@
 // threads: the board locks itself.
 //
 // A player can reach a room only with a realtime token, issued at most one token lifetime ago
-// (and the board written then), or through a room connection that is still open. So an entry
-// is kept while its player holds a room connection (hold/release) or was written within
-// `keepSeconds`; older ones are forgotten, and the board holds about one entry per player of
-// the last token lifetime, a few dozen bytes each.
+// (and the board written then, on every node), or through a room connection that is still
+// open. So an entry is kept while its player holds a room connection here (hold/release) or
+// was written within `keepSeconds`; older ones are forgotten, and the board holds about one
+// entry per player of the last token lifetime, a few dozen bytes each.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,10 +23,15 @@ namespace zx::server {
 
 class BalanceBoard {
  public:
+  using Observer = std::function<void(const std::string& player, std::int64_t balance)>;
   // Without a clock nothing is ever forgotten.
   explicit BalanceBoard(NowFn now = {}, std::int64_t keepSeconds = 86400);
 
+  // Told of every set() (not of mirror()), outside the lock; before the threads start.
+  void observe(Observer observer) { observer_ = std::move(observer); }
   void set(const std::string& player, std::int64_t balance);
+  // A balance another node booked (server/cluster).
+  void mirror(const std::string& player, std::int64_t balance);
   // Nullopt for a player the backend has not told of (or whose entry was forgotten).
   std::optional<std::int64_t> balanceOf(const std::string& player) const;
   // The room service, when a connection of `player` is authenticated and when it closes: the
@@ -50,6 +56,7 @@ class BalanceBoard {
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
   std::int64_t lastSweep_ = 0;
+  Observer observer_;
 };
 
 }  // namespace zx::server
