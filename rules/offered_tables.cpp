@@ -23,13 +23,9 @@ std::optional<std::int64_t> offeredPrivateStake(std::string_view text) {
   return stake;
 }
 
-std::optional<RuleSet> privateTableRules(std::optional<std::string_view> modeName) {
-  if (!modeName) return RuleSet{};
-  return ruleSetNamed(*modeName);
-}
-
-std::string matchmakingKey(std::string_view mode, std::string_view kind, std::int64_t stake) {
-  return std::string(mode) + std::string(kind) + std::to_string(stake);
+std::optional<RuleMode> privateTableMode(std::optional<std::string_view> modeName) {
+  if (!modeName) return kRuleModes[0];
+  return ruleModeNamed(*modeName);
 }
 
 }  // namespace zx::rules

@@ -25,7 +25,8 @@ std::string loadUsage() {
 }
 
 std::string tableKey(std::uint32_t seats) {
-  return rules::matchmakingKey(rules::kTableModes[0], rules::kMatchmakingKinds[seats == 4 ? 1 : 0],
+  return rules::matchmakingKey(rules::kRuleModes[0].name,
+                               rules::kMatchmakingKinds[seats == 4 ? 1 : 0],
                                rules::kTableStakes[0]);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "rules/text_rules.h"
+
 namespace zx {
 namespace {
 
@@ -22,13 +24,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
-}
-
-size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 struct Field {
@@ -137,7 +132,9 @@ std::optional<int> parseIntInRange(std::string_view s, int lo, int hi) {
   return v;
 }
 
-bool isCoinsPhrase(std::string_view s) { return utf8Length(s) == 14 && trim(s).size() == s.size(); }
+bool isCoinsPhrase(std::string_view s) {
+  return rules::codePointCount(s) == 14 && trim(s).size() == s.size();
+}
 
 bool isSocialUrl(std::string_view s) {
   if (s.empty()) return true;

@@ -22,23 +22,11 @@
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
 #include "platform/backend.h"
+#include "rules/table_key.h"
 
 namespace zx {
 
 using namespace rules;
-
-namespace {
-RuleSet rulesFor(MyGameMode mode) {
-  switch (mode) {
-    case MyGameMode::Master:
-      return {true, true, false};
-    case MyGameMode::Quick:
-      return {false, true, true};
-    default:
-      return {false, false, false};
-  }
-}
-}  // namespace
 
 RoomClient* GameGUIController::room() const {
   if (GameManager::Instance().offlineMode) return nullptr;
@@ -237,7 +225,7 @@ void GameGUIController::seatPlayers() {
   if (n == 3) hideSeat((3 - myIndex + 4) % 4);
   MatchSetup setup;
   setup.players = n;
-  setup.rules = rulesFor(gm.mode);
+  setup.rules = ruleModeNamed(toString(gm.mode)).value_or(kRuleModes[0]).rules;
   setup.firstPlayer = std::clamp(gm.firstPlayerInGame, 0, n - 1);
   setup.botScript = BotScript{gm.botDiceValues, gm.botDelays};
   for (auto& p : playerObjects) setup.bots.push_back(p->isBot);

@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/menu/init_menu_script.h"
-#include "game/menu/player_name_rule.h"
+#include "rules/text_rules.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
 
@@ -69,7 +69,7 @@ PictureRef EditProfileController::pictureOf(const std::string& index) const {
 }
 
 void EditProfileController::Save() {
-  auto name = acceptedPlayerName(changeName ? changeName->text : std::string());
+  auto name = rules::acceptedPlayerName(changeName ? changeName->text : std::string());
   if (!name) {
     if (nameRuleText) nameRuleText->object().setActive(true);
     return;

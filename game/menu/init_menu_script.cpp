@@ -11,7 +11,7 @@
 #include "game/config/games_played.h"
 #include "game/menu/menu_pacing.h"
 #include "game/menu/player_info_controller.h"
-#include "game/menu/player_name_rule.h"
+#include "rules/text_rules.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 #include "game/session/profile_requests.h"
@@ -214,7 +214,7 @@ void InitMenuScript::changeUserName() {
     closeChangeDialog();
     return;
   }
-  auto name = acceptedPlayerName(typed);
+  auto name = rules::acceptedPlayerName(typed);
   if (!name) {
     if (tooShortText) tooShortText->object().setActive(true);
     return;

@@ -7,7 +7,6 @@
 #include "game/config/prefs_keys.h"
 #include "game/config/static_strings.h"
 #include "game/online/connection_lost_controller.h"
-#include "game/online/email_pattern.h"
 #include "game/online/guest_identity.h"
 #include "game/online/login_failure.h"
 #include "game/online/login_screen_refs.h"
@@ -16,6 +15,8 @@
 #include "game/session/my_player_data.h"
 #include "platform/credentials.h"
 #include "platform/social.h"
+#include "rules/email_rule.h"
+#include "rules/text_rules.h"
 
 namespace zx::online {
 
@@ -248,7 +249,7 @@ void OnlineManager::RegisterNewAccountWithID() {
   const std::string password = textOf(refs.registerPassword);
   const std::string nickname = textOf(refs.registerNickname);
   hideText(refs.registerInvalidInput);
-  if (!IsValidEmail(email) || utf8Length(password) < 6 || nickname.empty()) {
+  if (!rules::isValidEmail(email) || rules::codePointCount(password) < 6 || nickname.empty()) {
     showText(refs.registerInvalidInput, kInvalidInputText);
     return;
   }
@@ -317,7 +318,7 @@ void OnlineManager::setNewPassword() {
   const std::string email = textOf(refs.resetPasswordEmail);
   const std::string code = textOf(refs.resetCode);
   const std::string password = textOf(refs.resetNewPassword);
-  if (code.empty() || utf8Length(password) < 6) {
+  if (code.empty() || rules::codePointCount(password) < 6) {
     showText(refs.resetCodeInformationText, kInvalidInputText);
     return;
   }

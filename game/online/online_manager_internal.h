@@ -9,13 +9,6 @@
 
 namespace zx::online {
 
-inline size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 inline int addCoinsClamped(int coins, int amount) {
   const long long sum = static_cast<long long>(coins) + amount;
   return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);

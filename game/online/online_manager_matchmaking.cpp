@@ -15,6 +15,7 @@
 #include "game/session/static_game_variables_controller.h"
 #include "rules/match_commands.h"
 #include "rules/bot_script.h"
+#include "rules/table_key.h"
 
 namespace zx::online {
 
@@ -36,7 +37,7 @@ bool isPrivate() { return GameManager::Instance().type == MyGameType::Private; }
 }  // namespace
 
 std::string OnlineManager::matchmakingKey(MyGameMode mode, MyGameType type, int stake) {
-  return std::string(toString(mode)) + std::string(toString(type)) + std::to_string(stake);
+  return rules::matchmakingKey(toString(mode), toString(type), stake);
 }
 
 const std::vector<PictureRef>& OnlineManager::builtInAvatars() {

@@ -14,6 +14,7 @@
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 #include "rules/match_restore.h"
+#include "rules/table_key.h"
 
 namespace zx::online {
 
@@ -21,18 +22,15 @@ namespace {
 // "m": a public table, e.g. "ClassicTwoPlayer500". The stake only sets the prizes shown: the
 // server books the coins by its own rules.
 bool parseTableName(const std::string& key, MyGameMode& mode, MyGameType& type, int& stake) {
-  for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
-    for (MyGameType t : {MyGameType::TwoPlayer, MyGameType::FourPlayer}) {
-      const std::string prefix = std::string(toString(m)) + std::string(toString(t));
-      if (key.rfind(prefix, 0) != 0) continue;
-      const int value = rules::parseDecimal(key.substr(prefix.size()));
-      if (value < 0) return false;
-      mode = m;
-      type = t;
-      stake = value;
-      return true;
-    }
-  return false;
+  const auto table = rules::parseTableKey(key);
+  if (!table || table->kind == rules::TableKey::Kind::Private) return false;
+  const auto named = parseMode(std::string(table->mode));
+  if (!named) return false;
+  mode = *named;
+  type = table->kind == rules::TableKey::Kind::FourPlayer ? MyGameType::FourPlayer
+                                                          : MyGameType::TwoPlayer;
+  stake = static_cast<int>(table->stake);
+  return true;
 }
 }  // namespace
 

@@ -6,8 +6,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "rules/email_rule.h"
+#include "rules/text_rules.h"
 #include "server/core/name_fold.h"
-#include "server/core/text_rules.h"
 
 namespace zx::server {
 
@@ -33,11 +34,6 @@ void logStoreError(StoreStatus s, const char* what) {
 bk::Error storeError(StoreStatus s, const char* what) {
   logStoreError(s, what);
   return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
-}
-
-std::size_t codePoints(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 constexpr int kCreateAttempts = 4;
@@ -138,7 +134,7 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
   auto found = store_.findByCustomId(r.customId);
   if (found.ok()) return startSession(found.value, false);
   if (found.status != StoreStatus::NotFound) return storeError(found.status, "custom id lookup");
-  if (hasControlChars(r.customId))
+  if (rules::hasControlChars(r.customId))
     return bk::makeError(bk::Errc::InvalidRequest, "customId must not hold control characters");
   if (!r.createAccount)
     return bk::makeError(bk::Errc::AccountNotFound, "no account for this custom id");
@@ -151,9 +147,9 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
 
 std::optional<bk::Error> BackendService::checkEmailAndPassword(const std::string& email,
                                                                const std::string& password) const {
-  if (email.size() > settings_.maxEmailLength || !isValidEmail(email))
+  if (email.size() > settings_.maxEmailLength || !rules::isValidEmail(email))
     return bk::makeError(bk::Errc::InvalidEmail, "invalid e-mail address");
-  if (codePoints(password) < settings_.minPasswordLength ||
+  if (rules::codePointCount(password) < settings_.minPasswordLength ||
       password.size() > settings_.maxPasswordLength)
     return bk::makeError(bk::Errc::InvalidPassword,
                          "password must have " + std::to_string(settings_.minPasswordLength) +
@@ -174,7 +170,7 @@ BackendService::EmailAccount BackendService::findEmail(const std::string& typed)
 Outcome<bk::LoginResponse> BackendService::handle(std::string_view, const bk::RegisterRequest& r) {
   const std::string email = foldEmail(r.email);
   if (auto e = checkEmailAndPassword(email, r.password)) return *e;
-  if (r.username.size() > settings_.maxUsernameLength || !isPrintableName(r.username))
+  if (r.username.size() > settings_.maxUsernameLength || !rules::isPrintableName(r.username))
     return bk::makeError(bk::Errc::InvalidUsername, "username too long or not printable");
   // Registering cannot hide that an address is taken; the net layer counts these answers
   // against the asking address like failed logins, so probing stays slow.
@@ -239,7 +235,7 @@ Outcome<bk::LoginResponse> BackendService::handle(std::string_view,
 }
 
 Outcome<bk::Empty> BackendService::handle(std::string_view, const bk::SendRecoveryEmailRequest& r) {
-  if (r.email.size() > settings_.maxEmailLength || !isValidEmail(foldEmail(r.email)))
+  if (r.email.size() > settings_.maxEmailLength || !rules::isValidEmail(foldEmail(r.email)))
     return bk::makeError(bk::Errc::InvalidEmail, "invalid e-mail address");
   auto account = findEmail(r.email);
   if (!account.found.ok() && account.found.status != StoreStatus::NotFound)
@@ -322,7 +318,7 @@ Outcome<bk::Empty> BackendService::handle(std::string_view ticket,
 // not pass for another player's id, nor hide or reorder what others see.
 std::optional<bk::Error> BackendService::checkDisplayName(const std::string& self,
                                                           const std::string& name) {
-  if (name.empty() || name.size() > settings_.maxDisplayNameLength || !isPrintableName(name))
+  if (name.empty() || name.size() > settings_.maxDisplayNameLength || !rules::isPrintableName(name))
     return bk::makeError(bk::Errc::InvalidDisplayName,
                          "display name must be 1 to " +
                              std::to_string(settings_.maxDisplayNameLength) + " printable bytes");
@@ -365,7 +361,7 @@ std::optional<bk::Error> BackendService::checkUserDataUpdate(
         "at most " + std::to_string(settings_.maxKeysPerUpdate) + " keys per update");
   for (const auto& [k, v] : r.data) {
     if (k.empty()) return bk::makeError(bk::Errc::InvalidRequest, "empty key");
-    if (hasControlChars(k))
+    if (rules::hasControlChars(k))
       return bk::makeError(bk::Errc::InvalidRequest, "key with control characters");
     if (k.size() > settings_.maxKeyBytes)
       return bk::makeError(bk::Errc::KeyTooLong,
@@ -375,7 +371,7 @@ std::optional<bk::Error> BackendService::checkUserDataUpdate(
                                                        std::to_string(settings_.maxValueBytes) +
                                                        " bytes");
     // Opponents' screens show it next to the board.
-    if (k == kPlayerNameKey && !isPrintableName(v))
+    if (k == kPlayerNameKey && !rules::isPrintableName(v))
       return bk::makeError(bk::Errc::InvalidRequest,
                            "PlayerName must be printable: no control, formatting or invisible "
                            "characters");

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "protocol/chat_codec.h"
-#include "protocol/text_check.h"
+#include "rules/text_rules.h"
 #include "server/core/connect_check.h"
 
 namespace zx::server {
@@ -138,7 +138,7 @@ struct ChatHub::State {
   }
 
   bool validId(const std::string& s) const {
-    return !s.empty() && s.size() <= cfg.maxIdBytes && protocol::isCleanName(s);
+    return !s.empty() && s.size() <= cfg.maxIdBytes && rules::isCleanName(s);
   }
 
   // ---- handlers ----
@@ -177,7 +177,7 @@ struct ChatHub::State {
   void on(ConnectionId, ChatConn& c, const ch::SetStatus& m) {
     if (m.message.size() > cfg.maxChatTextBytes)
       return error(c, Errc::InvalidRequest, "status message too long");
-    if (!protocol::isValidUtf8(m.message))
+    if (!rules::isValidUtf8(m.message))
       return error(c, Errc::InvalidRequest, "status message is not valid UTF-8");
     const Status before = visible(c.status);
     c.status = m.status;
@@ -193,7 +193,7 @@ struct ChatHub::State {
       return error(c, Errc::InvalidRequest, "target user id empty, too long or not a name");
     if (m.text.size() > cfg.maxChatTextBytes)
       return error(c, Errc::InvalidRequest, "message too long");
-    if (!protocol::isValidUtf8(m.text))
+    if (!rules::isValidUtf8(m.text))
       return error(c, Errc::InvalidRequest, "message is not valid UTF-8");
     const std::string& a = std::min(c.userId, m.target);
     const std::string& b = std::max(c.userId, m.target);

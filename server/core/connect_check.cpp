@@ -1,6 +1,6 @@
 #include "server/core/connect_check.h"
 
-#include "protocol/text_check.h"
+#include "rules/text_rules.h"
 
 namespace zx::server {
 
@@ -8,7 +8,7 @@ std::optional<std::string> checkConnectNames(const std::string& userId, const st
                                              const std::string& appId,
                                              const std::string& appVersion, std::size_t maxBytes) {
   const auto fits = [maxBytes](const std::string& s, bool mayBeEmpty) {
-    return (mayBeEmpty || !s.empty()) && s.size() <= maxBytes && protocol::isCleanName(s);
+    return (mayBeEmpty || !s.empty()) && s.size() <= maxBytes && rules::isCleanName(s);
   };
   if (fits(userId, false) && fits(username, true) && fits(appId, false) && fits(appVersion, false))
     return std::nullopt;

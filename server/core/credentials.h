@@ -1,6 +1,6 @@
 #pragma once
-// Password hashing (libsodium Argon2id), random session tickets and the server-side checks of
-// e-mail and password inputs.
+// Password hashing (libsodium Argon2id), random session tickets and player ids, and the one
+// form of an e-mail address that accounts are found by.
 
 #include <atomic>
 #include <cstddef>
@@ -39,9 +39,5 @@ std::string randomHex(std::size_t bytes);
 // E-mail addresses are one account whatever the case of their ASCII letters: every lookup and
 // every stored address uses this folded form.
 std::string foldEmail(std::string_view email);
-
-// The e-mail pattern of the login screen (case-sensitive, lower-case letters only), applied
-// here again because the server cannot trust the client's check.
-bool isValidEmail(std::string_view email);
 
 }  // namespace zx::server

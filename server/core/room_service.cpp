@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "protocol/room_codec.h"
-#include "protocol/text_check.h"
+#include "rules/text_rules.h"
 #include "server/core/connect_check.h"
 #include "server/core/core_gate.h"
 #include "server/core/credentials.h"
@@ -784,7 +784,7 @@ struct RoomService::State final : RoomRelayer {
     for (const auto& [k, v] : props) {
       if (k.empty() || k.size() > cfg.maxPropertyKeyBytes || v.size() > cfg.maxPropertyValueBytes)
         return "property " + k.substr(0, 64) + " empty or over its size limit";
-      if (!protocol::isCleanName(k) || !protocol::isValidUtf8(v))
+      if (!rules::isCleanName(k) || !rules::isValidUtf8(v))
         return "property names must be UTF-8 without control characters, values UTF-8";
     }
     return std::nullopt;
@@ -899,12 +899,12 @@ struct RoomService::State final : RoomRelayer {
   // Why a room could not be made as asked, or nullopt.
   std::optional<std::string> refuseNewRoom(const Conn& c, const rm::Create& m) const {
     if (m.name.size() > cfg.maxRoomNameBytes) return "room name too long";
-    if (!protocol::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
+    if (!rules::isCleanName(m.name)) return "room name must be UTF-8 without control characters";
     if (m.maxMembers > cfg.maxRoomMembers) return "too many members";
     if (auto why = checkProperties(m.properties)) return why;
     if (m.lobbyProperties.size() > cfg.maxPropertyCount) return "too many listed properties";
     for (const auto& key : m.lobbyProperties)
-      if (!protocol::isCleanName(key))
+      if (!rules::isCleanName(key))
         return "listed property names must be UTF-8 without control characters";
     if (auto why = checkListed(m.properties, m.lobbyProperties)) return why;
     return refusedTable(c, m.properties, m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers);
@@ -1070,7 +1070,7 @@ struct RoomService::State final : RoomRelayer {
     if (auto* text = std::get_if<std::string>(&m.content)) {
       if (text->size() > cfg.maxEventTextBytes)
         return error(sender.out, Errc::InvalidRequest, "event text too long");
-      if (!protocol::isValidUtf8(*text))
+      if (!rules::isValidUtf8(*text))
         return error(sender.out, Errc::InvalidRequest, "event text is not valid UTF-8");
     }
     if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, sender);

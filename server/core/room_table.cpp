@@ -43,11 +43,12 @@ std::variant<NoTable, RoomTable, std::string> roomTableOf(const RoomProperties& 
   auto offered = rules::offeredPrivateStake(*stake);
   if (!offered) return "\"pc\" " + quoted(*stake) + " is no stake this server offers";
   const auto mode = propertyOf(p, "pr");
-  auto rules = rules::privateTableRules(mode);
+  const auto rules = rules::privateTableMode(mode);
   if (!rules) return "\"pr\" " + quoted(*mode) + " names no rule mode this server offers";
   if (maxMembers < 2 || maxMembers > kPrivateSeats)
     return "a private table seats 2 to 4 members, not " + std::to_string(maxMembers);
-  return RoomTable{rules::TableKey{*rules, rules::TableKey::Kind::Private, *offered}, 0};
+  return RoomTable{
+      rules::TableKey{rules->rules, rules::TableKey::Kind::Private, *offered, rules->name}, 0};
 }
 
 std::optional<std::string> tableChangeRefused(const RoomProperties& current,

@@ -7,6 +7,7 @@
 
 #include "game/config/enums.h"
 #include "game/config/prefs_keys.h"
+#include "rules/table_key.h"
 
 namespace zx {
 namespace {
@@ -62,6 +63,11 @@ TEST(Enums, ValuesAndNames) {
   EXPECT_EQ(toString(AdLocation::GamePropertiesWindow), "GamePropertiesWindow");
   EXPECT_EQ(toInt(AdLocation::GamePropertiesWindow), 7);
   EXPECT_EQ(toString(static_cast<MyGameType>(9)), "");
+}
+
+TEST(Enums, EveryGameModeIsTheRuleModeOfItsNumber) {
+  for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
+    EXPECT_EQ(rules::kRuleModes.at(static_cast<size_t>(toInt(mode))).name, toString(mode));
 }
 
 TEST(Enums, EventCodesRoundTrip) {

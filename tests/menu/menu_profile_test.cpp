@@ -1,51 +1,15 @@
-// The player's name, figures and picture: the name rule (the server's), the nickname dialog, the
-// information window's figures, the profile editor and the coin texts.
+// The player's name, figures and picture: the nickname dialog, the information window's
+// figures, the profile editor and the coin texts (the name rule itself: tests/rules).
 #include <gtest/gtest.h>
 
 #include "game/config/prefs_keys.h"
 #include "game/config/static_strings.h"
 #include "game/menu/edit_profile_controller.h"
 #include "game/menu/player_info_controller.h"
-#include "game/menu/player_name_rule.h"
-#include "server/core/text_rules.h"
 #include "tests/menu/menu_fixture.h"
 
 namespace zx::testing {
 namespace {
-
-using menu::acceptedPlayerName;
-
-TEST(PlayerNameRule, TrimsAndAcceptsWhatTheServerAcceptsAsADisplayName) {
-  struct Case {
-    std::string typed;
-    std::optional<std::string> accepted;
-  };
-  const Case cases[] = {
-      {"Ada", "Ada"},
-      {"  Ada Lovelace \t", "Ada Lovelace"},
-      {"Zo\xC3\xAB", "Zo\xC3\xAB"},
-      {std::string(64, 'x'), std::string(64, 'x')},
-      {" " + std::string(64, 'x') + " ", std::string(64, 'x')},
-      {"", std::nullopt},
-      {" ", std::nullopt},
-      {std::string(65, 'x'), std::nullopt},
-      {"a\x01"
-       "b",
-       std::nullopt},
-      {"a\x7F", std::nullopt},
-      {"\xE2\x80\x8Ename", std::nullopt},  // U+200E, left-to-right mark
-      {"\xE2\x80\xAEname", std::nullopt},  // U+202E, right-to-left override
-      {"a\xEF\xBB\xBF", std::nullopt},     // U+FEFF
-      {"\xC3(", std::nullopt},             // broken UTF-8
-      {"\xC0\xAF", std::nullopt},          // overlong
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(acceptedPlayerName(c.typed), c.accepted) << c.typed;
-    if (c.accepted) {
-      EXPECT_TRUE(server::isPrintableName(*c.accepted) && c.accepted->size() <= 64) << c.typed;
-    }
-  }
-}
 
 TEST(WinRate, RoundsToTheNearestAndAHalfToTheEvenNeighbour) {
   struct Case {

@@ -1,44 +1,14 @@
-// The e-mail account: registration checks, told-apart login failures, recovery with the mailed
-// code, the protected password and its move out of the preferences.
+// The e-mail account: registration checks (the address rule itself: tests/rules), told-apart
+// login failures, recovery with the mailed code, the protected password and its move out of the
+// preferences.
 #include <gtest/gtest.h>
 
 #include "game/config/prefs_keys.h"
-#include "game/online/email_pattern.h"
 #include "game/online/login_failure.h"
 #include "tests/online/online_fixture.h"
 
 namespace zx::testing {
 namespace {
-
-using online::IsValidEmail;
-
-TEST(EmailPattern, AcceptsAndRefusesAsTheFormSays) {
-  const std::vector<std::pair<const char*, bool>> cases = {
-      {"ada@example.com", true},
-      {"a.b-c+d@mail.example.co", true},
-      {"x@[192.168.0.1]", true},
-      {"\"ada lovelace\"@example.com", true},
-      {"aDa@example.com", true},   // word characters inside the local part
-      {"ada@example.COM", false},  // upper case in the last label
-      {"ada@Example.com", false},
-      {"Ada@example.com", false},  // starts with an upper-case letter
-      {"ada.@example.com", false},
-      {"a..b@example.com", false},
-      {".ada@example.com", false},
-      {"ada@example", false},
-      {"ada@example.c", false},
-      {"ada@example.abcdefghijklmnopqrstuvwxy", false},  // 25 characters
-      {"ada@example.abcdefghijklmnopqrstuvwx", true},    // 24
-      {"ada@exa mple.com", false},
-      {"ada@[1.2.3]", false},
-      {"ada@[1234.1.1.1]", false},
-      {"\"ada\\\"@example.com", false},  // the closing quote is escaped
-      {"", false},
-      {"@example.com", false},
-      {"ada@", false},
-  };
-  for (auto [email, valid] : cases) EXPECT_EQ(IsValidEmail(email), valid) << email;
-}
 
 class EmailLogin : public OnlineTest {
  protected:

@@ -80,31 +80,6 @@ TEST_F(BackendTest, EmailRegisterLoginAndBadPassword) {
   EXPECT_EQ(cred.value.passwordHash.find("secret1"), std::string::npos);
 }
 
-TEST_F(BackendTest, EmailPatternTable) {
-  const std::vector<std::pair<const char*, bool>> cases = {
-      {"ann@example.com", true},
-      {"a.b-c+d@mail.example.co", true},
-      {"x@[192.168.0.1]", true},
-      {"\"quoted name\"@example.com", true},
-      {"1@a.io", true},
-      {"Ann@example.com", false},
-      {"ann@Example.com", false},
-      {"a..b@example.com", false},
-      {".ab@example.com", false},
-      {"ab.@example.com", false},
-      {"ann@example", false},
-      {"ann@example.c", false},
-      {"ann@-example.com", false},
-      {"ann@example.com-", false},
-      {"@example.com", false},
-      {"ann@", false},
-      {"", false},
-      {"ann@[1.2.3]", false},
-      {"ann@example.abcdefghijklmnopqrstuvwxy", false},
-  };
-  for (const auto& [email, valid] : cases) EXPECT_EQ(isValidEmail(email), valid) << email;
-}
-
 TEST_F(BackendTest, RecoveryMailAndPasswordReset) {
   ok(call("", bk::RegisterRequest{"ann@example.com", "secret1", "Ann"}));
   ok(call("", bk::SendRecoveryEmailRequest{"ann@example.com"}));

@@ -1,9 +1,9 @@
-#include "game/online/email_pattern.h"
+#include "rules/email_rule.h"
 
 #include <cstddef>
 #include <string_view>
 
-namespace zx::online {
+namespace zx::rules {
 namespace {
 
 bool lowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -80,7 +80,7 @@ bool labels(std::string_view s) {
 
 }  // namespace
 
-bool IsValidEmail(std::string_view email) {
+bool isValidEmail(std::string_view email) {
   size_t at;
   if (!email.empty() && email.front() == '"') {
     const size_t end = quotedLocalEnd(email);
@@ -94,4 +94,4 @@ bool IsValidEmail(std::string_view email) {
   return ipv4InBrackets(domain) || labels(domain);
 }
 
-}  // namespace zx::online
+}  // namespace zx::rules

@@ -1,14 +1,14 @@
-#include "server/core/text_rules.h"
+#include "rules/text_rules.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 
-namespace zx::server {
+namespace zx::rules {
 
 namespace {
 
-// The code point starting at text[i] (advancing i past it), or nothing for a malformed,
-// overlong or surrogate sequence.
+// The code point at text[i] (advancing i past it), or nothing for a malformed, overlong or
+// surrogate sequence.
 std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
   const std::uint8_t lead = byte(i);
@@ -53,25 +53,47 @@ bool allCodePoints(std::string_view text, Pred ok) {
   return true;
 }
 
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
   return allCodePoints(text, [](char32_t) { return true; });
 }
 
+std::size_t codePointCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 bool hasControlChars(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     auto cp = nextCodePoint(text, i);
     if (!cp)
-      ++i;  // not ours to judge here
+      ++i;  // malformed text is isValidUtf8's to judge
     else if (isControl(*cp))
       return true;
   }
   return false;
 }
 
+bool isCleanName(std::string_view text) {
+  return allCodePoints(text, [](char32_t cp) { return !isControl(cp); });
+}
+
 bool isPrintableName(std::string_view text) {
   return allCodePoints(text, [](char32_t cp) { return !isControl(cp) && !isFormatting(cp); });
 }
 
-}  // namespace zx::server
+std::optional<std::string> acceptedPlayerName(std::string_view typed) {
+  while (!typed.empty() && isSpace(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && isSpace(typed.back())) typed.remove_suffix(1);
+  if (typed.empty() || typed.size() > kMaxPlayerNameBytes || !isPrintableName(typed))
+    return std::nullopt;
+  return std::string(typed);
+}
+
+}  // namespace zx::rules
