@@ -387,6 +387,7 @@ class Room {
                 (gui->FinishWindowActive ? "results" : "playing");
         if (p.want != Phone::Want::None)
           text += p.want == Phone::Want::Throw ? ", may throw" : ", may move";
+        text += " (" + gui->describeWaiting() + ")";
       }
       if (!p.gone)
         text += std::string(p.room().isConnectedAndReady() ? ", connected" : ", disconnected") +

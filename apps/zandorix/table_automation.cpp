@@ -9,6 +9,7 @@
 #include "game/match/player_avatar_controller.h"
 #include "game/menu/facebook_manager.h"
 #include "game/menu/selected_tablu_button_clicked.h"
+#include "game/online/connection_lost_controller.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
@@ -26,6 +27,14 @@ bool joinFailedShown(Device& device) {
   auto* screen = online::ControlAvatars::Instance(device);
   return screen && screen->FailedToJoinRoomWindow &&
          screen->FailedToJoinRoomWindow->activeInHierarchy();
+}
+
+// The notice of a match that ended with its connection, while it shows.
+const Text* matchLostNotice(Device& device) {
+  DeviceScope scope(device);
+  auto* lost = online::ConnectionLostController::Instance(device);
+  if (!lost || !lost->matchLostCanvas || !lost->matchLostCanvas->activeSelf()) return nullptr;
+  return lost->matchLostText.get();
 }
 }  // namespace
 
@@ -72,7 +81,8 @@ bool TableAutomation::searching() const {
 
 bool TableAutomation::finished() const {
   if (!picked_) return false;
-  if (GameGUIController* gui = matchScreen(device_)) return gui->matchOver();
+  if (GameGUIController* gui = matchScreen(device_))
+    return gui->matchOver() || matchLostNotice(device_);
   auto* online = online::OnlineManager::Instance(device_);
   DeviceScope scope(device_);
   const bool searching =
@@ -93,6 +103,7 @@ std::string tableReport(Device& device, const std::string& loginJson) {
     int place = 0;
     for (const auto& id : gui->finalPlaces()) places[id] = ++place;
     turns = static_cast<int>(gui->turnHashes.size());
+    if (gui->halted()) j["board_stopped"] = true;
     if (!gui->turnHashes.empty()) {
       char text[17];
       std::snprintf(text, sizeof text, "%016llx",
@@ -107,6 +118,7 @@ std::string tableReport(Device& device, const std::string& loginJson) {
   {
     DeviceScope scope(device);
     if (GameManager::Instance().rejoined) j["rejoined"] = true;
+    if (const Text* lost = matchLostNotice(device)) j["match_lost"] = lost->text;
   }
   return j.dump();
 }

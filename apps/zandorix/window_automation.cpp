@@ -7,6 +7,7 @@
 #include "game/friends/chat_service_listener2.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/online/connection_lost_controller.h"
+#include "game/online/match_lost_text.h"
 #include "game/scenes/friends_layout.h"
 #include "game/session/game_manager.h"
 
@@ -66,10 +67,7 @@ void openWindow(Device& device, const std::string& name) {
     if (name == "connection-lost")
       lost->showDialog();
     else
-      lost->showMatchLost(
-          "The connection to the game server was lost, so this match has ended for you. The "
-          "stake of 500 coins paid when it began is not returned. The game now logs in again.",
-          [] {});
+      lost->showMatchLost(online::matchLostText({true, 500, 4500}, 5500), [] {});
   }
 }
 

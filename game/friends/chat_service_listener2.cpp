@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "game/friends/friends_dialog_refs.h"
 #include "game/match/match_hooks.h"
 #include "game/online/online_manager.h"
@@ -37,6 +39,13 @@ void ChatServiceListener2::onDestroy() {
 void ChatServiceListener2::showInvitationDialog(const std::string& name, const std::string& id,
                                                 const std::string& room) {
   if (id.empty()) return;
+  if (dialog && dialog->activeSelf()) {
+    if (id == friendID) return;
+    auto same = [&](const Waiting& w) { return w.id == id; };
+    if (std::find_if(waiting_.begin(), waiting_.end(), same) == waiting_.end())
+      waiting_.push_back({name, id, room});
+    return;
+  }
   friendID = id;
   senderID = id;
   roomName = room;
@@ -51,9 +60,10 @@ void ChatServiceListener2::showInvitationDialog(const std::string& name, const s
 }
 
 void ChatServiceListener2::accept() {
+  // Taken before the dialog closes: a waiting request may take its place.
+  const std::string id = friendID, name = friendName;
   hideDialog("accepted");
   Backend* b = device().service<Backend>();
-  const std::string id = friendID, name = friendName;
   Ref<ChatServiceListener2> self = this;
   auto answered = [self, name](bool added) {
     if (!self) return;
@@ -75,6 +85,10 @@ void ChatServiceListener2::accept() {
 void ChatServiceListener2::hideDialog(const std::string&) {
   type.clear();
   hide(dialog);
+  if (waiting_.empty()) return;
+  const Waiting next = waiting_.front();
+  waiting_.erase(waiting_.begin());
+  showInvitationDialog(next.name, next.id, next.room);
 }
 
 void ChatServiceListener2::closeAddedFriendWindow() { hide(addedFriendWindow); }

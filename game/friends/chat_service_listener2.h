@@ -4,6 +4,7 @@
 // the long-lived invitation dialog object; installs itself as the match's invitation hook.
 
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -31,7 +32,8 @@ class ChatServiceListener2 : public Component {
   // The device's dialog, or null.
   static ChatServiceListener2* Instance(Device& device = currentDevice());
 
-  // The match screen on a friend request addressed to this player.
+  // The match screen on a friend request addressed to this player. While one is open the next
+  // waits (one per requester) and shows when it closes.
   void showInvitationDialog(const std::string& name, const std::string& id,
                             const std::string& room = "");
   // The request dialog's accept button.
@@ -43,6 +45,12 @@ class ChatServiceListener2 : public Component {
 
   void onCreate() override;
   void onDestroy() override;
+
+ private:
+  struct Waiting {
+    std::string name, id, room;
+  };
+  std::vector<Waiting> waiting_;
 };
 
 }  // namespace zx::friends

@@ -62,7 +62,10 @@ void GameGUIController::onStart() {
   // While it runs, a spell in the background keeps the seat as long as the server would.
   if (RoomClient* r = room()) r->setBackgroundTimeout(StaticStrings::roomDisconnectTimeoutInMatch);
   applyColours();
+  online_ = room() != nullptr;
   if (restore.empty()) chargeStake();
+  if (!gm.offlineMode && gm.myPlayerData.hasKey(MyPlayerData::CoinsKey))
+    coinsAfterStake_ = gm.myPlayerData.GetCoins();
   currentPlayerIndex = 0;
   if (auto* vars = StaticGameVariablesController::find()) emojiSprites = vars->emoji;
   if (Backend* b = device().service<Backend>(); b && !b->playerId().empty())
@@ -313,6 +316,7 @@ void GameGUIController::PauseTimers() {
   if (auto* t = timerOf(currentPlayerIndex)) t->Pause();
 }
 void GameGUIController::restartTimer() {
+  if (halted_) return;
   if (auto* t = timerOf(currentPlayerIndex)) t->restartTimer();
 }
 
@@ -334,6 +338,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 }
 
 void GameGUIController::SetTurn() {
+  if (halted_) return;
   auto& gm = GameManager::Instance();
   for (size_t i = 0; i < playerObjects.size(); ++i)
     if (auto* d = diceOf(static_cast<int>(i))) {
@@ -361,6 +366,7 @@ void GameGUIController::SetTurn() {
     ludo->BotTurn(true);
   }
   StartTimer();
+  if (!isLocal(currentPlayerIndex)) tellHeldRequest();
   onSettled();
 }
 
@@ -375,7 +381,7 @@ void GameGUIController::SetOpponentTurn() {
 }
 
 void GameGUIController::SendFinishTurn() {
-  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  if (halted_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
   auto& gm = GameManager::Instance();
   if (gm.currentPlayer->isBot) {
     BotDelay();

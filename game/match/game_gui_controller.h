@@ -4,6 +4,7 @@
 // and leaving back to the menu.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -134,6 +135,9 @@ class GameGUIController : public Component, public RoomListener {
   // The board after every turn start, in order: devices of one room must agree.
   std::vector<uint64_t> turnHashes;
   uint64_t boardHash() const { return matchState.hash(); }
+  // What this screen waits on (the turn, who is leaving, the events held back), for the report
+  // of a match that did not end.
+  std::string describeWaiting() const;
 
   // The board came to rest (a move or a throw ended): held events may apply now.
   void onSettled();
@@ -163,9 +167,29 @@ class GameGUIController : public Component, public RoomListener {
   // A rebuilt screen learns its opponents' names once their profiles arrive.
   void showPlayerName(const std::string& id, const std::string& name);
 
+  // --- the room connection of an online match (game_gui_connection.cpp)
+  // Once it breaks mid-match nothing more is played here, for only the server knows how the
+  // match goes on: no turn, throw, move, ring or bot. A rejoin builds a new screen from the
+  // server's account; otherwise the online manager tells the player what became of the match.
+  void haltForLostConnection();
+  bool halted() const { return halted_; }
+  static constexpr const char* kReconnectingText = "Connection lost: reconnecting...";
+  // The local balance right after the stake (at a rebuilt screen: when it started); -1 when
+  // unknown or nothing is at stake.
+  int64_t coinsAfterStake() const { return coinsAfterStake_; }
+
+  // --- what waits while the local player plays (game_gui_requests.cpp)
+  // A friend request or an interstitial would cover the board while a turn ring runs: they wait
+  // until the local player has finished, the results show, or the match is left. A request
+  // is only named by a notice meanwhile, once the local turn is over.
+  bool stillPlaying() const { return !iFinished && !FinishWindowActive; }
+  size_t heldFriendRequests() const { return heldRequests_.size(); }
+  bool interstitialHeld() const { return interstitialDue_; }
+
   // RoomListener
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
   void onMemberLeft(const RoomMember& member) override;
+  void onDisconnected(DisconnectCause cause) override;
 
   void onCreate() override;
   void onStart() override;
@@ -219,6 +243,15 @@ class GameGUIController : public Component, public RoomListener {
   void showRestoredSeats();
   void resumeTurn();
   void receivePresence(uint8_t code, const EventContent& content, int sender);
+  struct FriendRequest {
+    std::string sender, shownName;
+  };
+  void holdFriendRequest(const std::string& sender, const std::string& shownName);
+  void tellHeldRequest();
+  // The local player is done (finished, results shown): what waited shows now.
+  void releaseHeld();
+  // Leaving mid-match: the requests show over the menu, the interstitial is dropped.
+  void handOverHeldRequests();
   // The room's actors by player index, built when the players are seated.
   void mapActors();
   int playerOfActor(int actor);
@@ -243,6 +276,12 @@ class GameGUIController : public Component, public RoomListener {
   size_t timeOutAskedAt_ = 0;       // the turn (turnHashes.size()) whose time-out was asked for
   bool matchCounted_ = false;       // "GamesPlayed" counted this match
   bool interstitialShown_ = false;  // the match's one interstitial
+  std::vector<FriendRequest> heldRequests_;  // one per sender, in arrival order
+  std::string requestToTell_;                // named once the local turn is over
+  bool interstitialDue_ = false;
+  bool online_ = false;  // the match began in a room
+  bool halted_ = false;
+  int64_t coinsAfterStake_ = -1;
 };
 
 }  // namespace zx

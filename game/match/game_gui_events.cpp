@@ -127,7 +127,7 @@ void GameGUIController::receiveAddFriend(const EventContent& content, int sender
     return;
   }
   if (device().prefs().getInt(PrefsKeys::EnableFriendsRequestes, 0) != 0) return;
-  if (add->target == myId) MatchHooks::instance().callShowInvitation(add->sender, add->shownName);
+  if (add->target == myId) holdFriendRequest(add->sender, add->shownName);
 }
 
 namespace {
@@ -230,6 +230,23 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
   } apply{*this};
   std::visit(apply, e.command);
   return true;
+}
+
+std::string GameGUIController::describeWaiting() const {
+  std::string text =
+      "player " + std::to_string(myIndex) + ", turn of " + std::to_string(currentPlayerIndex);
+  if (!AllPlayersReady) text += ", not all ready";
+  if (ludo && !ludo->settled()) text += ", moving";
+  if (awaitingThrow_) text += ", awaiting a dealt throw";
+  for (size_t k = 0; k < matchState.departing.size(); ++k)
+    if (matchState.departing[k]) text += ", " + std::to_string(k) + " departing";
+  if (!held_.empty()) {
+    text += ", held:";
+    for (const HeldEvent& e : held_)
+      text += " " + std::to_string(e.player) +
+              (e.leaves ? std::string("-leaves") : "/" + std::to_string(code(codeOf(e.command))));
+  }
+  return text;
 }
 
 // --- players who leave ------------------------------------------------------------------------

@@ -70,7 +70,13 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   } else if (gm.currentPlayer && gm.currentPlayer->isBot) {
     SendFinishTurn();
   }
-  if (place >= 2 && everyKthGame(PlayedGame(), 6)) interstitialOnce();
+  if (place >= 2 && everyKthGame(PlayedGame(), 6)) {
+    if (stillPlaying())
+      interstitialDue_ = true;
+    else
+      interstitialOnce();
+  }
+  if (me) releaseHeld();
   av->setPositionSprite(place);
   CheckPlayersIfShouldFinishGame();
 }
@@ -185,6 +191,7 @@ void GameGUIController::ShowGameFinishWindow() {
     GameFinishWindow->localId = myId;
     GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
   }
+  releaseHeld();
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {
@@ -193,6 +200,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     return;
   }
   countMatchPlayed();
+  handOverHeldRequests();
   device().screens().load("MenuScene");
   auto& gm = GameManager::Instance();
   if (RoomClient* r = device().service<RoomClient>()) {

@@ -49,6 +49,15 @@ bool LudoGameController::settled() const {
   return true;
 }
 
+void LudoGameController::halt() {
+  botAction_.cancel();
+  turnEnd_.cancel();
+  awaitingBotThrow_ = false;
+  for (auto* d : dice)
+    if (d) d->DisableShot();
+  Unhighlight();
+}
+
 void LudoGameController::setMyTurn() {
   GameManager::Instance().diceShot = false;
   dice[0]->EnableShot();
@@ -96,6 +105,7 @@ void LudoGameController::sendFinishTurnWithDelay() {
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   auto* gui = gUIController;
+  if (gui->halted()) return;
   botPawns.clear();
   gui->restartTimer();
   steps = value;
@@ -135,6 +145,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
 // --- bots -------------------------------------------------------------------------------------
 
 void LudoGameController::BotTurn(bool /*first*/) {
+  if (gUIController->halted()) return;
   // The turn's start has reset the sixes; an extra throw keeps counting them.
   auto& match = state();
   botAction_ = after(match.nextBotDelay(), [this] { RollDiceWithDelay(); });
@@ -142,6 +153,7 @@ void LudoGameController::BotTurn(bool /*first*/) {
 }
 
 void LudoGameController::RollDiceWithDelay() {
+  if (gUIController->halted()) return;
   int value = state().botThrowValue();
   if (gUIController->serverDealsDice()) {
     const auto dealt = gUIController->takeBotThrow(state().currentPlayer);
@@ -159,6 +171,7 @@ void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
     return;
   }
   botAction_ = after(state().nextBotDelay(), [this, pawn] {
+    if (gUIController->halted()) return;
     ++state().botCounter;
     pawn->MakeMovePC();
   });
@@ -168,6 +181,7 @@ void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
 
 bool LudoGameController::throwLocal(int value) {
   auto* gui = gUIController;
+  if (gui->halted()) return false;
   if (gui->serverDealsDice()) return gui->askForThrow();
   if (!gui->outbox().send(DiceRoll{value, gui->myIndex})) return false;
   showThrow(value);
@@ -177,6 +191,7 @@ bool LudoGameController::throwLocal(int value) {
 
 bool LudoGameController::moveLocal(LudoPawnController& pawn) {
   auto* gui = gUIController;
+  if (gui->halted()) return false;
   if (!gui->outbox().send(PawnMove{pawn.index, gui->myIndex, state().lastThrow})) return false;
   GameManager::Instance().diceShot = true;
   pawn.myTurn = true;
@@ -310,6 +325,9 @@ void LudoGameController::completeMove() {
   if (a.square >= 0 && !board().inJoint(moved)) mover->RepositionPawns(a.square);
   if (a.pawnsHome > 0 && mover->inHomeSound) device().audio().play(mover->inHomeSound);
   if (a.pawnsHome > 0 && !outcome.finishedNow) tell(notice_text::home);
+  // The move lands as it began; what follows it (a finish, another throw, the turn end) is the
+  // server's to say once the connection is back.
+  if (gUIController->halted()) return;
 
   auto& current = *gm.currentPlayer;
   const bool bot = current.isBot;

@@ -66,6 +66,9 @@ class LudoGameController : public Component, public IMiniGame {
   // Nothing of the present turn is still under way on this device: no die rolling, no move,
   // no turn end waiting. Held events are applied only then.
   bool settled() const;
+  // The match screen lost its room connection: whatever was about to happen here (a bot's
+  // action, a turn end, the local die or a pawn tap) does not.
+  void halt();
 
   rules::MatchState& state();
   const rules::MatchState& state() const;

@@ -49,6 +49,9 @@ std::string home(const std::string& name, bool mine) {
   return (mine ? std::string("Your") : name + "'s") + " pawn reached home";
 }
 std::string wins(const std::string& name, bool mine) { return mine ? "You win!" : name + " wins!"; }
+std::string friendRequest(const std::string& name) {
+  return name + " wants to add you to Friends: answer after the match";
+}
 
 }  // namespace notice_text
 

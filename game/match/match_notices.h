@@ -37,6 +37,7 @@ std::string capture(const std::string& mover, bool moverMine, const std::string&
                     bool victimMine, int pawns);
 std::string home(const std::string& name, bool mine);
 std::string wins(const std::string& name, bool mine);
+std::string friendRequest(const std::string& name);
 }  // namespace notice_text
 
 }  // namespace zx

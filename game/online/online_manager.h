@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,8 +221,11 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void forgetPassword();
   std::string storedPassword();
   void showConnectionLost();
-  // The room connection was lost while logged in: a match first tells the player.
+  // The room connection was lost while logged in: a match first tells the player what the
+  // server booked for it (asked for first).
   void roomConnectionLost();
+  // The balance the server answers now, or nullopt when it does not answer in time.
+  void askBalance(std::function<void(std::optional<int64_t> coins)> then);
 
   Backend* backend();
   RoomClient* rooms();
@@ -258,13 +262,16 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
     double giveUpAt = 0;        // device time
     int generation = 0;
     CallHandle retry;
+    bool closedByServer = false;  // the server ended the connection (else it was lost)
   };
-  void comeBackToMatch();
+  void comeBackToMatch(DisconnectCause cause);
   void reconnectForMatch(int generation);
   void rejoinFailed(const std::string& why);
   bool takeMatchOver(const std::string& restoreText);
   void showOpponentName(const std::string& id);
   bool matchRunning();
+  // The running match screen's balance after its stake; -1 when unknown.
+  int64_t matchCoinsAfterStake();
   Rejoin rejoin_;
   void resetMatchmaking();
   void waitUntilReady(int generation, std::function<void()> then);

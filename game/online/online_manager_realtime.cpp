@@ -3,11 +3,15 @@
 // user switch and the manager's life.
 #include <spdlog/spdlog.h>
 
+#include <charconv>
+#include <memory>
+#include <utility>
+
 #include "game/config/prefs_keys.h"
-#include "game/config/coin_text.h"
 #include "game/config/static_strings.h"
 #include "game/offline/online_login_link.h"
 #include "game/online/connection_lost_controller.h"
+#include "game/online/match_lost_text.h"
 #include "game/online/online_manager.h"
 #include "game/online/online_manager_internal.h"
 #include "game/session/device_backend.h"
@@ -20,6 +24,15 @@ namespace {
 
 constexpr float kReconnectPauseSeconds = 1.0f;  // between attempts to reach the server again
 constexpr float kSeatNoticeWaitSeconds = 1.0f;  // SeatHeld follows Connected at once, if any
+constexpr float kBalanceWaitSeconds = 5.0f;     // for the balance after a lost match
+
+std::optional<int64_t> parseBalanceText(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
 
 std::string trimmed(std::string s) {
   const auto first = s.find_first_not_of(' ');
@@ -238,25 +251,50 @@ void OnlineManager::onDisconnected(DisconnectCause cause) {
         after(kReconnectPauseSeconds, [this, generation] { reconnectForMatch(generation); });
     return;
   }
-  if (rejoin_.asked || matchRunning()) return comeBackToMatch();
+  if (rejoin_.asked || matchRunning()) return comeBackToMatch(cause);
   if (loggedIn_) roomConnectionLost();
 }
 
 void OnlineManager::roomConnectionLost() {
   loggedIn_ = false;
-  auto& gm = GameManager::Instance();
   auto* dialog = ConnectionLostController::Instance(device());
   if (device().screens().current() != "GameScene" || !dialog) return switchUser();
-  const std::string text =
-      "The connection to the game server was lost, so this match has ended for you. The stake "
-      "of " +
-      coinText(gm.payoutCoins) +
-      " coins paid when it began is not returned. The game now logs in again.";
-  spdlog::info("{}: the match lost its connection; telling the player", device().name());
+  const MatchLoss loss{rejoin_.closedByServer, GameManager::Instance().payoutCoins,
+                       matchCoinsAfterStake()};
   Ref<OnlineManager> self = this;
-  dialog->showMatchLost(text, [self] {
-    if (self) self->switchUser();
+  askBalance([self, loss](std::optional<int64_t> coins) {
+    if (!self) return;
+    auto* dialog = ConnectionLostController::Instance(self->device());
+    if (!dialog) return self->switchUser();
+    spdlog::info("{}: the match lost its connection; telling the player (balance {})",
+                 self->device().name(), coins ? std::to_string(*coins) : "unknown");
+    dialog->showMatchLost(matchLostText(loss, coins), [self] {
+      if (self) self->switchUser();
+    });
   });
+}
+
+void OnlineManager::askBalance(std::function<void(std::optional<int64_t>)> then) {
+  Backend* b = backend();
+  if (!b) return then(std::nullopt);
+  // The first of the answer, the failure and the wait's end decides.
+  auto once = std::make_shared<std::function<void(std::optional<int64_t>)>>(std::move(then));
+  auto decide = [once](std::optional<int64_t> coins) {
+    if (auto f = std::exchange(*once, nullptr)) f(coins);
+  };
+  after(kBalanceWaitSeconds, [decide] { decide(std::nullopt); });
+  b->getUserData(
+      "",
+      [decide](const UserData& data) {
+        auto it = data.find(MyPlayerData::CoinsKey);
+        const auto coins = it == data.end() ? std::nullopt : parseBalanceText(it->second.value);
+        if (coins) profile::takeBalance(*coins);
+        decide(coins);
+      },
+      [decide](const BackendError& e) {
+        spdlog::info("the balance after a lost match is not readable: {}", e.message);
+        decide(std::nullopt);
+      });
 }
 
 bool OnlineManager::retryLogin() {

@@ -43,11 +43,22 @@ bool OnlineManager::matchRunning() {
   return gui && !gui->matchOver();
 }
 
-void OnlineManager::comeBackToMatch() {
+int64_t OnlineManager::matchCoinsAfterStake() {
+  SceneObject* screen = device().scene().find("GameGUI");
+  auto* gui = screen ? screen->get<GameGUIController>() : nullptr;
+  return gui ? gui->coinsAfterStake() : -1;
+}
+
+void OnlineManager::comeBackToMatch(DisconnectCause cause) {
   spdlog::info("{}: the match's connection was lost; connecting again", device().name());
   rejoin_.retry.cancel();
-  rejoin_ = Rejoin{
-      true, false, false, device().time().time() + rejoinTimeout, rejoin_.generation + 1, {}};
+  rejoin_ = Rejoin{true,
+                   false,
+                   false,
+                   device().time().time() + rejoinTimeout,
+                   rejoin_.generation + 1,
+                   {},
+                   cause == DisconnectCause::ServerClosed};
   reconnectForMatch(rejoin_.generation);
 }
 

@@ -150,13 +150,18 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
   return std::nullopt;
 }
 
-// Only the places are left to tell: the finishers' and the last player's own announcements.
+// Only the places are left to tell: the finishers' and the last player's own announcements. A
+// device that waits for a leaver's turn (a departure it took later than the referee did) plays
+// on past the end: the moves and turn ends of those placed still reach it, unjudged, as the
+// throws dealt after the end do; nothing of them is paid or recorded any more.
 std::optional<std::string> MatchReferee::admitAfterTheEnd(const std::string& sender,
                                                           std::uint8_t code,
                                                           const rules::Content& content, int from) {
   const bool placed = from >= 0 && (state_.finished[from] || state_.active[from]);
-  if (static_cast<EventCode>(code) != EventCode::FinishedGame || !placed)
-    return refuse(sender, code, "the match is over");
+  const auto kind = static_cast<EventCode>(code);
+  if (placed && (kind == EventCode::PawnMove || kind == EventCode::NextPlayerTurn))
+    return std::nullopt;
+  if (kind != EventCode::FinishedGame || !placed) return refuse(sender, code, "the match is over");
   auto parsed = rules::parseTurnCommand(code, content, players_);
   const auto* command = std::get_if<rules::TurnCommand>(&parsed);
   const auto* finish = command ? std::get_if<rules::FinishedGame>(command) : nullptr;

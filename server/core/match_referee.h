@@ -97,7 +97,8 @@ class MatchReferee {
   void finishIfOver();
   std::optional<std::string> admitAfterTheEnd(const std::string& sender, std::uint8_t code,
                                               const rules::Content& content, int from);
-  // Over, and no player has a turn left: only a finisher's own announcement still passes.
+  // Over, and no player has a turn left: no throw or removal of a device passes any more, only
+  // a finisher's own announcement and the moves and turn ends of those placed.
   bool ended() const { return over_ && state_.activeCount() <= 1; }
   void noteTurn() {
     if (!over_) record_.turnHashes.push_back(state_.hash());

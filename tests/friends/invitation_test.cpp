@@ -90,5 +90,33 @@ TEST_F(InvitationDialog, WithRequestsOffNothingShows) {
   EXPECT_FALSE(friends::ChatServiceListener::Instance(device)->showing());
 }
 
+using FriendRequestDialog = FriendsTest;
+
+// Requests that come while one is open wait, one per requester, and each answer is for the
+// request it was shown with.
+TEST_F(FriendRequestDialog, TheNextRequestWaitsAndEachAnswerIsForItsOwn) {
+  backend->addPlayer("P7");
+  backend->addPlayer("P8");
+  auto* requests = friends::ChatServiceListener2::Instance(device);
+  ASSERT_TRUE(requests);
+  {
+    DeviceScope scope(device);
+    requests->showInvitationDialog("Anna", "P7");
+    requests->showInvitationDialog("Bob", "P8");
+    requests->showInvitationDialog("Bob", "P8");
+    requests->showInvitationDialog("Anna", "P7");
+  }
+  EXPECT_EQ(requests->text->text, "Anna wants to add you to Friends");
+  press(Ref<Button>(device.scene().find("FriendRequestAccept")->get<Button>()));
+  frames(2);
+  EXPECT_TRUE(shown(requests->dialog)) << "Bob's request follows";
+  EXPECT_EQ(requests->text->text, "Bob wants to add you to Friends");
+  EXPECT_EQ(backend->store().find("ME")->friends, std::vector<std::string>{"P7"});
+  press(Ref<Button>(device.scene().find("FriendRequestReject")->get<Button>()));
+  frames(1);
+  EXPECT_FALSE(shown(requests->dialog)) << "each requester once";
+  EXPECT_EQ(backend->store().find("ME")->friends, std::vector<std::string>{"P7"});
+}
+
 }  // namespace
 }  // namespace zx::testing

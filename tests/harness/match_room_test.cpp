@@ -94,6 +94,28 @@ TEST(MultiDevice, APhoneLeavingAtTheStartKeepsTheBoardsEqual) {
   }
 }
 
+// A leaver's departure that the referee takes at once, when a finish leaves one player to
+// play, while the devices wait for the leaver's turn: the finisher's turn end and the last
+// player's moves still reach the others, and every phone gets to the results. These seeds ended
+// that way (two phones waiting on each other's turn) before the moves after the end were passed.
+TEST(MultiDevice, ADepartureTheRefereeTakesAtAFinishDoesNotHoldTheLastPlayers) {
+  for (uint64_t seed : {7000233ull, 7000719ull}) {
+    MatchRoomConfig config;
+    config.players = 4;
+    config.humans = 4;
+    config.mode = MyGameMode::Quick;
+    config.leaveRate = 0.3;
+    config.seed = seed;
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.started) << r.failure;
+    EXPECT_TRUE(r.finished) << "seed " << seed << ": " << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
+    EXPECT_EQ(r.placesDisagree, 0);
+    EXPECT_GE(r.leavers, 1);
+    EXPECT_EQ(r.ledgerMismatches, 0);
+  }
+}
+
 // Every phone's connection drops once mid-match: each comes back into its held seat, takes the
 // referee's account over and plays on; every board, the referee's included, agrees after every
 // turn, the revealed seed checks out on every phone, and the ledger pays the referee's places.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "game/config/coin_text.h"
 #include "game/config/prefs_keys.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
 #include "game/online/control_avatars.h"
@@ -14,6 +15,7 @@
 #include "game/scenes/friends_layout.h"
 #include "tests/integration/friends_phones.h"
 #include "tests/integration/server_process.h"
+#include "tests/integration/wire_client.h"
 
 namespace zx::itest {
 namespace {
@@ -47,9 +49,28 @@ TEST_F(FriendsFlow, AFriendRequestFromAMatchAcceptedShowsBothOnlineThenOfflineWh
   ASSERT_TRUE(phones.runUntil([&] { return phones.shown(0, "AddedFriendWindow"); }));
   EXPECT_EQ(phones.textOf(0, "AddedFriendWindow/Text"), GameGUIController::kFriendRequestSentText);
 
-  // B sees who asks and accepts.
-  ASSERT_TRUE(phones.runUntil([&] { return phones.shown(1, "FriendRequestDialog"); }))
+  // B, still playing, is only told; the dialog waits for the end of B's match, here B's leave.
+  ASSERT_TRUE(phones.runUntil([&] { return phones.gui(1)->heldFriendRequests() == 1; }))
       << server.log();
+  EXPECT_FALSE(phones.shown(1, "FriendRequestDialog"));
+  {
+    DeviceScope scope(phones[1].device());
+    phones.gui(1)->LeaveGame(false);
+  }
+  ASSERT_TRUE(phones.runUntil([&] {
+    return phones[1].onMenu() && phones.shown(1, "FriendRequestDialog");
+  })) << server.log();
+  // Over the menu, not under it: drawn after every root of the menu screen.
+  SceneObject* root = phones.find(1, "FriendRequestDialog");
+  while (root->parent()) root = root->parent();
+  const Scene& scene = phones[1].device().scene();
+  bool seen = false;
+  for (size_t i = 0; i < scene.rootCount(); ++i) {
+    seen = seen || scene.root(i) == root;
+    if (!scene.root(i)->keptAcrossScreens() && scene.root(i)->activeSelf()) {
+      EXPECT_FALSE(seen) << scene.root(i)->name() << " covers the dialog";
+    }
+  }
   EXPECT_NE(phones.textOf(1, "FriendRequestDialog/Panel/Text").find(" wants to add you to Friends"),
             std::string::npos);
   phones.press(1, "FriendRequestAccept");
@@ -106,6 +127,58 @@ TEST_F(FriendsFlow, AMatchThatLosesTheServerSaysWhatBecameOfTheStakeBeforeTheLog
   ASSERT_TRUE(
       phones.runUntil([&] { return phones[0].device().screens().current() == "LoginSplash"; }));
   EXPECT_TRUE(phones.runUntil([&] { return phones[0].connectionLost(); }, 30));
+}
+
+// A player's coins as the server keeps them, read by an observer of its own.
+std::int64_t serverCoins(const ServerProcess& server, const std::string& player) {
+  HttpClient http(server.port());
+  auto login = http.post("/v1/login/custom-id", {{"customId", "observer"}});
+  auto r = http.post("/v1/user-data/get", {{"playerId", player}},
+                     login.body.value("sessionTicket", std::string()));
+  if (r.status != 200 || !r.body["data"].contains("Coins")) return -1;
+  return std::stoll(r.body["data"]["Coins"]["value"].get<std::string>());
+}
+
+// A server stopped cleanly mid-match settles it by the places it saw as its members leave, and
+// is back before the phones give up: the board stops on both, and each one's notice gives the
+// balance the server then answers, with the prize where it paid one.
+TEST_F(FriendsFlow, AServerStoppedMidMatchAndBackSaysOnEveryPhoneWhatItBooked) {
+  Phones phones(server.port(), dir(), 2);
+  ASSERT_TRUE(phones.logInAll()) << server.log();
+  ASSERT_TRUE(phones.meetInMatch()) << server.log();
+  phones.run(1);  // the stakes are charged
+  std::vector<size_t> turnsAtStop;
+  for (size_t i = 0; i < 2; ++i) turnsAtStop.push_back(phones.gui(i)->turnHashes.size());
+  server.kill(SIGTERM);
+  ASSERT_TRUE(phones.runUntil([&] { return !server.running(); }, 20)) << server.log();
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(phones.gui(i)) << "still on the board";
+    EXPECT_TRUE(phones.gui(i)->halted()) << i;
+  }
+  ASSERT_TRUE(server.restartOnSamePort()) << server.log();
+  ASSERT_TRUE(phones.runUntil(
+      [&] {
+        return phones.shown(0, "MatchConnectionLostDialog") &&
+               phones.shown(1, "MatchConnectionLostDialog");
+      },
+      60));
+  int paid = 0;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(phones.gui(i));
+    EXPECT_EQ(phones.gui(i)->turnHashes.size(), turnsAtStop[i]) << "no turn behind the notice";
+    const std::string text = phones.textOf(i, "MatchConnectionLostDialog/Panel/Text");
+    const std::int64_t coins = serverCoins(server, phones.id(i));
+    EXPECT_NE(text.find("server closed the connection"), std::string::npos) << text;
+    EXPECT_NE(text.find("balance on the server is " + coinText(coins) + " coins"),
+              std::string::npos)
+        << text;
+    const bool prize = coins == 5000 - 500 + 1000;
+    paid += prize;
+    EXPECT_EQ(text.find("a prize paid by the places the server saw") != std::string::npos, prize)
+        << text;
+    EXPECT_EQ(text.find("no prize was booked") != std::string::npos, !prize) << text;
+  }
+  EXPECT_LE(paid, 1) << "one first place at most";
 }
 
 #ifdef ZX_CLIENT_BINARY

@@ -168,12 +168,12 @@ TEST_F(TablesOverServer, TheStakeStaysThatOfTheTableAndOnlyTheHostStartsTheMatch
   EXPECT_TRUE(coinsBecome(guest.login, 4500)) << "charged the table's stake, not the switched one";
   EXPECT_TRUE(coinsBecome(host.login, 4500));
 
-  // The guest leaves: the host is the last one left and wins; after the end nothing of the
-  // match is taken any more.
+  // The guest leaves: the host is the last one left and wins; after the end no throw or
+  // removal of a device is taken any more.
   ASSERT_TRUE(guest.ws->send(rm::Leave{}));
   ASSERT_TRUE(guest.ws->waitRoom<rm::Left>());
   EXPECT_TRUE(coinsBecome(host.login, 5500));
-  for (std::uint8_t code : {50, 51, 172}) {
+  for (std::uint8_t code : {50, 52}) {
     ASSERT_TRUE(host.ws->send(rm::RaiseEvent{code, std::string("6;0")}));
     auto refused = host.ws->waitRoom<rm::Error>();
     ASSERT_TRUE(refused) << int(code);

@@ -372,6 +372,7 @@ TEST(Events, AddFriendReachesOnlyItsTargetAndOnlyWhenRequestsAreOn) {
   std::vector<std::string> shown;
   {
     DeviceScope scope(m.device);
+    m.gui().SetFinishGame("ME", true);  // done playing: a request shows at once
     MatchHooks::instance().showInvitation = [&](const std::string& id, const std::string& name) {
       shown.push_back(id + "/" + name);
     };

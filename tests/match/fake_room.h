@@ -30,6 +30,11 @@ class FakeRoom : public RoomClient {
         return;
       }
   }
+  // The connection ends: out of the room, as the service reports it.
+  void dropConnection(DisconnectCause cause = DisconnectCause::ConnectionLost) {
+    left = true;
+    for (auto* l : std::vector<RoomListener*>(listeners)) l->onDisconnected(cause);
+  }
   int count(uint8_t code) const {
     int n = 0;
     for (auto& r : raised) n += r.code == code;

@@ -148,7 +148,7 @@ TEST(MatchReferee, ALeaverIsRemovedWhenTheirTurnComesAndTheLastOneLeftWins) {
   EXPECT_EQ(ref->settlement().byPlace, (std::vector<std::string>{"AAAA"}));
 }
 
-TEST(MatchReferee, AfterTheEndOnlyTheLastPlayersOwnFinishPassesAndOnce) {
+TEST(MatchReferee, AfterTheEndThrowsAndOthersFinishesAreRefusedTheLastPlayerPlaysOn) {
   auto ref = twoHumans().start();
   ASSERT_NE(ref, nullptr);
   ref->memberLeft("BBBB");
@@ -156,8 +156,12 @@ TEST(MatchReferee, AfterTheEndOnlyTheLastPlayersOwnFinishPassesAndOnce) {
   const int a = ref->indexOfPlayer("AAAA");
   const std::string self = std::to_string(a);
   EXPECT_TRUE(ref->admit("AAAA", code(EventCode::DiceRoll), "6;" + self)) << "a throw";
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6")) << "a move";
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}));
+  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnRemove), self + ";0")) << "a removal";
+  // A device that took the departure later than the referee still needs these to reach its end.
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6")) << "a move";
+  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}));
+  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::NextPlayerTurn), std::int32_t{1 - a}))
+      << "the leaver has no place to play on for";
   EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("BBBB")))
       << "another's finish";
   EXPECT_FALSE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")));

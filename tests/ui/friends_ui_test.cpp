@@ -10,6 +10,7 @@
 #include "game/friends/chat_service_listener2.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/online/connection_lost_controller.h"
+#include "game/online/match_lost_text.h"
 #include "game/scenes/friends_layout.h"
 #include "game/session/game_manager.h"
 #include "tests/support/fake_backend.h"
@@ -142,11 +143,7 @@ TEST_F(FriendsUi, TheDialogsDrawInsideTheirPanels) {
   {
     DeviceScope scope(ui.device());
     online::ConnectionLostController::Instance(ui.device())
-        ->showMatchLost(
-            "The connection to the game server was lost, so this match has ended for you. The "
-            "stake of 5 000 000 coins paid when it began is not returned. The game now logs in "
-            "again.",
-            [] {});
+        ->showMatchLost(online::matchLostText({false, 5000000, 40000000}, std::nullopt), [] {});
   }
   ui.frames(1);
   shoot("match_connection_lost");
