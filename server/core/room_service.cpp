@@ -571,8 +571,9 @@ struct RoomService::State final : RoomRelayer {
       for (const auto& m : r.members) away = away || (m.away && m.name == players[player]);
     if (!away) return spdlog::debug("rooms: time-out for player {} who is not away", player);
     auto passed = r.referee->passTurnOf(player, turn);
-    if (auto* why = std::get_if<std::string>(&passed))
-      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn, *why);
+    if (auto* why = std::get_if<rules::Refusal>(&passed))
+      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn,
+                           rules::describe(*why));
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
@@ -620,10 +621,11 @@ struct RoomService::State final : RoomRelayer {
           r, sender, m, r.matchStarted ? "the match could not start" : "the match has not started");
     }
     const auto began = std::chrono::steady_clock::now();
-    std::optional<std::string> why = r.referee->admit(sender.name, m.code, m.content);
+    const auto why = r.referee->admit(sender.name, m.code, m.content);
     if (why) Counters::add(counters.movesRefused);
     countRefereeTime(began);
-    return why;
+    if (why) return std::string(rules::describe(*why));
+    return std::nullopt;
   }
 
   std::optional<std::string> refuseAtTable(const Room& r, const Member& sender,
@@ -673,9 +675,10 @@ struct RoomService::State final : RoomRelayer {
                    "refused by the referee: no match deals throws here");
     const auto began = std::chrono::steady_clock::now();
     auto dealt = r.referee->dealThrow(sender.name);
-    if (auto* why = std::get_if<std::string>(&dealt)) {
+    if (auto* why = std::get_if<rules::Refusal>(&dealt)) {
       Counters::add(counters.movesRefused);
-      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
+      return error(sender.out, Errc::InvalidRequest,
+                   "refused by the referee: " + std::string(rules::describe(*why)));
     }
     const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
     Counters::add(counters.eventsIn);
