@@ -153,10 +153,21 @@ struct Counters {
   std::atomic<std::uint64_t> movesRefused{0};
   std::atomic<std::uint64_t> matchesRefereed{0};
   std::atomic<std::uint64_t> refereeNanos{0};
+  std::atomic<std::uint64_t> redirects{0};
   static void add(std::atomic<std::uint64_t>& c, std::uint64_t n = 1) {
     c.fetch_add(n, std::memory_order_relaxed);
   }
 };
+
+// What decides where a search lives: a table by its matchmaking key "m" (searchers of one
+// table must meet on one node), any other search by all it expects.
+std::string tableKey(const rm::Properties& expected) {
+  if (auto m = expected.find("m"); m != expected.end()) return "table:" + m->second;
+  std::string key = "search:";
+  for (const auto& [k, v] : expected) key += k + "=" + v + ";";
+  return key;
+}
+std::string roomKey(const std::string& name) { return "room:" + name; }
 
 }  // namespace
 
@@ -179,6 +190,7 @@ struct RoomService::State final : RoomRelayer {
   Counters counters;
   MatchObserver matchObserver;
   const BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
+  RoomPlacement placement;                 // empty: every room lives here
   // Players whose seat waits for them, and the rooms that hold such seats.
   std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
   std::set<std::shared_ptr<Room>> roomsWithAwaySeats;
@@ -856,8 +868,19 @@ struct RoomService::State final : RoomRelayer {
     serve(m);
   }
 
+  // True when `key` lives on another node: the client has been sent there.
+  bool redirected(Conn& c, const std::string& key) {
+    if (!placement || key.empty()) return false;
+    auto url = placement(key);
+    if (!url) return false;
+    Counters::add(counters.redirects);
+    sendTo(c, rm::Redirect{std::move(*url)});
+    return true;
+  }
+
   void on(ConnectionId id, Conn& c, const rm::JoinRandom& m) {
     if (c.room) return sendTo(c, rm::JoinRandomFailed{Errc::AlreadyInRoom, "already in a room"});
+    if (redirected(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -873,6 +896,7 @@ struct RoomService::State final : RoomRelayer {
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
     if (auto why = refuseNewRoom(c, m)) return fail(Errc::InvalidRequest, *why);
+    if (!m.name.empty() && redirected(c, roomKey(m.name))) return;
     const std::uint8_t maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
@@ -922,6 +946,7 @@ struct RoomService::State final : RoomRelayer {
     auto why = checkFindable(m);
     if (!why) why = refuseNewRoom(c, create);
     if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    if (redirected(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -950,6 +975,7 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::JoinFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
+    if (redirected(c, roomKey(m.name))) return;
     // Private rooms are found by their code alone: guessing codes must not pay. Over the
     // allowance nothing is looked up, so a hit cannot be told from a miss.
     if (const std::int64_t wait = failedJoinWait(c); wait > 0)
@@ -1170,6 +1196,8 @@ void RoomService::observeMatches(MatchObserver observer) {
 
 void RoomService::seatOnlyPayers(const BalanceBoard& balances) { s_->balances = &balances; }
 
+void RoomService::placeRooms(RoomPlacement placement) { s_->placement = std::move(placement); }
+
 RoomStats RoomService::stats() const {
   RoomStats st;
   const Counters& c = s_->counters;
@@ -1178,6 +1206,7 @@ RoomStats RoomService::stats() const {
   st.movesRefused = c.movesRefused.load(std::memory_order_relaxed);
   st.matchesRefereed = c.matchesRefereed.load(std::memory_order_relaxed);
   st.refereeNanos = c.refereeNanos.load(std::memory_order_relaxed);
+  st.redirects = c.redirects.load(std::memory_order_relaxed);
   st.connections = s_->conns.size();
   st.authenticated = s_->byUser.size();
   st.lobbyMembers = s_->lobby.size();
