@@ -7,8 +7,8 @@ namespace zx::server::cluster {
 namespace {
 
 TEST(ClusterMessages, WhatOneNodeWritesTheOtherReads) {
-  PresenceNote p{"node2", PeerPresence{"P1", true, protocol::chat::Status::Playing, true, "m",
-                                       {"F1", "F2"}}};
+  PresenceNote p{
+      "node2", PeerPresence{"P1", true, protocol::chat::Status::Playing, true, "m", {"F1", "F2"}}};
   auto back = decodePresence(encode(p));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->node, "node2");
@@ -24,7 +24,11 @@ TEST(ClusterMessages, WhatOneNodeWritesTheOtherReads) {
 
 TEST(ClusterMessages, MalformedBodiesAreRefused) {
   const std::vector<std::string> bad = {
-      "", "not json", "[]", R"({"node":"node1"})", R"({"node":"Node 1","url":"ws://x"})",
+      "",
+      "not json",
+      "[]",
+      R"({"node":"node1"})",
+      R"({"node":"Node 1","url":"ws://x"})",
       R"({"node":"n","user":"u","online":true,"status":99,"has_message":false,"message":"",
           "friends":[]})",
       R"({"node":"n","user":"u","online":"yes","status":2,"has_message":false,"message":"",

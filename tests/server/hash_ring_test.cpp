@@ -21,8 +21,10 @@ TEST(HashRing, SpreadsKeysOverTheNodesAndMovesOnlyTheGoneNodesKeys) {
   for (const auto& key : keys(3000)) {
     const std::string& before = three.ownerOf(key);
     ++owned[before];
-    if (before != "node2") moved += two.ownerOf(key) != before;
-    else EXPECT_NE(two.ownerOf(key), "node2");
+    if (before != "node2")
+      moved += two.ownerOf(key) != before;
+    else
+      EXPECT_NE(two.ownerOf(key), "node2");
   }
   for (const auto& [node, count] : owned) EXPECT_GT(count, 600) << node;  // a fifth at least
   EXPECT_EQ(moved, 0) << "keys of the nodes that stay, stay";
