@@ -251,6 +251,8 @@ void read(ByteReader& r, SeatHeld& m) {
   m.actor = r.i32();
   m.secondsLeft = r.i32();
 }
+void write(ByteWriter& w, const Redirect& m) { w.text(m.url); }
+void read(ByteReader& r, Redirect& m) { m.url = r.text(); }
 
 const char* describe(Errc code) {
   switch (code) {

@@ -200,9 +200,16 @@ struct SeatHeld {
   std::int32_t secondsLeft = 0;
 };
 
+// When several nodes share the service: the table or private room asked for lives on another
+// node. The answer to JoinRandom, JoinOrCreate, Create or Join; the client connects to `url`
+// (a ws:// or wss:// address) and asks again there. Nothing changed here.
+struct Redirect {
+  std::string url;
+};
+
 using ServerMessage =
     std::variant<Connected, LobbyJoined, RoomListUpdate, JoinRandomFailed, Created, CreateFailed,
                  Joined, JoinFailed, MemberEntered, MemberLeft, HostChanged, PropertiesChanged,
-                 FlagsChanged, Left, Event, Error, SeatHeld>;
+                 FlagsChanged, Left, Event, Error, SeatHeld, Redirect>;
 
 }  // namespace zx::protocol::room

@@ -95,7 +95,7 @@ std::vector<PawnCode> MatchState::removePlayer(int player) {
   return sent;
 }
 
-std::optional<std::string> MatchState::apply(const TurnCommand& command, int sender) {
+std::optional<Refusal> MatchState::apply(const TurnCommand& command, int sender) {
   if (auto why = check(*this, command, sender)) return why;
   struct {
     MatchState& s;
@@ -141,42 +141,41 @@ bool MatchState::playBotThrow(int value) {
   return false;
 }
 
-std::optional<std::string> check(const MatchState& s, const TurnCommand& command, int sender) {
-  if (!s.inRange(sender)) return "unknown sender";
+std::optional<Refusal> check(const MatchState& s, const TurnCommand& command, int sender) {
+  if (!s.inRange(sender)) return Refusal::UnknownSender;
   struct {
     const MatchState& s;
     int sender;
-    std::optional<std::string> operator()(const DiceRoll& e) const {
-      if (e.player != sender) return "sender is not the player it names";
-      if (e.value < 1 || e.value > 6) return "no die value";
-      if (sender != s.currentPlayer || !s.active[sender]) return "not the thrower's turn";
-      if (s.phase != TurnPhase::Throw) return "no throw is due";
+    std::optional<Refusal> operator()(const DiceRoll& e) const {
+      if (e.player != sender) return Refusal::NotTheSender;
+      if (e.value < 1 || e.value > 6) return Refusal::NoDieValue;
+      if (sender != s.currentPlayer || !s.active[sender]) return Refusal::NotYourTurn;
+      if (s.phase != TurnPhase::Throw) return Refusal::NoThrowDue;
       return std::nullopt;
     }
-    std::optional<std::string> operator()(const PawnMove& e) const {
-      if (e.player != sender) return "sender is not the player it names";
-      if (sender != s.currentPlayer) return "not the mover's turn";
-      if (s.phase != TurnPhase::Move || e.steps != s.lastThrow)
-        return "no throw of that value to move";
+    std::optional<Refusal> operator()(const PawnMove& e) const {
+      if (e.player != sender) return Refusal::NotTheSender;
+      if (sender != s.currentPlayer) return Refusal::NotYourTurn;
+      if (s.phase != TurnPhase::Move || e.steps != s.lastThrow) return Refusal::NoThrowToMove;
       if (e.pawn < 0 || e.pawn >= kPawnsPerSeat ||
           !s.board.canMove(s.pawnOf(e.player, e.pawn), e.steps))
-        return "the board refuses the move";
+        return Refusal::BoardRefusesMove;
       return std::nullopt;
     }
-    std::optional<std::string> operator()(const PawnRemove& e) const {
-      if (e.player != sender) return "sender is not the player it names";
-      if (e.pawn < 0 || e.pawn >= kPawnsPerSeat) return "no such pawn";
+    std::optional<Refusal> operator()(const PawnRemove& e) const {
+      if (e.player != sender) return Refusal::NotTheSender;
+      if (e.pawn < 0 || e.pawn >= kPawnsPerSeat) return Refusal::NoSuchPawn;
       return std::nullopt;
     }
-    std::optional<std::string> operator()(const NextPlayerTurn& e) const {
-      if (e.player != sender) return "sender is not the player it names";
-      if (e.player != s.currentPlayer) return "not the sender's turn";
-      if (!s.active[e.player] && !s.finished[e.player]) return "the sender has left";
-      if (s.phase == TurnPhase::Moving) return "a move is under way";
+    std::optional<Refusal> operator()(const NextPlayerTurn& e) const {
+      if (e.player != sender) return Refusal::NotTheSender;
+      if (e.player != s.currentPlayer) return Refusal::NotYourTurn;
+      if (!s.active[e.player] && !s.finished[e.player]) return Refusal::SenderHasLeft;
+      if (s.phase == TurnPhase::Moving) return Refusal::MoveUnderWay;
       return std::nullopt;
     }
-    std::optional<std::string> operator()(const FinishedGame& e) const {
-      if (e.player != sender) return "sender is not the player it names";
+    std::optional<Refusal> operator()(const FinishedGame& e) const {
+      if (e.player != sender) return Refusal::NotTheSender;
       return std::nullopt;
     }
   } visitor{s, sender};

@@ -18,6 +18,7 @@
 #include "rules/ludo_board.h"
 #include "rules/match_commands.h"
 #include "rules/match_rules.h"
+#include "rules/refusal.h"
 
 namespace zx::rules {
 
@@ -92,8 +93,8 @@ struct MatchState {
   int botThrowValue() const { return botScript.dieAt(botCounter); }
 
   // --- runners without a screen
-  // Checks and applies a command of `sender` whole; the reason when it is refused.
-  std::optional<std::string> apply(const TurnCommand& command, int sender);
+  // Checks and applies a command of `sender` whole; why not when it is refused.
+  std::optional<Refusal> apply(const TurnCommand& command, int sender);
   // Plays the current bot's turn from the script up to its end, turn end included.
   void playBotTurn();
   // One throw of the current bot (its pause, the throw of `value` and the move it makes): true
@@ -103,7 +104,7 @@ struct MatchState {
 };
 
 // Whether `sender` (a player index) may give `command` now. Used by the sending device before
-// it raises and by every receiver before it applies; the reason when not.
-std::optional<std::string> check(const MatchState& state, const TurnCommand& command, int sender);
+// it raises and by every receiver before it applies; why not when it may not.
+std::optional<Refusal> check(const MatchState& state, const TurnCommand& command, int sender);
 
 }  // namespace zx::rules

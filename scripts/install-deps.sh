@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   libdbus-1-dev zlib1g-dev
   postgresql libpq-dev
+  nats-server libnats-dev
 )
 [ "${1:-}" = "--web" ] && packages+=(emscripten dpkg-dev chromium-headless-shell)
 missing=()

@@ -48,7 +48,10 @@ std::uint8_t wireMembers(int maxMembers) {
 NetworkRoomClient::NetworkRoomClient(Device& device, TransportFactory transports)
     : ServiceClient(device, std::move(transports), "room") {}
 
-NetworkRoomClient::~NetworkRoomClient() { backgroundCheck_.cancel(); }
+NetworkRoomClient::~NetworkRoomClient() {
+  backgroundCheck_.cancel();
+  retry_.cancel();
+}
 
 // ---- connection ---------------------------------------------------------------------------
 
@@ -76,6 +79,10 @@ void NetworkRoomClient::setMemberName(const std::string& name) {
 }
 
 void NetworkRoomClient::dropped(DisconnectCause cause) {
+  if (following_ && cause != DisconnectCause::ClientRequest && retryAfterLostRedirect()) return;
+  following_ = false;
+  request_.reset();
+  retry_.cancel();
   resetView();
   notifyLater([cause](RoomListener& l) { l.onDisconnected(cause); });
 }
@@ -89,6 +96,72 @@ void NetworkRoomClient::resetView() {
 
 void NetworkRoomClient::send(const rm::ClientMessage& message) {
   sendFrame(rm::encodeFrame(message));
+}
+
+// ---- redirects ----------------------------------------------------------------------------
+
+namespace {
+constexpr int kMaxHops = 6;
+// A node that has just gone is still named by the others until they notice (about 2 s).
+constexpr float kRetryAfterSeconds = 1.0f;
+}  // namespace
+
+void NetworkRoomClient::request(Pending kind, rm::ClientMessage message) {
+  pending_ = kind;
+  hops_ = 0;
+  request_ = message;
+  send(message);
+}
+
+void NetworkRoomClient::answered() {
+  request_.reset();
+  hops_ = 0;
+}
+
+void NetworkRoomClient::followRedirect(const std::string& url) {
+  if (!request_ || pending_ == Pending::None)
+    return spdlog::warn("room: redirect to {} without a request; ignored", url);
+  if (!redirectTransports_) return failRequest("the room lives on another server: " + url);
+  if (++hops_ > kMaxHops) return failRequest("redirected too often");
+  spdlog::info("room: the server sends this request to {}", url);
+  following_ = true;
+  reopen([transports = redirectTransports_, url] { return transports(url); });
+}
+
+// The node a redirect named could not be reached: ask the first server again, a little later.
+bool NetworkRoomClient::retryAfterLostRedirect() {
+  if (!request_ || ++hops_ > kMaxHops) return false;
+  spdlog::info("room: the server a redirect named is not there; asking again");
+  resetView();
+  pending_ = Pending::None;
+  const Pending kind = [&] {
+    if (std::holds_alternative<rm::JoinRandom>(*request_)) return Pending::JoinRandom;
+    if (std::holds_alternative<rm::JoinOrCreate>(*request_)) return Pending::JoinOrCreate;
+    if (std::holds_alternative<rm::Create>(*request_)) return Pending::Create;
+    return Pending::Join;
+  }();
+  pending_ = kind;
+  retry_.cancel();
+  retry_ = device().scheduler().after(kRetryAfterSeconds, whileAlive([this] {
+                                        if (phase() == Phase::Disconnected && following_)
+                                          reopen(nullptr);
+                                      }));
+  return true;
+}
+
+void NetworkRoomClient::failRequest(const std::string& why) {
+  spdlog::warn("room: {}", why);
+  const Pending kind = pending_;
+  pending_ = Pending::None;
+  answered();
+  notify([&](RoomListener& l) {
+    if (kind == Pending::JoinRandom)
+      l.onJoinRandomFailed(RoomError::NotFound, why);
+    else if (kind == Pending::Join)
+      l.onJoinRoomFailed(RoomError::NotFound, why);
+    else
+      l.onCreateRoomFailed(RoomError::InvalidRequest, why);
+  });
 }
 
 // ---- lobby and matchmaking ----------------------------------------------------------------
@@ -119,21 +192,18 @@ bool NetworkRoomClient::checkCanMatch(const char* what,
 
 void NetworkRoomClient::joinRandomRoom(const RoomProperties& expected) {
   if (!checkCanMatch("joinRandomRoom", &RoomListener::onJoinRandomFailed)) return;
-  pending_ = Pending::JoinRandom;
-  send(rm::JoinRandom{expected});
+  request(Pending::JoinRandom, rm::JoinRandom{expected});
 }
 
 void NetworkRoomClient::joinOrCreateRoom(const RoomProperties& expected,
                                          const RoomOptions& options) {
   if (!checkCanMatch("joinOrCreateRoom", &RoomListener::onCreateRoomFailed)) return;
-  pending_ = Pending::JoinOrCreate;
-  send(rm::JoinOrCreate{expected, wireMembers(options.maxMembers), options.properties,
-                        options.lobbyProperties});
+  request(Pending::JoinOrCreate, rm::JoinOrCreate{expected, wireMembers(options.maxMembers),
+                                                  options.properties, options.lobbyProperties});
 }
 
 void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& options) {
   if (!checkCanMatch("createRoom", &RoomListener::onCreateRoomFailed)) return;
-  pending_ = Pending::Create;
   rm::Create create;
   create.name = name;
   create.maxMembers = wireMembers(options.maxMembers);
@@ -141,13 +211,12 @@ void NetworkRoomClient::createRoom(const std::string& name, const RoomOptions& o
   create.lobbyProperties = options.lobbyProperties;
   create.isOpen = options.isOpen;
   create.isVisible = options.isVisible;
-  send(create);
+  request(Pending::Create, create);
 }
 
 void NetworkRoomClient::joinRoom(const std::string& name) {
   if (!checkCanMatch("joinRoom", &RoomListener::onJoinRoomFailed)) return;
-  pending_ = Pending::Join;
-  send(rm::Join{name});
+  request(Pending::Join, rm::Join{name});
 }
 
 void NetworkRoomClient::rejoinRoom(const std::string& name, int actor) {
@@ -257,6 +326,12 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, rm::Connected>) {
           markReady();
+          if (following_ && request_) {  // on the node it was sent to: the same request again
+            following_ = false;
+            send(*request_);
+            return;
+          }
+          following_ = false;
           notify([](RoomListener& l) { l.onConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rm::LobbyJoined>) {
           inLobby_ = true;
@@ -267,16 +342,19 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           handleRoomList(m);
         } else if constexpr (std::is_same_v<T, rm::JoinRandomFailed>) {
           pending_ = Pending::None;
+          answered();
           notify([&](RoomListener& l) { l.onJoinRandomFailed(toRoomError(m.reason), m.message); });
         } else if constexpr (std::is_same_v<T, rm::Created>) {
           createdPending_ = true;  // reported with Joined, when the room's state is known
         } else if constexpr (std::is_same_v<T, rm::CreateFailed>) {
           pending_ = Pending::None;
+          answered();
           notify([&](RoomListener& l) { l.onCreateRoomFailed(toRoomError(m.reason), m.message); });
         } else if constexpr (std::is_same_v<T, rm::Joined>) {
           handleJoined(m.room);
         } else if constexpr (std::is_same_v<T, rm::JoinFailed>) {
           pending_ = Pending::None;
+          answered();
           notify([&](RoomListener& l) { l.onJoinRoomFailed(toRoomError(m.reason), m.message); });
         } else if constexpr (std::is_same_v<T, rm::MemberEntered>) {
           if (!room_) return;
@@ -307,6 +385,8 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           serverError(m);
         } else if constexpr (std::is_same_v<T, rm::SeatHeld>) {
           notify([&](RoomListener& l) { l.onSeatHeld(m.room, m.actor, m.secondsLeft); });
+        } else if constexpr (std::is_same_v<T, rm::Redirect>) {
+          followRedirect(m.url);
         }
       },
       message);
@@ -324,6 +404,7 @@ void NetworkRoomClient::handleJoined(const rm::RoomState& state) {
   room.ownActor = state.ownActor;
   room_ = std::move(room);
   pending_ = Pending::None;
+  answered();
   inLobby_ = lobbyRequested_ = false;  // a room member is out of the lobby
   roomList_.clear();
   if (createdPending_) {

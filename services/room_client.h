@@ -68,6 +68,12 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   double backgroundTimeout() const override { return backgroundTimeout_; }
   void setApplicationPaused(bool paused) override;
 
+  // Follows the server's redirects (a table or private room that lives on another node of a
+  // cluster) through these transports; without them a redirected request fails.
+  void followRedirects(AddressedTransports transports) {
+    redirectTransports_ = std::move(transports);
+  }
+
  private:
   enum class Pending { None, JoinRandom, JoinOrCreate, Create, Join, Leave };
   struct Room {
@@ -84,6 +90,12 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   void dropped(DisconnectCause cause) override;
 
   void send(const protocol::room::ClientMessage& message);
+  // A matchmaking request: kept until answered, to ask again wherever the server redirects.
+  void request(Pending kind, protocol::room::ClientMessage message);
+  void answered();
+  void followRedirect(const std::string& url);
+  bool retryAfterLostRedirect();
+  void failRequest(const std::string& why);
   template <class Fn>
   void notify(Fn fn) {
     listeners_.forEach(fn);
@@ -110,6 +122,12 @@ class NetworkRoomClient final : public RoomClient, public ServiceClient {
   Pending pending_ = Pending::None;
   bool createdPending_ = false;  // Created arrived; reported together with Joined
   std::optional<Room> room_;
+
+  AddressedTransports redirectTransports_;
+  std::optional<protocol::room::ClientMessage> request_;  // sent, not yet answered
+  int hops_ = 0;            // redirects and retries of the request so far
+  bool following_ = false;  // connecting elsewhere to ask again
+  CallHandle retry_;
 
   double backgroundTimeout_ = 60;
   bool paused_ = false;

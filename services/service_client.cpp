@@ -38,7 +38,7 @@ std::function<void()> ServiceClient::whileAlive(std::function<void()> fn) {
 }
 
 bool ServiceClient::open(const std::string& appId, const std::string& appVersion,
-                         const AuthValues& auth) {
+                         const AuthValues& auth, const TransportFactory& once) {
   if (phase_ != Phase::Disconnected) {
     spdlog::warn("{}: connect while already connected or connecting; ignored", service_);
     return false;
@@ -57,8 +57,16 @@ bool ServiceClient::open(const std::string& appId, const std::string& appVersion
   handlers.closed = [weak = weak_from_this()](TransportClose reason, const std::string& detail) {
     if (auto self = weak.lock()) self->closed(reason, detail);
   };
-  connection_.open(std::move(handlers));
+  connection_.open(std::move(handlers), once);
   return true;
+}
+
+void ServiceClient::reopen(const TransportFactory& once) {
+  connection_.close();
+  phase_ = Phase::Disconnected;
+  const std::string appId = appId_, appVersion = appVersion_;
+  const AuthValues auth = auth_;
+  open(appId, appVersion, auth, once);
 }
 
 void ServiceClient::close() {

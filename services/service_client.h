@@ -35,8 +35,12 @@ class ServiceClient : public std::enable_shared_from_this<ServiceClient> {
   virtual ~ServiceClient();
 
   // Opens a connection with these credentials; false, with a log line, while one is open or
-  // opening.
-  bool open(const std::string& appId, const std::string& appVersion, const AuthValues& auth);
+  // opening. `once`: through this factory instead of the client's own, this time.
+  bool open(const std::string& appId, const std::string& appVersion, const AuthValues& auth,
+            const TransportFactory& once = nullptr);
+  // Ends the connection without telling anyone and opens another with the same credentials,
+  // through `once` (null: the client's own factory).
+  void reopen(const TransportFactory& once);
   // The server accepted the hello.
   void markReady() { phase_ = Phase::Ready; }
   // Ends the connection, if any, as the client's own choice.

@@ -9,7 +9,7 @@ ServiceConnection::ServiceConnection(std::shared_ptr<DeviceLink> link, Transport
 
 ServiceConnection::~ServiceConnection() { close(); }
 
-void ServiceConnection::open(Handlers handlers) {
+void ServiceConnection::open(Handlers handlers, const TransportFactory& once) {
   close();
   state_->handlers = std::move(handlers);
   const std::uint64_t generation = state_->generation;
@@ -40,7 +40,8 @@ void ServiceConnection::open(Handlers handlers) {
       if (h.closed) h.closed(reason, detail);
     });
   };
-  transport_ = factory_ ? factory_() : nullptr;
+  const TransportFactory& factory = once ? once : factory_;
+  transport_ = factory ? factory() : nullptr;
   if (!transport_) {
     spdlog::error("no transport to open a service connection with");
     events.closed(TransportClose::ConnectFailed, "no transport");

@@ -26,8 +26,9 @@ class ServiceConnection {
   ServiceConnection(const ServiceConnection&) = delete;
   ServiceConnection& operator=(const ServiceConnection&) = delete;
 
-  // Closes any current connection (silently) and opens a new one.
-  void open(Handlers handlers);
+  // Closes any current connection (silently) and opens a new one, through `once` instead of
+  // the client's own factory when given.
+  void open(Handlers handlers, const TransportFactory& once = nullptr);
   void send(Bytes message);
   void flush();
   // Closes silently: no handler runs for this connection afterwards.

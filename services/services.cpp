@@ -20,6 +20,18 @@ TransportFactory webSockets(const ServerAddress& address, const char* path) {
   };
 }
 
+// A redirect names another node of the same service by its ws:// address.
+AddressedTransports roomsAnywhere() {
+  return [](const std::string& url) -> std::unique_ptr<Transport> {
+    auto address = parseServerUrl(url);
+    if (!address) {
+      spdlog::error("services: cannot read the redirect address '{}'", url);
+      return nullptr;
+    }
+    return std::make_unique<WebSocketTransport>(IoThread::shared(), *address, kRoomPath);
+  };
+}
+
 }  // namespace
 
 bool provideNetworkServices(Device& device, const std::string& serverUrl,
@@ -35,7 +47,8 @@ bool provideNetworkServices(Device& device, const std::string& serverUrl,
                   options.socialUrl);
   }
   provideClients(device, webSockets(*address, kRoomPath), webSockets(*address, kChatPath),
-                 std::make_shared<HttpBackendTransport>(IoThread::shared(), *address));
+                 std::make_shared<HttpBackendTransport>(IoThread::shared(), *address),
+                 roomsAnywhere());
   device.provide<NetworkReachability>(std::make_shared<ServerReachability>(device, *address));
   // The provider gets a connection of its own, so graph reads never queue behind the backend.
   std::shared_ptr<HttpBackendTransport> provider;

@@ -44,5 +44,8 @@ class Transport {
 
 // Makes a fresh transport for every connection attempt.
 using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+// Makes a transport to another server address (ws://host:port), for a redirect; null when the
+// address cannot be reached this way.
+using AddressedTransports = std::function<std::unique_ptr<Transport>(const std::string& url)>;
 
 }  // namespace zx::services

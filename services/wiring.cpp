@@ -13,8 +13,10 @@
 namespace zx::services {
 
 void provideClients(Device& device, TransportFactory rooms, TransportFactory chat,
-                    std::shared_ptr<BackendTransport> backend) {
-  device.provide<RoomClient>(std::make_shared<NetworkRoomClient>(device, std::move(rooms)));
+                    std::shared_ptr<BackendTransport> backend, AddressedTransports redirects) {
+  auto roomClient = std::make_shared<NetworkRoomClient>(device, std::move(rooms));
+  if (redirects) roomClient->followRedirects(std::move(redirects));
+  device.provide<RoomClient>(std::move(roomClient));
   device.provide<ChatClient>(std::make_shared<NetworkChatClient>(device, std::move(chat)));
   device.provide<Backend>(std::make_shared<JsonBackend>(device, std::move(backend)));
 }

@@ -11,9 +11,11 @@
 
 namespace zx::services {
 
-// The room, chat and backend clients.
+// The room, chat and backend clients; `redirects` (may be null) reach the other nodes a room
+// service sends the room client to.
 void provideClients(Device& device, TransportFactory rooms, TransportFactory chat,
-                    std::shared_ptr<BackendTransport> backend);
+                    std::shared_ptr<BackendTransport> backend,
+                    AddressedTransports redirects = nullptr);
 // The development identity provider and the credential store it keeps its secrets in.
 void provideSocial(Device& device, DevSocialSetup setup);
 

@@ -113,6 +113,7 @@ int runHeadless(const Options& o) {
     followBackground(device, o, runtime.now() - virtualStart);
     list.build(device.scene());
     DeviceScope scope(device);
+    input.followFocusRequest(list);
     pilot.step(list, input);
     if (login) {
       login->step();

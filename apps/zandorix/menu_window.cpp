@@ -108,12 +108,19 @@ class MenuWindowOpener : public Component {
   int onMenu_ = 0;
 };
 
-void collect(const SceneObject& o, nlohmann::json& texts, nlohmann::json& buttons) {
+struct Shown {
+  nlohmann::json texts = nlohmann::json::array(), buttons = nlohmann::json::array();
+  nlohmann::json levels = nlohmann::json::object();  // sliders, in percent
+};
+
+void collect(const SceneObject& o, Shown& shown) {
   if (!o.activeInHierarchy()) return;
   if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty())
-    texts.push_back(t->text);
-  if (const Button* b = o.get<Button>(); b && b->canBePressed()) buttons.push_back(o.name());
-  for (size_t k = 0; k < o.childCount(); ++k) collect(*o.child(k), texts, buttons);
+    shown.texts.push_back(t->text);
+  if (const Button* b = o.get<Button>(); b && b->canBePressed()) shown.buttons.push_back(o.name());
+  if (const Slider* s = o.get<Slider>(); s && s->canBeMoved())
+    shown.levels[o.name()] = static_cast<int>(s->value() * 100 + 0.5f);
+  for (size_t k = 0; k < o.childCount(); ++k) collect(*o.child(k), shown);
 }
 
 }  // namespace
@@ -137,15 +144,16 @@ std::string menuWindowReport(Device& device, const std::string& name) {
   DeviceScope scope(device);
   auto* menu = InitMenuScript::Instance(device);
   SceneObject* root = menu && isMenuWindow(name) ? windows().at(name).root(*menu) : nullptr;
-  nlohmann::json texts = nlohmann::json::array(), buttons = nlohmann::json::array();
-  if (root) collect(*root, texts, buttons);
+  Shown shown;
+  if (root) collect(*root, shown);
   auto& gm = GameManager::Instance();
   nlohmann::json j = {
       {"screen", device.screens().current()},
       {"window", name},
       {"shown", root && root->activeInHierarchy()},
-      {"texts", texts},
-      {"buttons", buttons},
+      {"texts", shown.texts},
+      {"buttons", shown.buttons},
+      {"levels", shown.levels},
       {"coins", gm.myPlayerData.hasData() ? gm.myPlayerData.GetCoins() : 0},
       {"name", gm.nameMy},
   };

@@ -17,7 +17,8 @@ class HeadlessAudio : public Audio {
   struct Played {
     std::string name;
     float volume;
-    double at;  // device realtime seconds
+    double at;     // device realtime seconds
+    float master;  // the master volume it played at
   };
   std::vector<Played> played;
   std::vector<std::string> stopped;  // names of stoppable sounds ended early, in order

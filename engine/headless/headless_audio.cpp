@@ -13,7 +13,7 @@ void HeadlessAudio::play(const SoundRef& clip, float volume) {
     return;
   }
   Device* d = device_ ? device_ : (hasCurrentDevice() ? &currentDevice() : nullptr);
-  played.push_back({clip->name(), volume, d ? d->time().realtime() : 0.0});
+  played.push_back({clip->name(), volume, d ? d->time().realtime() : 0.0, master_});
 }
 
 SoundHandle HeadlessAudio::playStoppable(const SoundRef& clip, float volume) {

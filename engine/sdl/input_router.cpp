@@ -9,11 +9,11 @@ bool InputRouter::handle(const SDL_Event& e, const view::DrawList& list,
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
         pointerDown({e.button.x * ratio.x, e.button.y * ratio.y}, list, mapping);
-      return false;
+      return gestures_.sliding();
     case SDL_MOUSEMOTION:
       if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
         pointerMove({e.motion.x * ratio.x, e.motion.y * ratio.y}, mapping);
-      return gestures_.dragging();
+      return gestures_.dragging() || gestures_.sliding();
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
         return pointerUp({e.button.x * ratio.x, e.button.y * ratio.y}, list, mapping);
@@ -28,10 +28,10 @@ bool InputRouter::handle(const SDL_Event& e, const view::DrawList& list,
       if (finger_ != -1) return false;
       finger_ = e.tfinger.fingerId;
       pointerDown(fingerPixel(e.tfinger), list, mapping);
-      return false;
+      return gestures_.sliding();
     case SDL_FINGERMOTION:
       if (e.tfinger.fingerId == finger_) pointerMove(fingerPixel(e.tfinger), mapping);
-      return gestures_.dragging();
+      return gestures_.dragging() || gestures_.sliding();
     case SDL_FINGERUP:
       if (e.tfinger.fingerId != finger_) return false;
       finger_ = -1;

@@ -185,10 +185,20 @@ struct WindowApp::Impl {
     return 0;
   }
 
+  bool followFocus() {
+    DeviceScope scope(device);
+    return input.gestures().followFocusRequest(list);
+  }
+
   void drawIfChanged() {
     updateMapping();
-    list.setEditing(input.editing(), (SDL_GetTicks() / 500) % 2 == 0);
+    const bool caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+    list.setEditing(input.editing(), caretOn);
     list.build(device.scene());
+    if (followFocus()) {
+      list.setEditing(input.editing(), caretOn);
+      list.build(device.scene());
+    }
     const uint64_t fp = list.fingerprint();
     if (!mustDraw && fp == lastFingerprint) {
       ++skipped;

@@ -35,7 +35,8 @@ Vec2 fittedSize(const Image& image, Vec2 size, const Picture* picture) {
 Component* widgetOf(const SceneObject& object) {
   for (size_t i = 0, n = object.componentCount(); i < n; ++i) {
     Component* c = object.component(i);
-    if (dynamic_cast<Button*>(c) || dynamic_cast<Toggle*>(c) || dynamic_cast<TextInput*>(c))
+    if (dynamic_cast<Button*>(c) || dynamic_cast<Toggle*>(c) || dynamic_cast<TextInput*>(c) ||
+        dynamic_cast<Slider*>(c))
       return c;
   }
   return nullptr;
@@ -60,6 +61,7 @@ bool clipContains(const ClipRect& clip, Vec2 ref) {
 void DrawList::build(const Scene& scene) {
   items_.clear();
   hits_.clear();
+  focusRequest_ = nullptr;
   clips_.clear();
   scrolls_.clear();
   for (size_t i = 0, n = scene.rootCount(); i < n; ++i)
@@ -88,6 +90,8 @@ void DrawList::addComponents(const SceneObject& object, const Affine& world, Com
   if (Component* own = widgetOf(object); own && own->enabled()) {
     widget = own;
     hits_.push_back({&object, own, nullptr, world, object.size(), 1, clip});
+    if (auto* field = dynamic_cast<TextInput*>(own); field && field->focusRequested())
+      focusRequest_ = field;
   }
   const auto* input = object.get<TextInput>();
   for (size_t i = 0, n = object.componentCount(); i < n; ++i) {
@@ -244,6 +248,12 @@ Component* DrawList::widgetAt(Vec2 ref) const {
     if (it->picture && pictureAlphaAt(*it->picture, local, it->size) * it->alpha < 0.1f) continue;
     return it->widget;
   }
+  return nullptr;
+}
+
+const HitItem* DrawList::ownHit(const Component* widget) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+    if (it->widget == widget && it->object == &widget->object()) return &*it;
   return nullptr;
 }
 

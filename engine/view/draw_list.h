@@ -81,6 +81,10 @@ class DrawList {
   // The widget a tap at `ref` (reference space) reaches: the topmost hit item under the point
   // decides; null when nothing is there or an image without a widget covers the point.
   Component* widgetAt(Vec2 ref) const;
+  // A drawn text field that asked to be edited (the last one drawn), until the next build.
+  TextInput* focusRequest() const { return focusRequest_; }
+  // Where the widget's own object is drawn (null when it is not).
+  const HitItem* ownHit(const Component* widget) const;
   // Leaves only the pictures and rectangles (to see what texts are written on).
   void dropTexts();
   // Texts currently drawn whose object has this name (tests, automation).
@@ -96,6 +100,7 @@ class DrawList {
 
   std::vector<DrawItem> items_;
   std::vector<HitItem> hits_;
+  TextInput* focusRequest_ = nullptr;
   std::vector<ClipRect> clips_;
   std::vector<ScrollItem> scrolls_;
   std::vector<std::string> dots_;

@@ -28,6 +28,17 @@ void GestureRouter::pointerDown(Vec2 ref, const DrawList& list) {
   pressed_ = inside ? list.widgetAt(ref) : nullptr;
   dragList_ = nullptr;
   dragOwner_ = {};
+  sliding_ = {};
+  if (auto* slider = dynamic_cast<Slider*>(pressed_.get()); slider && slider->canBeMoved()) {
+    if (const HitItem* hit = list.ownHit(slider)) {
+      if (editing_) endEditing();
+      sliding_ = slider;
+      slideWorld_ = hit->world;
+      slideWidth_ = hit->size.x;
+      slideTo(ref);
+      return;
+    }
+  }
   if (const ScrollItem* s = inside ? list.scrollAt(ref) : nullptr) {
     dragList_ = s->scroll;
     dragOwner_ = &s->scroll->object();
@@ -35,7 +46,15 @@ void GestureRouter::pointerDown(Vec2 ref, const DrawList& list) {
   }
 }
 
+void GestureRouter::slideTo(Vec2 ref) {
+  Slider* slider = sliding_.get();
+  Vec2 local;
+  if (!slider || slideWidth_ <= 0 || !slideWorld_.unapply(ref, local)) return;
+  guarded("slider", [&] { slider->setValue(local.x / slideWidth_ + 0.5f); });
+}
+
 void GestureRouter::pointerMove(Vec2 ref) {
+  if (sliding_) return slideTo(ref);
   if (!dragging_ && distance(ref, downAt_) > kDragThreshold && dragList_ && dragOwner_)
     dragging_ = true;
   if (!dragging_ || !dragOwner_) return;
@@ -47,6 +66,13 @@ void GestureRouter::pointerMove(Vec2 ref) {
 }
 
 bool GestureRouter::pointerUp(Vec2 ref, const DrawList& list) {
+  if (sliding_) {
+    slideTo(ref);
+    sliding_ = {};
+    pressed_ = {};
+    ++presses_;
+    return true;
+  }
   const bool wasDrag = dragging_;
   dragging_ = false;
   dragList_ = nullptr;
@@ -95,6 +121,15 @@ bool GestureRouter::activate(Component* widget) {
 void GestureRouter::beginEditing(TextInput& input) {
   editing_ = &input;
   if (keyboard_) keyboard_->open(input);
+}
+
+bool GestureRouter::followFocusRequest(const DrawList& list) {
+  TextInput* field = list.focusRequest();
+  if (!field || !field->takeFocusRequest()) return false;
+  if (!field->interactable || !field->isActiveAndEnabled() || field == editing_.get()) return false;
+  if (editing_) endEditing();
+  beginEditing(*field);
+  return true;
 }
 
 void GestureRouter::endEditing() {

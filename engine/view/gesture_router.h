@@ -3,6 +3,7 @@
 // the same widget, close together, is a tap: it reaches the topmost widget the hit test finds
 // under the pointer. A press that wanders over a scroll list drags the list instead. A tap on a
 // text field starts an edit, fed by the platform's keyboard through type() and eraseLast().
+// A press on a slider sets its level where it lands and drags it until the pointer is up.
 // The window translates its events into these calls; headless runs and tests call them directly,
 // so every tap goes through the same hit test.
 
@@ -43,6 +44,7 @@ class GestureRouter {
   // Scrolls the list under the pointer; a positive step shows what is further up.
   void wheel(Vec2 ref, float steps, const DrawList& list);
   bool dragging() const { return dragging_; }
+  bool sliding() const { return static_cast<bool>(sliding_); }
 
   TextInput* editing() const { return editing_.get(); }
   // Appends to the field being edited, cut to its limit without splitting a character.
@@ -50,6 +52,9 @@ class GestureRouter {
   // Erases the last whole character of the field being edited.
   void eraseLast();
   void endEditing();
+  // Starts the edit of a drawn field that asked for it (TextInput::requestFocus); whether one
+  // did. Runs game handlers: inside the device's scope.
+  bool followFocusRequest(const DrawList& list);
   // The back key: ends an edit, else goes to the scene's back-key listeners (platform/engine/
   // back_key.h), topmost first; quits when none takes it.
   void backKey();
@@ -59,12 +64,16 @@ class GestureRouter {
   bool onCanvas(Vec2 ref) const;
   bool activate(Component* widget);
   void beginEditing(TextInput& input);
+  void slideTo(Vec2 ref);
 
   Device& device_;
   Vec2 canvas_;
   Keyboard* keyboard_ = nullptr;
   Ref<Component> pressed_;
   Ref<TextInput> editing_;
+  Ref<Slider> sliding_;  // pressed: follows the pointer until it is up
+  Affine slideWorld_;
+  float slideWidth_ = 0;
   ScrollList* dragList_ = nullptr;  // valid only while the drag's list is drawn
   Ref<SceneObject> dragOwner_;
   float dragMax_ = 0;

@@ -86,8 +86,18 @@ struct WebApp::Impl {
   }
 
   void drawIfChanged(double now) {
-    list.setEditing(input.editing(), static_cast<int>(now * 2) % 2 == 0);
+    const bool caretOn = static_cast<int>(now * 2) % 2 == 0;
+    list.setEditing(input.editing(), caretOn);
     list.build(device.scene());
+    bool focused = false;
+    {
+      DeviceScope scope(device);
+      focused = input.gestures().followFocusRequest(list);
+    }
+    if (focused) {
+      list.setEditing(input.editing(), caretOn);
+      list.build(device.scene());
+    }
     const uint64_t fp = list.fingerprint();
     if (!mustDraw && fp == lastFingerprint) {
       ++stats.skipped;

@@ -14,9 +14,11 @@ bool WebInput::poll(view::DrawList& list, const view::ViewMapping& mapping, cons
     switch (kind) {
       case Down:
         gestures_.pointerDown(ref, list);
+        acted |= gestures_.sliding();
         break;
       case Move:
         gestures_.pointerMove(ref);
+        acted |= gestures_.sliding();
         break;
       case Up:
         acted |= gestures_.pointerUp(ref, list);

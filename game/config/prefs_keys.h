@@ -18,6 +18,8 @@ struct PrefsKeys {
   static constexpr const char* EnableNotifications = StaticStrings::NotificationsKey;
   static constexpr const char* EnableFriendsRequestes = StaticStrings::FriendsRequestesKey;
   static constexpr const char* EnablePrivateRoomRequestes = StaticStrings::PrivateRoomKey;
+  // The sound level (int) in percent beside the sound switch; absent reads 100.
+  static constexpr const char* SoundVolume = "SoundVolume";
 
   // Login (text). LoggedType is "Guest", "Facebook" or "EmailAccount"; present after a login.
   static constexpr const char* LoggedType = "LoggedType";
@@ -50,7 +52,7 @@ struct PrefsKeys {
   // rattle, a win's sparks); absent reads 100, 0 turns it off. The rules' own timing never changes.
   static constexpr const char* AnimationSpeed = "AnimationSpeed";
 
-  static constexpr std::array<const char*, 24> all = {EnableSounds,
+  static constexpr std::array<const char*, 25> all = {EnableSounds,
                                                       EnableVibrations,
                                                       EnableNotifications,
                                                       EnableFriendsRequestes,
@@ -73,7 +75,8 @@ struct PrefsKeys {
                                                       FreeSpinReminderTicks,
                                                       gameplayed,
                                                       gamecompleted,
-                                                      AnimationSpeed};
+                                                      AnimationSpeed,
+                                                      SoundVolume};
 };
 
 // The values a login-type key takes.

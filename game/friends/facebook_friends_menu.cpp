@@ -10,6 +10,7 @@
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
+#include "game/session/round_picture.h"
 #include "platform/backend.h"
 
 namespace zx::friends {
@@ -178,7 +179,7 @@ void FacebookFriendsMenu::loadImage(const std::string& url, Image& image) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
   Ref<Image> target = &image;
   device().system().downloadPicture(url, [target](PictureRef picture) {
-    if (target && picture) target->picture = picture;
+    if (target && picture) target->picture = roundPicture(std::move(picture));
   });
 }
 

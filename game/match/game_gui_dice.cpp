@@ -33,7 +33,7 @@ bool GameGUIController::serverDealsDice() const {
 bool GameGUIController::askForThrow() {
   if (awaitingThrow_) return false;
   if (auto why = check(matchState, DiceRoll{1, myIndex}, myIndex)) {
-    spdlog::warn("match: local throw refused: {}", *why);
+    spdlog::warn("match: local throw refused: {}", describe(*why));
     return false;
   }
   awaitingThrow_ = true;
@@ -77,7 +77,7 @@ bool GameGUIController::receiveDealtThrow(const EventContent& content, int sende
   if (roll.player == myIndex) {
     if (!ludo) return true;
     if (auto why = check(matchState, roll, myIndex)) {
-      spdlog::warn("match: a dealt throw for this device dropped: {}", *why);
+      spdlog::warn("match: a dealt throw for this device dropped: {}", describe(*why));
       return true;
     }
     // Asked for, or answered after the die was offered again: it counts either way.

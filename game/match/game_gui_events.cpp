@@ -212,7 +212,7 @@ bool GameGUIController::applyTurnEvent(const HeldEvent& e) {
   if (FinishWindowActive && std::holds_alternative<NextPlayerTurn>(e.command)) return false;
   if (auto why = check(matchState, e.command, e.player)) {
     spdlog::warn("match: event {} of player {} refused: {}", code(codeOf(e.command)), e.player,
-                 *why);
+                 describe(*why));
     return false;
   }
   struct {

@@ -38,7 +38,7 @@ bool MatchOutbox::send(const rules::TurnCommand& command) {
     return false;
   }
   if (auto why = rules::check(*state_, command, local_)) {
-    spdlog::warn("match: local command {} refused: {}", code, *why);
+    spdlog::warn("match: local command {} refused: {}", code, rules::describe(*why));
     return false;
   }
   send(rules::codeOf(command), rules::encode(command, *players_));

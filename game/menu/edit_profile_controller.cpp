@@ -94,6 +94,7 @@ void EditProfileController::Save() {
         gm.avatarMy = oldAvatar;
         if (self && self->PlayerNameMain) self->PlayerNameMain->text = oldName;
         if (self && self->PlayerAvatarMain) self->PlayerAvatarMain->picture = oldAvatar;
+        if (self) self->showInInformationWindow();
         if (auto* menu = InitMenuScript::Instance(*dev))
           menu->showMessage("Your profile could not be saved. Please try again later.");
       });
@@ -103,7 +104,14 @@ void EditProfileController::Save() {
     if (PlayerAvatarMain) PlayerAvatarMain->picture = chosen;
     gm.avatarMy = chosen;
   }
+  showInInformationWindow();
   Close();
+}
+
+void EditProfileController::showInInformationWindow() {
+  PlayerInfoController* info = playerInfo.get();
+  if (!info || info->index != 0 || !info->window || !info->window->activeSelf()) return;
+  info->ShowPlayerInfo(0);
 }
 
 void EditProfileController::Close() { object().setActive(false); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/player_info_controller.h"
 #include "platform/engine.h"
 
 namespace zx::menu {
@@ -32,6 +33,8 @@ class EditProfileController : public Component {
   Ref<Text> PlayerNameMain;
   Ref<Image> PlayerAvatarMain;
   Ref<Text> nameRuleText;  // shown when the typed name breaks the rule
+  // The information window the editor opens from: it shows the saved (or restored) profile.
+  Ref<PlayerInfoController> playerInfo;
 
   std::string avatarIndex;  // a decimal index, or "fb"
   std::vector<Ref<Image>> buttons;
@@ -46,6 +49,7 @@ class EditProfileController : public Component {
   void fillGrid();
   void addAvatarButton(const std::string& index, PictureRef picture);
   PictureRef pictureOf(const std::string& index) const;
+  void showInInformationWindow();
 };
 
 }  // namespace zx::menu

@@ -9,6 +9,7 @@
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
+#include "game/session/round_picture.h"
 
 namespace zx::menu {
 
@@ -230,8 +231,8 @@ void FacebookManager::requestNameAndPicture() {
           if (!picture) return;
           DeviceScope scope(*device);
           auto& gm = GameManager::Instance();
-          gm.facebookAvatar = picture;
-          gm.avatarMy = picture;
+          gm.facebookAvatar = roundPicture(std::move(picture));
+          gm.avatarMy = gm.facebookAvatar;
         });
       }
     }

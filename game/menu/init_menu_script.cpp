@@ -15,6 +15,7 @@
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"
 #include "game/session/profile_requests.h"
+#include "game/session/sound_setting.h"
 #include "platform/backend.h"
 #include "platform/chat.h"
 #include "platform/credentials.h"
@@ -79,7 +80,7 @@ void InitMenuScript::shareReferences() {
 void InitMenuScript::runStartSteps() {
   auto& gm = GameManager::Instance();
   Preferences& prefs = device().prefs();
-  device().audio().setMasterVolume(prefs.getInt(PrefsKeys::EnableSounds, 0) == 0 ? 1.f : 0.f);
+  applySoundSetting(device());
   if (FacebookLinkReward)
     FacebookLinkReward->text = "+ " + coinText(StaticStrings::CoinsForLinkToFacebook);
   if (!StaticStrings::isFourPlayerModeEnabled) show(FourPlayerMenuButton, false);

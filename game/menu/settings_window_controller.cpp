@@ -5,7 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "game/config/prefs_keys.h"
 #include "game/config/static_strings.h"
+#include "game/session/sound_setting.h"
 #include "platform/notifications.h"
 
 namespace zx::menu {
@@ -24,6 +26,8 @@ void SettingsWindowController::onEnable() {
   const Preferences& prefs = device().prefs();
   for (auto [toggle, key] : switches)
     if (*toggle && prefs.getInt(key, 0) == 1) (*toggle)->setIsOnWithoutNotify(false);
+  if (Volume)
+    Volume->setValueWithoutNotify(static_cast<float>(soundLevel(prefs)) / kFullSoundLevel);
   if (attached_ || !Sounds) return;
   attached_ = true;
   Ref<SettingsWindowController> self = this;
@@ -33,6 +37,17 @@ void SettingsWindowController::onEnable() {
       if (self) self->changed(key, on);
     });
   }
+  if (Volume)
+    Volume->addValueChangedHandler([self](float level) {
+      if (self) self->levelChanged(level);
+    });
+}
+
+void SettingsWindowController::levelChanged(float level) {
+  Preferences& prefs = device().prefs();
+  prefs.setInt(PrefsKeys::SoundVolume, static_cast<int>(level * kFullSoundLevel + 0.5f));
+  prefs.save();
+  applySoundSetting(device());
 }
 
 void SettingsWindowController::changed(const char* key, bool on) {
@@ -40,7 +55,7 @@ void SettingsWindowController::changed(const char* key, bool on) {
   prefs.setInt(key, on ? 0 : 1);
   prefs.save();
   const std::string_view k = key;
-  if (k == StaticStrings::SoundsKey) device().audio().setMasterVolume(on ? 1.f : 0.f);
+  if (k == StaticStrings::SoundsKey) applySoundSetting(device());
   if (k == StaticStrings::NotificationsKey) applyFreeSpinReminderSetting(device(), on);
 }
 

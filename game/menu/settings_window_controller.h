@@ -1,7 +1,7 @@
 #pragma once
 // The settings window: five switches, each kept under its preference key (1 off, 0 or absent
-// on). The sound switch also sets the master volume (1 on, 0 off); turning notifications off
-// cancels the pending free-spin notification.
+// on), and the sound level. The sound switch and the level set the master volume (the level
+// when on, 0 off); turning notifications off cancels the pending free-spin notification.
 
 #include "game/session/free_spin_reminder.h"
 #include "platform/engine.h"
@@ -15,11 +15,13 @@ class SettingsWindowController : public Component {
  public:
   // Set by the layout.
   Ref<Toggle> Sounds, Vibrations, Notifications, FriendsRequests, PrivateRoomRequests;
+  Ref<Slider> Volume;  // the sound level beside the switch, kept under "SoundVolume"
 
   void onEnable() override;
 
  private:
   void changed(const char* key, bool on);
+  void levelChanged(float level);
   bool attached_ = false;
 };
 

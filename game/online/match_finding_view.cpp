@@ -19,6 +19,12 @@ void setActive(const Ref<SceneObject>& o, bool on) {
   if (o && o->activeSelf() != on) o->setActive(on);
 }
 
+// A full public table starts within moments on every device, whether or not it is the host that
+// raises the start: all of them say so, and none counts down to bots any more.
+bool startingSoon(const MatchFindingProgress& p) {
+  return p.starting || (!p.privateRoom && p.required > 0 && p.seated >= p.required);
+}
+
 std::string seatsText(const MatchFindingProgress& p) {
   return std::to_string(std::max(p.seated, 1)) + " of " + std::to_string(p.required) + " seated";
 }
@@ -64,7 +70,7 @@ void MatchFindingView::showTable(const MatchFindingProgress& p) {
 }
 
 void MatchFindingView::showStatus(const MatchFindingProgress& p) {
-  if (p.starting)
+  if (startingSoon(p))
     status_ = "The match is starting...";
   else if (p.required > 0 && p.seated >= p.required)
     status_ = "Everyone is here";
@@ -88,7 +94,7 @@ void MatchFindingView::showStatus(const MatchFindingProgress& p) {
 }
 
 void MatchFindingView::showCountdown(const MatchFindingProgress& p) {
-  const bool running = p.botsAt >= 0 && p.secondsUntilBots >= 0 && !p.starting;
+  const bool running = p.botsAt >= 0 && p.secondsUntilBots >= 0 && !startingSoon(p);
   setActive(countdown, running);
   if (!running) {
     countdownSeconds_ = -1;
@@ -108,7 +114,7 @@ void MatchFindingView::showCountdown(const MatchFindingProgress& p) {
 }
 
 void MatchFindingView::showLongWait(const MatchFindingProgress& p, float dt) {
-  const bool stillShort = p.required > 0 && p.seated < p.required && !p.starting;
+  const bool stillShort = p.required > 0 && p.seated < p.required && !startingSoon(p);
   waited_ = stillShort ? waited_ + dt : 0;
   setText(longWaitText, p.privateRoom
                             ? "Your friends join with the code. You can also cancel and play a "

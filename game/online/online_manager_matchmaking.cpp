@@ -13,6 +13,7 @@
 #include "game/session/device_backend.h"
 #include "game/session/game_manager.h"
 #include "game/session/static_game_variables_controller.h"
+#include "game/session/round_picture.h"
 #include "rules/match_commands.h"
 #include "rules/bot_script.h"
 #include "rules/table_key.h"
@@ -373,7 +374,7 @@ void OnlineManager::loadOpponent(int index, const std::string& id, const UserDat
       if (!self || generation != self->mm_.generation ||
           GameManager::Instance().opponentsIDs[index] != id)
         return;
-      self->opponentReady(index, id, picture);
+      self->opponentReady(index, id, roundPicture(std::move(picture)));
     });
     return;
   }

@@ -69,6 +69,7 @@ void makeFacebookManager(Device& device) {
 
   auto& names = dialog(root, "LoginNameDialog", "Your name", 800);
   fb.nameInput = &field(names, "LoginName", "Name", {0, 90});
+  fb.nameInput->object().add<FocusWhenShown>();
   Text& missing = label(names, "NameMissing", "Type a name first", {0, -20}, {800, 70}, 38);
   missing.color = Color::rgb(0xFF8A80);
   missing.object().setActive(false);

@@ -36,8 +36,9 @@ using namespace online_ui;
 constexpr std::array<Vec2, ControlAvatars::Slots> kSlotAt{{{0, 360}, {-340, -40}, {340, -40}}};
 constexpr Vec2 kMySeat{0, -460}, kTable{0, -40};
 constexpr Vec2 kFrame{220, 220}, kAvatar{180, 180};
-constexpr float kNameBelow = -150, kButtonsY = -860;
-constexpr Vec2 kWideButton{400, 130};
+// The buttons stand clear of the advert banner along the bottom 70 units of the screen.
+constexpr float kNameBelow = -150, kButtonsY = -815;
+constexpr Vec2 kWideButton{400, 120};
 
 struct Pieces {
   SceneObject& canvas;
@@ -164,8 +165,8 @@ void buildStatus(Pieces& p) {
   Text& status = label(p.canvas, "Status", "", {0, -300}, {900, 70}, 38);
   status.wrap = false;
   p.view.statusText = &status;
-  SceneObject& panel = picture(p.canvas, "LongTimeMessage", "tip_panel", {0, -715}, {900, 120});
-  Text& text = label(panel, "Text", "", {0, 0}, {840, 100}, 32);
+  SceneObject& panel = picture(p.canvas, "LongTimeMessage", "tip_panel", {0, -695}, {900, 104});
+  Text& text = label(panel, "Text", "", {0, 0}, {840, 90}, 32);
   panel.setActive(false);
   p.controller.longTimeMessage = &panel;
   p.view.longWaitText = &text;

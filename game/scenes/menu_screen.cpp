@@ -111,7 +111,7 @@ void buildMainPanel(SceneObject& canvas, InitMenuScript& menu) {
   tile(panel, "FriendsButton", "round_tile", "FRIENDS", "icon_friends", {390, -580}, small,
        onMenu(&InitMenuScript::showFacebookFriends));
 
-  Button& link = button(panel, "FacebookLinkButton", "button_social", "", {0, -820}, {760, 130},
+  Button& link = button(panel, "FacebookLinkButton", "button_social", "", {0, -805}, {760, 130},
                         onMenu(&InitMenuScript::LinkToFacebook));
   label(link.object(), "Caption", "LINK ACCOUNT", {-110, 0}, {440, 90}, 50).bold = true;
   picture(link.object(), "Coin", "coin", {170, 0}, {70, 70});

@@ -11,6 +11,41 @@ void ToggleLook::onUpdate(float) {
   if (toggle && image) image->picture = toggle->isOn() ? on : off;
 }
 
+void SliderLook::onUpdate(float) {
+  if (!slider) return;
+  const float v = slider->value(), width = slider->object().size().x;
+  if (SceneObject* f = fill.get()) {
+    f->setSize({width * v, f->size().y});
+    f->setPosition({-width / 2 + width * v / 2, 0});
+  }
+  if (SceneObject* k = knob.get()) k->setPosition({-width / 2 + width * v, 0});
+  if (Text* t = percent.get()) {
+    const std::string shown = std::to_string(static_cast<int>(v * 100 + 0.5f)) + "%";
+    if (t->text != shown) t->text = shown;
+  }
+}
+
+Slider& levelSlider(SceneObject& parent, std::string name, Vec2 position, float width) {
+  // Taller than the track: a finger finds it.
+  SceneObject& o = parent.createChild(std::move(name));
+  o.setPosition(position);
+  o.setSize({width, 90});
+  auto& slider = o.add<Slider>();
+  picture(o, "Track", "slider_track", {0, 0}, {width + 24, 44});
+  SceneObject& fill = o.createChild("Fill");
+  fill.setSize({width, 20});
+  fill.add<Image>().tint = Color::rgb(0x2FD158);
+  auto& look = o.add<SliderLook>();
+  look.slider = &slider;
+  look.fill = &fill;
+  look.knob = &picture(o, "Knob", "slider_knob", {width / 2, 0}, {80, 80});
+  Text& percent = label(o, "Percent", "", {width / 2 + 110, 0}, {150, 70}, 40);
+  percent.align = TextAlign::Right;
+  look.percent = &percent;
+  look.onUpdate(0);
+  return slider;
+}
+
 SceneObject& window(SceneObject& parent, std::string name, std::string title, float height) {
   SceneObject& panel = dialog(parent, std::move(name), std::move(title), height);
   SceneObject& layer = *panel.parent();

@@ -20,6 +20,15 @@ class ToggleLook : public Component {
   void onUpdate(float dt) override;
 };
 
+// Places a slider's fill and knob at its level, and writes the level in percent.
+class SliderLook : public Component {
+ public:
+  Ref<Slider> slider;
+  Ref<SceneObject> fill, knob;
+  Ref<Text> percent;
+  void onUpdate(float dt) override;
+};
+
 // A window over the menu: dimmed layer, panel and title (as online_ui::dialog), hidden, with the
 // show and hide transitions on the layer. Returns the panel.
 SceneObject& window(SceneObject& parent, std::string name, std::string title, float height);
@@ -27,6 +36,8 @@ SceneObject& window(SceneObject& parent, std::string name, std::string title, fl
 void closeButton(SceneObject& panel, float height);
 // A switch picture with a Toggle, on at first.
 Toggle& switchToggle(SceneObject& parent, std::string name, Vec2 position);
+// A level from 0 to 1 along a track, with its knob and its value in percent at the right.
+Slider& levelSlider(SceneObject& parent, std::string name, Vec2 position, float width);
 // A pill with a Toggle and a caption, lit when on.
 Toggle& choiceToggle(SceneObject& parent, std::string name, std::string caption, Vec2 position);
 // A menu tile with a caption (and an icon above it when `icon` is given).

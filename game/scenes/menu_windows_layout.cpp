@@ -46,12 +46,17 @@ void buildSettingsWindow(SceneObject& canvas, InitMenuScript& menu) {
       {"PrivateRoomRequests", "Private room invitations",
        &menu::SettingsWindowController::PrivateRoomRequests},
   };
-  float y = 360;
+  float y = 400;
   for (const Row& r : rows) {
     Text& caption = label(panel, std::string(r.name) + "Text", r.caption, {-120, y}, {600, 90}, 44);
     caption.align = TextAlign::Left;
     settings.*r.field = &switchToggle(panel, std::string(r.name) + "Toggle", {320, y});
-    y -= 135;
+    y -= 125;
+    if (r.field != &menu::SettingsWindowController::Sounds) continue;
+    // The level beside the switch, on the row below it.
+    label(panel, "VolumeText", "Volume", {-300, y}, {240, 90}, 44).align = TextAlign::Left;
+    settings.Volume = &levelSlider(panel, "VolumeSlider", {40, y}, 300);
+    y -= 125;
   }
   button(panel, "SwitchUserButton", "button_no", "SWITCH USER", {0, -420}, {560, 130},
          onMenu(&InitMenuScript::switchUser));
@@ -87,6 +92,7 @@ void buildProfileWindows(SceneObject& canvas, InitMenuScript& menu) {
   auto& editor = edit.parent()->add<menu::EditProfileController>();
   editor.changeName = &field(edit, "ChangeName", "Your name", {0, 570});
   editor.changeName->characterLimit = 64;
+  editor.changeName->object().add<FocusWhenShown>();
   Text& rule = message(edit, "NameRuleText", {0, 470}, kWarning);
   rule.text = "1 to 64 letters, digits or signs";
   editor.nameRuleText = &rule;
@@ -107,6 +113,7 @@ void buildProfileWindows(SceneObject& canvas, InitMenuScript& menu) {
     return pic;
   };
   editor.PlayerNameMain = menu.playerName;
+  editor.playerInfo = &controller;
   editor.PlayerAvatarMain = menu.playerAvatar;
   button(edit, "SaveButton", "button_guest", "SAVE", {0, -690}, {500, 130},
          [&editor] { editor.Save(); });
@@ -141,6 +148,7 @@ void buildSmallDialogs(SceneObject& canvas, InitMenuScript& menu) {
   closeButton(names, kNameHeight);
   menu.inputNewName = &field(names, "InputNewName", "New name", {0, 90});
   menu.inputNewName->characterLimit = 64;
+  menu.inputNewName->object().add<FocusWhenShown>();
   Text& tooShort = message(names, "TooShortText", {0, -30}, kWarning);
   tooShort.text = "Use 1 to 64 letters, digits or signs";
   menu.tooShortText = &tooShort;

@@ -21,6 +21,15 @@ SceneObject& dialog(SceneObject& parent, std::string name, std::string title, fl
 // A white field with a placeholder; `password` draws dots.
 TextInput& field(SceneObject& parent, std::string name, std::string placeholder, Vec2 position,
                  bool password = false);
+// On a field of a dialog that is there to be typed in: each time the dialog shows, the field is
+// ready for typing, its caret blinking, without a tap on it first.
+class FocusWhenShown : public Component {
+ public:
+  void onEnable() override {
+    if (auto* input = object().get<TextInput>()) input->requestFocus();
+  }
+};
+
 // A message line, hidden until a controller writes it.
 Text& message(SceneObject& parent, std::string name, Vec2 position, Color color);
 // A button calling `op` on the device's controller of type T, found when pressed.

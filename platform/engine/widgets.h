@@ -85,6 +85,31 @@ class Toggle : public Component {
   std::vector<std::function<void(bool)>> handlers_;
 };
 
+// A level from 0 to 1 along the object's width: a press sets it where it lands and a drag moves
+// it with the finger.
+class Slider : public Component {
+ public:
+  bool interactable = true;
+  float value() const { return value_; }
+  // The tap router while pressed, and tests setting it as a finger would: the handlers hear it.
+  void setValue(float v) {
+    v = v < 0 ? 0 : (v > 1 ? 1 : v);
+    if (v == value_) return;
+    value_ = v;
+    auto handlers = handlers_;
+    for (auto& h : handlers) h(value_);
+  }
+  // Screen builders showing a stored level, without the handlers hearing it.
+  void setValueWithoutNotify(float v) { value_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
+  // Screen builders, wiring what a change does.
+  void addValueChangedHandler(std::function<void(float)> h) { handlers_.push_back(std::move(h)); }
+  bool canBeMoved() const { return interactable && isActiveAndEnabled(); }
+
+ private:
+  float value_ = 1;
+  std::vector<std::function<void(float)>> handlers_;
+};
+
 class TextInput : public Component {
  public:
   std::string text;
@@ -111,9 +136,16 @@ class TextInput : public Component {
   void endEdit() {
     for (auto& h : endEdit_) h(text);
   }
+  // Screens opening a dialog that is there to be typed in: the next frame that draws the field
+  // starts its edit (the caret, the keyboard), as a tap on it would.
+  void requestFocus() { focusRequested_ = true; }
+  // The tap router, taking the request.
+  bool takeFocusRequest() { return std::exchange(focusRequested_, false); }
+  bool focusRequested() const { return focusRequested_; }
 
  private:
   std::vector<std::function<void(const std::string&)>> changed_, endEdit_;
+  bool focusRequested_ = false;
 };
 
 // A scrolling list: its object's children are laid out one after another along the axis.

@@ -3,6 +3,11 @@
 namespace zx::server {
 
 void BalanceBoard::set(const std::string& player, std::int64_t balance) {
+  mirror(player, balance);
+  if (observer_) observer_(player, balance);
+}
+
+void BalanceBoard::mirror(const std::string& player, std::int64_t balance) {
   std::lock_guard lock(mutex_);
   balances_[player] = balance;
 }

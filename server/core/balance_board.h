@@ -6,6 +6,7 @@
 // bytes each.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,13 +16,19 @@ namespace zx::server {
 
 class BalanceBoard {
  public:
+  using Observer = std::function<void(const std::string& player, std::int64_t balance)>;
+  // Told of every set() (not of mirror()), outside the lock; before the threads start.
+  void observe(Observer observer) { observer_ = std::move(observer); }
   void set(const std::string& player, std::int64_t balance);
+  // A balance another node booked (server/cluster).
+  void mirror(const std::string& player, std::int64_t balance);
   // Nullopt for a player the backend has not told of.
   std::optional<std::int64_t> balanceOf(const std::string& player) const;
 
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::int64_t> balances_;
+  Observer observer_;
 };
 
 }  // namespace zx::server

@@ -33,6 +33,18 @@ Status visible(Status s) { return s == Status::Invisible ? Status::Offline : s; 
 ch::StatusUpdate offline(const std::string& userId) {
   return ch::StatusUpdate{userId, Status::Offline, false, {}};
 }
+bool sameUpdate(const ch::StatusUpdate& a, const ch::StatusUpdate& b) {
+  return a.status == b.status && a.hasMessage == b.hasMessage && a.message == b.message;
+}
+
+// A user connected to another node, as that node last told.
+struct RemoteUser {
+  std::string node;
+  Status status = Status::Offline;
+  bool hasMessage = false;
+  std::string message;
+  std::set<std::string> friends;
+};
 
 }  // namespace
 
@@ -49,6 +61,8 @@ struct ChatHub::State {
   std::unordered_map<std::string, std::set<std::string>> friendsOf;
   FriendsRequest requestFriends;
   ChatStats counters;
+  ChatPeers* peers = nullptr;
+  std::unordered_map<std::string, RemoteUser> remote;  // users of other nodes
 
   State(const TokenSigner& t, RealtimeSettings c, NowFn n)
       : tokens(t), cfg(std::move(c)), now(std::move(n)) {}
@@ -76,9 +90,13 @@ struct ChatHub::State {
     if (c.authed) {
       auto u = byUser.find(c.userId);
       if (u != byUser.end() && u->second == id) {
-        if (visible(c.status) != Status::Offline) notifyWatchers(c.userId, offline(c.userId));
-        byUser.erase(u);
-        friendsOf.erase(c.userId);
+        // Watchers now see what another node says of the user, or Offline.
+        changeSeen(c.userId, [&] {
+          byUser.erase(u);
+          friendsOf.erase(c.userId);
+        });
+        if (peers)
+          peers->presenceChanged(PeerPresence{c.userId, false, Status::Offline, false, {}, {}});
       }
     }
     conns.erase(it);
@@ -94,8 +112,10 @@ struct ChatHub::State {
   // A user's presence is theirs: only the players on their friends list see it. The same
   // players may send it private messages (invitations among them): strangers may not.
   bool mayWatch(const std::string& watcher, const std::string& userId) const {
-    auto f = friendsOf.find(userId);
-    return f != friendsOf.end() && f->second.count(watcher);
+    if (auto f = friendsOf.find(userId); f != friendsOf.end()) return f->second.count(watcher);
+    if (byUser.count(userId)) return false;  // its list has not arrived yet
+    auto r = remote.find(userId);
+    return r != remote.end() && r->second.friends.count(watcher);
   }
 
   void notifyWatchers(const std::string& userId, const ch::StatusUpdate& update) {
@@ -116,6 +136,7 @@ struct ChatHub::State {
     if (!byUser.count(userId)) return;  // gone meanwhile; asked again when it connects
     std::set<std::string> before = std::move(friendsOf[userId]);
     friendsOf[userId] = std::set<std::string>(friends.begin(), friends.end());
+    share(userId);
     if (visible(conns.at(byUser.at(userId)).status) == Status::Offline)
       return;  // looks the same to all
     auto w = watchers.find(userId);
@@ -130,7 +151,11 @@ struct ChatHub::State {
 
   ch::StatusUpdate currentStatus(const std::string& userId) const {
     auto u = byUser.find(userId);
-    if (u == byUser.end()) return offline(userId);
+    if (u == byUser.end()) {
+      auto r = remote.find(userId);
+      if (r == remote.end() || r->second.status == Status::Offline) return offline(userId);
+      return ch::StatusUpdate{userId, r->second.status, r->second.hasMessage, r->second.message};
+    }
     const ChatConn& c = conns.at(u->second);
     const Status s = visible(c.status);
     if (s == Status::Offline) return offline(userId);
@@ -186,6 +211,7 @@ struct ChatHub::State {
     if (before == Status::Offline && visible(c.status) == Status::Offline)
       return;  // still looks offline
     notifyWatchers(c.userId, currentStatus(c.userId));
+    share(c.userId);
   }
 
   void on(ConnectionId, ChatConn& c, const ch::SendPrivate& m) {
@@ -199,13 +225,19 @@ struct ChatHub::State {
     const std::string& b = std::max(c.userId, m.target);
     auto frame = ch::encodeShared(ch::PrivateMessage{c.userId, m.text, a + ":" + b});
     ++counters.privateMessages;
-    if (m.target != c.userId)
+    if (m.target != c.userId) {
       if (auto t = byUser.find(m.target); t != byUser.end()) {
         if (mayWatch(c.userId, m.target))
           conns.at(t->second).out->send(frame);
         else
           ++counters.privateMessagesWithheld;
+      } else if (auto r = remote.find(m.target); r != remote.end() && peers) {
+        if (mayWatch(c.userId, m.target))
+          peers->sendPrivate(r->second.node, c.userId, m.target, m.text);
+        else
+          ++counters.privateMessagesWithheld;
       }
+    }
     // Echoed either way, so a sender learns neither who is online nor who listed them.
     c.out->send(frame);
   }
@@ -227,6 +259,81 @@ struct ChatHub::State {
   void on(ConnectionId id, ChatConn& c, const ch::RemoveFriends& m) {
     for (const auto& f : m.userIds)
       if (c.watching.erase(f)) unwatch(id, f);
+  }
+
+  // ---- other nodes ----
+  PeerPresence presenceOf(const std::string& userId) const {
+    PeerPresence p;
+    p.userId = userId;
+    p.online = true;
+    const ChatConn& c = conns.at(byUser.at(userId));
+    p.status = visible(c.status);
+    p.hasMessage = c.hasMessage;
+    p.message = c.message;
+    if (auto f = friendsOf.find(userId); f != friendsOf.end())
+      p.friends.assign(f->second.begin(), f->second.end());
+    return p;
+  }
+
+  void share(const std::string& userId) {
+    if (peers && byUser.count(userId)) peers->presenceChanged(presenceOf(userId));
+  }
+
+  // Applies `change` to what watchers of `userId` see, and tells each whose view it changed.
+  template <class Change>
+  void changeSeen(const std::string& userId, Change change) {
+    std::vector<std::pair<ConnectionId, ch::StatusUpdate>> before;
+    if (auto w = watchers.find(userId); w != watchers.end())
+      for (ConnectionId watcher : w->second)
+        before.emplace_back(watcher, statusFor(conns.at(watcher).userId, userId));
+    change();
+    for (const auto& [watcher, seen] : before) {
+      auto c = conns.find(watcher);
+      if (c == conns.end()) continue;
+      ch::StatusUpdate now = statusFor(c->second.userId, userId);
+      if (!sameUpdate(seen, now)) send(c->second.out, now);
+    }
+  }
+
+  void peerPresence(const std::string& node, const PeerPresence& p) {
+    if (!validId(p.userId))
+      return spdlog::warn("chat: presence from node {} dropped: bad user id", node);
+    changeSeen(p.userId, [&] {
+      if (!p.online) {
+        // Only the node that has the user may say it left: a move to another node may overtake.
+        if (auto r = remote.find(p.userId); r != remote.end() && r->second.node == node)
+          remote.erase(r);
+        return;
+      }
+      RemoteUser& r = remote[p.userId];
+      r.node = node;
+      r.status = visible(p.status);
+      r.hasMessage = p.hasMessage;
+      r.message = p.hasMessage ? p.message : std::string();
+      r.friends = std::set<std::string>(p.friends.begin(), p.friends.end());
+    });
+  }
+
+  void peerNodeGone(const std::string& node) {
+    std::vector<std::string> gone;
+    for (const auto& [userId, r] : remote)
+      if (r.node == node) gone.push_back(userId);
+    for (const auto& userId : gone) changeSeen(userId, [&] { remote.erase(userId); });
+  }
+
+  void peerPrivate(const std::string& from, const std::string& target, const std::string& text) {
+    auto t = byUser.find(target);
+    if (t == byUser.end()) return;  // gone meanwhile
+    if (!validId(from) || text.size() > cfg.maxChatTextBytes || !rules::isValidUtf8(text))
+      return spdlog::warn("chat: private message from another node dropped: malformed");
+    if (!mayWatch(from, target)) {
+      ++counters.privateMessagesWithheld;
+      return;
+    }
+    const std::string& a = std::min(from, target);
+    const std::string& b = std::max(from, target);
+    ++counters.privateMessages;
+    conns.at(t->second).out->send(ch::encodeShared(ch::PrivateMessage{from, text, a + ":" + b}));
   }
 
   void handle(ConnectionId id, const ch::ClientMessage& message) {
@@ -279,6 +386,25 @@ void ChatHub::closeAll(const std::string& reason) {
   std::vector<ConnectionId> ids;
   for (auto& [id, c] : s_->conns) ids.push_back(id);
   for (ConnectionId id : ids) s_->closeConn(id, Errc::ServerShutdown, reason);
+}
+
+void ChatHub::joinPeers(ChatPeers* peers) { s_->peers = peers; }
+
+void ChatHub::peerPresence(const std::string& node, const PeerPresence& presence) {
+  s_->peerPresence(node, presence);
+}
+
+void ChatHub::peerNodeGone(const std::string& node) { s_->peerNodeGone(node); }
+
+void ChatHub::peerPrivate(const std::string& from, const std::string& target,
+                          const std::string& text) {
+  s_->peerPrivate(from, target, text);
+}
+
+std::vector<PeerPresence> ChatHub::localPresence() const {
+  std::vector<PeerPresence> out;
+  for (const auto& [userId, id] : s_->byUser) out.push_back(s_->presenceOf(userId));
+  return out;
 }
 
 bool ChatHub::isAuthenticated(ConnectionId id) const {

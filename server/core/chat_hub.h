@@ -14,6 +14,9 @@
 //   connected or not allowed), then every change.
 // - SendPrivate: delivered to the target when connected and the target has the sender on its
 //   friends list; always echoed to the sender.
+// - With peers (other nodes' hubs, chat_peers.h): users connected there count as connected,
+//   with the presence and friends list their node last told; a user connected here wins over
+//   the same user's entry from another node.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "protocol/chat_messages.h"
+#include "server/core/chat_peers.h"
 #include "server/core/connection.h"
 #include "server/core/realtime_token.h"
 #include "server/core/settings.h"
@@ -57,6 +61,18 @@ class ChatHub {
   // and after every change of the list). Ignored while `userId` is not connected.
   void setFriends(const std::string& userId, std::vector<std::string> friends);
   void closeAll(const std::string& reason);
+
+  // ---- other nodes (server/cluster) ----
+  // From then on local presence changes go to `peers` (must outlive the hub; null: none).
+  void joinPeers(ChatPeers* peers);
+  // What node `node` says of a user connected there.
+  void peerPresence(const std::string& node, const PeerPresence& presence);
+  // Node `node` is gone: its users look offline.
+  void peerNodeGone(const std::string& node);
+  // A private message another node accepted from `from` for a user connected here.
+  void peerPrivate(const std::string& from, const std::string& target, const std::string& text);
+  // The presence of every user connected here (for a node that has just joined).
+  std::vector<PeerPresence> localPresence() const;
 
   ChatStats stats() const;
   // True once `id` has sent an accepted Connect (false for unknown ids).

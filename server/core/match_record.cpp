@@ -127,11 +127,11 @@ ReplayReport replayRecord(const MatchRecord& record) {
                  ", the seed gives " + std::to_string(seed->throwValue(throws)));
       ++throws;
       if (auto why = ref->replayThrow(e.from, roll->value))
-        disagree(at + "the rules refuse it: " + *why);
+        disagree(at + "the rules refuse it: " + std::string(rules::describe(*why)));
       continue;
     }
     if (auto why = ref->admit(e.from, e.code, e.content))
-      disagree(at + "the rules refuse it: " + *why);
+      disagree(at + "the rules refuse it: " + std::string(rules::describe(*why)));
   }
   report.turnHashes = ref->record().turnHashes;
   report.places = ref->record().places;

@@ -11,6 +11,7 @@ namespace zx::server {
 namespace {
 
 using rules::EventCode;
+using rules::Refusal;
 
 std::string property(const RefereeRoom& room, const char* key) {
   auto it = room.properties.find(key);
@@ -111,8 +112,8 @@ int MatchReferee::indexOf(const std::string& player) const {
   return it == players_.end() ? -1 : static_cast<int>(it - players_.begin());
 }
 
-std::optional<std::string> MatchReferee::admit(const std::string& sender, std::uint8_t code,
-                                               const rules::Content& content) {
+std::optional<Refusal> MatchReferee::admit(const std::string& sender, std::uint8_t code,
+                                           const rules::Content& content) {
   if (static_cast<EventCode>(code) == EventCode::ReadyToPlay && !over_) {
     noteReady(sender);
     playOn();
@@ -123,26 +124,20 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
   // The other devices place a finisher by their announcement, which may follow the move that
   // ended the match.
   if (finish && from >= 0 && finishAnnounced_[from])
-    return refuse(sender, code, "the finish is announced");
+    return refuse(sender, code, Refusal::FinishAnnounced);
   if (ended()) return admitAfterTheEnd(sender, code, content, from);
-  std::optional<std::string> why;
-  if (from < 0) {
-    why = "the sender plays no seat";
-  } else if (static_cast<EventCode>(code) == EventCode::PawnRemove) {
-    why = "no device removes pawns";
-  } else if (seed_ && static_cast<EventCode>(code) == EventCode::DiceRoll) {
-    why = "the throws of this match come from the server";
-  } else {
-    auto parsed = rules::parseTurnCommand(code, content, players_);
-    if (auto* bad = std::get_if<std::string>(&parsed))
-      why = *bad;
-    else if (std::holds_alternative<rules::FinishedGame>(std::get<rules::TurnCommand>(parsed)) &&
-             !state_.finished[from])
-      why = "the sender has not brought their pawns home";
-    else
-      why = state_.apply(std::get<rules::TurnCommand>(parsed), from);
-  }
-  if (why) return refuse(sender, code, *why);
+  if (from < 0) return refuse(sender, code, Refusal::NoSeat);
+  if (static_cast<EventCode>(code) == EventCode::PawnRemove)
+    return refuse(sender, code, Refusal::NoDeviceRemovesPawns);
+  if (seed_ && static_cast<EventCode>(code) == EventCode::DiceRoll)
+    return refuse(sender, code, Refusal::ThrowsFromServer);
+  auto parsed = rules::parseTurnCommand(code, content, players_);
+  if (auto* bad = std::get_if<std::string>(&parsed))
+    return refuse(sender, code, Refusal::Malformed, *bad);
+  const auto& command = std::get<rules::TurnCommand>(parsed);
+  if (std::holds_alternative<rules::FinishedGame>(command) && !state_.finished[from])
+    return refuse(sender, code, Refusal::NotFinished);
+  if (auto why = state_.apply(command, from)) return refuse(sender, code, *why);
   if (finish) finishAnnounced_[from] = true;
   noteEvent(sender, code, content);
   if (static_cast<EventCode>(code) == EventCode::NextPlayerTurn) noteTurn();
@@ -154,18 +149,18 @@ std::optional<std::string> MatchReferee::admit(const std::string& sender, std::u
 // device that waits for a leaver's turn (a departure it took later than the referee did) plays
 // on past the end: the moves and turn ends of those placed still reach it, unjudged, as the
 // throws dealt after the end do; nothing of them is paid or recorded any more.
-std::optional<std::string> MatchReferee::admitAfterTheEnd(const std::string& sender,
-                                                          std::uint8_t code,
-                                                          const rules::Content& content, int from) {
+std::optional<Refusal> MatchReferee::admitAfterTheEnd(const std::string& sender, std::uint8_t code,
+                                                      const rules::Content& content, int from) {
   const bool placed = from >= 0 && (state_.finished[from] || state_.active[from]);
   const auto kind = static_cast<EventCode>(code);
   if (placed && (kind == EventCode::PawnMove || kind == EventCode::NextPlayerTurn))
     return std::nullopt;
-  if (kind != EventCode::FinishedGame || !placed) return refuse(sender, code, "the match is over");
+  if (kind != EventCode::FinishedGame || !placed) return refuse(sender, code, Refusal::MatchOver);
   auto parsed = rules::parseTurnCommand(code, content, players_);
-  const auto* command = std::get_if<rules::TurnCommand>(&parsed);
-  const auto* finish = command ? std::get_if<rules::FinishedGame>(command) : nullptr;
-  if (!finish || finish->player != from) return refuse(sender, code, "a finish names its sender");
+  if (auto* bad = std::get_if<std::string>(&parsed))
+    return refuse(sender, code, Refusal::Malformed, *bad);
+  const auto* finish = std::get_if<rules::FinishedGame>(&std::get<rules::TurnCommand>(parsed));
+  if (!finish || finish->player != from) return refuse(sender, code, Refusal::NotTheSender);
   finishAnnounced_[from] = true;
   return std::nullopt;
 }
@@ -189,9 +184,10 @@ void MatchReferee::revealSeed() {
   if (seed_) record_.seed = seed_->hex();
 }
 
-std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, int value) {
+std::optional<Refusal> MatchReferee::replayThrow(const std::string& sender, int value) {
   const int from = indexOf(sender);
-  if (from < 0 || over_) return "the sender plays no seat, or the match is over";
+  if (from < 0) return Refusal::NoSeat;
+  if (over_) return Refusal::MatchOver;
   const rules::DiceRoll roll{value, from};
   if (auto why = rules::check(state_, roll, from)) return why;
   ++throwsDealt_;
@@ -206,24 +202,25 @@ std::optional<std::string> MatchReferee::replayThrow(const std::string& sender, 
   return std::nullopt;
 }
 
-std::optional<std::string> MatchReferee::refuse(const std::string& sender, std::uint8_t code,
-                                                std::string why) {
+Refusal MatchReferee::refuse(const std::string& sender, std::uint8_t code, Refusal why,
+                             std::string_view detail) {
   ++refused_;
-  spdlog::warn("event=move_refused match={} sender={} code={} reason=\"{}\"", settlement_.matchId,
-               sender, code, why);
+  spdlog::warn("event=move_refused match={} sender={} code={} reason=\"{}{}{}\"",
+               settlement_.matchId, sender, code, describe(why), detail.empty() ? "" : ": ",
+               detail);
   return why;
 }
 
-std::variant<rules::DiceRoll, std::string> MatchReferee::dealThrow(const std::string& sender) {
+std::variant<rules::DiceRoll, Refusal> MatchReferee::dealThrow(const std::string& sender) {
   const std::uint8_t code = rules::code(EventCode::ThrowRequest);
-  if (!seed_) return *refuse(sender, code, "this match deals no throws");
+  if (!seed_) return refuse(sender, code, Refusal::NoDealtThrows);
   const int from = indexOf(sender);
-  if (from < 0) return *refuse(sender, code, "the sender plays no seat");
+  if (from < 0) return refuse(sender, code, Refusal::NoSeat);
   // Settled, the match may still run on some devices (one that waits for a leaver's turn):
   // they get their throws, unjudged, as every event after the end.
   if (over_) return rules::DiceRoll{seed_->throwValue(throwsDealt_++), from};
   const rules::DiceRoll roll{seed_->throwValue(throwsDealt_), from};
-  if (auto why = state_.apply(roll, from)) return *refuse(sender, code, *why);
+  if (auto why = state_.apply(roll, from)) return refuse(sender, code, *why);
   ++throwsDealt_;
   throws_.push_back(roll.value);
   noteEvent(sender, rules::code(EventCode::DiceRoll), rules::encode(roll, players_), true);
@@ -239,12 +236,11 @@ rules::MatchRestore MatchReferee::restore() const {
   return out;
 }
 
-std::variant<std::vector<rules::TurnCommand>, std::string> MatchReferee::passTurnOf(int player,
-                                                                                    int turn) {
-  if (over_) return std::string("the match is over");
-  if (!state_.inRange(player) || player != state_.currentPlayer)
-    return std::string("not that player's turn");
-  if (turn != static_cast<int>(record_.turnHashes.size())) return std::string("that turn is over");
+std::variant<std::vector<rules::TurnCommand>, Refusal> MatchReferee::passTurnOf(int player,
+                                                                                int turn) {
+  if (over_) return Refusal::MatchOver;
+  if (!state_.inRange(player) || player != state_.currentPlayer) return Refusal::NotYourTurn;
+  if (turn != static_cast<int>(record_.turnHashes.size())) return Refusal::TurnOver;
   std::vector<rules::TurnCommand> sent;
   const std::string& id = players_[player];
   if (state_.finished[player] && !finishAnnounced_[player]) {

@@ -25,6 +25,7 @@
 #include "rules/match_commands.h"
 #include "rules/match_restore.h"
 #include "rules/match_state.h"
+#include "rules/refusal.h"
 #include "server/core/coin_service.h"
 #include "server/core/match_record.h"
 
@@ -55,20 +56,20 @@ class MatchReferee {
 
   // The current player's throw, dealt from the seed; or why `sender` may not throw now. Once
   // the match is over every asker gets the next throw unjudged.
-  std::variant<rules::DiceRoll, std::string> dealThrow(const std::string& sender);
+  std::variant<rules::DiceRoll, rules::Refusal> dealThrow(const std::string& sender);
   const std::optional<rules::DiceSeed>& seed() const { return seed_; }
   // A throw as a record holds it, where the seed is not known (a replay); a bot's too.
-  std::optional<std::string> replayThrow(const std::string& sender, int value);
+  std::optional<rules::Refusal> replayThrow(const std::string& sender, int value);
   // The bots' throws dealt since the last call, in order: the room sends each to every member.
   std::vector<rules::DiceRoll> takeBotThrows() { return std::exchange(botThrowsOut_, {}); }
   // What happened so far; the seed is in it once `revealSeed` was called.
   const MatchRecord& record() const { return record_; }
   void revealSeed();
 
-  // Whether a room event of `sender` (a player id) may be relayed: nullopt, or the reason it
-  // is refused. Only turn commands are judged; every other event passes.
-  std::optional<std::string> admit(const std::string& sender, std::uint8_t code,
-                                   const rules::Content& content);
+  // Whether a room event of `sender` (a player id) may be relayed: nullopt, or why it is
+  // refused. Only turn commands are judged; every other event passes.
+  std::optional<rules::Refusal> admit(const std::string& sender, std::uint8_t code,
+                                      const rules::Content& content);
   // A member left the room: their pawns leave the board when their turn comes, as on every
   // device.
   void memberLeft(const std::string& player);
@@ -78,7 +79,7 @@ class MatchReferee {
   // Ends the turn of `player`, whose device is away, at turn `turn` (the number of turn starts
   // so far): the command to send every device, a FinishedGame first when the board finished
   // them and their device had not said so; or why not (their turn is over, a move is under way).
-  std::variant<std::vector<rules::TurnCommand>, std::string> passTurnOf(int player, int turn);
+  std::variant<std::vector<rules::TurnCommand>, rules::Refusal> passTurnOf(int player, int turn);
   int indexOfPlayer(const std::string& player) const { return indexOf(player); }
 
   // The match is over: at most one player is left to play, or only bots play on. The referee
@@ -95,8 +96,8 @@ class MatchReferee {
   // Plays what needs no device: bots' turns, departures whose turn has come.
   void playOn();
   void finishIfOver();
-  std::optional<std::string> admitAfterTheEnd(const std::string& sender, std::uint8_t code,
-                                              const rules::Content& content, int from);
+  std::optional<rules::Refusal> admitAfterTheEnd(const std::string& sender, std::uint8_t code,
+                                                 const rules::Content& content, int from);
   // Over, and no player has a turn left: no throw or removal of a device passes any more, only
   // a finisher's own announcement and the moves and turn ends of those placed.
   bool ended() const { return over_ && state_.activeCount() <= 1; }
@@ -110,7 +111,9 @@ class MatchReferee {
                  bool dealt = false, bool left = false);
   int indexOf(const std::string& player) const;
 
-  std::optional<std::string> refuse(const std::string& sender, std::uint8_t code, std::string why);
+  // Counts and logs a refusal; `detail` says more than the refusal does (a parser's reason).
+  rules::Refusal refuse(const std::string& sender, std::uint8_t code, rules::Refusal why,
+                        std::string_view detail = {});
 
   rules::MatchState state_;
   rules::PlayerIds players_;

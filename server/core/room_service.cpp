@@ -153,10 +153,21 @@ struct Counters {
   std::atomic<std::uint64_t> movesRefused{0};
   std::atomic<std::uint64_t> matchesRefereed{0};
   std::atomic<std::uint64_t> refereeNanos{0};
+  std::atomic<std::uint64_t> redirects{0};
   static void add(std::atomic<std::uint64_t>& c, std::uint64_t n = 1) {
     c.fetch_add(n, std::memory_order_relaxed);
   }
 };
+
+// What decides where a search lives: a table by its matchmaking key "m" (searchers of one
+// table must meet on one node), any other search by all it expects.
+std::string tableKey(const rm::Properties& expected) {
+  if (auto m = expected.find("m"); m != expected.end()) return "table:" + m->second;
+  std::string key = "search:";
+  for (const auto& [k, v] : expected) key += k + "=" + v + ";";
+  return key;
+}
+std::string roomKey(const std::string& name) { return "room:" + name; }
 
 }  // namespace
 
@@ -179,6 +190,7 @@ struct RoomService::State final : RoomRelayer {
   Counters counters;
   MatchObserver matchObserver;
   const BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
+  RoomPlacement placement;                 // empty: every room lives here
   // Players whose seat waits for them, and the rooms that hold such seats.
   std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
   std::set<std::shared_ptr<Room>> roomsWithAwaySeats;
@@ -571,8 +583,9 @@ struct RoomService::State final : RoomRelayer {
       for (const auto& m : r.members) away = away || (m.away && m.name == players[player]);
     if (!away) return spdlog::debug("rooms: time-out for player {} who is not away", player);
     auto passed = r.referee->passTurnOf(player, turn);
-    if (auto* why = std::get_if<std::string>(&passed))
-      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn, *why);
+    if (auto* why = std::get_if<rules::Refusal>(&passed))
+      return spdlog::debug("rooms: time-out for player {} at turn {}: {}", player, turn,
+                           rules::describe(*why));
     for (const auto& command : std::get<std::vector<rules::TurnCommand>>(passed))
       broadcastRoom(r, rm::Event{rules::code(rules::codeOf(command)),
                                  rules::encode(command, players), kServerActor});
@@ -620,10 +633,11 @@ struct RoomService::State final : RoomRelayer {
           r, sender, m, r.matchStarted ? "the match could not start" : "the match has not started");
     }
     const auto began = std::chrono::steady_clock::now();
-    std::optional<std::string> why = r.referee->admit(sender.name, m.code, m.content);
+    const auto why = r.referee->admit(sender.name, m.code, m.content);
     if (why) Counters::add(counters.movesRefused);
     countRefereeTime(began);
-    return why;
+    if (why) return std::string(rules::describe(*why));
+    return std::nullopt;
   }
 
   std::optional<std::string> refuseAtTable(const Room& r, const Member& sender,
@@ -673,9 +687,10 @@ struct RoomService::State final : RoomRelayer {
                    "refused by the referee: no match deals throws here");
     const auto began = std::chrono::steady_clock::now();
     auto dealt = r.referee->dealThrow(sender.name);
-    if (auto* why = std::get_if<std::string>(&dealt)) {
+    if (auto* why = std::get_if<rules::Refusal>(&dealt)) {
       Counters::add(counters.movesRefused);
-      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
+      return error(sender.out, Errc::InvalidRequest,
+                   "refused by the referee: " + std::string(rules::describe(*why)));
     }
     const rules::TurnCommand roll = std::get<rules::DiceRoll>(dealt);
     Counters::add(counters.eventsIn);
@@ -853,8 +868,19 @@ struct RoomService::State final : RoomRelayer {
     serve(m);
   }
 
+  // True when `key` lives on another node: the client has been sent there.
+  bool redirected(Conn& c, const std::string& key) {
+    if (!placement || key.empty()) return false;
+    auto url = placement(key);
+    if (!url) return false;
+    Counters::add(counters.redirects);
+    sendTo(c, rm::Redirect{std::move(*url)});
+    return true;
+  }
+
   void on(ConnectionId id, Conn& c, const rm::JoinRandom& m) {
     if (c.room) return sendTo(c, rm::JoinRandomFailed{Errc::AlreadyInRoom, "already in a room"});
+    if (redirected(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -870,6 +896,7 @@ struct RoomService::State final : RoomRelayer {
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
     if (auto why = refuseNewRoom(c, m)) return fail(Errc::InvalidRequest, *why);
+    if (!m.name.empty() && redirected(c, roomKey(m.name))) return;
     const std::uint8_t maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
@@ -919,6 +946,7 @@ struct RoomService::State final : RoomRelayer {
     auto why = checkFindable(m);
     if (!why) why = refuseNewRoom(c, create);
     if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
+    if (redirected(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -947,6 +975,7 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::JoinFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
+    if (redirected(c, roomKey(m.name))) return;
     // Private rooms are found by their code alone: guessing codes must not pay. Over the
     // allowance nothing is looked up, so a hit cannot be told from a miss.
     if (const std::int64_t wait = failedJoinWait(c); wait > 0)
@@ -1167,6 +1196,8 @@ void RoomService::observeMatches(MatchObserver observer) {
 
 void RoomService::seatOnlyPayers(const BalanceBoard& balances) { s_->balances = &balances; }
 
+void RoomService::placeRooms(RoomPlacement placement) { s_->placement = std::move(placement); }
+
 RoomStats RoomService::stats() const {
   RoomStats st;
   const Counters& c = s_->counters;
@@ -1175,6 +1206,7 @@ RoomStats RoomService::stats() const {
   st.movesRefused = c.movesRefused.load(std::memory_order_relaxed);
   st.matchesRefereed = c.matchesRefereed.load(std::memory_order_relaxed);
   st.refereeNanos = c.refereeNanos.load(std::memory_order_relaxed);
+  st.redirects = c.redirects.load(std::memory_order_relaxed);
   st.connections = s_->conns.size();
   st.authenticated = s_->byUser.size();
   st.lobbyMembers = s_->lobby.size();

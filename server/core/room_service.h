@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -67,6 +68,7 @@ struct RoomStats {
   std::uint64_t movesRefused = 0;  // by the referees
   std::uint64_t matchesRefereed = 0;
   std::uint64_t refereeNanos = 0;  // time the referees took, relay excluded
+  std::uint64_t redirects = 0;     // searches and joins sent to another node
 };
 
 // Told of the matches the rooms' referees follow (match_referee.h): when one starts (its stake)
@@ -79,6 +81,11 @@ struct MatchObserver {
   // The record of a match that ended, or whose room emptied first.
   std::function<void(const MatchRecord&)> recorded;
 };
+
+// Where a table or a named room lives when several nodes share the service (server/cluster):
+// the WebSocket address of the node that owns `key`, or nullopt when this node does. Called
+// inside the service's gate: quick, no blocking, no calls back into the service.
+using RoomPlacement = std::function<std::optional<std::string>(const std::string& key)>;
 
 class RoomService {
  public:
@@ -114,6 +121,9 @@ class RoomService {
   // From then on a table seats, and starts with, only members whose balance on `balances`
   // covers its stake (it must outlive the service). Without it seats are not checked.
   void seatOnlyPayers(const BalanceBoard& balances);
+  // From then on JoinRandom, JoinOrCreate, Create and Join of a table or named room another
+  // node owns are answered with Redirect to that node. Without it every room lives here.
+  void placeRooms(RoomPlacement placement);
 
   RoomStats stats() const;
   // True once `id` has sent an accepted Connect (false for unknown ids).

@@ -37,6 +37,8 @@ class ServerCore {
   const TokenSigner& tokens() const { return tokens_; }
   // What the rooms seat players by; the backend writes it.
   BalanceBoard& balances() { return balances_; }
+  // The ends of players' realtime tokens that Connect checks; the backend raises them.
+  TokenEpochs& epochs() { return epochs_; }
 
  private:
   TokenEpochs epochs_;     // before the signer that reads it

@@ -3,6 +3,11 @@
 namespace zx::server {
 
 void TokenEpochs::raise(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt) {
+  mirror(playerId, epoch, changedAt);
+  if (observer_) observer_(playerId, epoch, changedAt);
+}
+
+void TokenEpochs::mirror(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt) {
   std::lock_guard lock(mutex_);
   Entry& e = entries_[playerId];
   if (epoch >= e.epoch) e = Entry{epoch, changedAt};

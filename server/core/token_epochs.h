@@ -5,6 +5,7 @@
 // map locks itself.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,8 +14,14 @@ namespace zx::server {
 
 class TokenEpochs {
  public:
+  using Observer =
+      std::function<void(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt)>;
+  // Told of every raise() (not of mirror()), outside the lock; before the threads start.
+  void observe(Observer observer) { observer_ = std::move(observer); }
   // Records that `playerId`'s tokens below `epoch` ended at `changedAt`.
   void raise(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt);
+  // The same, raised by another node (server/cluster).
+  void mirror(const std::string& playerId, std::int64_t epoch, std::int64_t changedAt);
   // The lowest epoch still accepted for `playerId`.
   std::int64_t current(const std::string& playerId) const;
   // Forgets epochs raised before `t` (every token issued before them has expired).
@@ -28,6 +35,7 @@ class TokenEpochs {
   };
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
+  Observer observer_;
 };
 
 }  // namespace zx::server

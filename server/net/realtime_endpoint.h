@@ -9,6 +9,7 @@
 // exception: they take the room's own gate (RoomEndpoint::receiveBytes).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -119,6 +120,10 @@ class ChatEndpoint final : public ServiceEndpoint<ChatHub> {
   const char* name() const override { return "chat"; }
   void setFriends(const std::string& userId, std::vector<std::string> friends) {
     gate_.call([&](ChatHub& c) { c.setFriends(userId, std::move(friends)); });
+  }
+  // Runs fn(hub) in the hub's turn (the other nodes' news).
+  void run(const std::function<void(ChatHub&)>& fn) {
+    gate_.call([&](ChatHub& c) { fn(c); });
   }
   protocol::SharedFrame errorFrame(NetFault fault, const std::string& message,
                                    bool closing) const override;

@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/cluster/cluster_node.h"
+#include "server/cluster/nats_bus.h"
+#include "server/core/credentials.h"
 #include "server/core/server_core.h"
 #include "server/store/store_choice.h"
 #include "server/net/backend_worker.h"
@@ -45,6 +48,9 @@ struct Server::Impl {
   std::unique_ptr<ServerCore> core;
   std::unique_ptr<BackendWorker> worker;
   std::unique_ptr<NetContext> context;
+  // Only with --cluster; the node goes before the bus, both before the context they reach.
+  std::unique_ptr<cluster::NatsBus> bus;
+  std::unique_ptr<cluster::ClusterNode> node;
   // Declared after the context: pending handlers hold sessions that use it when destroyed.
   std::vector<std::unique_ptr<asio::io_context>> iocs;  // [0] also accepts and handles signals
   std::vector<std::thread> threads;
@@ -58,6 +64,8 @@ struct Server::Impl {
   std::chrono::steady_clock::time_point shutdownDeadline;
 
   ~Impl() {
+    node.reset();
+    bus.reset();
     stopThreads();
     if (worker) worker->stop();
     signals.reset();
@@ -78,6 +86,7 @@ struct Server::Impl {
   }
 
   std::string healthJson();
+  std::optional<std::string> joinCluster(std::uint16_t port);
   void beginShutdown(int signal);
   void waitForSessions();
   void flushLobbyEvery(std::chrono::milliseconds period);
@@ -166,6 +175,7 @@ std::string Server::Impl::healthJson() {
         {"rooms", rooms.rooms},
         {"events_in", rooms.eventsIn},
         {"events_delivered", rooms.eventsDelivered},
+        {"redirects", rooms.redirects},
         {"referee",
          {{"matches", rooms.matchesRefereed},
           {"moves_refused", rooms.movesRefused},
@@ -193,6 +203,7 @@ std::string Server::Impl::healthJson() {
         {"refused_per_ip", n.rejectedPerIp.load()},
         {"handler_faults", n.handlerFaults.load()}}},
   };
+  if (node) j["cluster"] = {{"node", node->id()}, {"nodes", node->nodes()}, {"bus", node->busUp()}};
   return j.dump();
 }
 
@@ -200,6 +211,8 @@ void Server::Impl::beginShutdown(int signal) {
   if (context->stopping) return;
   spdlog::info("event=shutdown signal={} sessions={}", signal, context->liveSessions());
   context->stopping = true;
+  // The others take this node's tables before its players go looking for new ones.
+  if (node) node->leave();
   listener->stop();
   if (adminListener) adminListener->stop();
   // Every member hears of the shutdown first: closed one by one, the first would otherwise
@@ -224,17 +237,57 @@ void Server::Impl::waitForSessions() {
 }
 
 // The chat runs on the network threads, friends lists live with the backend on its own
-// thread: lists go over as whole lists, in the order the backend read them.
-void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint& chat) {
+// thread: lists go over as whole lists, in the order the backend read them. In a cluster a
+// change also goes to the other nodes, where the player's chat may be.
+void connectFriendsToChat(ServerCore& core, BackendWorker& worker, ChatEndpoint& chat,
+                          cluster::ClusterNode* node) {
   core.chat().onFriendsNeeded([&worker, &chat](const std::string& userId) {
     worker.run([&chat, userId](BackendService& backend) {
       chat.setFriends(userId, backend.friendIds(userId));
     });
   });
   core.backend().onFriendsChanged(
-      [&chat](const std::string& userId, std::vector<std::string> friends) {
+      [&chat, node](const std::string& userId, std::vector<std::string> friends) {
+        if (node) node->friendsChanged(userId, friends);
         chat.setFriends(userId, std::move(friends));
       });
+}
+
+// Joins the other nodes (--cluster): the chat, the token epochs and the balances are shared,
+// each table and private room lives on the node that owns its key. Before serving.
+std::optional<std::string> Server::Impl::joinCluster(std::uint16_t port) {
+  const NetSettings& s = settings;
+  const std::string nodeId = s.nodeId.empty() ? randomHex(6) : s.nodeId;
+  std::string url = s.advertise;
+  if (url.empty()) {
+    if (s.bind == "0.0.0.0" || s.bind == "::")
+      return "--cluster with --bind " + s.bind + " needs --advertise (the address clients reach)";
+    url = "ws://" + (s.bind.find(':') == std::string::npos ? s.bind : "[" + s.bind + "]") + ":" +
+          std::to_string(port);
+  }
+  auto connected = cluster::NatsBus::connect(s.cluster, "zandorix-" + nodeId);
+  if (auto* e = std::get_if<std::string>(&connected)) return *e;
+  bus = std::move(std::get<0>(connected));
+  cluster::ClusterLinks links;
+  ChatEndpoint& chat = context->chatEndpoint;
+  links.chat = [&chat](const std::function<void(ChatHub&)>& fn) { chat.run(fn); };
+  links.epochs = &core->epochs();
+  links.balances = &core->balances();
+  node = std::make_unique<cluster::ClusterNode>(*bus, cluster::NodeOptions{nodeId, url}, links);
+  node->onFriendsOfLocalUser([&chat](const std::string& userId, std::vector<std::string> friends) {
+    chat.setFriends(userId, std::move(friends));
+  });
+  core->epochs().observe(
+      [n = node.get()](const std::string& player, std::int64_t epoch, std::int64_t changedAt) {
+        n->epochRaised(player, epoch, changedAt);
+      });
+  core->balances().observe([n = node.get()](const std::string& player, std::int64_t balance) {
+    n->balanceBooked(player, balance);
+  });
+  chat.run([n = node.get()](ChatHub& hub) { hub.joinPeers(n); });
+  core->rooms().placeRooms(node->placement());
+  if (!node->start()) return "cannot subscribe to the cluster's subjects";
+  return std::nullopt;
 }
 
 // The rooms run on the network threads, the coins and records with the backend on its own
@@ -338,7 +391,6 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
     impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),
                                                impl->core->chat(), *impl->worker);
-  connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint);
   connectMatchesToCoins(impl->core->rooms(), *impl->worker);
   for (std::uint32_t i = 0; i < s.ioThreads; ++i) {
     impl->iocs.push_back(std::make_unique<asio::io_context>(1));
@@ -357,6 +409,9 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   }
   impl->listener = std::make_shared<Listener>(*impl->context, *impl->iocs[0]);
   if (auto err = impl->listener->open(s.bind, s.port); !err.empty()) return err;
+  if (!s.cluster.empty())
+    if (auto err = impl->joinCluster(impl->listener->port())) return "cluster: " + *err;
+  connectFriendsToChat(*impl->core, *impl->worker, impl->context->chatEndpoint, impl->node.get());
 
   if (!s.adminBind.empty()) {
     impl->adminListener = std::make_shared<Listener>(*impl->context, *impl->iocs[0], true);

@@ -1,6 +1,7 @@
 #include "server/net/settings.h"
 
 #include "server/net/web_access.h"
+#include "server/cluster/bus_messages.h"
 #include "server/store/store_choice.h"
 
 #include <cctype>
@@ -104,6 +105,18 @@ const std::vector<Option>& options() {
        "sqlite:PATH or postgresql://user@host:port/db (default: SQLite in DIR); give a "
        "password through the environment or ~/.pgpass, not the command line",
        storeChoice()},
+      {"cluster",
+       "join the other nodes over this NATS server or cluster (nats://host:port, several "
+       "separated by commas; default: this node alone); all nodes share --store and "
+       "--token-secret",
+       text(&NetSettings::cluster)},
+      {"advertise",
+       "with --cluster: the address clients reach this node at, ws:// or wss:// (default "
+       "ws://BIND:PORT)",
+       text(&NetSettings::advertise)},
+      {"node-id",
+       "with --cluster: this node's name, 1 to 64 of 0-9, a-z and - (default: made at start)",
+       text(&NetSettings::nodeId)},
       {"max-events-per-s", "frames per second per WebSocket connection (default 50, 0 for none)",
        number(&NetSettings::maxEventsPerS)},
       {"events-burst-s",
@@ -298,6 +311,13 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
     if (auto err = o->set(s, *value)) return SettingsError{"--" + name + ": " + *err};
   }
   if (s.maxFrameBytes < 16) return SettingsError{"--max-frame-bytes must be at least 16"};
+  if (!s.advertise.empty() && s.advertise.rfind("ws://", 0) != 0 &&
+      s.advertise.rfind("wss://", 0) != 0)
+    return SettingsError{"--advertise must start with ws:// or wss://"};
+  if (!s.nodeId.empty() && !cluster::isNodeId(s.nodeId))
+    return SettingsError{"--node-id must be 1 to 64 of 0-9, a-z and -"};
+  if (!s.cluster.empty() && s.cluster.rfind("nats://", 0) != 0 && s.cluster.rfind("tls://", 0) != 0)
+    return SettingsError{"--cluster must start with nats:// or tls://"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
   if (s.rejoinGraceS > 86400) return SettingsError{"--rejoin-grace-s must be at most 86400"};

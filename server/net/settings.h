@@ -20,6 +20,11 @@ struct NetSettings {
   // sqlite:PATH or postgresql://...; empty: DIR/zandorix.sqlite3. A connection string may hold
   // a password: never log it.
   std::string store;
+  // Several nodes as one service: NATS server URLs (nats://host:port, comma-separated; may
+  // hold a password: never log it). Empty: this node alone.
+  std::string cluster;
+  std::string advertise;  // where clients reach this node (ws://...); empty: ws://BIND:PORT
+  std::string nodeId;     // this node's name in the cluster; empty: made at start
   std::uint32_t maxEventsPerS = 50;   // frames per second per WebSocket connection, 0 for none...
   std::uint32_t eventsBurstS = 3;     // ...with bursts up to this many seconds' worth
   std::uint32_t maxConnPerIp = 1000;  // 0 for none

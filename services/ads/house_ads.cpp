@@ -209,31 +209,32 @@ SceneObject& HouseAds::makeAdvert(AdKind kind, const std::string& unitId) {
     card.add<Image>().picture = c.picture;
     Text& title = label(card, "Title", c.title, {0, 420}, {780, 160}, 72);
     title.bold = true;
-    label(card, "Line", c.line, {0, -500}, {780, 200}, 46);
+    label(card, "Line", c.line, {0, -470}, {780, 150}, 46);
   } else {
     card.add<Image>().tint = Color::rgb(0x2F8CFF);
   }
   Button& cardButton = card.add<Button>();
   cardButton.addClickHandler(
       [this, kind, unitId] { notify([&](AdsListener& l) { l.onAdClicked(kind, unitId); }); });
-  label(root, "Sponsor", kind == AdKind::Rewarded ? "Rewarded video" : "Advert", {0, 780},
-        {700, 70}, 40);
+  // Everything of the advert stands on its card, clear of the screen's own header beneath.
+  label(card, "Sponsor", kind == AdKind::Rewarded ? "Rewarded video" : "Advert", {-60, 625},
+        {560, 70}, 40);
 
-  SceneObject& close = node(root, "CloseAdvert", {370, 780}, {140, 140});
+  SceneObject& close = node(card, "CloseAdvert", {360, 610}, {120, 120});
   Image& closeImage = close.add<Image>();
   closeImage.picture = art_.closeButton;
   if (!art_.closeButton) closeImage.tint = Color::rgb(0xE8413B);
-  label(close, "Label", art_.closeButton ? "" : "X", {0, 0}, {120, 120}, 60);
+  label(close, "Label", art_.closeButton ? "" : "X", {0, 0}, {100, 100}, 54);
   close.add<Button>().addClickHandler([&view] { view.close(); });
   view.closeButton = &close;
   root.add<AdvertBackKey>().close = &close;
   if (kind == AdKind::Interstitial) {
     close.setActive(false);
   } else {
-    view.countdown = &label(root, "Countdown", "", {0, -755}, {800, 80}, 52);
+    view.countdown = &label(card, "Countdown", "", {0, -585}, {800, 76}, 52);
     view.countdown->bold = true;
-    view.hint = &label(root, "Hint", "Close before the end and there is no reward", {0, -825},
-                       {900, 50}, 32, Color::rgb(0xC9D0E0))
+    view.hint = &label(card, "Hint", "Close before the end and there is no reward", {0, -650},
+                       {840, 50}, 32, Color::rgb(0xC9D0E0))
                      .object();
   }
   return root;

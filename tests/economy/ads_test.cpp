@@ -100,7 +100,7 @@ class RewardedTest : public ::testing::Test {
     ASSERT_TRUE(
         eco.runtime.runUntil([&] { return eco.adsManager().IsRewardedVideoAvailable(); }, 5));
   }
-  void closeAdvert() { ASSERT_TRUE(eco.press(eco.find("HouseAdvert/CloseAdvert"))); }
+  void closeAdvert() { ASSERT_TRUE(eco.press(eco.find("HouseAdvert/Card/CloseAdvert"))); }
   EconomyDevice eco;
 };
 
@@ -112,7 +112,7 @@ TEST_F(RewardedTest, ACoinsVideoWatchedToTheEndPaysTwoHundredCoins) {
   }
   EXPECT_EQ(eco.adsManager().purpose(), Purpose::Coins);
   eco.advance(2.2);
-  Text* countdown = eco.find("HouseAdvert/Countdown")->get<Text>();
+  Text* countdown = eco.find("HouseAdvert/Card/Countdown")->get<Text>();
   EXPECT_EQ(countdown->text, "Reward in 3 s");
   eco.advance(3.2);
   EXPECT_EQ(countdown->text, "Reward earned!");
@@ -194,7 +194,7 @@ TEST_F(RewardedTest, AnInterstitialShowsItsCloseButtonAfterAFewSeconds) {
     eco.adsManager().ShowInterstitial();
   }
   eco.runtime.step();
-  SceneObject* close = eco.find("HouseAdvert/CloseAdvert");
+  SceneObject* close = eco.find("HouseAdvert/Card/CloseAdvert");
   ASSERT_NE(close, nullptr);
   EXPECT_FALSE(close->activeInHierarchy());
   eco.advance(eco.ads->settings().closeAfterSeconds + 0.1);

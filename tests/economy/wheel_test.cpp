@@ -100,7 +100,7 @@ class WheelTest : public ::testing::Test {
         eco->runtime.runUntil([&] { return eco->adsManager().IsRewardedVideoAvailable(); }, 10));
     press(wheel().watchAd);
     eco->advance(5.5);
-    ASSERT_TRUE(eco->press(eco->find("HouseAdvert/CloseAdvert")));
+    ASSERT_TRUE(eco->press(eco->find("HouseAdvert/Card/CloseAdvert")));
     eco->runtime.step();
   }
   // The spin's answer, then the whole turn.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "game/online/match_finding_view.h"
 #include "game/session/static_game_variables_controller.h"
 #include "rules/offered_tables.h"
 
@@ -451,6 +452,35 @@ TEST_F(UnrefereedMatchmaking, AMalformedBotScriptOrFirstSeatMakesTheJoinerLeave)
     EXPECT_FALSE(b.online().matchmaking());
     b.joinedAt = -1;
   }
+}
+
+// Once the table is full, host and guest read the same line and neither counts down to bots.
+TEST_F(Matchmaking, BothPhonesOfAFullTableSayTheSameUntilTheMatchStarts) {
+  TablePhone& host = addPhone();
+  TablePhone& guest = addPhone();
+  chooseTable(host, MyGameMode::Classic, MyGameType::TwoPlayer, 500);
+  ASSERT_TRUE(runUntil([&] { return host.room().inRoom(); }, 10));
+  runFor(2);
+  chooseTable(guest, MyGameMode::Classic, MyGameType::TwoPlayer, 500);
+  auto view = [](const TablePhone& p) -> const online::MatchFindingView& {
+    return *p.device->scene().find("MatchPlayersCanvas")->get<online::MatchFindingView>();
+  };
+  auto full = [](const TablePhone& p) { return p.gm().currentPlayersCount >= 2; };
+  int framesCompared = 0;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        if (started(host) || started(guest)) return true;
+        if (full(host) && full(guest)) {
+          ++framesCompared;
+          EXPECT_EQ(view(host).status(), view(guest).status());
+          EXPECT_EQ(view(guest).countdownSeconds(), -1) << view(guest).status();
+          EXPECT_EQ(view(host).countdownSeconds(), -1) << view(host).status();
+        }
+        return false;
+      },
+      20));
+  EXPECT_GT(framesCompared, 30) << "the start takes a few seconds";
+  EXPECT_TRUE(seatedWith(host, guest));
 }
 
 }  // namespace

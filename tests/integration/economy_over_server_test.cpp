@@ -157,7 +157,7 @@ TEST(EconomyOverServer, ACoinsVideoPaysThroughItsTicketAndTheWheelTurnsToTheServ
   }
   ASSERT_TRUE(a.runUntil([&] { return a.gm().myPlayerData.GetCoins() == 5200; }, 15))
       << server.log();
-  a.press("HouseAdvert/CloseAdvert");
+  a.press("HouseAdvert/Card/CloseAdvert");
 
   // A wheel video, then its spin.
   {
@@ -170,7 +170,7 @@ TEST(EconomyOverServer, ACoinsVideoPaysThroughItsTicketAndTheWheelTurnsToTheServ
   ASSERT_TRUE(a.runUntil(videoReady, 10));
   a.press(Ref<Button>(wheel->watchAd));
   ASSERT_TRUE(a.runUntil([&] { return wheel->isFreeTurnAvailable(); }, 10));
-  a.press("HouseAdvert/CloseAdvert");
+  a.press("HouseAdvert/Card/CloseAdvert");
   a.press(Ref<Button>(wheel->FreeTurnButton));
   ASSERT_TRUE(a.runUntil([&] { return wheel->isTurning(); }, 15)) << server.log();
   const int sector = wheel->finalSectorIndex();

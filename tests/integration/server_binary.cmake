@@ -12,3 +12,13 @@ function(zx_integration_wire_server)
   endif()
 endfunction()
 cmake_language(DEFER CALL zx_integration_wire_server)
+
+# The cluster tests share the store tests' throwaway PostgreSQL.
+function(zx_integration_add_postgres)
+  if(TARGET zx_tests_integration)
+    set(pg ${CMAKE_SOURCE_DIR}/tests/store/throwaway_postgres.cpp)
+    target_sources(zx_tests_integration PRIVATE ${pg})
+    set_source_files_properties(${pg} TARGET_DIRECTORY zx_tests_integration PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zx_integration_add_postgres)

@@ -46,7 +46,8 @@ inline std::vector<room::ServerMessage> roomServerSamples() {
           Left{},
           Event{51, std::string("3;1;6"), 2},
           Error{Errc::BadToken, "bad", true},
-          SeatHeld{"r1", 2, 57}};
+          SeatHeld{"r1", 2, 57},
+          Redirect{"ws://127.0.0.3:7350"}};
 }
 
 inline std::vector<chat::ClientMessage> chatClientSamples() {

@@ -43,7 +43,7 @@ struct CheckCase {
   TurnCommand command;
   int sender;
   bool thrown;  // player 0 has thrown a 6 before the command
-  bool allowed;
+  std::optional<Refusal> refusal;
 };
 class Check : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(Check, DecidesByTurnPhaseAndBoard) {
@@ -51,25 +51,30 @@ TEST_P(Check, DecidesByTurnPhaseAndBoard) {
   MatchState s = started(2, {false, false});
   s.board.place(pawnCode(0, 0), 10);
   if (c.thrown) s.throwDie(6);
-  EXPECT_EQ(!check(s, c.command, c.sender).has_value(), c.allowed) << c.name;
+  EXPECT_EQ(check(s, c.command, c.sender), c.refusal) << c.name;
 }
+constexpr std::optional<Refusal> kAllowed;
 INSTANTIATE_TEST_SUITE_P(
     Table, Check,
-    ::testing::Values(CheckCase{"own throw", DiceRoll{3, 0}, 0, false, true},
-                      CheckCase{"throw naming another", DiceRoll{3, 1}, 0, false, false},
-                      CheckCase{"throw out of turn", DiceRoll{3, 1}, 1, false, false},
-                      CheckCase{"second throw before moving", DiceRoll{3, 0}, 0, true, false},
-                      CheckCase{"move of the thrown value", PawnMove{0, 0, 6}, 0, true, true},
-                      CheckCase{"yard pawn out on the six", PawnMove{1, 0, 6}, 0, true, true},
-                      CheckCase{"move of another value", PawnMove{0, 0, 5}, 0, true, false},
-                      CheckCase{"move before a throw", PawnMove{0, 0, 6}, 0, false, false},
-                      CheckCase{"move for another player", PawnMove{0, 1, 6}, 1, true, false},
-                      CheckCase{"turn end of the current player", NextPlayerTurn{0}, 0, true, true},
-                      CheckCase{"turn end of another", NextPlayerTurn{1}, 1, false, false},
-                      CheckCase{"turn end naming another", NextPlayerTurn{1}, 0, false, false},
-                      CheckCase{"unknown sender", DiceRoll{3, 0}, 5, false, false},
-                      CheckCase{"own finish", FinishedGame{1}, 1, false, true},
-                      CheckCase{"finish of another", FinishedGame{0}, 1, false, false}));
+    ::testing::Values(
+        CheckCase{"own throw", DiceRoll{3, 0}, 0, false, kAllowed},
+        CheckCase{"throw naming another", DiceRoll{3, 1}, 0, false, Refusal::NotTheSender},
+        CheckCase{"throw out of turn", DiceRoll{3, 1}, 1, false, Refusal::NotYourTurn},
+        CheckCase{"throw of no die value", DiceRoll{7, 0}, 0, false, Refusal::NoDieValue},
+        CheckCase{"second throw before moving", DiceRoll{3, 0}, 0, true, Refusal::NoThrowDue},
+        CheckCase{"move of the thrown value", PawnMove{0, 0, 6}, 0, true, kAllowed},
+        CheckCase{"yard pawn out on the six", PawnMove{1, 0, 6}, 0, true, kAllowed},
+        CheckCase{"move of another value", PawnMove{0, 0, 5}, 0, true, Refusal::NoThrowToMove},
+        CheckCase{"move before a throw", PawnMove{0, 0, 6}, 0, false, Refusal::NoThrowToMove},
+        CheckCase{"move of no pawn", PawnMove{4, 0, 6}, 0, true, Refusal::BoardRefusesMove},
+        CheckCase{"move for another player", PawnMove{0, 1, 6}, 1, true, Refusal::NotYourTurn},
+        CheckCase{"removal of no pawn", PawnRemove{0, 4}, 0, false, Refusal::NoSuchPawn},
+        CheckCase{"turn end of the current player", NextPlayerTurn{0}, 0, true, kAllowed},
+        CheckCase{"turn end of another", NextPlayerTurn{1}, 1, false, Refusal::NotYourTurn},
+        CheckCase{"turn end naming another", NextPlayerTurn{1}, 0, false, Refusal::NotTheSender},
+        CheckCase{"unknown sender", DiceRoll{3, 0}, 5, false, Refusal::UnknownSender},
+        CheckCase{"own finish", FinishedGame{1}, 1, false, kAllowed},
+        CheckCase{"finish of another", FinishedGame{0}, 1, false, Refusal::NotTheSender}));
 
 TEST(Check, TheThirdSixLeavesOnlyTheTurnEnd) {
   MatchState s = started(2, {false, false});
@@ -80,8 +85,9 @@ TEST(Check, TheThirdSixLeavesOnlyTheTurnEnd) {
   }
   ASSERT_FALSE(s.apply(DiceRoll{6, 0}, 0));
   EXPECT_TRUE(s.decision.thirdSix);
-  EXPECT_TRUE(check(s, PawnMove{0, 0, 6}, 0)) << "the third six is not played";
-  EXPECT_TRUE(check(s, DiceRoll{6, 0}, 0));
+  EXPECT_EQ(check(s, PawnMove{0, 0, 6}, 0), Refusal::NoThrowToMove)
+      << "the third six is not played";
+  EXPECT_EQ(check(s, DiceRoll{6, 0}, 0), Refusal::NoThrowDue);
   EXPECT_FALSE(s.apply(NextPlayerTurn{0}, 0));
   EXPECT_EQ(s.currentPlayer, 1);
   EXPECT_EQ(s.sixesInARow, 0);
@@ -92,9 +98,9 @@ TEST(Check, AMoveUnderWayRefusesTheTurnEnd) {
   s.board.place(pawnCode(0, 0), 10);
   s.throwDie(3);
   s.beginMove(pawnCode(0, 0));
-  EXPECT_TRUE(check(s, NextPlayerTurn{0}, 0));
+  EXPECT_EQ(check(s, NextPlayerTurn{0}, 0), Refusal::MoveUnderWay);
   s.completeMove();
-  EXPECT_FALSE(check(s, NextPlayerTurn{0}, 0));
+  EXPECT_EQ(check(s, NextPlayerTurn{0}, 0), std::nullopt);
   EXPECT_EQ(s.phase, TurnPhase::End);
 }
 
@@ -107,7 +113,7 @@ TEST(Check, ACaptureAndAPawnHomeThrowAgain) {
   const MoveOutcome capture = s.completeMove();
   EXPECT_EQ(capture.arrival.captured.size(), 1u);
   EXPECT_TRUE(capture.extraThrow);
-  EXPECT_FALSE(check(s, DiceRoll{2, 0}, 0));
+  EXPECT_EQ(check(s, DiceRoll{2, 0}, 0), std::nullopt);
   s.board.place(pawnCode(0, 1), kHomeIndex - 2);
   s.throwDie(2);
   ASSERT_FALSE(s.apply(PawnMove{1, 0, 2}, 0));

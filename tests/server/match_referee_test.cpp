@@ -65,22 +65,29 @@ TEST(MatchReferee, AThrowOutOfTurnAndARefusedMoveAreRefusedAndChangeNothing) {
   ASSERT_NE(ref, nullptr);
   const uint64_t before = ref->state().hash();
   // AAAA (player 0) moves first: BBBB's six is out of turn.
-  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;1")));
-  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;0")))
+  EXPECT_EQ(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;1")),
+            Refusal::NotYourTurn);
+  EXPECT_EQ(ref->admit("BBBB", code(EventCode::DiceRoll), std::string("6;0")),
+            Refusal::NotTheSender)
       << "nor may one throw for another";
-  EXPECT_TRUE(ref->admit("CCCC", code(EventCode::DiceRoll), std::string("6;0")));
+  EXPECT_EQ(ref->admit("CCCC", code(EventCode::DiceRoll), std::string("6;0")), Refusal::NoSeat);
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::DiceRoll), std::string("7;0")), Refusal::Malformed);
   EXPECT_EQ(ref->state().hash(), before);
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::DiceRoll), std::string("3;0")));
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::DiceRoll), std::string("3;0")), std::nullopt);
   // A 3 moves nobody out of the yard: the turn only ends.
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnMove), std::string("0;0;3")));
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnRemove), std::string("0;0")));
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")))
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnMove), std::string("0;0;3")),
+            Refusal::NoThrowToMove);
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnRemove), std::string("0;0")),
+            Refusal::NoDeviceRemovesPawns);
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")),
+            Refusal::NotFinished)
       << "a finish the board has not seen";
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{0}));
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{0}), std::nullopt);
   EXPECT_EQ(ref->state().currentPlayer, 1);
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::SendChatMessage), std::string("Hi;AAAA")))
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::SendChatMessage), std::string("Hi;AAAA")),
+            std::nullopt)
       << "chat is no turn command";
-  EXPECT_EQ(ref->refused(), 6u);
+  EXPECT_EQ(ref->refused(), 7u);
 }
 
 TEST(MatchReferee, HonestMatchesPassWholeAndEndWithThePlacesTheBoardSaw) {
@@ -155,18 +162,25 @@ TEST(MatchReferee, AfterTheEndThrowsAndOthersFinishesAreRefusedTheLastPlayerPlay
   ASSERT_TRUE(ref->over());
   const int a = ref->indexOfPlayer("AAAA");
   const std::string self = std::to_string(a);
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::DiceRoll), "6;" + self)) << "a throw";
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::PawnRemove), self + ";0")) << "a removal";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::DiceRoll), "6;" + self), Refusal::MatchOver)
+      << "a throw";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnRemove), self + ";0"), Refusal::MatchOver)
+      << "a removal";
   // A device that took the departure later than the referee still needs these to reach its end.
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6")) << "a move";
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}));
-  EXPECT_TRUE(ref->admit("BBBB", code(EventCode::NextPlayerTurn), std::int32_t{1 - a}))
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::PawnMove), self + ";0;6"), std::nullopt) << "a move";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::NextPlayerTurn), std::int32_t{a}), std::nullopt);
+  EXPECT_EQ(ref->admit("BBBB", code(EventCode::NextPlayerTurn), std::int32_t{1 - a}),
+            Refusal::MatchOver)
       << "the leaver has no place to play on for";
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("BBBB")))
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("BBBB")),
+            Refusal::NotTheSender)
       << "another's finish";
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")));
-  EXPECT_TRUE(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA"))) << "twice";
-  EXPECT_FALSE(ref->admit("AAAA", code(EventCode::SendChatMessage), "gg")) << "chat goes on";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")), std::nullopt);
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::FinishedGame), std::string("AAAA")),
+            Refusal::FinishAnnounced)
+      << "twice";
+  EXPECT_EQ(ref->admit("AAAA", code(EventCode::SendChatMessage), "gg"), std::nullopt)
+      << "chat goes on";
 }
 
 }  // namespace
@@ -247,7 +261,8 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
       const std::string& sender = ref->players()[step->player];
       if (step->code == rules::code(rules::EventCode::ThrowRequest)) {
         auto dealt = ref->dealThrow(sender);
-        ASSERT_TRUE(std::holds_alternative<rules::DiceRoll>(dealt)) << std::get<std::string>(dealt);
+        ASSERT_TRUE(std::holds_alternative<rules::DiceRoll>(dealt))
+            << std::get<rules::Refusal>(dealt);
         EXPECT_EQ(std::get<rules::DiceRoll>(dealt).value, seed.throwValue(throws++));
         ASSERT_TRUE(honest.dealt(std::get<rules::DiceRoll>(dealt).value));
       } else {

@@ -199,16 +199,16 @@ TEST(EconomyWindows, AdvertsCoverTheScreenAndTheirTextsFit) {
   ui.frames(2);
   SceneObject* advert = ui.find(services::HouseAds::AdvertObjectName);
   ASSERT_NE(advert, nullptr);
-  EXPECT_FALSE(advert->findChild("CloseAdvert")->activeSelf());
+  EXPECT_FALSE(advert->findChild("Card/CloseAdvert")->activeSelf());
   // The menu below takes no taps.
   ui.tap(*ui.find("PassAndPlayButton"));
   ui.frames(2);
   EXPECT_EQ(ui.device().screens().current(), "MenuScene");
   ui.play(3.2);
-  ASSERT_TRUE(advert->findChild("CloseAdvert")->activeSelf());
+  ASSERT_TRUE(advert->findChild("Card/CloseAdvert")->activeSelf());
   expectTextsFit(ui, *advert, *advert);
   ui.screenshot("advert_interstitial");
-  ASSERT_TRUE(ui.tap(*advert->findChild("CloseAdvert")));
+  ASSERT_TRUE(ui.tap(*advert->findChild("Card/CloseAdvert")));
   ui.frames(2);
   EXPECT_EQ(ui.find(services::HouseAds::AdvertObjectName), nullptr);
   {

@@ -61,6 +61,9 @@ TEST(MenuWindowOption, EveryWindowOpensAndReportsWhatItShows) {
     const auto& buttons = j["buttons"];
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), c.button), buttons.end())
         << c.window << " " << buttons;
+    if (std::string(c.window) == "settings") {
+      EXPECT_EQ(j["levels"]["VolumeSlider"], 100) << "the sound level, full on a new device";
+    }
     if (std::string(c.window) == "vs-computer") {
       EXPECT_EQ(std::find(buttons.begin(), buttons.end(), "TheMillButton"), buttons.end());
     }

@@ -62,7 +62,20 @@ class UiDevice {
     refresh();
   }
 
-  void refresh() { offscreen_->drawList().build(device_.scene()); }
+  // What the screen shows now, with the caret of the field being edited, as the window draws it.
+  void refresh() {
+    view::DrawList& list = offscreen_->drawList();
+    list.setEditing(input_->editing(), true);
+    list.build(device_.scene());
+    bool focused = false;
+    {
+      DeviceScope scope(device_);
+      focused = input_->followFocusRequest(list);
+    }
+    if (!focused) return;
+    list.setEditing(input_->editing(), true);
+    list.build(device_.scene());
+  }
   // Taps the object's centre; whether a widget took it.
   bool tap(const SceneObject& object) {
     refresh();

@@ -109,6 +109,19 @@ void toggleSwitch(Canvas& cv, bool on) {
   cv.circle(knob, r - 5, Paint::vertical(knob.y - r, white, knob.y + r, cloud));
 }
 
+// A level's track and its knob.
+void sliderTrack(Canvas& cv) {
+  const float w = W(cv), h = H(cv);
+  cv.roundRect(2, 2, w - 2, h - 2, h / 2 - 2, Paint::solid(withAlpha(hex(0x05081A), 0.6f)));
+  cv.roundRectRing(2, 2, w - 2, h - 2, h / 2 - 2, 3, Paint::solid(hex(0x4D6BFF)));
+}
+void sliderKnob(Canvas& cv) {
+  const float s = W(cv), r = s / 2 - 5;
+  cv.circle({s / 2, s / 2 + 3}, r, Paint::solid(withAlpha(hex(0), 0.3f)), 3);
+  cv.circle({s / 2, s / 2}, r, Paint::vertical(s / 2 - r, white, s / 2 + r, cloud));
+  cv.circle({s / 2, s / 2}, r * 0.35f, Paint::solid(hex(0x2FD158)));
+}
+
 // A rule-variant choice: a pill, lit when chosen.
 void choice(Canvas& cv, bool on) {
   const float w = W(cv), h = H(cv);
@@ -194,10 +207,6 @@ void addMenuArt(PictureBook& book) {
         cv.circle({w / 2, h * 0.3f}, w * 0.95f,
                   Paint::radial({w / 2, h * 0.3f}, w * 0.95f, withAlpha(hex(0x8FA6FF), 0.35f),
                                 withAlpha(hex(0x8FA6FF), 0)));
-        // Faint board squares along the bottom, like the match's track.
-        for (int k = 0; k < 12; ++k)
-          cv.roundRect(k * 92.f + 6, h - 120, k * 92.f + 86, h - 40, 14,
-                       Paint::solid(withAlpha(white, 0.05f)));
       }};
   book["menu_header"] = {1080, 300, header};
   book["coin_pill"] = {420, 110, coinPill};
@@ -218,6 +227,8 @@ void addMenuArt(PictureBook& book) {
   book["button_minus"] = {140, 140, [](Canvas& cv) { plusMinus(cv, false); }};
   book["switch_on"] = {180, 90, [](Canvas& cv) { toggleSwitch(cv, true); }};
   book["switch_off"] = {180, 90, [](Canvas& cv) { toggleSwitch(cv, false); }};
+  book["slider_track"] = {440, 44, sliderTrack};
+  book["slider_knob"] = {80, 80, sliderKnob};
   book["choice_on"] = {260, 110, [](Canvas& cv) { choice(cv, true); }};
   book["choice_off"] = {260, 110, [](Canvas& cv) { choice(cv, false); }};
   book["table_card_2"] = {900, 260, [](Canvas& cv) { tableCard(cv, 2, hex(0x1F8A4C)); }};
