@@ -8,11 +8,12 @@
 #   bench/find-peak.sh [BUILD_DIR]                      (default build)
 # Environment: CORES="1 2 4", CLIENTS (most clients of a run, default 40000, at most 90 % of
 # the open-file limit, which the script raises where it may), RATE (events/s per client, 48), ROOM (4), WINDOW (s, 4),
-# START (first step's clients, 2000), FACTOR (1.3), LOAD_CORES (generator cores, 6),
+# START (first step's clients, 500), FACTOR (1.2), LOAD_CORES (generator cores, 8),
 # REPEAT (runs per core count, the best kept, 1), P99_MS (latency bound of a peak, 50; 0 for none:
 # gathering writes under overload buys throughput with latency, so without a bound the peak is
 # wherever the queues stop growing), LAG_MS (the generator's send lag p99 above which a peak is
-# marked as the generator's, 2).
+# marked as the generator's, 2), LOAD_RT (1: the generator runs at real-time priority, chrt -f 1,
+# so that other work on a shared machine's cores does not show as its send lag; needs root).
 # Not a test: timing on a shared machine varies; compare figures taken in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,9 +29,11 @@ fd_room=$(($(ulimit -n) * 9 / 10))
 rate=${RATE:-48}
 room=${ROOM:-4}
 window=${WINDOW:-4}
-start=${START:-2000}
-factor=${FACTOR:-1.3}
-load_cores=${LOAD_CORES:-6}
+start=${START:-500}
+factor=${FACTOR:-1.2}
+load_cores=${LOAD_CORES:-8}
+load_prio=()
+[ "${LOAD_RT:-0}" = 1 ] && load_prio=(chrt -f 1)
 repeat=${REPEAT:-1}
 p99_ms=${P99_MS:-50}
 lag_ms=${LAG_MS:-2}
@@ -70,7 +73,7 @@ run() {
   for _ in $(seq 200); do [ -s "$data/server.port" ] && break; sleep 0.05; done
   port=$(cat "$data/server.port")
   echo "cores=$n server_cpus=$server_cpus load_cpus=$load_cpus" >&2
-  taskset -c "$load_cpus" "$load_bin" --server "ws://127.0.0.1:$port" --server-pid "$pid" \
+  "${load_prio[@]}" taskset -c "$load_cpus" "$load_bin" --server "ws://127.0.0.1:$port" --server-pid "$pid" \
     --clients "$clients" --room-size "$room" --rate "$rate" --duration "$window" \
     --timing spread --step --step-start "$start" --step-factor "$factor" --step-p99-ms "$p99_ms" \
     2>"$data/load.err" | tee "$data/steps" | tail -1
@@ -88,8 +91,9 @@ python3 - "$work" "$window" "$lag_ms" $cores_list <<'EOF'
 import json, math, sys
 work, WINDOW, LAG_MS = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 cores = [int(c) for c in sys.argv[4:]]
-print("%-6s %12s %14s %12s %9s %8s %14s %9s %9s %9s  %s" % ("cores", "peak/s", "peak/s/core",
-      "offered/s", "p99_ms", "hold@2x", "per_cpu_s", "vs_1", "lag_ms", "gen_cpus", "note"))
+print("%-6s %12s %14s %12s %9s %8s %14s %9s %9s %9s %9s  %s" % ("cores", "peak/s",
+      "peak/s/core", "offered/s", "p99_ms", "hold@2x", "per_cpu_s", "vs_1", "srv_cpus", "lag_ms",
+      "gen_cpus", "note"))
 one = None
 for n in cores:
     runs = [json.loads(l) for l in open("%s/peak.%d" % (work, n)) if l.startswith("{")]
@@ -101,12 +105,14 @@ for n in cores:
     lag = d.get("peak_send_lag_p99_ms", math.nan)
     if lag > LAG_MS:
         note = ("generator late: " + note) if note else "generator late: the generator set this peak"
-    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx %9.1f %9.1f  %s" % (
+    print("%-6d %12.0f %14.0f %12.0f %9.1f %8.2f %14.0f %8.2fx %9.2f %9.1f %9.1f  %s" % (
         n, p, p / n, d["peak_offered_per_s"], d["peak_p99_ms"], hold,
-        d["peak_delivered_per_server_cpu_s"], p / one, lag,
-        d.get("peak_load_cpu_s", math.nan) / WINDOW, note))
+        d["peak_delivered_per_server_cpu_s"], p / one, d.get("peak_server_cpu_s", math.nan) / WINDOW,
+        lag, d.get("peak_load_cpu_s", math.nan) / WINDOW, note))
 print("hold@2x: delivered/s at about twice the peak's offered load, over the peak "
       "(nan: CLIENTS too few to reach it)")
+print("srv_cpus: the cores the server kept busy at the peak (well below its cores: it waited, "
+      "for the latency bound or for cores that other work held)")
 print("lag_ms: the generator's own send lag (p99) at the peak; gen_cpus: the cores it kept busy "
       "then; a lag over %g ms marks a peak the generator, not the server, set" % LAG_MS)
 EOF

@@ -12,10 +12,13 @@ std::string loadUsage() {
   return "usage: zandorix-load --server ws://HOST:PORT --clients N --room-size 4 --rate R "
          "--duration S\n"
          "                     [--threads T] [--id-prefix P] [--app-id A] [--busy-poll]\n"
+         "                     [--poll-us US]\n"
          "                     [--timing burst|spread] [--server-pid PID]\n"
          "                     [--step [--step-start N] [--step-factor F] [--step-p99-ms MS]]\n"
          "       zandorix-load --server ws://HOST:PORT --clients N --random-join [--tables 2,4]\n"
          "HOST must be a loopback address (127.0.0.0/8 or ::1). Prints one JSON line.\n"
+         "--poll-us: each thread wakes this often (default 500 µs) to send what fell due and\n"
+         "  read what arrived; 0: it sleeps until its next send and is woken by every arrival.\n"
          "--random-join: every client looks for a table the way the game does (a random join on\n"
          "  the table's key, else a room of its own) instead of joining rooms by name; client i\n"
          "  wants a table of the i-th of --tables seats (cycling). Reports the request-to-joined\n"
@@ -100,6 +103,8 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
         o.rate = std::stod(value);
       else if (name == "--duration")
         o.duration = std::stod(value);
+      else if (name == "--poll-us")
+        o.pollUs = static_cast<std::uint32_t>(std::stoul(value));
       else if (name == "--threads")
         o.threads = static_cast<std::uint32_t>(std::stoul(value));
       else if (name == "--id-prefix")
@@ -136,6 +141,7 @@ std::variant<LoadOptions, std::string> parseLoadOptions(const std::vector<std::s
   if (!(o.rate > 0 && o.rate <= 1000)) return "--rate must be above 0 and at most 1000";
   if (!(o.duration > 0 && o.duration <= 600)) return "--duration must be above 0 and at most 600";
   if (o.threads > 64) return "--threads must be at most 64";
+  if (o.pollUs > 100'000) return "--poll-us must be at most 100000";
   if (o.tables.empty()) return "--tables needs at least one seat count";
   for (auto seats : o.tables)
     if (seats != 2 && seats != 4)

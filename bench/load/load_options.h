@@ -22,6 +22,11 @@ struct LoadOptions {
   // Poll instead of sleeping in epoll: on loopback a sleeping receiver makes every server
   // write pay for waking it, which a real network does not charge to the server.
   bool busyPoll = false;
+  // Each thread wakes this often (microseconds), sends what fell due and reads what arrived:
+  // a send waits up to this long, an arrival is read up to this late, and a thread costs one
+  // wake-up per interval instead of one per message. 0: it sleeps until the next send and is
+  // woken by every arrival.
+  std::uint32_t pollUs = 500;
   // Matchmaking instead of rooms by name: every client joins a random room of its table's key
   // (creating one when none has a free seat); client i looks for a table of tables[i % n] seats.
   bool randomJoin = false;

@@ -2,9 +2,20 @@
 
 #include "bench/load/load_worker.h"
 
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <queue>
 #include <random>
 
 #include <boost/asio.hpp>
@@ -72,17 +83,53 @@ void appendEvent(std::vector<std::uint8_t>& out, std::uint32_t seq, std::int64_t
   putHex(p + 18, static_cast<std::uint64_t>(sentUs), 12);
 }
 
+// An owned descriptor.
+struct OwnedFd {
+  int fd = -1;
+  explicit OwnedFd(int f) : fd(f) {
+    if (fd < 0) throw std::runtime_error(std::string("load worker: ") + std::strerror(errno));
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { ::close(fd); }
+};
+
+// The next send due, in the thread's queue of sends.
+struct DueSend {
+  std::int64_t atUs;
+  Client* client;
+  bool operator>(const DueSend& o) const { return atUs > o.atUs; }
+};
+
+// What one read takes at most; the thread's, shared by its sockets.
+constexpr std::size_t kReadBytes = 64 * 1024;
+// Without a poll interval: sends due within this much of each other go out on one wake-up.
+constexpr std::int64_t kSendSlackUs = 200;
+// The longest the loop sleeps: step changes and a stop are noticed within it.
+constexpr std::int64_t kMaxSleepUs = 1000;
+
 }  // namespace
 
 struct LoadWorker::Impl {
   Shared& shared;
   asio::io_context ioc{1};
   asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+  unsigned asioJobs = 0;  // logins and upgrades under way: the io_context needs polling
+  OwnedFd epoll{::epoll_create1(EPOLL_CLOEXEC)};
+  OwnedFd wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};  // other threads' posts
+  std::mutex inboxMutex;
+  std::vector<std::function<void()>> inbox;
+  std::atomic<bool> stopRequested{false};
   std::vector<std::unique_ptr<Client>> clients;
   std::vector<std::unique_ptr<Room>> rooms;
   std::deque<Client*> toConnect;
   unsigned connecting = 0;
-  asio::steady_timer tick{ioc};
+  std::priority_queue<DueSend, std::vector<DueSend>, std::greater<>> sends;
+  // The window `sends` was made for: its step, start and rooms sending.
+  std::uint32_t sendsStep = UINT32_MAX;
+  std::int64_t sendsStart = 0;
+  std::uint32_t sendsRooms = 0;
+  std::vector<std::uint8_t> readBuffer = std::vector<std::uint8_t>(kReadBytes);
   WorkerTotals totals;
   std::int64_t periodUs;
   std::thread thread;
@@ -96,6 +143,7 @@ struct LoadWorker::Impl {
     for (std::uint32_t index : indexes) {
       auto c = std::make_unique<Client>();
       c->index = index;
+      c->mask = static_cast<std::uint32_t>(std::mt19937(index * 2654435761u + 1)());
       c->seats =
           s.options.randomJoin ? s.options.tables[index % s.options.tables.size()] : roomSize;
       c->key = tableKey(c->seats);
@@ -110,11 +158,76 @@ struct LoadWorker::Impl {
       clients.push_back(std::move(c));
     }
     totals.steps.resize(Shared::kMaxSteps);
-    thread = std::thread([this] {
-      if (!shared.options.busyPoll) return void(ioc.run());
-      while (!ioc.stopped())
-        if (ioc.poll() == 0) std::this_thread::yield();
-    });
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = nullptr;  // the wake-up descriptor
+    if (::epoll_ctl(epoll.fd, EPOLL_CTL_ADD, wake.fd, &e) != 0)
+      throw std::runtime_error("load worker: epoll_ctl failed");
+    thread = std::thread([this] { run(); });
+  }
+
+  // Any thread: runs `step` on this one.
+  void postHere(std::function<void()> step) {
+    {
+      std::lock_guard lock(inboxMutex);
+      inbox.push_back(std::move(step));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake.fd, &one, sizeof one);
+  }
+
+  void runInbox() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(wake.fd, &count, sizeof count);
+    std::vector<std::function<void()>> steps;
+    {
+      std::lock_guard lock(inboxMutex);
+      steps.swap(inbox);
+    }
+    for (auto& step : steps) step();
+  }
+
+  // With a poll interval, the thread wakes once per interval, sends what fell due and reads
+  // what arrived meanwhile in one batch: neither the server's writes nor this thread pay a
+  // wake-up per message, and a send waits at most the interval. Without one it sleeps in epoll
+  // until the next send is due, woken by every arrival.
+  void run() {
+    std::array<epoll_event, 256> events;
+    const std::int64_t pollUs = shared.options.pollUs;
+    std::int64_t nextPoll = shared.nowUs();
+    while (!stopRequested.load(std::memory_order_relaxed)) {
+      if (asioJobs > 0) ioc.poll();
+      const std::int64_t now = sendDue(shared.nowUs());
+      std::int64_t sleepUs = kMaxSleepUs;
+      if (pollUs > 0) {
+        nextPoll = std::max(nextPoll + pollUs, now);
+        sleepUs = 0;
+      } else if (!sends.empty()) {
+        sleepUs = std::min(sleepUs, sends.top().atUs + kSendSlackUs - now);
+      }
+      if (asioJobs > 0) sleepUs = std::min<std::int64_t>(sleepUs, 100);
+      if (shared.options.busyPoll || sleepUs < 0) sleepUs = 0;
+      const timespec timeout{0, static_cast<long>(sleepUs * 1000)};
+      const int n = ::epoll_pwait2(epoll.fd, events.data(), static_cast<int>(events.size()),
+                                   &timeout, nullptr);
+      for (int i = 0; i < n; ++i) {
+        auto* c = static_cast<Client*>(events[i].data.ptr);
+        if (!c) {
+          runInbox();
+          continue;
+        }
+        if (events[i].events & (EPOLLIN | EPOLLERR | EPOLLHUP)) readFrom(*c);
+        if (c->alive && (events[i].events & EPOLLOUT)) writeOut(*c);
+      }
+      if (pollUs > 0 && n < static_cast<int>(events.size()))
+        pause(std::min<std::int64_t>(nextPoll - shared.nowUs(), asioJobs > 0 ? 100 : pollUs));
+    }
+  }
+
+  void pause(std::int64_t us) {
+    if (shared.options.busyPoll || us <= 0) return;
+    const timespec t{0, static_cast<long>(us * 1000)};
+    ::nanosleep(&t, nullptr);
   }
 
   // Rooms start at random points of the period (the same on every run); within a room the
@@ -201,7 +314,7 @@ struct LoadWorker::Impl {
       Client* c = toConnect.front();
       toConnect.pop_front();
       ++connecting;
-      asio::co_spawn(ioc, runClient(*c), asio::detached);
+      spawn(runClient(*c));
     }
   }
 
@@ -221,43 +334,91 @@ struct LoadWorker::Impl {
     connectMore();
   }
 
-  asio::awaitable<void> runClient(Client& c) {
-    const Credentials& cred = shared.credentials[c.index];
-    bool settled = false;
-    try {
-      if (!cred.ok) throw std::runtime_error("no credentials");
-      c.ws.emplace(ioc);
-      bindSource(c.ws->next_layer(), c.index);
-      co_await c.ws->next_layer().async_connect(endpoint(), asio::use_awaitable);
-      c.ws->next_layer().set_option(tcp::no_delay(true));
-      co_await c.ws->async_handshake(shared.options.host, "/v1/room", asio::use_awaitable);
-      c.ws->binary(true);
-      c.alive = true;
-      auto hello = rm::encodeFrame(rm::ClientMessage{
-          rm::Connect{shared.options.appId, "1.4", cred.playerId, cred.playerId, cred.token}});
-      co_await c.ws->async_write(asio::buffer(hello), asio::use_awaitable);
-      settled = true;
-      settleConnect();
-      for (;;) {
-        c.in.clear();
-        co_await c.ws->async_read(c.in, asio::use_awaitable);
-        auto data = c.in.cdata();
-        handleMessage(c, std::span<const std::uint8_t>(
-                             static_cast<const std::uint8_t*>(data.data()), data.size()));
-      }
-    } catch (const std::exception& e) {
-      c.alive = false;
-      if (!shared.stopping.load()) {
-        ++totals.errors;
-        if (!c.full) shared.failed.fetch_add(1);
-        if (totals.errors < 5) std::fprintf(stderr, "client %u: %s\n", c.index, e.what());
-      }
-    }
-    if (!settled) settleConnect();
+  // A login or an upgrade: counted while under way, since only then is the io_context polled.
+  void spawn(asio::awaitable<void> job) {
+    ++asioJobs;
+    asio::co_spawn(ioc, std::move(job), [this](std::exception_ptr) { --asioJobs; });
   }
 
-  void handleMessage(Client& c, std::span<const std::uint8_t> bytes) {
+  // Beast does the upgrade; then the socket leaves the io_context for the epoll loop (the server
+  // says nothing before the Connect below, so Beast holds no bytes of it).
+  asio::awaitable<void> runClient(Client& c) {
+    const Credentials& cred = shared.credentials[c.index];
+    try {
+      if (!cred.ok) throw std::runtime_error("no credentials");
+      beast::websocket::stream<tcp::socket> ws(ioc);
+      bindSource(ws.next_layer(), c.index);
+      co_await ws.next_layer().async_connect(endpoint(), asio::use_awaitable);
+      ws.next_layer().set_option(tcp::no_delay(true));
+      co_await ws.async_handshake(shared.options.host, "/v1/room", asio::use_awaitable);
+      c.fd = ws.next_layer().release();
+      if (::fcntl(c.fd, F_SETFL, ::fcntl(c.fd, F_GETFL) | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make the socket non-blocking");
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.ptr = &c;
+      if (::epoll_ctl(epoll.fd, EPOLL_CTL_ADD, c.fd, &e) != 0)
+        throw std::runtime_error("cannot watch the socket");
+      c.alive = true;
+      queue(c, rm::ClientMessage{rm::Connect{shared.options.appId, "1.4", cred.playerId,
+                                             cred.playerId, cred.token}});
+    } catch (const std::exception& e) {
+      lose(c, e.what());
+    }
+    settleConnect();
+  }
+
+  // The connection ended or failed: counted unless the run is over.
+  void lose(Client& c, const std::string& why) {
+    c.alive = false;
+    if (c.fd >= 0) {
+      ::close(c.fd);  // also leaves the epoll set
+      c.fd = -1;
+    }
+    if (shared.stopping.load()) return;
+    ++totals.errors;
+    if (!c.full) shared.failed.fetch_add(1);
+    if (totals.errors < 5) std::fprintf(stderr, "client %u: %s\n", c.index, why.c_str());
+  }
+
+  // Once per wake-up: level-triggered epoll reports the socket again if this read left bytes.
+  void readFrom(Client& c) {
+    const ssize_t n = ::recv(c.fd, readBuffer.data(), readBuffer.size(), 0);
+    if (n == 0) return lose(c, "the server closed the connection");
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) return;
+      return lose(c, std::strerror(errno));
+    }
     const std::int64_t now = shared.nowUs();
+    const auto bytes =
+        std::span<const std::uint8_t>(readBuffer.data(), static_cast<std::size_t>(n));
+    bool closed = false;
+    const bool whole = c.frames.feed(bytes, [&](const WsFrame& f) {
+      if (closed) return;
+      switch (f.op) {
+        case WsOp::Binary:
+          if (!f.final) {
+            ++totals.errors;  // the server sends every batch as one frame
+            return;
+          }
+          return handleMessage(c, f.payload, now);
+        case WsOp::Ping:
+          appendClientFrame(c.control, WsOp::Pong, f.payload, c.mask);
+          return;
+        case WsOp::Close:
+          closed = true;
+          return;
+        default:
+          ++totals.errors;
+          return;
+      }
+    });
+    if (!whole) return lose(c, "bad WebSocket framing: " + c.frames.error());
+    if (closed) return lose(c, "the server closed the WebSocket");
+    flush(c);
+  }
+
+  void handleMessage(Client& c, std::span<const std::uint8_t> bytes, std::int64_t now) {
     while (!bytes.empty()) {
       auto frame = protocol::nextFrame(bytes);
       if (!frame) {
@@ -414,60 +575,94 @@ struct LoadWorker::Impl {
     flush(c);
   }
 
+  // Everything gathered goes out as one message (control frames first) once the write under
+  // way is done: one send call per client and wake-up.
   void flush(Client& c) {
-    if (c.writeBusy || c.pending.empty() || !c.alive) return;
-    c.writeBusy = true;
-    c.writing.swap(c.pending);
-    c.ws->async_write(asio::buffer(c.writing), [this, &c](beast::error_code ec, std::size_t) {
-      c.writeBusy = false;
-      c.writing.clear();
-      if (ec) {
-        c.alive = false;
-        return;
+    if (!c.alive || (c.pending.empty() && c.control.empty()) || c.outAt < c.out.size()) return;
+    c.out.swap(c.control);
+    c.control.clear();
+    c.outAt = 0;
+    if (!c.pending.empty()) appendClientFrame(c.out, WsOp::Binary, c.pending, c.mask);
+    c.pending.clear();
+    writeOut(c);
+  }
+
+  void writeOut(Client& c) {
+    while (c.outAt < c.out.size()) {
+      const ssize_t n = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_NOSIGNAL);
+      if (n > 0) {
+        c.outAt += static_cast<std::size_t>(n);
+        continue;
       }
-      flush(c);
-    });
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return watchWrite(c, true);
+      return lose(c, n == 0 ? "nothing written" : std::strerror(errno));
+    }
+    c.out.clear();
+    c.outAt = 0;
+    watchWrite(c, false);
+    flush(c);  // what gathered while the socket was full
+  }
+
+  void watchWrite(Client& c, bool on) {
+    if (c.watchingWrite == on) return;
+    c.watchingWrite = on;
+    epoll_event e{};
+    e.events = EPOLLIN | (on ? EPOLLOUT : 0u);
+    e.data.ptr = &c;
+    if (::epoll_ctl(epoll.fd, EPOLL_CTL_MOD, c.fd, &e) != 0) lose(c, "cannot watch the socket");
   }
 
   // ---- sending ----
-  void startTicking() {
-    tick.expires_after(std::chrono::milliseconds(1));
-    tick.async_wait([this](boost::system::error_code ec) {
-      if (ec) return;
-      onTick();
-      startTicking();
-    });
-  }
-
-  void onTick() {
+  // Sends everything due by `now` in the current window; returns the time after.
+  std::int64_t sendDue(std::int64_t now) {
     const std::uint32_t k = shared.step.load(std::memory_order_relaxed);
     const std::int64_t start = shared.windows[k].startUs.load(std::memory_order_relaxed);
     const std::int64_t stop = shared.windows[k].stopUs.load(std::memory_order_relaxed);
-    const std::int64_t now = shared.nowUs();
-    if (now < start || now >= stop) return;
     const std::uint32_t activeRooms = shared.activeRooms.load(std::memory_order_relaxed);
+    if (sendsStep != k || sendsStart != start || sendsRooms != activeRooms)
+      planWindow(k, start, activeRooms);
+    if (now >= stop) sends = {};  // the window is over: nothing more falls due in it
+    if (now < start || now >= stop) return now;
     StepTotals& step = totals.steps[k];
-    for (auto& cp : clients) {
-      Client& c = *cp;
-      if (!c.alive || !c.full || c.room->index >= activeRooms) continue;
-      if (c.sendingStep != k) {
-        c.sendingStep = k;
-        c.nextSendUs = start + c.phaseUs;
-      }
-      if (now - c.nextSendUs > 1'000'000)
-        c.nextSendUs = now;  // this thread stalled: no catch-up burst
-      while (c.nextSendUs <= now && c.nextSendUs < stop) {
-        const std::int64_t due = c.nextSendUs;
-        c.nextSendUs += periodUs;
-        if (c.pending.size() > kMaxPendingBytes) {
-          ++totals.sendDropped;
-          continue;
+    while (!sends.empty() && sends.top().atUs <= now) {
+      Client& c = *sends.top().client;
+      sends.pop();
+      if (!c.alive) continue;
+      if (c.full) {
+        if (now - c.nextSendUs > 1'000'000)
+          c.nextSendUs = now;  // this thread stalled: no catch-up burst
+        while (c.nextSendUs <= now && c.nextSendUs < stop) {
+          const std::int64_t due = c.nextSendUs;
+          c.nextSendUs += periodUs;
+          if (c.pending.size() > kMaxPendingBytes) {
+            ++totals.sendDropped;
+            continue;
+          }
+          appendEvent(c.pending, c.sent++, due);
+          step.sendLag.record(now - due);
+          ++step.sentInWindow;
         }
-        appendEvent(c.pending, c.sent++, due);
-        step.sendLag.record(now - due);
-        ++step.sentInWindow;
+        flush(c);
       }
-      flush(c);
+      // A client not yet in a full room looks again in a millisecond and then sends what fell
+      // due meanwhile.
+      const std::int64_t next = c.full ? c.nextSendUs : now + 1000;
+      if (next < stop) sends.push({next, &c});
+    }
+    return shared.nowUs();
+  }
+
+  // The sends of window `k`: every client of the rooms that send in it, from its phase on.
+  void planWindow(std::uint32_t k, std::int64_t start, std::uint32_t activeRooms) {
+    sendsStep = k;
+    sendsStart = start;
+    sendsRooms = activeRooms;
+    sends = {};
+    for (auto& c : clients) {
+      if (c->room->index >= activeRooms) continue;
+      c->nextSendUs = start + c->phaseUs;
+      sends.push({c->nextSendUs, c.get()});
     }
   }
 
@@ -490,23 +685,21 @@ LoadWorker::LoadWorker(Shared& shared, std::vector<std::uint32_t> clientIndexes)
 LoadWorker::~LoadWorker() { stop(); }
 
 void LoadWorker::startLogins(unsigned count) {
-  asio::post(impl_->ioc, [impl = impl_.get(), count] {
-    for (unsigned i = 0; i < count; ++i)
-      asio::co_spawn(impl->ioc, impl->loginLoop(), asio::detached);
+  impl_->postHere([impl = impl_.get(), count] {
+    for (unsigned i = 0; i < count; ++i) impl->spawn(impl->loginLoop());
   });
 }
 
 void LoadWorker::startClients() {
-  asio::post(impl_->ioc, [impl = impl_.get()] {
+  impl_->postHere([impl = impl_.get()] {
     for (auto& c : impl->clients) impl->toConnect.push_back(c.get());
     impl->connectMore();
-    impl->startTicking();
   });
 }
 
 void LoadWorker::stop() {
   if (!impl_->thread.joinable()) return;
-  impl_->ioc.stop();
+  impl_->stopRequested = true;
   impl_->thread.join();
 }
 
@@ -521,7 +714,7 @@ std::uint64_t LoadWorker::deliveredInWindow(std::uint32_t step) const {
 LatencyHistogram LoadWorker::latencyOf(std::uint32_t step) {
   std::promise<LatencyHistogram> copy;
   auto taken = copy.get_future();
-  asio::post(impl_->ioc, [&] { copy.set_value(impl_->totals.steps[step].latency); });
+  impl_->postHere([&] { copy.set_value(impl_->totals.steps[step].latency); });
   return taken.get();
 }
 

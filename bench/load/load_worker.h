@@ -1,6 +1,9 @@
 #pragma once
-// One load-generator thread: its own io_context, a share of the clients (whole rooms, so a
-// room's bookkeeping never crosses threads), a 1 ms send tick and its latency histograms.
+// One load-generator thread: a share of the clients (whole rooms, so a room's bookkeeping never
+// crosses threads), their sends by due time and its latency histograms. Logins and WebSocket
+// upgrades run on an io_context of the thread's own; an upgraded connection's socket then
+// leaves it for the thread's epoll loop, which reads each ready socket once per wake-up (no
+// read that finds nothing) and writes each send at once.
 //
 // Event payload (20 bytes of text, so it survives any text handling): 8 hex digits of the
 // sender's sequence number, then 12 hex digits of the time the event was due, in microseconds
@@ -21,14 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket/stream.hpp>
-
 #include "bench/load/latency_histogram.h"
 #include "bench/load/load_options.h"
+#include "bench/load/ws_client_framing.h"
 
 namespace zx::load {
 
@@ -69,13 +67,19 @@ struct Shared {
 
 struct Room;
 
+// Far above any batch the server writes in one message.
+inline constexpr std::size_t kMaxServerFrame = 1 << 20;
+
 struct Client {
   std::uint32_t index = 0;
   Room* room = nullptr;
-  std::optional<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> ws;
-  boost::beast::flat_buffer in;
-  std::vector<std::uint8_t> pending, writing;
-  bool writeBusy = false;
+  int fd = -1;  // the upgraded connection, in the thread's epoll set
+  std::uint32_t mask = 0;
+  WsFrameSplitter frames{kMaxServerFrame};
+  // Protocol frames and whole control frames waiting for the write under way (out, from outAt).
+  std::vector<std::uint8_t> pending, control, out;
+  std::size_t outAt = 0;
+  bool watchingWrite = false;  // the socket's buffer was full: epoll says when it has room
   bool alive = false;
   bool connected = false;
   bool joinSent = false;
@@ -85,7 +89,6 @@ struct Client {
   std::uint32_t sent = 0;
   std::int64_t phaseUs = 0;  // offset of its sends within the period
   std::int64_t nextSendUs = 0;
-  std::uint32_t sendingStep = UINT32_MAX;
   std::array<std::uint32_t, 17> received{};  // per sender actor
   std::array<std::uint32_t, 17> nextSeq{};
   // Random join: the table looked for, when the request went out, and the rooms joined.

@@ -432,6 +432,7 @@ int main(int argc, char** argv) {
     out["peak_delivered_per_s"] = p["delivered_per_s"];
     out["peak_p99_ms"] = p["p99_ms"];
     out["peak_delivered_per_server_cpu_s"] = p["delivered_per_server_cpu_s"];
+    out["peak_server_cpu_s"] = p["server_cpu_s"];  // below the window times its cores: it waited
     // The generator's own lag and CPU at the peak: a lag of more than a few ms means the
     // generator, not the server, set the peak.
     out["peak_send_lag_p99_ms"] = p["send_lag_p99_ms"];

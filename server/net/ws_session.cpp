@@ -253,7 +253,10 @@ void WsSession::onRead(beast::error_code ec, std::size_t bytes) {
     abort();
     return;
   }
+  // A new silence starts: it gets a ping of its own (the check armed for the last one may find
+  // this silence already half over, and must not take it for one that was pinged).
   lastHeard_ = boost::asio::steady_timer::clock_type::now();
+  pinged_ = false;
   FlushList::Turn turn(thread().flushes);
   try {
     reader_.feed(std::span(readBuffer_.data(), bytes), [this](const WsEvent& e) { onFrame(e); });

@@ -161,6 +161,23 @@ TEST(ServerBasics, TheFirstPingComesAfterHalfTheIdleTimeOfSilence) {
   EXPECT_LE(first, std::chrono::milliseconds(3000));
 }
 
+// Each silence that follows an answered ping is pinged again: the check armed during the last
+// one finds the new silence already half over, just after the answer on loopback.
+TEST(ServerBasics, APeerThatAnswersEveryPingStaysThroughLongSilence) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--idle-timeout-s", "2"})) << server.log();
+  auto p = loginPlayer(server.port(), "patient");
+  ASSERT_TRUE(p);
+  auto room = connectRoom(server.port(), *p);
+  ASSERT_TRUE(room);
+  EXPECT_FALSE(room->nextRoom(std::chrono::milliseconds(5000))) << "nothing but pings";
+  EXPECT_GE(room->pings().size(), 3u);
+  HttpClient http(server.port());
+  const auto health = http.request("GET", "/health", "").body;
+  EXPECT_EQ(health["limits"]["idle_closed"], 0);
+  EXPECT_EQ(health["connections"]["room"], 1);
+}
+
 TEST(ServerBasics, DatabaseFilesAreOwnerOnlyInAFolderMadeBeforehand) {
   ServerProcess server;
   namespace fs = std::filesystem;

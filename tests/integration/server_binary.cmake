@@ -5,6 +5,11 @@ function(zx_integration_wire_server)
     target_compile_definitions(zx_tests_integration PRIVATE ZX_SERVER_BINARY="$<TARGET_FILE:zandorix-server>")
     add_dependencies(zx_tests_integration zandorix-server)
   endif()
+  # The load generator, checked against the server.
+  if(TARGET zx_tests_integration AND TARGET zandorix-load)
+    target_compile_definitions(zx_tests_integration PRIVATE ZX_LOAD_BINARY="$<TARGET_FILE:zandorix-load>")
+    add_dependencies(zx_tests_integration zandorix-load)
+  endif()
   # The client program, for its headless automation (built only with the window backend).
   if(TARGET zx_tests_integration AND TARGET zandorix)
     target_compile_definitions(zx_tests_integration PRIVATE ZX_CLIENT_BINARY="$<TARGET_FILE:zandorix>")
