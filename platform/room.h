@@ -156,6 +156,9 @@ class RoomListener {
   virtual void onRoomPropertiesChanged(const RoomProperties& /*changed*/) {}
   // An event another member raised; never one's own.
   virtual void onEvent(uint8_t /*code*/, const EventContent& /*content*/, int /*senderActor*/) {}
+  // The server refused a request of this device that has no failure answer of its own (a
+  // raised event, a property change) while it is in a room; the connection stays.
+  virtual void onRequestRefused(RoomError /*error*/, const std::string& /*message*/) {}
   // The connection ended; the room, if any, is gone from the local view.
   virtual void onDisconnected(DisconnectCause /*cause*/) {}
   // Right after onConnectedToMaster: the server holds this player's seat `actor` in the running

@@ -383,6 +383,8 @@ void NetworkRoomClient::handle(const rm::ServerMessage& message) {
           notify([&](RoomListener& l) { l.onEvent(m.code, m.content, m.senderActor); });
         } else if constexpr (std::is_same_v<T, rm::Error>) {
           serverError(m);
+          if (!m.closing && room_)
+            notify([&](RoomListener& l) { l.onRequestRefused(toRoomError(m.code), m.message); });
         } else if constexpr (std::is_same_v<T, rm::SeatHeld>) {
           notify([&](RoomListener& l) { l.onSeatHeld(m.room, m.actor, m.secondsLeft); });
         } else if constexpr (std::is_same_v<T, rm::Redirect>) {

@@ -8,6 +8,7 @@
 #include "apps/zandorix/options.h"
 #include "apps/zandorix/scene_queries.h"
 #include "game/config/prefs_keys.h"
+#include "game/menu/init_menu_script.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/login_screen_refs.h"
 #include "game/online/online_manager.h"
@@ -30,6 +31,13 @@ bool pressButton(Device& device, std::string_view path) {
   SceneObject* o = device.scene().find(path);
   Button* b = o ? o->get<Button>() : nullptr;
   return b && b->press();
+}
+
+// The menu's message dialog (not enough coins, a table that did not start), null when closed.
+nlohmann::json menuMessageShown(Device& device) {
+  auto* menu = menu::InitMenuScript::Instance(device);
+  if (!menu || !visible(menu->dialog) || !menu->dialogText) return nullptr;
+  return menu->dialogText->text;
 }
 
 }  // namespace
@@ -92,6 +100,7 @@ std::string loginReport(Device& device) {
       {"avatar", data.hasKey(MyPlayerData::AvatarIndexKey) ? data.GetAvatarIndex() : std::string()},
       {"logged_type", device.prefs().getString(PrefsKeys::LoggedType)},
       {"connection_lost", connectionLostShown(device)},
+      {"message", menuMessageShown(device)},
       {"match_finding", matchFindingReport(device)},
   };
   return j.dump();

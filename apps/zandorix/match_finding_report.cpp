@@ -74,6 +74,8 @@ nlohmann::json matchFindingReport(Device& device) {
                   : "hidden"},
       {"cancel_button", visible(c->cancelGameButton) || visible(c->CancelButton)},
       {"failed_to_join", visible(c->FailedToJoinRoomWindow)},
+      {"failed_text",
+       visible(c->FailedToJoinRoomWindow) ? textIfShown(c->FailedToJoinText) : nullptr},
   };
   return j;
 }

@@ -1,5 +1,7 @@
 #include "game/menu/init_menu_script.h"
 
+#include <utility>
+
 #include <spdlog/spdlog.h>
 
 #include "game/config/coin_text.h"
@@ -74,6 +76,9 @@ void InitMenuScript::shareReferences() {
       show(self->FacebookLinkButton, false);
       if (self->playerName) self->playerName->text = GameManager::Instance().nameMy;
     };
+    online->showMenuMessage = [self] {
+      if (self) self->showPendingMessage();
+    };
   }
 }
 
@@ -95,6 +100,13 @@ void InitMenuScript::runStartSteps() {
   gamerestart = start.startCount;
   if (start.showInterstitial) callShowInterstitial();
   if (start.showRatingPrompt) show(rateWindow, true);
+  showPendingMessage();  // e.g. why the table just chosen did not start
+}
+
+void InitMenuScript::showPendingMessage() {
+  auto& gm = GameManager::Instance();
+  if (gm.menuMessage.empty()) return;
+  showMessage(std::exchange(gm.menuMessage, {}));
 }
 
 // --- Tables --------------------------------------------------------------------------------

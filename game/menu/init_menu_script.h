@@ -80,6 +80,8 @@ class InitMenuScript : public Component {
   // The message dialog (not enough coins, a failed update), and its OK button.
   void showMessage(const std::string& text);
   void closeMessage();
+  // GameManager::menuMessage, once, when there is one.
+  void showPendingMessage();
 
   void TakeScreenshot();
 

@@ -105,6 +105,13 @@ void ControlAvatars::setCancelButton() {
 
 void ControlAvatars::ShowJoinFailed(const std::string& reason) {
   spdlog::info("{}: cannot join the room: {}", device().name(), reason);
+  if (auto* text = FailedToJoinText.get()) text->text = FailedToJoinMessage;
+  setShown(FailedToJoinRoomWindow, true);
+}
+
+void ControlAvatars::ShowSeatRefused(const std::string& text) {
+  spdlog::info("{}: the server refused the seat: {}", device().name(), text);
+  if (auto* shown = FailedToJoinText.get()) shown->text = text;
   setShown(FailedToJoinRoomWindow, true);
 }
 

@@ -37,10 +37,14 @@ struct MatchFindingProgress {
 class ControlAvatars : public Component {
  public:
   static constexpr int Slots = 3;
+  // The failed-to-join window's own text.
+  static constexpr const char* FailedToJoinMessage =
+      "The room is closed, full or its code is wrong.";
 
   // --- Screen pieces (set by the layout; may be null)
   SoundRef playerJoin, playerLeft;
   Ref<SceneObject> FailedToJoinRoomWindow;
+  Ref<Text> FailedToJoinText;     // what the window says
   Ref<SceneObject> CancelButton;  // the cancel button of a private room
   Ref<SceneObject> startButtonPrivate;
   Ref<Button> startButtonPrivateButton;  // its button, made usable while 2 or more are in
@@ -76,6 +80,8 @@ class ControlAvatars : public Component {
   void setCancelButton();
   // Matchmaking: a private room could not be joined or its host left. `reason` is for the log.
   void ShowJoinFailed(const std::string& reason);
+  // Matchmaking: the server refused the seat for coins; the window says `text`, its reason.
+  void ShowSeatRefused(const std::string& text);
   // Share button: the code and the store link through the platform's share.
   void ShareCode();
   // Start button of a private room (its creator).

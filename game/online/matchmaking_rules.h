@@ -22,5 +22,7 @@ std::optional<int> parseStake(const std::string& text);
 std::optional<MyGameMode> parseMode(const std::string& text);
 // A private room code: exactly eight decimal digits.
 bool isPrivateCode(const std::string& code);
+// A server's refusal as the player reads it: a capital first letter and a full stop.
+std::string asSentence(const std::string& serverText);
 
 }  // namespace zx::online

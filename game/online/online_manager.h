@@ -42,6 +42,12 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   static constexpr const char* InvitationsChannel = "invitationsChannel";
   // The protected store's key of the e-mail account's password.
   static constexpr const char* PasswordKey = "EmailAccountPassword";
+  // What the player is told on the menu when the server did not start the table.
+  static constexpr const char* StartRefusedMessage =
+      "The match could not start: a player at the table no longer has the coins for the stake. "
+      "Nothing was charged.";
+  static constexpr const char* ComputerTableRefusedMessage =
+      "The table against the computer could not be opened: ";
 
   // The device's manager, or null before the first screen and after a user switch.
   static OnlineManager* Instance(Device& device = currentDevice());
@@ -95,6 +101,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   std::function<void()> showInvitableFriends;
   // Set by the menu: called after a link so it can show the new name and picture.
   std::function<void()> linked;
+  // Set by the menu while it is up: shows GameManager::menuMessage in its message dialog.
+  std::function<void()> showMenuMessage;
   // Set by the invitation dialog: a checked private-room invitation from chat user `sender`.
   std::function<void(const std::string& sender, const Invitation& invitation)> invitationReceived;
   // Set by the friends window while it lives: a watched friend's status changed.
@@ -178,6 +186,8 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   void onMemberLeft(const RoomMember& member) override;
   void onHostChanged(const RoomMember& newHost) override;
   void onEvent(uint8_t code, const EventContent& content, int senderActor) override;
+  // A start the server refused because a member's coins no longer cover the stake.
+  void onRequestRefused(RoomError error, const std::string& message) override;
 
   // --- Back into a match (online_manager_rejoin.cpp) -----------------------------------------
   void onSeatHeld(const std::string& room, int actor, int secondsLeft) override;
@@ -279,6 +289,9 @@ class OnlineManager : public Component, public RoomListener, public ChatListener
   // A public search the service refused: tried again a second later, a few times.
   void searchFailed(const std::string& message);
   void refusedForCoins(const std::string& message);
+  // Leaves the table and tells the player `text` on the menu (loaded again from the match
+  // screen).
+  void backToMenuWith(const std::string& text);
   void seatMember(const RoomMember& member);
   void loadOpponent(int index, const std::string& id, const UserData& data);
   void opponentReady(int index, const std::string& id, PictureRef picture);

@@ -10,8 +10,10 @@
 #include "game/online/control_avatars.h"
 #include "game/online/matchmaking_rules.h"
 #include "game/online/online_manager.h"
+#include "game/online/set_my_data.h"
 #include "game/session/device_backend.h"
 #include "game/session/game_manager.h"
+#include "game/session/profile_requests.h"
 #include "game/session/static_game_variables_controller.h"
 #include "game/session/round_picture.h"
 #include "rules/match_commands.h"
@@ -97,10 +99,32 @@ void OnlineManager::searchFailed(const std::string& message) {
   });
 }
 
-// The server keeps the coins: what it refuses for them, no retry changes.
+// The server keeps the coins: what it refuses for them, no retry changes. The device's own
+// check (the menu's) passed, so the server's reason is what the player needs to see.
 void OnlineManager::refusedForCoins(const std::string& message) {
-  if (auto* ca = ControlAvatars::Instance(device())) ca->ShowJoinFailed(message);
+  if (auto* ca = ControlAvatars::Instance(device())) ca->ShowSeatRefused(asSentence(message));
   resetMatchmaking();
+}
+
+void OnlineManager::onRequestRefused(RoomError error, const std::string& message) {
+  RoomClient* r = rooms();
+  if (error != RoomError::NotEnoughCoins || !r || !r->inRoom()) return;
+  // Only a start is refused for coins: the match did not begin and nothing was charged.
+  spdlog::warn("{}: the server did not start {}: {}", device().name(), r->roomName(), message);
+  backToMenuWith(StartRefusedMessage);
+}
+
+void OnlineManager::backToMenuWith(const std::string& text) {
+  auto& gm = GameManager::Instance();
+  const bool onMatchScreen = gm.gameSceneStarted;
+  LeaveRoom();
+  gm.menuMessage = text;
+  // The match screen took the stake off the shown coins; the server charged nothing.
+  if (onMatchScreen) profile::getPlayerDataRequest();
+  if (onMatchScreen) return device().screens().load("MenuScene");
+  if (auto* screen = SetMyData::Instance(device()))
+    if (auto* canvas = screen->matchCanvas.get()) canvas->setActive(false);
+  if (showMenuMessage) showMenuMessage();
 }
 
 RoomOptions OnlineManager::publicRoomOptions(const std::string& key) {
@@ -214,7 +238,8 @@ void OnlineManager::JoinByRoomID(const std::string& code) {
 void OnlineManager::onCreateRoomFailed(RoomError error, const std::string& message) {
   if (!mm_.active) return;
   spdlog::warn("{}: room creation failed: {} {}", device().name(), toString(error), message);
-  if (mm_.computer) return resetMatchmaking();  // the menu stays; the player may try again
+  // The menu stays and says why; the player may try again.
+  if (mm_.computer) return backToMenuWith(ComputerTableRefusedMessage + asSentence(message));
   if (error == RoomError::NotEnoughCoins) return refusedForCoins(message);
   if (isPrivate()) {
     if (error == RoomError::NameTaken && mm_.privateAttempts < kPrivateCodeAttempts)

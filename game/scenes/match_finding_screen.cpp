@@ -192,7 +192,8 @@ void buildButtons(Pieces& p) {
 
 void buildFailedToJoin(Pieces& p) {
   SceneObject& panel = dialog(p.canvas, "FailedToJoinRoomWindow", "Could not join", 760);
-  label(panel, "Text", "The room is closed, full or its code is wrong.", {0, 90}, {820, 160}, 42);
+  p.controller.FailedToJoinText =
+      &label(panel, "Text", ControlAvatars::FailedToJoinMessage, {0, 90}, {820, 160}, 42);
   button(panel, "OkButton", "button_menu", "OK", {0, -180}, {500, 140}, [] {
     auto* c = ControlAvatars::Instance();
     if (!c) return;

@@ -54,6 +54,8 @@ class GameManager {
   bool offlineMode = false;               // against bots on this device, no room
   std::string GameScene = "SoccerScene";  // set to "GameScene" before a match loads
   bool gameSceneStarted = false;
+  // What the menu tells the player when it opens next (a table that could not start).
+  std::string menuMessage;
   // Back into a running match: the server's account of it (the MatchRestored text) for the
   // match screen to take over when it starts, and whether this match was rejoined.
   std::string matchRestore;

@@ -176,7 +176,6 @@ CoinService::Outcome<bk::WheelSpinResponse> CoinService::spinWheel(const std::st
   entries.push_back(std::move(win));
   auto booked = book(std::move(entries), "wheel");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
-  if (r.mode == "advert") openTickets_.erase(player);
   noteSpin(player, r.mode);
   bk::WheelSpinResponse out{sector, prize, std::get<std::int64_t>(booked), {}, 0};
   if (restartsPeriod) {
@@ -232,8 +231,11 @@ CoinService::Outcome<bk::AdvertTicketResponse> CoinService::advertTicket(
   const std::string nonce = randomHex(12);
   const std::string payload = player + "|" + r.kind + "|" + std::to_string(now) + "|" + nonce;
   // One open ticket per player: a new one voids the last, so tickets cannot be hoarded and
-  // redeemed at once, and an advert that failed to show costs nothing.
-  openTickets_[player] = nonce;
+  // redeemed at once, and an advert that failed to show costs nothing. The newest stays noted
+  // after it paid (the ledger refuses its second use), so the ones it voided stay void; it is
+  // forgotten only once every ticket of its time has expired.
+  forgetExpiredTickets(now);
+  openTickets_[player] = {nonce, now};
   return bk::AdvertTicketResponse{
       crypto::signedText(ticketKey_, {payload.begin(), payload.end()}, "at."),
       now + settings_.advertSeconds};
@@ -263,13 +265,21 @@ std::optional<CoinService::Ticket> CoinService::openTicket(const std::string& te
     why = bk::makeError(bk::Errc::Forbidden, "the reward ticket has expired");
     return std::nullopt;
   }
-  // A used ticket is no longer open: its second use is the ledger's to refuse.
+  // The newest ticket, used or not: its second use is the ledger's to refuse.
   if (auto open = openTickets_.find(fields[0]);
-      open != openTickets_.end() && open->second != fields[3]) {
+      open != openTickets_.end() && open->second.nonce != fields[3]) {
     why = bk::makeError(bk::Errc::Forbidden, "the reward ticket was replaced by a newer one");
     return std::nullopt;
   }
   return Ticket{fields[0], fields[1], fields[3], *issued};
+}
+
+void CoinService::forgetExpiredTickets(std::int64_t now) {
+  if (++ticketsSinceSweep_ < kTicketsPerSweep) return;
+  ticketsSinceSweep_ = 0;
+  std::erase_if(openTickets_, [&](const auto& t) {
+    return now > t.second.issuedAt + settings_.advertTicketTtlSeconds;
+  });
 }
 
 CoinService::Outcome<bk::CoinsResponse> CoinService::advertReward(
@@ -282,7 +292,6 @@ CoinService::Outcome<bk::CoinsResponse> CoinService::advertReward(
                          "the ticket is not a coins ticket of this player");
   auto booked = book({entry(player, "advert", rules::kAdvertCoins, ticket->nonce)}, "advert");
   if (auto* e = std::get_if<bk::Error>(&booked)) return *e;
-  openTickets_.erase(player);
   return bk::CoinsResponse{std::get<std::int64_t>(booked)};
 }
 

@@ -90,8 +90,15 @@ class CoinService {
   EconomySettings settings_;
   NowFn now_;
   std::string ticketKey_;
-  std::unordered_map<std::string, std::string>
-      openTickets_;  // player -> the nonce of their open one
+  // Player -> their newest ticket: the only one that may pay.
+  struct NewestTicket {
+    std::string nonce;
+    std::int64_t issuedAt = 0;
+  };
+  std::unordered_map<std::string, NewestTicket> openTickets_;
+  static constexpr int kTicketsPerSweep = 1024;
+  int ticketsSinceSweep_ = 0;
+  void forgetExpiredTickets(std::int64_t now);
   // When each player's recent paid and video spins were made, within one free-spin period: the
   // server, not the device, keeps the wheel's allowances.
   struct RecentSpins {

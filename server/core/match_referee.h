@@ -37,8 +37,7 @@ struct RefereeRoom {
   std::vector<std::string> members;  // player ids of the members, in actor order
   const std::map<std::string, std::string>& properties;
   int maxMembers = 0;
-  // Past this many events the record stops growing: an honest four-player match takes a few
-  // thousand at most, while two players who keep passing could grow one without end.
+  // Past this many events the record stops growing (RealtimeSettings::mostRecordedEvents).
   std::size_t mostRecordedEvents = 6000;
 };
 

@@ -189,8 +189,8 @@ struct RoomService::State final : RoomRelayer {
   std::uint64_t failedJoinsSinceSweep = 0;
   Counters counters;
   MatchObserver matchObserver;
-  const BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
-  RoomPlacement placement;                 // empty: every room lives here
+  BalanceBoard* balances = nullptr;  // null: seats are not checked against coins
+  RoomPlacement placement;           // empty: every room lives here
   // Players whose seat waits for them, and the rooms that hold such seats.
   std::unordered_map<std::string, std::weak_ptr<Room>> heldSeats;
   std::set<std::shared_ptr<Room>> roomsWithAwaySeats;
@@ -240,6 +240,7 @@ struct RoomService::State final : RoomRelayer {
     if (c.authed) {
       auto u = byUser.find(c.userId);
       if (u != byUser.end() && u->second == id) byUser.erase(u);
+      if (balances) balances->release(c.userId);
     }
     conns.erase(it);
   }
@@ -614,19 +615,33 @@ struct RoomService::State final : RoomRelayer {
     }
   }
 
+  struct EventRefusal {
+    Errc code = Errc::InvalidRequest;  // NotEnoughCoins: a member cannot pay the stake
+    std::string why;
+  };
   // Why the event must not be relayed, or nullopt. At a table (a room with the server's dice)
   // only the host starts the match, and its turn commands count only inside it: the host's
   // first start event starts the referee, which judges them from then on.
-  std::optional<std::string> refereeRefuses(Room& r, const Member& sender,
-                                            const rm::RaiseEvent& m) {
+  std::optional<EventRefusal> refereeRefuses(Room& r, const Member& sender,
+                                             const rm::RaiseEvent& m) {
     if (!r.seed) return std::nullopt;
     if (startsMatch(m.code) && sender.actor != r.host)
-      return refuseAtTable(r, sender, m, "only the host starts the match");
+      return EventRefusal{Errc::InvalidRequest,
+                          *refuseAtTable(r, sender, m, "only the host starts the match")};
     if (!r.matchStarted && startsMatch(m.code)) {
       // Charged at the start, never capped: a member who cannot pay holds the start up.
-      if (auto why = memberCannotPay(r)) return refuseAtTable(r, sender, m, *why);
+      if (auto why = memberCannotPay(r))
+        return EventRefusal{Errc::NotEnoughCoins, *refuseAtTable(r, sender, m, *why)};
       startReferee(r);
     }
+    auto judged = judgeTurnCommand(r, sender, m);
+    if (!judged) return std::nullopt;
+    return EventRefusal{Errc::InvalidRequest, std::move(*judged)};
+  }
+
+  // A turn command at a table: refused outside the match, else as the referee judges it.
+  std::optional<std::string> judgeTurnCommand(Room& r, const Member& sender,
+                                              const rm::RaiseEvent& m) {
     if (!r.referee) {
       if (!MatchReferee::isTurnCommand(m.code)) return std::nullopt;
       return refuseAtTable(
@@ -707,8 +722,9 @@ struct RoomService::State final : RoomRelayer {
     // Settled (when over at once) after the relay of the starting event.
     std::vector<std::string> members;
     for (const auto& mem : r.members) members.push_back(mem.name);
-    r.referee = MatchReferee::start(RefereeRoom{r.name, members, r.props, r.maxMembers},
-                                    "m" + randomHex(12), r.seed, now);
+    r.referee = MatchReferee::start(
+        RefereeRoom{r.name, members, r.props, r.maxMembers, cfg.mostRecordedEvents},
+        "m" + randomHex(12), r.seed, now);
     if (!r.referee) return;
     Counters::add(counters.matchesRefereed);
     if (matchObserver.started) matchObserver.started(r.referee->settlement());
@@ -854,6 +870,7 @@ struct RoomService::State final : RoomRelayer {
     c.authed = true;
     c.userId = m.userId;
     byUser[m.userId] = id;
+    if (balances) balances->hold(c.userId);
     sendTo(c, rm::Connected{m.userId});
     tellHeldSeat(c);
   }
@@ -1105,8 +1122,8 @@ struct RoomService::State final : RoomRelayer {
     if (m.code == rules::code(rules::EventCode::ThrowRequest)) return dealThrow(r, sender);
     if (m.code == rules::code(rules::EventCode::TurnTimeOut))
       return passAwayTurn(r, sender, m.content);
-    if (auto why = refereeRefuses(r, sender, m))
-      return error(sender.out, Errc::InvalidRequest, "refused by the referee: " + *why);
+    if (auto refused = refereeRefuses(r, sender, m))
+      return error(sender.out, refused->code, "refused by the referee: " + refused->why);
     // Encoded once; every recipient gets the same buffer.
     auto frame = rm::encodeShared(rm::Event{m.code, std::move(m.content), sender.actor});
     Counters::add(counters.eventsIn);
@@ -1194,7 +1211,7 @@ void RoomService::observeMatches(MatchObserver observer) {
   s_->matchObserver = std::move(observer);
 }
 
-void RoomService::seatOnlyPayers(const BalanceBoard& balances) { s_->balances = &balances; }
+void RoomService::seatOnlyPayers(BalanceBoard& balances) { s_->balances = &balances; }
 
 void RoomService::placeRooms(RoomPlacement placement) { s_->placement = std::move(placement); }
 

@@ -119,8 +119,9 @@ class RoomService {
 
   void observeMatches(MatchObserver observer);
   // From then on a table seats, and starts with, only members whose balance on `balances`
-  // covers its stake (it must outlive the service). Without it seats are not checked.
-  void seatOnlyPayers(const BalanceBoard& balances);
+  // covers its stake (it must outlive the service); the board keeps the entries of players
+  // connected here. Without it seats are not checked.
+  void seatOnlyPayers(BalanceBoard& balances);
   // From then on JoinRandom, JoinOrCreate, Create and Join of a table or named room another
   // node owns are answered with Redirect to that node. Without it every room lives here.
   void placeRooms(RoomPlacement placement);

@@ -9,6 +9,8 @@ namespace zx::server {
 namespace {
 
 constexpr std::array<const char*, 3> kTableProperties{"m", "pc", "pr"};
+// Fixed with the table: a host who moved it after the others sat down would pick who starts.
+constexpr const char* kFirstSeat = "fp";
 constexpr int kPrivateSeats = 4;
 
 std::optional<std::string> propertyOf(const RoomProperties& p, const char* key) {
@@ -53,12 +55,15 @@ std::variant<NoTable, RoomTable, std::string> roomTableOf(const RoomProperties& 
 
 std::optional<std::string> tableChangeRefused(const RoomProperties& current,
                                               const RoomProperties& changes) {
-  for (const char* key : kTableProperties) {
+  auto changed = [&](const char* key) {
     auto change = changes.find(key);
-    if (change == changes.end()) continue;
-    if (propertyOf(current, key) != change->second)
-      return std::string("\"") + key + "\" is fixed when the room is made";
-  }
+    return change != changes.end() && propertyOf(current, key) != change->second;
+  };
+  for (const char* key : kTableProperties)
+    if (changed(key)) return std::string("\"") + key + "\" is fixed when the room is made";
+  const bool isTable = propertyOf(current, "m") || propertyOf(current, "pc");
+  if (isTable && changed(kFirstSeat))
+    return std::string("\"") + kFirstSeat + "\" is fixed when the table is made";
   return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The table a room's properties name, checked against the offered tables: a public table by
-// its matchmaking key "m", a private one by its stake "pc" and rules "pr". These properties and
-// the seat count are fixed when the room is made: a room is a table from its creation for its
-// whole life, or never.
+// its matchmaking key "m", a private one by its stake "pc" and rules "pr". These properties, the
+// seat count and a table's first seat "fp" are fixed when the room is made: a room is a table from
+// its creation for its whole life, or never.
 
 #include <cstdint>
 #include <map>
@@ -27,7 +27,8 @@ struct NoTable {};
 // name one the game does not offer (the room must not be made).
 std::variant<NoTable, RoomTable, std::string> roomTableOf(const RoomProperties& properties,
                                                           int maxMembers);
-// Whether `changes` would touch what fixes a room's table; the reason, or nullopt.
+// Whether `changes` would touch what fixes a room's table (at a table also its first seat
+// "fp"); the reason, or nullopt.
 std::optional<std::string> tableChangeRefused(const RoomProperties& current,
                                               const RoomProperties& changes);
 

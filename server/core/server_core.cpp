@@ -25,7 +25,8 @@ std::optional<std::string> checkSettings(const CoreSettings& s) {
 
 ServerCore::ServerCore(CoreSettings settings, AccountStore& store, Mailer& mailer, NowFn now,
                        std::unique_ptr<SocialIdentityProvider> social)
-    : tokens_(settings.realtime.tokenSecret, &epochs_),
+    : balances_(now, settings.accounts.realtimeTokenTtlSeconds),
+      tokens_(settings.realtime.tokenSecret, &epochs_),
       social_(defaultSocial(settings, now, std::move(social))),
       rooms_(tokens_, settings.realtime, now),
       chat_(tokens_, settings.realtime, now),

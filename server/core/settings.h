@@ -108,6 +108,9 @@ struct RealtimeSettings {
   // Rooms that name a table ("m" or "pc") have their match followed and checked by a referee
   // (match_referee.h), which also settles the stake and prizes.
   bool refereeMatches = true;
+  // A refereed match's record stops growing past this many events (kept with "cut"): an honest
+  // four-player match takes a few thousand at most, two players who keep passing no end.
+  std::size_t mostRecordedEvents = 6000;
   // Draws the secret dice seed of each refereed match; empty: the secure random source. A
   // simulator seeds it so that a run replays the same throws.
   std::function<rules::DiceSeed()> diceSeedSource;

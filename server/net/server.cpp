@@ -356,6 +356,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   core.accounts.economy.advertSeconds = s.advertSeconds;
   core.accounts.economy.namePhrase = s.namePhrase;
   core.realtime.refereeMatches = s.referee;
+  core.realtime.mostRecordedEvents = s.matchRecordEvents;
   core.realtime.rejoinGraceSeconds = s.rejoinGraceS;
   if (s.roomClockSpeed != 1)
     core.realtime.roomClock = [start = std::chrono::steady_clock::now(),

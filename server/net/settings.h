@@ -76,6 +76,7 @@ struct NetSettings {
   std::uint32_t advertSeconds = 5;         // a reward ticket pays this long after its advert began
   std::string namePhrase;                  // the nickname that pays coins; empty: off
   std::uint32_t matchRecordDays = 30;      // match records kept this long
+  std::uint32_t matchRecordEvents = 6000;  // a match's record stops growing past this many
   bool referee = true;                     // the server follows and checks every table's match
   std::uint32_t rejoinGraceS = 60;         // a dropped player's seat waits this long
   std::uint32_t roomClockSpeed = 1;        // tests: the rooms' timers run this many times faster

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "rules/dice_seed.h"
+#include "rules/economy_tables.h"
 #include "rules/match_commands.h"
 #include "server/core/match_record.h"
 #include "server/core/match_referee.h"
@@ -33,8 +34,10 @@ class FairPlay : public ::testing::Test {
 
   bool start() {
     // Whole matches are raised as fast as the test can: no frame or request rate limits.
-    return server_.start(
-        {"--max-events-per-s", "0", "--max-http-per-s-per-ip", "0", "--advert-seconds", "0"});
+    std::vector<std::string> options{"--max-events-per-s", "0", "--max-http-per-s-per-ip", "0",
+                                     "--advert-seconds",   "0"};
+    options.insert(options.end(), extraOptions_.begin(), extraOptions_.end());
+    return server_.start(options);
   }
 
   // `humans` players meet in a room of `seats` for `key`; the first player moves first.
@@ -173,6 +176,7 @@ class FairPlay : public ::testing::Test {
     }
   }
 
+  std::vector<std::string> extraOptions_;
   ServerProcess server_;
   std::map<std::string, std::string> props_;
   std::string room_;
@@ -369,6 +373,124 @@ TEST_F(FairPlay, TheSameRewardTicketIsPaidOnce) {
   EXPECT_EQ(again.status, 409);
   EXPECT_EQ(again.body["error"], "AlreadyUsed");
   EXPECT_EQ(coins(*p), 5200);
+}
+
+// `count` requests of `body` to `path` at once, from several connections: their answers.
+std::vector<HttpResult> allAtOnce(std::uint16_t port, const std::string& path,
+                                  const std::vector<nlohmann::json>& bodies,
+                                  const std::string& ticket) {
+  constexpr std::size_t kConnections = 8;
+  std::vector<HttpResult> answers(bodies.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kConnections; ++t)
+    threads.emplace_back([&, t] {
+      HttpClient http(port);
+      for (std::size_t i = t; i < bodies.size(); i += kConnections)
+        answers[i] = http.post(path, bodies[i], ticket);
+    });
+  for (auto& thread : threads) thread.join();
+  return answers;
+}
+
+int countStatus(const std::vector<HttpResult>& answers, int status) {
+  int n = 0;
+  for (const auto& a : answers) n += a.status == status;
+  return n;
+}
+
+TEST_F(FairPlay, AHundredTicketsAskedAtOncePayOnceAKindAndTheWheelKeepsItsAllowances) {
+  auto p = loginPlayer(server_.port(), "hoarder");
+  ASSERT_TRUE(p);
+  HttpClient http(server_.port());
+  auto spin = [&](const std::string& mode, const std::string& ticket = "") {
+    return http.post("/v1/coins/wheel-spin", {{"mode", mode}, {"ticket", ticket}}, p->ticket);
+  };
+  ASSERT_EQ(spin("free").status, 200) << "a new account's free spin";
+  std::int64_t expected = coins(*p);
+
+  for (const char* kind : {"coins", "spin"}) {
+    SCOPED_TRACE(kind);
+    const auto tickets = allAtOnce(server_.port(), "/v1/coins/advert-ticket",
+                                   std::vector<nlohmann::json>(100, {{"kind", kind}}), p->ticket);
+    ASSERT_EQ(countStatus(tickets, 200), 100);
+    std::vector<nlohmann::json> redeem;
+    for (const auto& t : tickets)
+      redeem.push_back(std::string(kind) == "coins"
+                           ? nlohmann::json{{"ticket", t.body["ticket"]}}
+                           : nlohmann::json{{"mode", "advert"}, {"ticket", t.body["ticket"]}});
+    const auto paid =
+        allAtOnce(server_.port(),
+                  std::string(kind) == "coins" ? "/v1/coins/advert-reward" : "/v1/coins/wheel-spin",
+                  redeem, p->ticket);
+    EXPECT_EQ(countStatus(paid, 200), 1) << "only the newest ticket is open";
+    EXPECT_EQ(countStatus(paid, 403), 99);
+    for (const auto& a : paid)
+      if (a.status == 200) expected = a.body["coins"].get<std::int64_t>();
+    EXPECT_EQ(coins(*p), expected);
+  }
+  EXPECT_EQ(coins(*p), expected) << "one coins reward and one video spin, no more";
+
+  // The wheel's allowances over the period: two paid spins, five video spins in all (one was
+  // spun above).
+  auto videoSpin = [&] {
+    auto t = http.post("/v1/coins/advert-ticket", {{"kind", "spin"}}, p->ticket);
+    return spin("advert", t.body["ticket"].get<std::string>());
+  };
+  for (int i = 0; i < rules::kWheelPaidSpinsPerPeriod; ++i)
+    ASSERT_EQ(spin("paid").status, 200) << i;
+  const std::int64_t afterPaid = coins(*p);
+  auto refused = spin("paid");
+  EXPECT_EQ(refused.status, 403) << refused.raw;
+  EXPECT_EQ(refused.body["error"], "Forbidden");
+  for (int i = 1; i < rules::kWheelVideoSpinsPerPeriod; ++i)
+    ASSERT_EQ(videoSpin().status, 200) << i;
+  const std::int64_t atLimit = coins(*p);
+  EXPECT_GE(atLimit, afterPaid);
+  auto oneMore = videoSpin();
+  EXPECT_EQ(oneMore.status, 403) << oneMore.raw;
+  EXPECT_EQ(coins(*p), atLimit) << "a refused spin books nothing";
+  EXPECT_NE(server_.log().find("event=spin_refused player=" + p->playerId), std::string::npos);
+  server_.kill(SIGTERM);
+  ASSERT_EQ(server_.wait(std::chrono::seconds(10)), 0);
+  std::vector<Seat> hoarder;
+  hoarder.push_back({*p, nullptr});
+  expectLedgerConsistent(hoarder);
+}
+
+// A short bound, so that an honest match passes it.
+class FairPlayRecordBound : public FairPlay {
+ protected:
+  FairPlayRecordBound() { extraOptions_ = {"--match-record-events", "40"}; }
+};
+
+TEST_F(FairPlayRecordBound, ARecordPastItsBoundIsStoredCutWithTheWholeMatchsPlaces) {
+  auto seats = table("long", 2, 2, "ClassicTwoPlayer500");
+  ASSERT_EQ(seats.size(), 2u);
+  auto honest = mirror(seats, 2, 3);
+  ASSERT_TRUE(startMatch(seats));
+  ASSERT_GT(play(seats, honest), 40);
+  ASSERT_TRUE(honest.state().finishingOrder.size() >= 1u);
+  HttpClient http(server_.port());
+  nlohmann::json stored;
+  for (int i = 0; i < 200 && stored.is_null(); ++i) {
+    auto mine = http.post("/v1/matches/mine", nlohmann::json::object(), seats[0].login.ticket);
+    ASSERT_EQ(mine.status, 200) << mine.raw;
+    if (!mine.body["records"].empty())
+      stored = nlohmann::json::parse(mine.body["records"][0].get<std::string>());
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored["cut"], true);
+  EXPECT_EQ(stored["events"].size(), 40u);
+  EXPECT_EQ(stored["places"].size(), 2u) << "the places are the whole match's";
+  std::string why;
+  auto record = server::parseMatchRecord(stored.dump(), why);
+  ASSERT_TRUE(record) << why;
+  EXPECT_TRUE(record->over);
+  const auto report = server::replayRecord(*record);
+  EXPECT_TRUE(report.disagreements.empty()) << report.disagreements.front();
+  EXPECT_NE(server_.log().find("event=record_cut"), std::string::npos);
 }
 
 }  // namespace

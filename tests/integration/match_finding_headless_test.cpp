@@ -1,6 +1,6 @@
 // The match-finding screen reached from separate headless client processes against the real
-// server: their closing reports show a private room's code and a public table where the other
-// player has arrived, with the countdown still running.
+// server: their closing reports show a private room's code, a public table where the other
+// player has arrived, with the countdown still running, and a seat the server refused for coins.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,14 +28,22 @@ FILE* startClient(const ServerProcess& server, const std::string& table, const s
   return ::popen(command.c_str(), "r");
 }
 
-nlohmann::json finishClient(FILE* out) {
+// The client's closing JSON line.
+nlohmann::json finishReport(FILE* out) {
   std::string text;
   char buffer[1024];
   while (out && std::fgets(buffer, sizeof buffer, out)) text += buffer;
   EXPECT_EQ(out ? ::pclose(out) : -1, 0);
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  EXPECT_TRUE(j.is_object() && j["match_finding"].is_object()) << text;
-  return j.is_object() ? j["match_finding"] : nlohmann::json::object();
+  EXPECT_TRUE(j.is_object()) << text;
+  return j.is_object() ? j : nlohmann::json::object();
+}
+
+// Its match-finding screen.
+nlohmann::json finishClient(FILE* out) {
+  nlohmann::json j = finishReport(out);
+  EXPECT_TRUE(j["match_finding"].is_object()) << j.dump();
+  return j["match_finding"].is_object() ? j["match_finding"] : nlohmann::json::object();
 }
 
 bool logSays(const ServerProcess& server, const std::string& name, const std::string& what) {
@@ -80,6 +88,26 @@ TEST(MatchFindingHeadless, TheSecondPlayerAtATableSitsInTheFirstsWaitingSeat) {
   EXPECT_EQ(host["slots"][1]["state"], "waiting");
   EXPECT_TRUE(host["countdown"].is_number()) << "bots still on their way: " << host.dump();
   EXPECT_EQ(joiner["shown"], true) << "the first's leaving leaves the second searching";
+}
+
+TEST(MatchFindingHeadless, ASeatTheServerRefusesForCoinsSaysItsReasonAndTheMenuChecksFirst) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--max-http-per-s-per-ip", "0"})) << server.log();
+  // The table automation picks the table as the menu would, past the menu's own check: the
+  // server's refusal reaches the match-finding screen.
+  const nlohmann::json refused =
+      finishReport(startClient(server, "Classic:TwoPlayer:10000", "poor", 20));
+  EXPECT_EQ(refused["match_finding"]["failed_to_join"], true) << refused.dump();
+  EXPECT_EQ(refused["match_finding"]["failed_text"],
+            "Not enough coins: the stake is 10000, the balance 5000.")
+      << refused.dump();
+  EXPECT_TRUE(refused["message"].is_null()) << refused.dump();
+  // VS COMPUTER goes through the menu's check, which says it before any table is asked for.
+  const nlohmann::json menu =
+      finishReport(startClient(server, "Classic:TwoPlayer:10000 --vs-computer", "poorer", 20));
+  EXPECT_EQ(menu["screen"], "MenuScene") << menu.dump();
+  EXPECT_EQ(menu["message"], "Not enough coins. Spin the wheel or watch a video to get more.")
+      << menu.dump();
 }
 #endif
 

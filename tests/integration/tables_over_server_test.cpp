@@ -139,6 +139,32 @@ TEST_F(TablesOverServer, ASeatNeedsTheCoinsOfTheStakeByEveryWayIn) {
   expectLedgersSumToBalances({&host, &poor});
 }
 
+TEST_F(TablesOverServer, AStartIsRefusedForCoinsWhenAMemberCanNoLongerPay) {
+  Seat host = seat("starter"), spender = seat("spender");
+  ASSERT_TRUE(host.ws && spender.ws);
+  ASSERT_TRUE(host.ws->send(table("ClassicTwoPlayer500")));
+  ASSERT_TRUE(host.ws->waitRoom<rm::Joined>());
+  ASSERT_TRUE(spender.ws->send(rm::JoinRandom{{{"m", "ClassicTwoPlayer500"}}}));
+  ASSERT_TRUE(spender.ws->waitRoom<rm::Joined>());
+  // Seated, the member spends the coins of the stake elsewhere before the start.
+  HttpClient http(server_.port());
+  auto bought =
+      http.post("/v1/coins/buy-pack", {{"kind", "chat"}, {"index", 1}}, spender.login.ticket);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  ASSERT_TRUE(coinsBecome(spender.login, 0));
+  ASSERT_TRUE(host.ws->send(rm::RaiseEvent{174, std::monostate{}}));
+  auto refused = host.ws->waitRoom<rm::Error>();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, rm::Errc::NotEnoughCoins) << refused->message;
+  EXPECT_FALSE(refused->closing);
+  EXPECT_NE(refused->message.find(spender.login.playerId), std::string::npos) << refused->message;
+  EXPECT_FALSE(getsEvent(*spender.ws)) << "the start reached nobody";
+  EXPECT_EQ(coins(host.login), 5000) << "nothing charged";
+  const auto referee = http.request("GET", "/health", "").body["room"]["referee"];
+  EXPECT_EQ(referee["matches"], 0);
+  expectLedgersSumToBalances({&host, &spender});
+}
+
 TEST_F(TablesOverServer, TheStakeStaysThatOfTheTableAndOnlyTheHostStartsTheMatch) {
   Seat host = seat("switcher"), guest = seat("found-it");
   ASSERT_TRUE(host.ws && guest.ws);
@@ -148,11 +174,15 @@ TEST_F(TablesOverServer, TheStakeStaysThatOfTheTableAndOnlyTheHostStartsTheMatch
   ASSERT_TRUE(guest.ws->waitRoom<rm::Joined>());
   ASSERT_TRUE(host.ws->waitRoom<rm::MemberEntered>());
 
-  // Bait and switch: the stake is the one the guest found.
-  ASSERT_TRUE(host.ws->send(rm::SetProperties{{{"m", "ClassicTwoPlayer5000"}}}));
-  auto switched = host.ws->waitRoom<rm::Error>();
-  ASSERT_TRUE(switched);
-  EXPECT_EQ(switched->code, rm::Errc::InvalidRequest);
+  // Bait and switch: the stake is the one the guest found, and so is the first seat.
+  for (const auto& change :
+       {rm::Properties{{"m", "ClassicTwoPlayer5000"}}, rm::Properties{{"fp", "1"}}}) {
+    ASSERT_TRUE(host.ws->send(rm::SetProperties{change}));
+    auto switched = host.ws->waitRoom<rm::Error>();
+    ASSERT_TRUE(switched) << change.begin()->first;
+    EXPECT_EQ(switched->code, rm::Errc::InvalidRequest);
+  }
+  EXPECT_FALSE(guest.ws->waitRoom<rm::PropertiesChanged>(std::chrono::milliseconds(200)));
   // Before the start nothing of the match counts: not the guest's start, nor a command.
   for (std::uint8_t code : {174, 171, 173, 50, 178}) {
     ASSERT_TRUE(guest.ws->send(rm::RaiseEvent{code, std::string("6;0")}));

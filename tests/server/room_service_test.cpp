@@ -390,7 +390,14 @@ TEST_F(RoomServiceTest, ARoomIsATableFromItsCreationOrNeverAndItsTableNeverChang
       EXPECT_FALSE((*room)->has<rm::PropertiesChanged>()) << what;
     }
   }
-  send(secret, rm::SetProperties{{{"pc", "500"}, {"fp", "1"}}});
+  // The first seat is the table's too; a plain room's is its own business.
+  for (RoomClient* room : {&table, &secret, &plain}) {
+    (*room)->clear();
+    send(*room, rm::SetProperties{{{"fp", "1"}}});
+    EXPECT_EQ((*room)->has<rm::PropertiesChanged>(), room == &plain);
+  }
+  secret->clear();
+  send(secret, rm::SetProperties{{{"pc", "500"}, {"note", "1"}}});
   EXPECT_TRUE(secret->has<rm::PropertiesChanged>()) << "the same stake again changes nothing";
 }
 

@@ -158,6 +158,10 @@ TEST_P(CoinServiceTest, APlayerHoldsOneOpenTicketAtATime) {
   }
   EXPECT_EQ(std::get<bk::CoinsResponse>(coins_->advertReward("P1", {last.ticket})).coins, 5200)
       << "only the newest pays";
+  for (const auto& t : held)
+    EXPECT_EQ(code(coins_->advertReward("P1", {t})), bk::Errc::Forbidden)
+        << "still void once the newest has paid";
+  EXPECT_EQ(code(coins_->advertReward("P1", {last.ticket})), bk::Errc::AlreadyUsed);
   expectLedgerSums();
 }
 
