@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/zandorix/autoplay.h"
@@ -21,7 +22,20 @@ class UiDevice {
  public:
   // `width` x `height`: the off-screen window's pixels (the canvas is scaled into it).
   explicit UiDevice(uint64_t seed = 7, int width = 1080, int height = 1920)
-      : runtime_(1.f / 30), device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
+      : ownRuntime_(std::make_unique<headless::Runtime>(1.f / 30)),
+        runtime_(*ownRuntime_),
+        device_(runtime_.add({.name = "ui", .dataDir = "", .seed = seed})) {
+    prepare(width, height);
+  }
+  // A second phone on `first`'s clock: stepping either device's runtime steps both.
+  UiDevice(UiDevice& first, std::string name, uint64_t seed, int width, int height)
+      : runtime_(first.runtime_),
+        device_(runtime_.add({.name = std::move(name), .dataDir = "", .seed = seed})) {
+    prepare(width, height);
+  }
+
+ private:
+  void prepare(int width, int height) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     offscreen_ = std::make_unique<sdl::OffscreenRenderer>(width, height);
     // As the client wires it: the engine's screenshot call writes what the screen shows.
@@ -34,6 +48,7 @@ class UiDevice {
     app::prepareDevice(device_);
   }
 
+ public:
   void open(const std::string& screen, int bots = 3) {
     {
       DeviceScope scope(device_);
@@ -116,16 +131,21 @@ class UiDevice {
   view::GestureRouter& input() { return *input_; }
   sdl::OffscreenRenderer& offscreen() { return *offscreen_; }
   const app::Autopilot& pilot() const { return *pilot_; }
-
- private:
-  void stepWithPilot() {
-    runtime_.step();
+  // After a step of the runtime: what the screen shows now, and the autopilot's tap on it.
+  void pilotStep() {
     refresh();
     DeviceScope scope(device_);
     pilot_->step(list(), *input_);
   }
 
-  headless::Runtime runtime_;
+ private:
+  void stepWithPilot() {
+    runtime_.step();
+    pilotStep();
+  }
+
+  std::unique_ptr<headless::Runtime> ownRuntime_;  // null for a phone on another one's clock
+  headless::Runtime& runtime_;
   EngineDevice& device_;
   std::unique_ptr<sdl::OffscreenRenderer> offscreen_;
   std::unique_ptr<view::GestureRouter> input_;
