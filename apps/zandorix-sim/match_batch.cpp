@@ -37,6 +37,7 @@ MatchBatch runMatchBatch(const MatchRoomConfig& base, uint64_t seed, int matches
     batch.refereeDesyncs += r.refereeDesyncs;
     batch.drops += r.drops;
     batch.rejoins += r.rejoins;
+    batch.toldMatchLost += r.toldMatchLost;
     batch.ledgerMismatches += r.ledgerMismatches;
     batch.refereeSeconds += r.refereeSeconds;
     signature.addMatch(r.turnHashes);

@@ -19,7 +19,7 @@ struct MatchBatch {
   int seedsVerified = 0, seedsRefuted = 0;
   long refereeTurns = 0;
   int refereeDesyncs = 0;
-  int drops = 0, rejoins = 0, ledgerMismatches = 0;
+  int drops = 0, rejoins = 0, toldMatchLost = 0, ledgerMismatches = 0;
   double refereeSeconds = 0;
   double virtualSeconds = 0;
   double wallSeconds = 0;  // the whole run, real time

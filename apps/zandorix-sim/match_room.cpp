@@ -1,14 +1,15 @@
 #include "match_room.h"
 
-#include <optional>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/ludo_game_controller.h"
 #include "game/match/ludo_pawn_controller.h"
+#include "game/online/connection_lost_controller.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"
 #include "game/online/online_manager.h"
@@ -28,6 +30,7 @@
 #include "real_time_pace.h"
 #include "rules/match_rules.h"
 #include "server/core/match_record.h"
+#include "server_books.h"
 #include "services/local/local_network.h"
 #include "services/local/local_services.h"
 #include "services/room_client.h"
@@ -49,12 +52,15 @@ struct Phone {
   EngineDevice* device = nullptr;
   RoomEars ears;
   std::string playerId;
+  std::string ticket;                       // the backend session
+  std::optional<std::int64_t> coinsBefore;  // the balance once the starting coins are in
   std::mt19937_64 rng;
   double leaveAt = kNever;
   double dropAt = kNever;  // the connection breaks then, once; the phone comes back
   int drops = 0;
-  double startedAt = kNever;  // when matchmaking loaded the match screen
-  bool lost = false;          // never showed the match; leaves the room at leaveAt
+  bool toldMatchLost = false;  // the notice that the match ended with the connection showed
+  double startedAt = kNever;   // when matchmaking loaded the match screen
+  bool lost = false;           // never showed the match; leaves the room at leaveAt
   bool gone = false;
   enum class Want { None, Throw, Pawn } want = Want::None;
   double actAt = kNever;
@@ -91,6 +97,7 @@ class Room {
       runtime_.addStepHook(net_->stepHook());
     } else {
       runtime_.addStepHook([this](double now) { pace_(now); });
+      books_ = std::make_unique<ServerBooks>(c.serverUrl);
     }
     phones_.resize(static_cast<size_t>(c.humans));
     for (int i = 0; i < c.humans; ++i) {
@@ -152,10 +159,11 @@ class Room {
           customId, true,
           [&p, backend](const LoginResult& login) {
             p.playerId = login.playerId;
+            p.ticket = login.sessionTicket;
             // A new account's coins, as the game's login books them: tables seat only payers.
-            backend->initialCoins({}, [](const BackendError& e) {
-              spdlog::error("sim: initial coins: {}", e.message);
-            });
+            backend->initialCoins(
+                [&p](std::int64_t coins) { p.coinsBefore = coins; },
+                [](const BackendError& e) { spdlog::error("sim: initial coins: {}", e.message); });
             backend->getRealtimeToken(
                 kAppId,
                 [&p, id = login.playerId](const std::string& token) {
@@ -170,14 +178,36 @@ class Room {
     if (!runtime_.runUntil(
             [this] {
               for (auto& p : phones_)
-                if (!p.room().isConnectedAndReady()) return false;
+                if (!p.room().isConnectedAndReady() || (books_ && !p.coinsBefore)) return false;
               return true;
             },
             60)) {
       failure_ = "phones did not connect";
       return false;
     }
+    return !books_ || noteLastMatch();
+  }
+
+  // Over a server: the first phone's newest match before this one (a rerun of a seed plays
+  // with the same accounts), so that this match's record is told from it.
+  bool noteLastMatch() {
+    auto text = await(books_->newestRecord(phones_[0].ticket));
+    if (!text) {
+      failure_ = "the server lists no match records";
+      return false;
+    }
+    std::string why;
+    if (auto record = server::parseMatchRecord(*text, why)) lastMatchBefore_ = record->matchId;
     return true;
+  }
+
+  // Runs the phones until the answer is in; nullopt when it is not in time.
+  template <class T>
+  std::optional<T> await(std::future<std::optional<T>> answer) {
+    const bool in = runtime_.runUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        answerSeconds());
+    return in ? answer.get() : std::nullopt;
   }
 
   // The table every phone chooses.
@@ -270,6 +300,7 @@ class Room {
     constexpr double kVirtual = 60, kRealOverServer = 30;
     return net_ ? kVirtual : std::max(kVirtual, kRealOverServer * config_.timeScale);
   }
+  double answerSeconds() const { return meetingSeconds(); }
 
   // Where each phone stood when the meeting timed out.
   std::string meetingReport() {
@@ -318,7 +349,9 @@ class Room {
       GameGUIController* gui = p.gui();
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);
-      if (now >= p.dropAt && !gui->FinishWindowActive) {
+      p.toldMatchLost = p.toldMatchLost || matchLostShown(*p.device);
+      // Only a phone still playing drops: the server holds no seat for one that has finished.
+      if (now >= p.dropAt && !gui->FinishWindowActive && !gui->iFinished) {
         p.dropAt = kNever;
         if (auto* client = dynamic_cast<services::NetworkRoomClient*>(&p.room())) {
           ++p.drops;
@@ -360,6 +393,11 @@ class Room {
       else
         lit[std::uniform_int_distribution<size_t>(0, lit.size() - 1)(p.rng)]->button->press();
     }
+  }
+
+  static bool matchLostShown(Device& device) {
+    auto* dialog = online::ConnectionLostController::Instance(device);
+    return dialog && dialog->matchLostCanvas && dialog->matchLostCanvas->activeSelf();
   }
 
   bool allDone() {
@@ -425,6 +463,7 @@ class Room {
       Phone& p = phones_[i];
       r.events += p.ears.events;
       r.drops += p.drops;
+      r.toldMatchLost += p.toldMatchLost;
       if (p.gone) {
         ++r.leavers;
         lists.push_back(&p.hashes);
@@ -462,49 +501,98 @@ class Room {
       r.refereed = rooms.matchesRefereed > 0;
       r.refusedMoves = static_cast<long>(rooms.movesRefused);
       r.refereeSeconds = static_cast<double>(rooms.refereeNanos) * 1e-9;
-      compareWithReferee(r, lists);
+      if (auto record = storedRecord()) compareWithReferee(r, lists, *record);
+    } else if (r.finished) {
+      if (auto record = serverRecord()) {
+        r.refereed = true;
+        compareWithReferee(r, lists, *record);
+      } else {
+        r.ledgerMismatches = static_cast<int>(phones_.size());
+        r.failure += "the server kept no record of the match; ";
+      }
     }
+  }
+
+  std::optional<server::MatchRecord> storedRecord() {
+    auto kept = net_->store().matchesOf(phones_[0].playerId, 1);
+    if (!kept.ok() || kept.value.empty()) return std::nullopt;
+    std::string why;
+    return server::parseMatchRecord(kept.value.front().record, why);
+  }
+
+  // Over a server the record comes once the referee has settled the match, after its stake
+  // and prizes are booked (the backend does both in the order the referee saw them): asked
+  // again until it is there, the phones playing on meanwhile.
+  std::optional<server::MatchRecord> serverRecord() {
+    constexpr double kRealPause = 0.05;
+    const double until = runtime_.now() + answerSeconds();
+    while (runtime_.now() < until) {
+      if (auto text = await(books_->newestRecord(phones_[0].ticket))) {
+        std::string why;
+        auto record = server::parseMatchRecord(*text, why);
+        if (record && record->matchId != lastMatchBefore_) return record;
+      }
+      runtime_.advance(kRealPause * config_.timeScale);
+    }
+    return std::nullopt;
   }
 
   // The referee's board at every turn start, from the match's record, against the phones':
   // a turn where the referee's hash differs from a phone's counts as a referee desync.
   void compareWithReferee(MatchRoomResult& r,
-                          const std::vector<const std::vector<uint64_t>*>& lists) {
-    auto kept = net_->store().matchesOf(phones_[0].playerId, 1);
-    if (!kept.ok() || kept.value.empty()) return;
-    std::string why;
-    auto record = server::parseMatchRecord(kept.value.front().record, why);
-    if (!record) return;
-    r.refereeTurns = static_cast<int>(record->turnHashes.size());
-    compareLedgers(r, *record);
+                          const std::vector<const std::vector<uint64_t>*>& lists,
+                          const server::MatchRecord& record) {
+    r.refereeTurns = static_cast<int>(record.turnHashes.size());
+    compareLedgers(r, record);
     for (auto* phone : lists)
-      for (size_t t = 0; t < record->turnHashes.size() && t < phone->size(); ++t)
-        if ((*phone)[t] != record->turnHashes[t]) {
+      for (size_t t = 0; t < record.turnHashes.size() && t < phone->size(); ++t)
+        if ((*phone)[t] != record.turnHashes[t]) {
           ++r.refereeDesyncs;
           break;
         }
   }
 
-  // Every human's stake and prize for the match, as booked, against the referee's places.
+  // Every phone's coins for the match, as the server booked them, against what the referee's
+  // places pay: the stake and the prize of its place (nothing for a phone not seated in it).
   void compareLedgers(MatchRoomResult& r, const server::MatchRecord& record) {
     const rules::Prizes prizes = rules::prizesFor(record.seats, config_.stake);
-    for (const auto& player : record.players) {
-      if (player.find("_BOT") != std::string::npos) continue;
-      std::int64_t expected = -config_.stake;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      const Phone& p = phones_[i];
+      const bool played = std::find(record.players.begin(), record.players.end(), p.playerId) !=
+                          record.players.end();
+      std::int64_t expected = played ? -config_.stake : 0;
       for (size_t place = 0; place < record.places.size(); ++place)
-        if (record.places[place] == player)
+        if (record.places[place] == p.playerId)
           expected += place == 0 ? prizes.first : place == 1 ? prizes.second : 0;
-      auto rows = net_->store().ledgerOf(player);
-      std::int64_t booked = 0;
-      if (rows.ok())
-        for (const auto& row : rows.value)
-          if (row.ref == record.matchId) booked += row.amount;
-      r.ledgerMismatches += booked != expected;
+      const std::optional<std::int64_t> booked = bookedFor(p, record.matchId);
+      if (booked == expected) continue;
+      ++r.ledgerMismatches;
+      r.failure += "phone" + std::to_string(i) + " booked " +
+                   (booked ? std::to_string(*booked) : std::string("?")) + " for " +
+                   std::to_string(expected) + "; ";
     }
+  }
+
+  // In memory the ledger's rows of the match; over a server the change of the balance since
+  // the starting coins (accounts are the match's own, nothing else books for them meanwhile).
+  std::optional<std::int64_t> bookedFor(const Phone& p, const std::string& matchId) {
+    if (net_) {
+      auto rows = net_->store().ledgerOf(p.playerId);
+      if (!rows.ok()) return std::nullopt;
+      std::int64_t booked = 0;
+      for (const auto& row : rows.value)
+        if (row.ref == matchId) booked += row.amount;
+      return booked;
+    }
+    auto after = await(books_->balance(p.ticket));
+    if (!after || !p.coinsBefore) return std::nullopt;
+    return *after - *p.coinsBefore;
   }
 
   MatchRoomConfig config_;
   std::unique_ptr<services::LocalNetwork> net_;  // null over a server; outlives the devices
+  std::unique_ptr<ServerBooks> books_;           // over a server
+  std::string lastMatchBefore_;                  // over a server: see noteLastMatch()
   RealTimePace pace_;
   headless::Runtime runtime_;
   std::vector<Phone> phones_;

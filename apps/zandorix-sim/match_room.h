@@ -55,23 +55,26 @@ struct MatchRoomResult {
   int leavers = 0;
   int drops = 0;           // connections dropped during the match
   int rejoins = 0;         // phones whose match screen was rebuilt from the server's account
+  int toldMatchLost = 0;   // phones told that their match ended with the connection
   int placesDisagree = 0;  // phones still in whose final places differ from the first one's
   double virtualSeconds = 0;
   double wallSeconds = 0;
   std::vector<uint64_t> turnHashes;  // the board hash after every turn, of the longest phone
-  std::string failure;               // why it did not start or finish
+  std::string failure;               // why it did not start or finish, and whose coins went wrong
   std::string firstDesync;  // the first turn at which boards differed, with every phone's hash
-  // The server's referee (in-memory network only; over a server these stay 0).
+  // The server's referee, from the record of the match it kept (over a server, as the first
+  // phone reads it from the backend once the match is settled).
   bool refereed = false;
   int seedsVerified = 0;   // phones that checked the revealed seed against every throw they saw
   int seedsRefuted = 0;    // phones whose check failed
   int refereeTurns = 0;    // turns in the referee's record of the match
   int refereeDesyncs = 0;  // phones whose board differed from the referee's at some turn
-  // Players whose coins for the match (stake and prize in the ledger) differ from what the
-  // referee's places pay.
+  // Phones whose coins for the match differ from what the referee's places pay (the stake,
+  // and the prize of the place): in memory the ledger's rows of the match, over a server the
+  // change of the balance from before the match to after it.
   int ledgerMismatches = 0;
-  long refusedMoves = 0;
-  double refereeSeconds = 0;  // time the referee took
+  long refusedMoves = 0;      // in-memory network only
+  double refereeSeconds = 0;  // time the referee took (in-memory network only)
 };
 
 MatchRoomResult playMatchRoom(const MatchRoomConfig& config);

@@ -33,19 +33,23 @@ constexpr const char* kUsage =
     "                    [--server ws://HOST:PORT [--time-scale X] [--rooms N]]\n"
     "  Plays N online matches (match m seeded with S * 1000003 + m) and prints one JSON line:\n"
     "  matches, finished, desyncs, turns, events, virtual_s, wall_s (real time), matches_per_s,\n"
-    "  refereed, refused_moves, referee_s and referee_us_per_event (the server's referee, on the\n"
-    "  in-memory network; events are those the phones received), seeds_verified and\n"
-    "  seeds_refuted (phones that checked the revealed dice seed against every throw),\n"
-    "  referee_turns and referee_desyncs (phones whose board differed from the referee's),\n"
-    "  drops and rejoins (phones whose connection dropped, and match screens rebuilt from the\n"
-    "  server's account of the match) and ledger_mismatches (in-memory network: players whose\n"
-    "  booked stake and prize differ from what the referee's places pay)\n"
-    "  and signature: FNV-1a 64 over each match in order, its turn count then the board hash\n"
-    "  after every turn (8 bytes each, least significant first) of the phone that saw the\n"
+    "  refereed (matches the server's referee followed), refused_moves, referee_s and\n"
+    "  referee_us_per_event (its work, on the in-memory network only; events are those the\n"
+    "  phones received), seeds_verified and seeds_refuted (phones that checked the revealed\n"
+    "  dice seed against every throw), referee_turns and referee_desyncs (phones whose board\n"
+    "  differed from the referee's), drops and rejoins (phones whose connection dropped, and\n"
+    "  match screens rebuilt from the server's account of the match), match_lost_notices (phones\n"
+    "  told that their match ended with the connection), ledger_mismatches\n"
+    "  (phones whose coins for the match differ from the stake and prize that the referee's\n"
+    "  places pay: the ledger's rows of the match in memory; over a server the balance before\n"
+    "  and after it, with the referee's figures from the record the server hands the first\n"
+    "  phone) and signature: FNV-1a 64 over each match in order, its turn count then the board\n"
+    "  hash after every turn (8 bytes each, least significant first) of the phone that saw the\n"
     "  most turns. On the in-memory network a seed and configuration always give the same\n"
     "  signature, so a change of play shows. Phones find their table through the game's\n"
     "  matchmaking: bots take the empty seats after its waits, three players meet in a\n"
-    "  private room.\n"
+    "  private room. Exit status 1 when a match did not finish, a board or ledger disagreed,\n"
+    "  a move was refused, a seed refuted or a phone that came back told its match was lost.\n"
     "  --latency      in-memory network delay per message, ms (default 20-150)\n"
     "  --drop-rate    chance that a phone's connection drops once mid-match; it comes back\n"
     "                 within the server's grace period and plays on (default 0)\n"
@@ -124,13 +128,15 @@ int runMatchSim(int argc, char** argv) {
   const zx::sim::MatchBatch batch = zx::sim::runMatchBatch(base, seed, matches, rooms);
   for (size_t m = 0; m < batch.results.size(); ++m) {
     const zx::sim::MatchRoomResult& r = batch.results[m];
-    if (verbose || !r.finished || r.desyncs)
-      std::fprintf(stderr,
-                   "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d drops=%d rejoins=%d "
-                   "virtual=%.0fs wall=%.2fs %s\n",
-                   m, r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events,
-                   r.leavers, r.drops, r.rejoins, r.virtualSeconds, r.wallSeconds,
-                   (r.failure + r.firstDesync).c_str());
+    if (verbose || !r.finished || r.desyncs || r.ledgerMismatches || r.refereeDesyncs ||
+        r.toldMatchLost)
+      std::fprintf(
+          stderr,
+          "match %zu: %s desyncs=%d turns=%d events=%d leavers=%d drops=%d rejoins=%d lost=%d "
+          "virtual=%.0fs wall=%.2fs %s\n",
+          m, r.finished ? "finished" : "UNFINISHED", r.desyncs, r.turns, r.events, r.leavers,
+          r.drops, r.rejoins, r.toldMatchLost, r.virtualSeconds, r.wallSeconds,
+          (r.failure + r.firstDesync).c_str());
   }
   const double wall = batch.wallSeconds;
   std::printf(
@@ -139,15 +145,17 @@ int runMatchSim(int argc, char** argv) {
       "\"wall_s\":%.3f,\"matches_per_s\":%.2f,\"signature\":\"%s\",\"refereed\":%d,"
       "\"refused_moves\":%ld,\"referee_s\":%.6f,\"referee_us_per_event\":%.3f,"
       "\"seeds_verified\":%d,\"seeds_refuted\":%d,\"referee_turns\":%ld,"
-      "\"referee_desyncs\":%d,\"drops\":%d,\"rejoins\":%d,\"ledger_mismatches\":%d}\n",
+      "\"referee_desyncs\":%d,\"drops\":%d,\"rejoins\":%d,\"match_lost_notices\":%d,"
+      "\"ledger_mismatches\":%d}\n",
       matches, batch.finished, batch.desyncs, batch.turns, batch.events, batch.virtualSeconds, wall,
       wall > 0 ? matches / wall : 0.0, batch.signature.c_str(), batch.refereed, batch.refusedMoves,
       batch.refereeSeconds,
       batch.events > 0 ? batch.refereeSeconds * 1e6 / static_cast<double>(batch.events) : 0.0,
       batch.seedsVerified, batch.seedsRefuted, batch.refereeTurns, batch.refereeDesyncs,
-      batch.drops, batch.rejoins, batch.ledgerMismatches);
+      batch.drops, batch.rejoins, batch.toldMatchLost, batch.ledgerMismatches);
   return batch.finished == matches && batch.desyncs == 0 && batch.refusedMoves == 0 &&
-                 batch.seedsRefuted == 0 && batch.refereeDesyncs == 0 && batch.ledgerMismatches == 0
+                 batch.seedsRefuted == 0 && batch.refereeDesyncs == 0 &&
+                 batch.ledgerMismatches == 0 && batch.toldMatchLost == 0
              ? 0
              : 1;
 }

@@ -23,7 +23,6 @@ namespace zx::online {
 namespace {
 
 constexpr float kReconnectPauseSeconds = 1.0f;  // between attempts to reach the server again
-constexpr float kSeatNoticeWaitSeconds = 1.0f;  // SeatHeld follows Connected at once, if any
 constexpr float kBalanceWaitSeconds = 5.0f;     // for the balance after a lost match
 
 std::optional<int64_t> parseBalanceText(const std::string& text) {
@@ -221,16 +220,15 @@ void OnlineManager::pollReady(int id) {
 void OnlineManager::onConnectedToMaster() {
   isInMaster = true;
   if (auto* r = rooms()) r->joinLobby();
-  if (!rejoin_.reconnecting) return;
-  // Connected again after a drop: SeatHeld comes at once when the seat still waits.
-  const int generation = rejoin_.generation;
-  rejoin_.retry = after(kSeatNoticeWaitSeconds, [this, generation] {
-    if (generation == rejoin_.generation && rejoin_.reconnecting)
-      rejoinFailed("the server no longer holds the seat");
-  });
 }
 
-void OnlineManager::onJoinedLobby() { isInLobby = true; }
+void OnlineManager::onJoinedLobby() {
+  isInLobby = true;
+  // The server tells a held seat right after Connected, so before it answers anything this
+  // connection asked: a reconnection that has heard nothing by now has no seat left. (A wait
+  // by the clock would cut off a notice that is merely slow.)
+  if (rejoin_.reconnecting) rejoinFailed("the server no longer holds the seat");
+}
 
 void OnlineManager::onDisconnected(DisconnectCause cause) {
   isInMaster = isInLobby = false;

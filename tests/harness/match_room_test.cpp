@@ -143,5 +143,29 @@ TEST(MultiDevice, PhonesThatDropComeBackAndEveryBoardAgrees) {
     EXPECT_EQ(r.rejoins + r.leavers, c.humans) << "every phone still in came back";
     EXPECT_EQ(r.seedsRefuted, 0);
     EXPECT_EQ(r.ledgerMismatches, 0);
+    EXPECT_EQ(r.toldMatchLost, 0);
+  }
+}
+
+// On a network of long and uneven delays the notice of the held seat can reach a phone seconds
+// after its new connection was accepted: the phone still takes its seat back, and is never told
+// that its match was lost.
+TEST(MultiDevice, APhoneWhoseSeatNoticeIsSlowStillComesBack) {
+  for (uint64_t seed : {3000012u, 3000013u, 3000015u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MatchRoomConfig config;
+    config.players = 2;
+    config.humans = 2;
+    config.dropRate = 1;
+    config.minLatencyMs = 100;
+    config.maxLatencyMs = 3000;
+    config.seed = seed;
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.finished) << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
+    EXPECT_EQ(r.drops, 2);
+    EXPECT_EQ(r.rejoins, 2);
+    EXPECT_EQ(r.toldMatchLost, 0);
+    EXPECT_EQ(r.ledgerMismatches, 0);
   }
 }

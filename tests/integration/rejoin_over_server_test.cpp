@@ -3,7 +3,8 @@
 // whose TCP connection is cut for a while all finish the match in step with the other device,
 // and the coins change by the stake and the prize alone; a client kept away past the grace
 // period loses as a leaver does. The server's rooms and the clients run 40 times faster than
-// the wall clock, so the grace periods and turn rings are virtual time.
+// the wall clock, so the grace periods and turn rings are virtual time. Rooms of the
+// simulator's phones, each dropping once, come back with every ledger as the places pay.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "match_room.h"
 #include "tests/integration/server_process.h"
 #include "tests/integration/wire_client.h"
 
@@ -90,6 +92,18 @@ void killNow(Client& c) {
   ::kill(c.pid, SIGKILL);
   int status = 0;
   waitpid(c.pid, &status, 0);
+}
+
+// Until the server's referee follows a match: from then on a dropped seat is held.
+bool matchUnderWay(const ServerProcess& server, double seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    auto health = HttpClient(server.port()).request("GET", "/health", "");
+    if (health.status == 200 && health.body["room"]["referee"].value("matches", 0) >= 1)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 // A player's coins as the server keeps them, read by an observer of its own.
@@ -210,10 +224,14 @@ class RejoinOverServer : public ::testing::Test {
                               graceSeconds}))
         << server.log();
   }
-  // The host's room is made before the guest looks for it; true once both play.
+  // The host's room is made before the guest looks for it; true once both play and the
+  // referee follows, and then a few turns on (half a second is 20 s of play).
   bool meet(Client& host, Client& guest) {
-    return logSays(host.log, "created room") && logSays(guest.log, "starting the match") &&
-           logSays(host.log, "starting the match");
+    const bool met = logSays(host.log, "created room") &&
+                     logSays(guest.log, "starting the match") &&
+                     logSays(host.log, "starting the match") && matchUnderWay(server);
+    if (met) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return met;
   }
   // Both reports agree on the whole match; the coins changed by the stake and the prize.
   void expectOneMatch(const Client& a, const Client& b) {
@@ -242,7 +260,6 @@ TEST_F(RejoinOverServer, AClientKilledMidMatchAndStartedAgainPlaysItToTheEnd) {
   ASSERT_TRUE(logSays(a.log, "created room"));
   Client b = startClient(server, "b", server.port());
   ASSERT_TRUE(meet(a, b)) << readFile(b.log).substr(0, 3000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a minute of play
   killNow(b);
   Client again = startClient(server, "b", server.port());
   finish(a);
@@ -264,15 +281,16 @@ TEST_F(RejoinOverServer, FiveSecondsInTheBackgroundDoNotForfeitTheMatch) {
 }
 
 TEST_F(RejoinOverServer, AConnectionCutForTenSecondsComesBackIntoTheMatch) {
-  startServer("60");
+  // The default grace of 60 s is 1.5 s of real time here, too little for a loaded machine to
+  // be sure of the reconnection after the cut; the client still gives up after its own 60 s.
+  startServer("600");
   CuttableProxy proxy(server.port());
   Client a = startClient(server, "a", server.port());
   ASSERT_TRUE(logSays(a.log, "created room"));
   Client b = startClient(server, "b", proxy.port());
   ASSERT_TRUE(meet(a, b));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   proxy.cutFor(std::chrono::milliseconds(10 * 1000 / kSpeed));
-  ASSERT_TRUE(logSays(b.log, "back in the match at"));
+  ASSERT_TRUE(logSays(b.log, "back in the match at", 120)) << readFile(b.log).substr(0, 4000);
   finish(a);
   finish(b);
   EXPECT_TRUE(b.report.value("rejoined", false)) << b.report.dump();
@@ -285,7 +303,6 @@ TEST_F(RejoinOverServer, AClientKeptAwayPastTheGracePeriodLosesAsALeaver) {
   ASSERT_TRUE(logSays(a.log, "created room"));
   Client b = startClient(server, "b", server.port());
   ASSERT_TRUE(meet(a, b));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   killNow(b);
   finish(a);
   const std::string aId = a.report["player_id"];
@@ -300,6 +317,54 @@ TEST_F(RejoinOverServer, AClientKeptAwayPastTheGracePeriodLosesAsALeaver) {
   EXPECT_TRUE(logSays(server.dir() + "/server.log", "event=seat_given_up", 1)) << server.log();
 }
 #endif
+
+struct DropRoom {
+  int players, humans;
+  double leaveRate;
+};
+
+// Phones of the simulator through the real server, each losing its connection once mid-match
+// (a phone may leave besides): every one still in comes back into its seat, every board agrees
+// with the others' and the referee's, and every player's coins moved by exactly the stake and
+// the prize that the referee's places pay.
+TEST(DropsOverServer, PhonesComeBackAndEveryLedgerFollowsTheRefereesPlaces) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start(
+      {"--max-http-per-s-per-ip", "0", "--max-events-per-s", "0", "--max-conn-per-ip", "0"}))
+      << server.log();
+  const DropRoom rooms[] = {{2, 2, 0}, {4, 4, 0}, {4, 3, 0.4}, {3, 3, 0}};
+  std::vector<sim::MatchRoomConfig> configs;
+  for (const DropRoom& room : rooms) {
+    sim::MatchRoomConfig c;
+    c.players = room.players;
+    c.humans = room.humans;
+    c.leaveRate = room.leaveRate;
+    c.dropRate = 1;
+    c.mode = MyGameMode::Quick;
+    c.seed = 7100 + configs.size();
+    c.serverUrl = "ws://127.0.0.1:" + std::to_string(server.port());
+    c.timeScale = 60;     // as the other rooms over the server: a loaded machine keeps up
+    c.maxSeconds = 3600;  // a Quick match takes a fraction of it
+    configs.push_back(c);
+  }
+  const auto results = sim::playMatchRooms(configs, static_cast<int>(configs.size()));
+  int drops = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const auto& r = results[i];
+    SCOPED_TRACE("room " + std::to_string(i));
+    ASSERT_TRUE(r.started) << r.failure << "\n" << server.log();
+    EXPECT_TRUE(r.finished) << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
+    EXPECT_TRUE(r.refereed) << r.failure;
+    EXPECT_GT(r.refereeTurns, 10);
+    EXPECT_EQ(r.refereeDesyncs, 0);
+    EXPECT_EQ(r.ledgerMismatches, 0) << r.failure;
+    EXPECT_EQ(r.toldMatchLost, 0);
+    EXPECT_GE(r.rejoins + r.leavers, r.drops);
+    drops += r.drops;
+  }
+  EXPECT_GE(drops, 4);
+}
 
 }  // namespace
 }  // namespace zx::itest

@@ -1,6 +1,8 @@
 // A player whose connection goes away during a refereed match keeps the seat for the grace
 // period and takes it back with Rejoin; everything else asking for it is refused and changes
 // nothing; past the grace period the seat is given up as by a leaver.
+#include <algorithm>
+
 #include "rules/match_restore.h"
 #include "tests/server/core_fixture.h"
 
@@ -72,6 +74,39 @@ TEST_F(RejoinTest, ADroppedPlayerKeepsTheSeatAndTakesItBackWithTheMatchAsItStand
   EXPECT_EQ(eventsOf(*back.conn, EventCode::DiceRoll).size(), 1u);
   send(back, rm::Rejoin{"t", 1});
   EXPECT_EQ(back->last<rm::JoinFailed>().reason, rm::Errc::AlreadyInRoom) << "one device, one seat";
+}
+
+// A client relies on it: the notice of a held seat comes before the answer to anything the
+// connection asks after Connected, so a lobby answer with none before it means no seat waits.
+TEST_F(RejoinTest, TheSeatNoticeComesBeforeTheLobbysAnswer) {
+  RoomClient back = dropAndReconnect(b, "BBBB");
+  send(back, rm::JoinLobby{});
+  const auto& got = back->got;
+  auto at = [&](auto kind) {
+    using T = decltype(kind);
+    return std::find_if(got.begin(), got.end(),
+                        [](const auto& m) { return std::holds_alternative<T>(m); }) -
+           got.begin();
+  };
+  ASSERT_TRUE(back->has<rm::SeatHeld>() && back->has<rm::LobbyJoined>());
+  EXPECT_LT(at(rm::SeatHeld{}), at(rm::LobbyJoined{}));
+  RoomClient stranger = roomClient("CCCC");
+  send(stranger, rm::JoinLobby{});
+  EXPECT_TRUE(stranger->has<rm::LobbyJoined>());
+  EXPECT_FALSE(stranger->has<rm::SeatHeld>());
+}
+
+// Coming back gives no turn: a player back in the match throws only when it is theirs.
+TEST_F(RejoinTest, APlayerBackInTheMatchCannotThrowOutOfTurn) {
+  RoomClient back = dropAndReconnect(b, "BBBB");  // player 1; player 0 is to throw
+  send(back, rm::Rejoin{"t", 2});
+  ASSERT_TRUE(back->has<rm::Joined>());
+  a->clear();
+  send(back, rm::RaiseEvent{rules::code(EventCode::ThrowRequest), std::int32_t{1}});
+  EXPECT_TRUE(eventsOf(*a.conn, EventCode::DiceRoll).empty());
+  EXPECT_TRUE(eventsOf(*back.conn, EventCode::DiceRoll).empty());
+  send(a, rm::RaiseEvent{rules::code(EventCode::ThrowRequest), std::int32_t{0}});
+  EXPECT_EQ(eventsOf(*back.conn, EventCode::DiceRoll).size(), 1u) << "the one whose turn it is";
 }
 
 TEST_F(RejoinTest, RejoinsForAnotherSeatOrRoomOrByAnotherAccountAreRefusedAndChangeNothing) {
