@@ -7,15 +7,23 @@
 //   ~0.6 s, a crash of this process loses nothing).
 // - BM_PostgresBackendUserDataUpdate: the whole backend request on the one backend thread
 //   (ticket check and update: two round trips), synchronous commit.
+// - BM_PostgresNodeUserDataUpdate/backend_threads:N: what one node acknowledges: HTTP bodies of
+//   many players' user-data updates through the node's backend worker (routing, ticket check,
+//   update) with N backend threads and as many connections, up to kNodeWindow requests in
+//   flight as many phones would send them; synchronous commit. acked_per_s counts the 200
+//   answers.
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/core/backend_service.h"
 #include "server/core/memory_store.h"
+#include "server/net/backend_worker.h"
 #include "server/store/postgres_store.h"
 #include "tests/store/throwaway_postgres.h"
 
@@ -135,5 +143,86 @@ void BM_PostgresBackendUserDataUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PostgresBackendUserDataUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr int kNodePlayers = 256;
+constexpr int kNodeWindow = 128;
+
+// Counts the answers of requests in flight; a submitter waits while the window is full.
+class InFlight {
+ public:
+  void enter() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_ < kNodeWindow; });
+    ++open_;
+  }
+  void answered(int status) {
+    std::lock_guard lock(mutex_);
+    --open_;
+    (status == 200 ? acked_ : refused_)++;
+    changed_.notify_all();
+  }
+  void drain() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_ == 0; });
+  }
+  std::int64_t acked() const { return acked_; }
+  std::int64_t refused() const { return refused_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int open_ = 0;
+  std::int64_t acked_ = 0, refused_ = 0;
+};
+
+void BM_PostgresNodeUserDataUpdate(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  std::string why;
+  auto store = openBenchStore("bench_node_" + std::to_string(threads), true, threads, why);
+  if (!store) {
+    state.SkipWithError(("no PostgreSQL: " + why).c_str());
+    return;
+  }
+  zx::server::RecordingMailer mailer;
+  zx::server::TokenSigner tokens(std::string(32, 'k'));
+  zx::server::AccountSettings settings;
+  zx::server::fastHashingForTests(settings);
+  zx::server::BackendService backend(*store, nullptr, mailer, tokens, settings,
+                                     zx::server::systemNow());
+  std::vector<std::string> bearers;
+  for (int i = 0; i < kNodePlayers; ++i) {
+    auto login =
+        backend.handle("", bk::LoginWithCustomIdRequest{"bench-node-" + std::to_string(i), true});
+    if (!std::holds_alternative<bk::LoginResponse>(login)) {
+      state.SkipWithError("login refused");
+      return;
+    }
+    bearers.push_back("Bearer " + std::get<bk::LoginResponse>(login).sessionTicket);
+  }
+  InFlight flight;
+  {
+    zx::server::net::BackendWorker worker(backend, {threads - 1});
+    std::int64_t n = 0;
+    for (auto _ : state) {
+      flight.enter();
+      const std::string body = R"({"data":{"PlayerName":"Guest)" + std::to_string(n) +
+                               R"(","AvatarIndex":")" + std::to_string(n % 16) +
+                               R"("},"isPublic":true})";
+      worker.submit(bk::UpdateUserDataRequest::kPath, bearers[n++ % kNodePlayers], body,
+                    [&flight](zx::server::HttpReply r) { flight.answered(r.status); });
+    }
+    flight.drain();
+  }
+  if (flight.refused() > 0) state.SkipWithError("updates refused");
+  state.SetItemsProcessed(flight.acked());
+  state.counters["acked_per_s"] =
+      benchmark::Counter(static_cast<double>(flight.acked()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PostgresNodeUserDataUpdate)
+    ->ArgName("backend_threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -16,12 +16,15 @@ HttpReply call(BackendService& backend, std::string_view ticket, std::string_vie
   if (Req::kNeedsTicket && ticket.empty())
     return reply(
         {bk::Errc::NotAuthenticated, "missing header Authorization: Bearer <sessionTicket>"});
-  // Whoever holds no valid ticket learns nothing about a route's fields.
-  if (Req::kNeedsTicket)
-    if (auto who = backend.authenticate(ticket); std::holds_alternative<bk::Error>(who))
-      return reply(std::get<bk::Error>(who));
   auto parsed = bk::parseBody<Req>(body);
-  if (auto* e = std::get_if<bk::Error>(&parsed)) return reply(*e);
+  if (auto* e = std::get_if<bk::Error>(&parsed)) {
+    // Whoever holds no valid ticket learns nothing about a route's fields. A body that parses
+    // goes on to handle(), whose first step is the same check: one session lookup per request.
+    if (Req::kNeedsTicket)
+      if (auto who = backend.authenticate(ticket); std::holds_alternative<bk::Error>(who))
+        return reply(std::get<bk::Error>(who));
+    return reply(*e);
+  }
   auto out = backend.handle(ticket, std::get<Req>(parsed));
   if (auto* e = std::get_if<bk::Error>(&out)) return reply(*e);
   return HttpReply{200, bk::toBody(std::get<0>(out))};
@@ -70,6 +73,11 @@ HttpReply routeBackend(BackendService& backend, std::string_view path,
   for (const Route& r : kRoutes)
     if (r.path == path) return r.handler(backend, bearerTicket(authorization), body);
   return reply({bk::Errc::RouteNotFound, "no such route"});
+}
+
+bool isStoreOnlyRoute(std::string_view path) {
+  return path == bk::GetUserDataRequest::kPath || path == bk::UpdateUserDataRequest::kPath ||
+         path == bk::GetFriendsRequest::kPath || path == bk::MatchRecordsRequest::kPath;
 }
 
 bool isBackendRoute(std::string_view path) {

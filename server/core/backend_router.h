@@ -18,6 +18,9 @@ struct HttpReply {
 HttpReply routeBackend(BackendService& backend, std::string_view path,
                        std::string_view authorization, std::string_view body);
 bool isBackendRoute(std::string_view path);
+// Routes whose handling reads and writes only the store and the constant settings, none of the
+// service's own state: they may run on several threads at once when the store allows it.
+bool isStoreOnlyRoute(std::string_view path);
 // The credential of "Bearer <credential>" (scheme case-insensitive, spaces trimmed), empty
 // otherwise.
 std::string_view bearerTicket(std::string_view header);

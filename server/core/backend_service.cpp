@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "rules/email_rule.h"
 #include "rules/text_rules.h"
@@ -12,8 +14,25 @@ namespace zx::server {
 
 namespace {
 
+// While the store is away every request fails the same way, and the store logs the outage
+// itself: these lines are held to one a second, with how many were held back.
+void logStoreError(StoreStatus s, const char* what) {
+  static std::atomic<std::int64_t> lastSecond{-1};
+  static std::atomic<std::uint64_t> heldBack{0};
+  const std::int64_t second = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+  std::int64_t last = lastSecond.load(std::memory_order_relaxed);
+  if (second == last || !lastSecond.compare_exchange_strong(last, second)) {
+    heldBack.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  spdlog::error("backend: store failed during {}: {} ({} more failures held back)", what,
+                describe(s), heldBack.exchange(0));
+}
+
 bk::Error storeError(StoreStatus s, const char* what) {
-  spdlog::error("backend: store failed during {}: {}", what, describe(s));
+  logStoreError(s, what);
   return bk::makeError(bk::Errc::ServiceUnavailable, "storage unavailable, nothing was changed");
 }
 
@@ -544,11 +563,13 @@ Outcome<bk::CoinsResponse> BackendService::handle(std::string_view ticket,
 }
 
 // ---- match records ----
-void BackendService::keepMatch(const MatchRecord& record) {
+bool BackendService::keepMatch(const MatchRecord& record) {
   coins_.forgetMatch(record.matchId);
   StoredMatch m{record.matchId, record.startedAt, record.members, toJsonText(record)};
-  if (auto s = store_.putMatch(m, now_() - settings_.matchRecordSeconds); s != StoreStatus::Ok)
+  const StoreStatus s = store_.putMatch(m, now_() - settings_.matchRecordSeconds);
+  if (s != StoreStatus::Ok)
     spdlog::error("backend: match record {} not kept: {}", record.matchId, describe(s));
+  return s == StoreStatus::Ok;
 }
 
 Outcome<bk::MatchRecordsResponse> BackendService::handle(std::string_view ticket,

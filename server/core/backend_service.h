@@ -73,8 +73,9 @@ class BackendService {
                                            const bk::MatchRecordsRequest& r);
   // The coins of matches the referee followed (stake and prizes).
   CoinService& coins() { return coins_; }
-  // Keeps a refereed match's record (and drops those past the retention).
-  void keepMatch(const MatchRecord& record);
+  // Keeps a refereed match's record (and drops those past the retention). False when the
+  // store failed.
+  bool keepMatch(const MatchRecord& record);
 
   // The player id a ticket belongs to.
   Outcome<std::string> authenticate(std::string_view ticket);

@@ -383,11 +383,15 @@ bool CoinService::payPrizes(const MatchSettlement& m) {
     second.alsoAdd[kEarnings] = prizes.second;
     entries.push_back(std::move(second));
   }
-  if (it != charged_.end()) charged_.erase(it);
-  if (entries.empty()) return true;
-  auto booked = book(std::move(entries), "prize");
-  auto* e = std::get_if<bk::Error>(&booked);
-  return !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
+  bool done = true;
+  if (!entries.empty()) {
+    auto booked = book(std::move(entries), "prize");
+    auto* e = std::get_if<bk::Error>(&booked);
+    done = !e || e->code == bk::Errc::AlreadyUsed || e->code == bk::Errc::PlayerNotFound;
+  }
+  // Kept while the store failed: a second try must still know who paid.
+  if (done && it != charged_.end()) charged_.erase(it);
+  return done;
 }
 
 void CoinService::forgetMatch(const std::string& matchId) { charged_.erase(matchId); }

@@ -71,7 +71,7 @@ class CoinService {
   // The stake of every human member, once per match. False when the store failed.
   bool chargeStake(const MatchSettlement& match);
   // First and second prize by the places the referee saw, once per match, to players whose
-  // stake was charged.
+  // stake was charged. False when the store failed; it may be called again then.
   bool payPrizes(const MatchSettlement& match);
   // A match's record was kept: no prize follows any more (an abandoned room).
   void forgetMatch(const std::string& matchId);

@@ -185,6 +185,8 @@ std::string Server::Impl::healthJson() {
         {"private_messages", chat.privateMessages},
         {"private_messages_withheld", chat.privateMessagesWithheld}}},
       {"backend_pending", worker->pending()},
+      {"backend_threads", worker->threads()},
+      {"settlements_waiting", worker->unsettled()},
       {"queued_bytes",
        {{"total", context->queueBudget.total()}, {"limit", context->queueBudget.limit()}}},
       {"overload", overloadJson(*context)},
@@ -291,18 +293,18 @@ std::optional<std::string> Server::Impl::joinCluster(std::uint16_t port) {
 }
 
 // The rooms run on the network threads, the coins and records with the backend on its own
-// thread: the settlements and records of refereed matches go over as jobs, in the order the
-// referees saw them.
+// thread: the settlements and records of refereed matches go over as settlements, in the order
+// the referees saw them, kept until the store takes them.
 void connectMatchesToCoins(RoomService& rooms, BackendWorker& worker) {
   MatchObserver observer;
   observer.started = [&worker](const MatchSettlement& m) {
-    worker.run([m](BackendService& backend) { backend.coins().chargeStake(m); });
+    worker.settle([m](BackendService& backend) { return backend.coins().chargeStake(m); });
   };
   observer.finished = [&worker](const MatchSettlement& m) {
-    worker.run([m](BackendService& backend) { backend.coins().payPrizes(m); });
+    worker.settle([m](BackendService& backend) { return backend.coins().payPrizes(m); });
   };
   observer.recorded = [&worker](const MatchRecord& m) {
-    worker.run([m](BackendService& backend) { backend.keepMatch(m); });
+    worker.settle([m](BackendService& backend) { return backend.keepMatch(m); });
   };
   rooms.observeMatches(std::move(observer));
 }
@@ -375,8 +377,12 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
   options.expectSchema = servedBefore;
   StoreChoice choice{StoreChoice::Kind::Sqlite, joinPath(s.dataDir, "zandorix.sqlite3")};
   if (!s.store.empty()) choice = std::get<StoreChoice>(parseStoreChoice(s.store));
+  // SQLite is one connection, called from one thread; PostgreSQL gets store lanes and a
+  // connection for each backend thread.
+  BackendLanes lanes;
+  if (choice.kind == StoreChoice::Kind::Postgres) lanes.storeLanes = s.backendThreads - 1;
   PostgresOptions postgres;
-  postgres.poolSize = 1;  // the store is called from the one backend worker thread
+  postgres.poolSize = 1 + lanes.storeLanes;
   auto opened = openStore(choice, options, postgres);
   if (auto* e = std::get_if<std::string>(&opened)) return "cannot open the database: " + *e;
   impl->store = std::move(std::get<0>(opened));
@@ -387,7 +393,7 @@ std::variant<std::unique_ptr<Server>, std::string> Server::create(NetSettings se
     impl->mailer = std::make_unique<SmtpMailer>(s.smtpHost, s.smtpPort, s.mailFrom);
 
   impl->core = std::make_unique<ServerCore>(core, *impl->store, *impl->mailer);
-  impl->worker = std::make_unique<BackendWorker>(impl->core->backend());
+  impl->worker = std::make_unique<BackendWorker>(impl->core->backend(), lanes);
   if (impl->settings.maxTotalQueuedBytes == 0)
     impl->settings.maxTotalQueuedBytes = fittedQueueBudget();
   impl->context = std::make_unique<NetContext>(impl->settings, impl->core->rooms(),

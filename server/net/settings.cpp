@@ -156,6 +156,10 @@ const std::vector<Option>& options() {
        number(&NetSettings::loginTimeoutS)},
       {"io-threads", "network threads for sockets, rooms and chat (default 2)",
        number(&NetSettings::ioThreads)},
+      {"backend-threads",
+       "backend threads on a PostgreSQL store, each with its own connection; user data, "
+       "friends lists and match records are served on all of them (default 8; SQLite: one)",
+       number(&NetSettings::backendThreads)},
       {"lobby-batch-ms",
        "gather room list changes for lobby members this long, 0 for none (default 100)",
        number(&NetSettings::lobbyBatchMs)},
@@ -322,6 +326,8 @@ std::variant<NetSettings, SettingsError> parseSettings(const std::vector<std::st
   if (!s.cluster.empty() && s.cluster.rfind("nats://", 0) != 0 && s.cluster.rfind("tls://", 0) != 0)
     return SettingsError{"--cluster must start with nats:// or tls://"};
   if (s.ioThreads == 0 || s.ioThreads > 64) return SettingsError{"--io-threads must be 1 to 64"};
+  if (s.backendThreads == 0 || s.backendThreads > 64)
+    return SettingsError{"--backend-threads must be 1 to 64"};
   if (s.idleTimeoutS == 0) return SettingsError{"--idle-timeout-s must be at least 1"};
   if (s.rejoinGraceS > 86400) return SettingsError{"--rejoin-grace-s must be at most 86400"};
   if (s.roomClockSpeed == 0 || s.roomClockSpeed > 1000)

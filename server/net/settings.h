@@ -45,6 +45,7 @@ struct NetSettings {
   std::uint32_t loginTimeoutS =
       10;  // a WebSocket without an accepted Connect by then is closed; 0 for none
   std::uint32_t ioThreads = 2;       // network threads (sockets, rooms and chat)
+  std::uint32_t backendThreads = 8;  // on PostgreSQL; SQLite's backend runs on one
   std::uint32_t lobbyBatchMs = 100;  // room list changes gathered this long; 0 sends each at once
   std::string logLevel = "info";
   std::string tokenSecret;      // empty: DIR/realtime-token.secret, generated when missing

@@ -4,6 +4,10 @@ function(zx_integration_wire_server)
   if(TARGET zx_tests_integration AND TARGET zandorix-server)
     target_compile_definitions(zx_tests_integration PRIVATE ZX_SERVER_BINARY="$<TARGET_FILE:zandorix-server>")
     add_dependencies(zx_tests_integration zandorix-server)
+    # The outage tests start a throwaway PostgreSQL as the store tests do.
+    target_sources(zx_tests_integration PRIVATE ${CMAKE_SOURCE_DIR}/tests/store/throwaway_postgres.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/store/throwaway_postgres.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   # The load generator, checked against the server.
   if(TARGET zx_tests_integration AND TARGET zandorix-load)

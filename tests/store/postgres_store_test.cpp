@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "server/core/coin_service.h"
 #include "server/store/postgres_store.h"
 #include "tests/store/throwaway_postgres.h"
 
@@ -155,6 +156,55 @@ TEST_F(PostgresStore, ConcurrentBookingsKeepTheLedgerEqualToTheBalance) {
     EXPECT_EQ(store->ledgerOf(p).value.size(), 200u);
     EXPECT_EQ(store->getUserData(p).value.at("Spins").value, "100") << "no count is lost";
   }
+}
+
+// A crash of the database (fsync on) between a match's stake and its prize: the prize is
+// refused while it is down, and booked once when tried again after it came back, to the
+// player whose stake was charged before the crash.
+TEST(PostgresCrash, ASettlementTheDatabaseRefusedIsBookedOnceWhenTriedAgain) {
+  if (!testing::postgresInstalled()) GTEST_SKIP() << "PostgreSQL is not installed";
+  auto started = testing::ThrowawayPostgres::start(true);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<testing::ThrowawayPostgres>>(started))
+      << std::get<std::string>(started);
+  auto& pg = *std::get<std::unique_ptr<testing::ThrowawayPostgres>>(started);
+  PostgresOptions o;
+  o.reconnectPauseMs = 50;
+  auto opened = openPostgresStore(pg.conninfo(), o);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<AccountStore>>(opened))
+      << std::get<std::string>(opened);
+  auto& store = *std::get<std::unique_ptr<AccountStore>>(opened);
+  std::int64_t clock = 1'800'000'000;
+  CoinService coins(store, EconomySettings{}, [&] { return clock; });
+  for (const char* id : {"P1", "P2"}) {
+    NewAccount a;
+    a.playerId = id;
+    ASSERT_EQ(store.createAccount(a), StoreStatus::Ok);
+    ASSERT_TRUE(std::holds_alternative<bk::CoinsResponse>(coins.initial(id)));
+  }
+  const MatchSettlement m{"m1",         500,          2,
+                          {"P1", "P2"}, {"P1", "P2"}, rules::TableKey::Kind::TwoPlayer};
+  ASSERT_TRUE(coins.chargeStake(m));
+
+  pg.crash();
+  EXPECT_FALSE(coins.payPrizes(m));
+  EXPECT_EQ(store.updateUserData("P2", {{"a", "1"}}, true, clock), StoreStatus::IoError)
+      << "nothing is acknowledged while the database is down";
+  ASSERT_EQ(pg.restart(), "");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!store.findAccount("P1").ok() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  EXPECT_TRUE(coins.payPrizes(m));
+  EXPECT_TRUE(coins.payPrizes(m)) << "a repeat is no second prize";
+  for (const char* p : {"P1", "P2"}) {
+    auto ledger = store.ledgerOf(p).value;
+    std::int64_t sum = 0;
+    for (const auto& row : ledger) sum += row.amount;
+    const auto balance = parseBalance(store.getUserData(p).value.at("Coins").value);
+    EXPECT_EQ(sum, balance) << p;
+    EXPECT_EQ(balance, std::string(p) == "P1" ? 5000 - 500 + 1000 : 5000 - 500) << p;
+  }
+  EXPECT_EQ(store.ledgerOf("P1").value.size(), 3u) << "initial, stake and one prize";
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ pid_t spawn(const std::vector<std::string>& argv, const RunAs& as, const std::st
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setpgid(0, 0);  // its own group: a crash of the server takes its backends with it
     ::dup2(out, 1);
     ::dup2(out, 2);
     const int null = ::open("/dev/null", O_RDONLY);
@@ -82,6 +83,7 @@ pid_t spawn(const std::vector<std::string>& argv, const RunAs& as, const std::st
     ::execv(args[0], args.data());
     ::_exit(127);
   }
+  if (pid > 0) ::setpgid(pid, pid);  // also here, so that no kill can come before the child's
   ::close(out);
   return pid;
 }
@@ -145,29 +147,53 @@ std::variant<std::unique_ptr<ThrowawayPostgres>, std::string> ThrowawayPostgres:
              "--no-sync", "--auth-local=trust", "--auth-host=scram-sha-256", "--pwfile=" + pwfile},
             as, log);
   if (init < 0 || waitExit(init) != 0) return "initdb failed: " + tail(log);
+  pg->bin_ = bin;
+  pg->durable_ = durable;
   for (int tries = 0; tries < 3; ++tries) {
     pg->port_ = freeLoopbackPort();
-    pg->pid_ =
-        spawn({bin + "/postgres", "-D", tmpl + "/data", "-p", std::to_string(pg->port_), "-k", tmpl,
-               "-c", "listen_addresses=127.0.0.1", "-c", durable ? "fsync=on" : "fsync=off", "-c",
-               durable ? "full_page_writes=on" : "full_page_writes=off", "-c",
-               "shared_buffers=32MB", "-c", "max_connections=50", "-c", "logging_collector=off"},
-              as, log);
-    if (pg->pid_ < 0) return std::string("cannot start postgres");
-    const std::string probe = "host=127.0.0.1 port=" + std::to_string(pg->port_) +
-                              " dbname=postgres user=zx connect_timeout=2";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (PQping(probe.c_str()) == PQPING_OK) return pg;
-      int status = 0;
-      if (::waitpid(pg->pid_, &status, WNOHANG) == pg->pid_) break;  // e.g. the port was taken
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pg->pid_, SIGKILL);
-    ::waitpid(pg->pid_, nullptr, 0);
-    pg->pid_ = -1;
+    if (pg->launch()) return pg;
   }
   return "postgres did not start: " + tail(log);
+}
+
+bool ThrowawayPostgres::launch() {
+  const RunAs as = whoRuns();
+  const bool durable = durable_;
+  pid_ = spawn({bin_ + "/postgres", "-D", dir_ + "/data", "-p", std::to_string(port_), "-k", dir_,
+                "-c", "listen_addresses=127.0.0.1", "-c", durable ? "fsync=on" : "fsync=off", "-c",
+                durable ? "full_page_writes=on" : "full_page_writes=off", "-c",
+                "shared_buffers=32MB", "-c", "max_connections=50", "-c", "logging_collector=off"},
+               as, dir_ + "/log");
+  if (pid_ < 0) return false;
+  const std::string probe =
+      "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=zx connect_timeout=2";
+  // Generous: crash recovery on a loaded machine replays the WAL first.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (PQping(probe.c_str()) == PQPING_OK) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) break;  // e.g. the port was taken
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  crash();
+  return false;
+}
+
+void ThrowawayPostgres::crash() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  // The backends are not our children: wait until none of the group is left.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_ = -1;
+}
+
+std::string ThrowawayPostgres::restart() {
+  if (pid_ > 0) return "postgres is running";
+  if (launch()) return {};
+  return "postgres did not start again: " + tail(dir_ + "/log");
 }
 
 ThrowawayPostgres::~ThrowawayPostgres() {

@@ -33,9 +33,18 @@ class ThrowawayPostgres {
   int port() const { return port_; }
   // A fresh, empty schema; empty on success, else the reason.
   std::string makeSchema(const std::string& name) const;
+  // SIGKILL of the server and all its backends, as a machine crash would leave it (with
+  // `durable`, every commit it acknowledged is on disk).
+  void crash();
+  // Starts it again on the same data and port after crash(): empty once it answers (after
+  // its crash recovery), else the reason.
+  std::string restart();
 
  private:
   ThrowawayPostgres() = default;
+  bool launch();
+  std::string bin_;
+  bool durable_ = false;
   std::string dir_;
   std::string password_;
   int port_ = 0;
