@@ -290,6 +290,8 @@ const char* describe(Errc code) {
       return "server shutting down";
     case Errc::NotEnoughCoins:
       return "not enough coins";
+    case Errc::Unavailable:
+      return "unavailable";
   }
   return "unknown error";
 }

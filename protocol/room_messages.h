@@ -42,8 +42,9 @@ enum class Errc : std::uint8_t {
   RateLimited = 14,
   ServerShutdown = 15,
   NotEnoughCoins = 16,  // join, create, start: a member's balance does not cover the table's stake
+  Unavailable = 17,     // a node cut off from its cluster cannot place rooms now; try again later
 };
-inline constexpr std::uint8_t kMaxErrc = 16;
+inline constexpr std::uint8_t kMaxErrc = 17;
 const char* describe(Errc code);
 
 // ---- client -> server ----------------------------------------------------------------------

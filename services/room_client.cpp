@@ -30,6 +30,7 @@ RoomError toRoomError(rm::Errc code) {
       return RoomError::NotEnoughCoins;
     case rm::Errc::NotAuthenticated:
     case rm::Errc::NotInRoom:
+    case rm::Errc::Unavailable:
       return RoomError::NotReady;
     default:
       return RoomError::InvalidRequest;

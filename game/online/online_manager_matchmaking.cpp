@@ -119,9 +119,11 @@ void OnlineManager::backToMenuWith(const std::string& text) {
   const bool onMatchScreen = gm.gameSceneStarted;
   LeaveRoom();
   gm.menuMessage = text;
-  // The match screen took the stake off the shown coins; the server charged nothing.
-  if (onMatchScreen) profile::getPlayerDataRequest();
-  if (onMatchScreen) return device().screens().load("MenuScene");
+  if (onMatchScreen) {
+    // The match screen took the stake off the shown coins; the server charged nothing.
+    profile::getPlayerDataRequest();
+    return device().screens().load("MenuScene");
+  }
   if (auto* screen = SetMyData::Instance(device()))
     if (auto* canvas = screen->matchCanvas.get()) canvas->setActive(false);
   if (showMenuMessage) showMenuMessage();

@@ -145,7 +145,13 @@ void ClusterNode::balanceBooked(const std::string& player, std::int64_t balance)
 }
 
 RoomPlacement ClusterNode::placement() {
-  return [this](const std::string& key) { return directory_.elsewhere(key); };
+  return [this](const std::string& key) {
+    // Cut off, this node would take every key for its own and split the tables.
+    if (!bus_.connected()) return RoomHome{RoomHome::Where::Unknown, {}};
+    auto url = directory_.elsewhere(key);
+    if (!url) return RoomHome{};
+    return RoomHome{RoomHome::Where::Elsewhere, std::move(*url)};
+  };
 }
 
 }  // namespace zx::server::cluster

@@ -885,19 +885,30 @@ struct RoomService::State final : RoomRelayer {
     serve(m);
   }
 
-  // True when `key` lives on another node: the client has been sent there.
-  bool redirected(Conn& c, const std::string& key) {
+  // True when `key` does not live here: the client has been sent to its node, or (Failed) told
+  // to try again later.
+  template <class Failed>
+  bool notHere(Conn& c, const std::string& key) {
     if (!placement || key.empty()) return false;
-    auto url = placement(key);
-    if (!url) return false;
-    Counters::add(counters.redirects);
-    sendTo(c, rm::Redirect{std::move(*url)});
-    return true;
+    RoomHome home = placement(key);
+    switch (home.where) {
+      case RoomHome::Where::Here:
+        return false;
+      case RoomHome::Where::Elsewhere:
+        Counters::add(counters.redirects);
+        sendTo(c, rm::Redirect{std::move(home.url)});
+        return true;
+      case RoomHome::Where::Unknown:
+        spdlog::warn("event=room_unplaced user={} reason=\"cut off from the cluster\"", c.userId);
+        sendTo(c, Failed{Errc::Unavailable, "the service cannot place rooms now: try again soon"});
+        return true;
+    }
+    return false;
   }
 
   void on(ConnectionId id, Conn& c, const rm::JoinRandom& m) {
     if (c.room) return sendTo(c, rm::JoinRandomFailed{Errc::AlreadyInRoom, "already in a room"});
-    if (redirected(c, tableKey(m.expected))) return;
+    if (notHere<rm::JoinRandomFailed>(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -913,7 +924,7 @@ struct RoomService::State final : RoomRelayer {
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
     if (auto why = refuseNewRoom(c, m)) return fail(Errc::InvalidRequest, *why);
-    if (!m.name.empty() && redirected(c, roomKey(m.name))) return;
+    if (!m.name.empty() && notHere<rm::CreateFailed>(c, roomKey(m.name))) return;
     const std::uint8_t maxMembers = m.maxMembers == 0 ? cfg.maxRoomMembers : m.maxMembers;
     if (!m.name.empty() && rooms.count(m.name))
       return fail(Errc::NameTaken, "a room of that name exists");
@@ -963,7 +974,7 @@ struct RoomService::State final : RoomRelayer {
     auto why = checkFindable(m);
     if (!why) why = refuseNewRoom(c, create);
     if (why) return sendTo(c, rm::CreateFailed{Errc::InvalidRequest, std::move(*why)});
-    if (redirected(c, tableKey(m.expected))) return;
+    if (notHere<rm::CreateFailed>(c, tableKey(m.expected))) return;
     for (auto& [seq, room] : joinable)
       if (matches(*room, m.expected)) {
         if (auto why = cannotPay(c.userId, *room))
@@ -992,7 +1003,7 @@ struct RoomService::State final : RoomRelayer {
       sendTo(c, rm::JoinFailed{code, std::move(why)});
     };
     if (c.room) return fail(Errc::AlreadyInRoom, "already in a room");
-    if (redirected(c, roomKey(m.name))) return;
+    if (notHere<rm::JoinFailed>(c, roomKey(m.name))) return;
     // Private rooms are found by their code alone: guessing codes must not pay. Over the
     // allowance nothing is looked up, so a hit cannot be told from a miss.
     if (const std::int64_t wait = failedJoinWait(c); wait > 0)

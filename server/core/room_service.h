@@ -82,10 +82,14 @@ struct MatchObserver {
   std::function<void(const MatchRecord&)> recorded;
 };
 
-// Where a table or a named room lives when several nodes share the service (server/cluster):
-// the WebSocket address of the node that owns `key`, or nullopt when this node does. Called
-// inside the service's gate: quick, no blocking, no calls back into the service.
-using RoomPlacement = std::function<std::optional<std::string>(const std::string& key)>;
+// Where a table or a named room lives when several nodes share the service (server/cluster).
+struct RoomHome {
+  enum class Where { Here, Elsewhere, Unknown } where = Where::Here;
+  std::string url;  // Elsewhere: the owning node's WebSocket address
+};
+// Called inside the service's gate: quick, no blocking, no calls back into the service.
+// Unknown (the node is cut off from the others): the request is refused, to try again later.
+using RoomPlacement = std::function<RoomHome(const std::string& key)>;
 
 class RoomService {
  public:
@@ -123,7 +127,8 @@ class RoomService {
   // connected here. Without it seats are not checked.
   void seatOnlyPayers(BalanceBoard& balances);
   // From then on JoinRandom, JoinOrCreate, Create and Join of a table or named room another
-  // node owns are answered with Redirect to that node. Without it every room lives here.
+  // node owns are answered with Redirect to that node, and refused with Unavailable while the
+  // owner is unknown. Without it every room lives here.
   void placeRooms(RoomPlacement placement);
 
   RoomStats stats() const;

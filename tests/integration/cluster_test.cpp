@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/integration/local_cluster.h"
@@ -185,6 +186,56 @@ TEST(Cluster, ANodeKilledLosesNoAcknowledgedWriteAndItsTablesGoToTheOthers) {
   // New searches land on the two that are left.
   const auto homes = tableHomes(cluster.port(1), *again);
   EXPECT_EQ(homes, (std::set<std::uint16_t>{cluster.port(0), cluster.port(1)})) << cluster.logs();
+}
+
+TEST(Cluster, ANodeCutOffFromNatsRefusesNewSearchesAndKeepsItsRoom) {
+  LocalCluster cluster;
+  START_CLUSTER_OR_SKIP(cluster, 2);
+  ASSERT_TRUE(cluster.seeEachOther({0, 1}, 2)) << cluster.logs();
+  auto a = loginPlayer(cluster.port(0), "cluster-cut-a");
+  auto b = loginPlayer(cluster.port(0), "cluster-cut-b");
+  ASSERT_TRUE(a && b);
+  // Two players in one room on node 1 (a room with a name that lives there).
+  std::string name;
+  for (int i = 0; name.empty() && i < 50; ++i) {
+    const std::string code = std::to_string(20000000 + i);
+    rm::Create create{code, 2, {{"pc", "500"}}, {"pc"}, true, false};
+    Answered made = askFollowing(cluster.port(0), *a, create);
+    if (made.path.size() == 1 && made.answer && std::holds_alternative<rm::Joined>(*made.answer)) {
+      name = code;
+      auto inside = std::move(made.ws);
+      auto other = connectRoom(cluster.port(0), *b);
+      ASSERT_TRUE(other && other->send(rm::Join{name}));
+      ASSERT_TRUE(other->waitRoom<rm::Joined>());
+      ASSERT_TRUE(inside->waitRoom<rm::MemberEntered>());
+
+      cluster.nats().kill();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (cluster.busUp(0) != false && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(cluster.busUp(0), false) << cluster.logs();
+
+      auto c = loginPlayer(cluster.port(0), "cluster-cut-c");
+      ASSERT_TRUE(c) << "the backend still answers";
+      auto ws = connectRoom(cluster.port(0), *c);
+      ASSERT_TRUE(ws &&
+                  ws->send(rm::JoinOrCreate{
+                      {{"m", "ClassicTwoPlayer500"}}, 2, {{"m", "ClassicTwoPlayer500"}}, {"m"}}));
+      auto refused = ws->waitRoom<rm::CreateFailed>();
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, rm::Errc::Unavailable);
+      EXPECT_NE(cluster.node(0).log().find("event=room_unplaced"), std::string::npos);
+      // The room already there plays on.
+      ASSERT_TRUE(other->send(rm::RaiseEvent{177, std::string("still here")}));
+      auto heard = inside->waitRoom<rm::Event>();
+      ASSERT_TRUE(heard);
+      EXPECT_EQ(heard->code, 177);
+    } else {
+      // That code lives on node 2: leave its room and try the next.
+      if (made.ws) made.ws->send(rm::Leave{});
+    }
+  }
+  EXPECT_FALSE(name.empty()) << "no code of node 1 among 50";
 }
 
 #ifdef ZX_CLIENT_BINARY

@@ -50,13 +50,17 @@ NatsProcess::NatsProcess() {
 }
 
 NatsProcess::~NatsProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
+  kill();
   std::error_code ec;
   if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+void NatsProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 std::string NatsProcess::start() {
@@ -135,6 +139,13 @@ std::size_t LocalCluster::nodesSeenBy(std::size_t i) {
   const HttpResult r = http.request("GET", "/health", "");
   if (r.status != 200 || !r.body.contains("cluster")) return 0;
   return r.body["cluster"]["nodes"].size();
+}
+
+std::optional<bool> LocalCluster::busUp(std::size_t i) {
+  HttpClient http(port(i));
+  const HttpResult r = http.request("GET", "/health", "");
+  if (r.status != 200 || !r.body.contains("cluster")) return std::nullopt;
+  return r.body["cluster"]["bus"].get<bool>();
 }
 
 std::uint64_t LocalCluster::redirects() {

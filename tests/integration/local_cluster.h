@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class NatsProcess {
   // Empty on success, else why not.
   std::string start();
   std::string url() const { return url_; }
+  // Kills it (SIGKILL) and waits for its end.
+  void kill();
 
  private:
   std::string dir_;
@@ -48,6 +51,9 @@ class LocalCluster {
   std::string url(std::size_t i) { return "ws://127.0.0.1:" + std::to_string(port(i)); }
   // The nodes node i sees live (itself included), from its /health; 0 when it does not answer.
   std::size_t nodesSeenBy(std::size_t i);
+  NatsProcess& nats() { return nats_; }
+  // Whether node i's /health says its NATS connection is up (nullopt: no answer).
+  std::optional<bool> busUp(std::size_t i);
   // Searches and joins the nodes sent elsewhere, all together.
   std::uint64_t redirects();
   // Waits until every node in `which` sees exactly `count` nodes.
