@@ -6,7 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "game/menu/game_configration_controller.h"
+#include "game/menu/game_configuration_controller.h"
 #include "game/menu/init_menu_script.h"
 #include "game/session/game_manager.h"
 

@@ -6,7 +6,7 @@
 
 #include "game/match/offline_match.h"
 #include "game/menu/facebook_manager.h"
-#include "game/menu/game_configration_controller.h"
+#include "game/menu/game_configuration_controller.h"
 #include "game/menu/init_menu_script.h"
 #include "game/online/online_manager.h"
 #include "game/session/game_manager.h"

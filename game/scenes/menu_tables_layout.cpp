@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/config/coin_text.h"
-#include "game/menu/game_configration_controller.h"
+#include "game/menu/game_configuration_controller.h"
 #include "game/menu/selected_tablu_button_clicked.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/friends_layout.h"
@@ -17,7 +17,7 @@ namespace zx::scenes::menu_layout {
 
 namespace {
 
-using menu::GameConfigrationController;
+using menu::GameConfigurationController;
 using menu::InitMenuScript;
 using namespace online_ui;
 using namespace menu_ui;
@@ -78,7 +78,7 @@ void buildConfigurationScreen(SceneObject& canvas, InitMenuScript& menu) {
   constexpr float kHeight = 1250;
   SceneObject& panel = window(canvas, "GameConfigurationScreen", "Two Players", kHeight);
   SceneObject& layer = *panel.parent();
-  auto& config = layer.add<GameConfigrationController>();
+  auto& config = layer.add<GameConfigurationController>();
   config.TitleText = panel.findChild("Title")->get<Text>();
   closeButton(panel, kHeight);
 
@@ -89,26 +89,26 @@ void buildConfigurationScreen(SceneObject& canvas, InitMenuScript& menu) {
     config.Toggles[k] = &choiceToggle(panel, names[k], modes[k], {(k - 1) * 290.f, 270});
 
   label(panel, "StakeText", "Stake", {0, 140}, {600, 70}, 42);
-  auto call = [](void (GameConfigrationController::*op)()) {
+  auto call = [](void (GameConfigurationController::*op)()) {
     return [op] {
       if (auto* m = InitMenuScript::Instance(currentDevice()))
         if (auto* c = m->GameConfigurationScreen
-                          ? m->GameConfigurationScreen->get<GameConfigrationController>()
+                          ? m->GameConfigurationScreen->get<GameConfigurationController>()
                           : nullptr)
           (c->*op)();
     };
   };
   config.MinusButton = &button(panel, "MinusButton", "button_minus", "", {-300, 30}, {130, 130},
-                               call(&GameConfigrationController::DecreaseBid));
+                               call(&GameConfigurationController::DecreaseBid));
   config.PlusButton = &button(panel, "PlusButton", "button_plus", "", {300, 30}, {130, 130},
-                              call(&GameConfigrationController::IncreaseBid));
+                              call(&GameConfigurationController::IncreaseBid));
   picture(panel, "Coin", "coin", {-150, 30}, {80, 80});
   Text& bid = label(panel, "BidText", "500", {40, 30}, {280, 110}, 72);
   bid.bold = true;
   bid.color = Color::rgb(0xFFD35C);
   config.bidText = &bid;
   button(panel, "PlayButton", "button_guest", "PLAY", {0, -160}, {600, 150},
-         call(&GameConfigrationController::startGame));
+         call(&GameConfigurationController::startGame));
 
   auto& join = panel.createChild("PrivateRoomJoin");
   join.setPosition({0, -370});

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "game/config/static_strings.h"
-#include "game/menu/game_configration_controller.h"
+#include "game/menu/game_configuration_controller.h"
 #include "tests/menu/menu_fixture.h"
 
 namespace zx::testing {
 namespace {
 
-using menu::GameConfigrationController;
+using menu::GameConfigurationController;
 
 class TablesTest : public MenuTest {
  protected:
-  GameConfigrationController& config() {
-    return *menu().GameConfigurationScreen->get<GameConfigrationController>();
+  GameConfigurationController& config() {
+    return *menu().GameConfigurationScreen->get<GameConfigurationController>();
   }
   Button& plus() { return *config().PlusButton; }
   Button& minus() { return *config().MinusButton; }

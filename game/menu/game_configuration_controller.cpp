@@ -1,4 +1,4 @@
-#include "game/menu/game_configration_controller.h"
+#include "game/menu/game_configuration_controller.h"
 
 #include <spdlog/spdlog.h>
 
@@ -17,18 +17,18 @@ void showNotEnoughCoins() {
   if (auto* d = GameManager::Instance().dialog.get()) d->setActive(true);
 }
 
-void GameConfigrationController::onCreate() {
+void GameConfigurationController::onCreate() {
   modes = {MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master};
 }
 
 // One handler per toggle for the screen's life, attached at the first showing (the layout sets
 // the toggles after adding this controller); it acts only while the screen is shown.
-void GameConfigrationController::attachToggleHandlers() {
+void GameConfigurationController::attachToggleHandlers() {
   if (handlersAttached_ || !Toggles[0]) return;
   handlersAttached_ = true;
   for (size_t i = 0; i < Toggles.size(); ++i) {
     if (!Toggles[i]) continue;
-    Ref<GameConfigrationController> self = this;
+    Ref<GameConfigurationController> self = this;
     Toggles[i]->addValueChangedHandler([self, i](bool on) {
       if (!self || !self->listening_) return;
       self->keepOneToggleOn(i, on);
@@ -37,7 +37,7 @@ void GameConfigrationController::attachToggleHandlers() {
   }
 }
 
-void GameConfigrationController::onEnable() {
+void GameConfigurationController::onEnable() {
   attachToggleHandlers();
   listening_ = true;
   currentBidIndex = 0;
@@ -52,7 +52,7 @@ void GameConfigrationController::onEnable() {
   if (privateRoomJoin) privateRoomJoin->setActive(gm.type == MyGameType::Private);
 }
 
-void GameConfigrationController::onDisable() {
+void GameConfigurationController::onDisable() {
   listening_ = false;
   if (privateRoomJoin) privateRoomJoin->setActive(false);
   currentBidIndex = 0;
@@ -63,7 +63,7 @@ void GameConfigrationController::onDisable() {
 
 // The three toggles work as one choice: turning one on turns the others off, and the chosen one
 // cannot be turned off by a second tap.
-void GameConfigrationController::keepOneToggleOn(size_t changed, bool on) {
+void GameConfigurationController::keepOneToggleOn(size_t changed, bool on) {
   if (!on) {
     if (Toggles[changed]) Toggles[changed]->setIsOnWithoutNotify(true);
     return;
@@ -72,11 +72,11 @@ void GameConfigrationController::keepOneToggleOn(size_t changed, bool on) {
     if (k != changed && Toggles[k]) Toggles[k]->setIsOnWithoutNotify(false);
 }
 
-void GameConfigrationController::ChangeGameMode(bool isActive, MyGameMode mode) {
+void GameConfigurationController::ChangeGameMode(bool isActive, MyGameMode mode) {
   if (isActive) GameManager::Instance().mode = mode;
 }
 
-void GameConfigrationController::UpdateBid(bool changeBidInGM) {
+void GameConfigurationController::UpdateBid(bool changeBidInGM) {
   if (bidText) bidText->text = StaticStrings::bidValuesStrings[currentBidIndex];
   if (changeBidInGM)
     GameManager::Instance().payoutCoins = StaticStrings::bidValues[currentBidIndex];
@@ -86,25 +86,25 @@ void GameConfigrationController::UpdateBid(bool changeBidInGM) {
 
 // "+" stops at the highest stake the coins cover (the smallest stays offered: PLAY then says
 // what is missing).
-bool GameConfigrationController::nextBidCovered() const {
+bool GameConfigurationController::nextBidCovered() const {
   if (currentBidIndex >= LastBidIndex) return false;
   return GameManager::Instance().myPlayerData.GetCoins() >=
          StaticStrings::bidValues[static_cast<size_t>(currentBidIndex) + 1];
 }
 
-void GameConfigrationController::IncreaseBid() {
+void GameConfigurationController::IncreaseBid() {
   if (!nextBidCovered()) return;
   ++currentBidIndex;
   UpdateBid(true);
 }
 
-void GameConfigrationController::DecreaseBid() {
+void GameConfigurationController::DecreaseBid() {
   if (currentBidIndex - 1 < 0) return;
   --currentBidIndex;
   UpdateBid(true);
 }
 
-void GameConfigrationController::startGame() {
+void GameConfigurationController::startGame() {
   auto& gm = GameManager::Instance();
   if (gm.myPlayerData.GetCoins() < gm.payoutCoins) return showNotEnoughCoins();
   if (gm.type != MyGameType::Private) {
@@ -115,10 +115,10 @@ void GameConfigrationController::startGame() {
   online::ensureMatchFinding(device()).MatchPlayer();
 }
 
-void GameConfigrationController::setCreatedProvateRoom() {
+void GameConfigurationController::setCreatedProvateRoom() {
   GameManager::Instance().JoinedByID = false;
 }
 
-void GameConfigrationController::HideThisScreen() { object().setActive(false); }
+void GameConfigurationController::HideThisScreen() { object().setActive(false); }
 
 }  // namespace zx::menu

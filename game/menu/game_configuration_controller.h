@@ -2,6 +2,7 @@
 // The table configuration screen: the stake stepped through the eight stakes, the rule variant
 // (Classic, Quick, Master), the title by table kind (two players, four players, private room)
 // and the play button. Every time it is shown it starts again at the first stake and Classic.
+// Older notes spell it `GameConfigrationController`.
 
 #include <array>
 
@@ -10,7 +11,7 @@
 
 namespace zx::menu {
 
-class GameConfigrationController : public Component {
+class GameConfigurationController : public Component {
  public:
   static constexpr int LastBidIndex = 7;
 
