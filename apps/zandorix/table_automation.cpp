@@ -8,7 +8,7 @@
 #include "game/match/game_gui_controller.h"
 #include "game/match/player_avatar_controller.h"
 #include "game/menu/facebook_manager.h"
-#include "game/menu/selected_tablu_button_clicked.h"
+#include "game/menu/selected_table_button_clicked.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/control_avatars.h"
 #include "game/online/match_finding.h"

@@ -7,7 +7,7 @@
 
 #include "game/config/coin_text.h"
 #include "game/menu/game_configuration_controller.h"
-#include "game/menu/selected_tablu_button_clicked.h"
+#include "game/menu/selected_table_button_clicked.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/friends_layout.h"
 #include "game/scenes/menu_layout.h"
@@ -41,7 +41,7 @@ constexpr Table kTables[] = {
 
 void tableCard(SceneObject& list, const Table& t, float y, InitMenuScript& menu) {
   Button& b = button(list, t.name, t.art, "", {0, y}, {900, 215}, [] {});
-  auto& table = b.object().add<menu::SelectedTabluButtonClicked>();
+  auto& table = b.object().add<menu::SelectedTableButtonClicked>();
   table.tableNumber = t.players;
   table.fee = t.fee;
   Text& caption = label(b.object(), "Caption", t.caption, {150, 45}, {560, 80}, 48);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/menu/init_menu_script.h"
-#include "game/menu/selected_tablu_button_clicked.h"
+#include "game/menu/selected_table_button_clicked.h"
 #include "tests/harness/table_fixture.h"
 
 using namespace zx;

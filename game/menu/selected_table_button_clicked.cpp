@@ -1,4 +1,4 @@
-#include "game/menu/selected_tablu_button_clicked.h"
+#include "game/menu/selected_table_button_clicked.h"
 
 #include <spdlog/spdlog.h>
 
@@ -18,11 +18,11 @@ void challengeFriend(const std::string& friendId, const std::string& text) {
                friendId, text);
 }
 
-void SelectedTabluButtonClicked::onStart() {
+void SelectedTableButtonClicked::onStart() {
   Button* b = object().get<Button>();
   if (!b) return;
   b->clearClickHandlers();
-  Ref<SelectedTabluButtonClicked> self = this;
+  Ref<SelectedTableButtonClicked> self = this;
   b->addClickHandler([self] {
     if (self) self->startGame();
   });
@@ -51,7 +51,7 @@ bool playAgainstComputer(Device& device, int seats, int fee) {
   return true;
 }
 
-void SelectedTabluButtonClicked::startGame() {
+void SelectedTableButtonClicked::startGame() {
   auto& gm = GameManager::Instance();
   if (gm.offlineMode) {
     playAgainstComputer(device(), tableNumber, fee);

@@ -1,13 +1,14 @@
 #pragma once
 // One table of the table list: a fixed stake for a fixed number of players. Its press checks
 // the coins, then challenges the chosen friend, searches a public match, or starts the game
-// against the computer with bots in every other seat.
+// against the computer with bots in every other seat. Older notes spell it
+// `SelectedTabluButtonClicked`.
 
 #include "platform/engine.h"
 
 namespace zx::menu {
 
-class SelectedTabluButtonClicked : public Component {
+class SelectedTableButtonClicked : public Component {
  public:
   // Set by the layout.
   int tableNumber = 2;  // players at the table; also the required players
