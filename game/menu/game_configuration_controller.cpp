@@ -115,7 +115,7 @@ void GameConfigurationController::startGame() {
   online::ensureMatchFinding(device()).MatchPlayer();
 }
 
-void GameConfigurationController::setCreatedProvateRoom() {
+void GameConfigurationController::setCreatedPrivateRoom() {
   GameManager::Instance().JoinedByID = false;
 }
 

@@ -28,7 +28,7 @@ class GameConfigurationController : public Component {
   void startGame();
   void ChangeGameMode(bool isActive, MyGameMode mode);
   void UpdateBid(bool changeBidInGM);
-  void setCreatedProvateRoom();
+  void setCreatedPrivateRoom();
   void HideThisScreen();
 
   int currentBid() const { return currentBidIndex; }
