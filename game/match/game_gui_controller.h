@@ -45,7 +45,7 @@ class GameGUIController : public Component, public RoomListener {
   std::array<std::vector<Image*>, 4> playersPawnsColors, playersPawnsMultiple, playersPawns;
   Color colorRed = Color::rgb(0xFA0C0C), colorBlue = Color::rgb(0x0056FF),
         colorYellow = Color::rgb(0xFFA300), colorGreen = Color::rgb(0x08AE1E);
-  SceneObject *ScreenShotController = nullptr, *invitiationDialog = nullptr,
+  SceneObject *ScreenShotController = nullptr, *invitationDialog = nullptr,
               *addedFriendWindow = nullptr, *PlayerInfoWindow = nullptr, *ChatWindow = nullptr,
               *ChatButton = nullptr;
   // Set by the layout: fills the information window with the tapped seat's figures.
