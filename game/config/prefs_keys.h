@@ -16,7 +16,8 @@ struct PrefsKeys {
   static constexpr const char* EnableSounds = StaticStrings::SoundsKey;
   static constexpr const char* EnableVibrations = StaticStrings::VibrationsKey;
   static constexpr const char* EnableNotifications = StaticStrings::NotificationsKey;
-  static constexpr const char* EnableFriendsRequestes = StaticStrings::FriendsRequestesKey;
+  // The stored key keeps its old spelling, "EnableFriendsRequestes": devices already hold it.
+  static constexpr const char* EnableFriendsRequests = StaticStrings::FriendsRequestsKey;
   static constexpr const char* EnablePrivateRoomRequestes = StaticStrings::PrivateRoomKey;
   // The sound level (int) in percent beside the sound switch; absent reads 100.
   static constexpr const char* SoundVolume = "SoundVolume";
@@ -55,7 +56,7 @@ struct PrefsKeys {
   static constexpr std::array<const char*, 25> all = {EnableSounds,
                                                       EnableVibrations,
                                                       EnableNotifications,
-                                                      EnableFriendsRequestes,
+                                                      EnableFriendsRequests,
                                                       EnablePrivateRoomRequestes,
                                                       LoggedType,
                                                       unique_identifier,

@@ -90,7 +90,8 @@ struct StaticStrings {
   static constexpr const char* SoundsKey = "EnableSounds";
   static constexpr const char* VibrationsKey = "EnableVibrations";
   static constexpr const char* NotificationsKey = "EnableNotifications";
-  static constexpr const char* FriendsRequestesKey = "EnableFriendsRequestes";
+  // Stored as written (misspelt): devices already hold the key.
+  static constexpr const char* FriendsRequestsKey = "EnableFriendsRequestes";
   static constexpr const char* PrivateRoomKey = "EnablePrivateRoomRequestes";
   static constexpr const char* PrefsPlayerRemovedAds = "UserRemovedAds";
 

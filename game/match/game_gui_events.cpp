@@ -126,7 +126,7 @@ void GameGUIController::receiveAddFriend(const EventContent& content, int sender
     spdlog::warn("match: add-friend event from actor {} dropped", senderActor);
     return;
   }
-  if (device().prefs().getInt(PrefsKeys::EnableFriendsRequestes, 0) != 0) return;
+  if (device().prefs().getInt(PrefsKeys::EnableFriendsRequests, 0) != 0) return;
   if (add->target == myId) holdFriendRequest(add->sender, add->shownName);
 }
 

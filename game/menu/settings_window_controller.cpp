@@ -21,7 +21,7 @@ void SettingsWindowController::onEnable() {
       {&Sounds, StaticStrings::SoundsKey},
       {&Vibrations, StaticStrings::VibrationsKey},
       {&Notifications, StaticStrings::NotificationsKey},
-      {&FriendsRequests, StaticStrings::FriendsRequestesKey},
+      {&FriendsRequests, StaticStrings::FriendsRequestsKey},
       {&PrivateRoomRequests, StaticStrings::PrivateRoomKey}};
   const Preferences& prefs = device().prefs();
   for (auto [toggle, key] : switches)

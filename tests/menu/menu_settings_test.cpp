@@ -27,7 +27,7 @@ class SettingsTest : public MenuTest {
 
 TEST_F(SettingsTest, AKeyHoldingOneShowsItsSwitchOffAndAnythingElseLeavesItOn) {
   device.prefs().setInt(StaticStrings::VibrationsKey, 1);
-  device.prefs().setInt(StaticStrings::FriendsRequestesKey, 2);
+  device.prefs().setInt(StaticStrings::FriendsRequestsKey, 2);
   openMenu();
   openSettings();
   EXPECT_TRUE(settings().Sounds->isOn());
@@ -35,7 +35,7 @@ TEST_F(SettingsTest, AKeyHoldingOneShowsItsSwitchOffAndAnythingElseLeavesItOn) {
   EXPECT_TRUE(settings().Notifications->isOn());
   EXPECT_TRUE(settings().FriendsRequests->isOn());
   EXPECT_TRUE(settings().PrivateRoomRequests->isOn());
-  EXPECT_EQ(device.prefs().getInt(StaticStrings::FriendsRequestesKey), 2)
+  EXPECT_EQ(device.prefs().getInt(StaticStrings::FriendsRequestsKey), 2)
       << "showing writes nothing";
   EXPECT_FALSE(device.prefs().hasKey(StaticStrings::SoundsKey));
 }
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, EachSwitchWritesItsKeyAndSoundsSetTheMasterVolume) {
       {&SettingsWindowController::Sounds, StaticStrings::SoundsKey},
       {&SettingsWindowController::Vibrations, StaticStrings::VibrationsKey},
       {&SettingsWindowController::Notifications, StaticStrings::NotificationsKey},
-      {&SettingsWindowController::FriendsRequests, StaticStrings::FriendsRequestesKey},
+      {&SettingsWindowController::FriendsRequests, StaticStrings::FriendsRequestsKey},
       {&SettingsWindowController::PrivateRoomRequests, StaticStrings::PrivateRoomKey}};
   for (auto [field, key] : switches) {
     Toggle& t = *(settings().*field);

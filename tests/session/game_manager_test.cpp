@@ -103,7 +103,7 @@ TEST_F(GameManagerTest, ScreenReferencesDieWithTheirObjects) {
 TEST_F(GameManagerTest, SettingsSwitchesNeverWrittenReadAsOn) {
   for (const char* key :
        {StaticStrings::SoundsKey, StaticStrings::VibrationsKey, StaticStrings::NotificationsKey,
-        StaticStrings::FriendsRequestesKey, StaticStrings::PrivateRoomKey})
+        StaticStrings::FriendsRequestsKey, StaticStrings::PrivateRoomKey})
     EXPECT_EQ(device.prefs().getInt(key), 0) << key;
 }
 
