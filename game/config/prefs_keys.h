@@ -16,9 +16,9 @@ struct PrefsKeys {
   static constexpr const char* EnableSounds = StaticStrings::SoundsKey;
   static constexpr const char* EnableVibrations = StaticStrings::VibrationsKey;
   static constexpr const char* EnableNotifications = StaticStrings::NotificationsKey;
-  // The stored key keeps its old spelling, "EnableFriendsRequestes": devices already hold it.
+  // The two request keys are stored with their old spelling ("...Requestes"): devices hold them.
   static constexpr const char* EnableFriendsRequests = StaticStrings::FriendsRequestsKey;
-  static constexpr const char* EnablePrivateRoomRequestes = StaticStrings::PrivateRoomKey;
+  static constexpr const char* EnablePrivateRoomRequests = StaticStrings::PrivateRoomKey;
   // The sound level (int) in percent beside the sound switch; absent reads 100.
   static constexpr const char* SoundVolume = "SoundVolume";
 
@@ -57,7 +57,7 @@ struct PrefsKeys {
                                                       EnableVibrations,
                                                       EnableNotifications,
                                                       EnableFriendsRequests,
-                                                      EnablePrivateRoomRequestes,
+                                                      EnablePrivateRoomRequests,
                                                       LoggedType,
                                                       unique_identifier,
                                                       email_account,

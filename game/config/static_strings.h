@@ -90,7 +90,7 @@ struct StaticStrings {
   static constexpr const char* SoundsKey = "EnableSounds";
   static constexpr const char* VibrationsKey = "EnableVibrations";
   static constexpr const char* NotificationsKey = "EnableNotifications";
-  // Stored as written (misspelt): devices already hold the key.
+  // The two request keys are stored misspelt ("Requestes"): devices already hold them.
   static constexpr const char* FriendsRequestsKey = "EnableFriendsRequestes";
   static constexpr const char* PrivateRoomKey = "EnablePrivateRoomRequestes";
   static constexpr const char* PrefsPlayerRemovedAds = "UserRemovedAds";

@@ -38,7 +38,7 @@ bool ChatServiceListener::showing() const { return dialog && dialog->activeSelf(
 
 void ChatServiceListener::showInvitationDialog(int, const std::string& name, const std::string& id,
                                                const std::string& room, int stake) {
-  if (device().prefs().getInt(PrefsKeys::EnablePrivateRoomRequestes, 0) != 0) {
+  if (device().prefs().getInt(PrefsKeys::EnablePrivateRoomRequests, 0) != 0) {
     spdlog::info("{}: invitation from {} ignored: private-room requests are off", device().name(),
                  id);
     return;

@@ -95,7 +95,7 @@ TEST(PrefsKeys, AllKeysDistinctAndSettingsKeysShared) {
   EXPECT_EQ(keys.size(), PrefsKeys::all.size());
   EXPECT_TRUE(keys.count("EnableFriendsRequestes"));
   EXPECT_TRUE(keys.count("GamesPlayed") && keys.count("GamePlayed") && keys.count("gameplayed"));
-  EXPECT_STREQ(PrefsKeys::EnablePrivateRoomRequestes, "EnablePrivateRoomRequestes");
+  EXPECT_STREQ(PrefsKeys::EnablePrivateRoomRequests, "EnablePrivateRoomRequestes");
   EXPECT_FALSE(keys.count(StaticStrings::PrefsPlayerRemovedAds)) << "no operation keeps this key";
 }
 

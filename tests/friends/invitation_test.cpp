@@ -85,7 +85,7 @@ TEST_F(InvitationDialog, AcceptingLeavesTheRoomFirstThenWithTooFewCoinsShowsTheM
 }
 
 TEST_F(InvitationDialog, WithRequestsOffNothingShows) {
-  device.prefs().setInt(PrefsKeys::EnablePrivateRoomRequestes, 1);
+  device.prefs().setInt(PrefsKeys::EnablePrivateRoomRequests, 1);
   privateMessage("P7", "INVITE_TO_PLAY_PRIVATE;Anna;500;01234567");
   EXPECT_FALSE(friends::ChatServiceListener::Instance(device)->showing());
 }

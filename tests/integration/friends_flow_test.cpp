@@ -279,7 +279,7 @@ TEST_F(Invitations, WithoutEnoughCoinsTheAcceptedInvitationShowsTheMessageDialog
 }
 
 TEST_F(Invitations, WithPrivateRoomRequestsOffAnInvitationLeavesNoTrace) {
-  phones[1].device().prefs().setInt(PrefsKeys::EnablePrivateRoomRequestes, 1);
+  phones[1].device().prefs().setInt(PrefsKeys::EnablePrivateRoomRequests, 1);
   const int stake = phones[1].gm().payoutCoins;
   challenge();
   phones.run(1.5);
