@@ -22,15 +22,15 @@ enum class Refusal : std::uint8_t {
   SenderHasLeft,     // a turn end of a player who left the match
   MoveUnderWay,      // a turn end while a pawn is still moving
   // the referee
-  Malformed,  // the content does not parse as the command
-  NoSeat,     // the sender plays no seat of the match
-  NoDeviceRemovesPawns,
-  ThrowsFromServer,  // a device's own throw where the server deals them
-  NoDealtThrows,     // a throw asked of a match that deals none
-  NotFinished,       // a finish announced before the pawns are home
-  FinishAnnounced,   // a finish announced twice
-  MatchOver,
-  TurnOver,  // a turn time-out for a turn that has ended
+  Malformed,             // the content does not parse as the command
+  NoSeat,                // the sender plays no seat of the match
+  NoDeviceRemovesPawns,  // a removal raised by a device: the board removes leavers' pawns itself
+  ThrowsFromServer,      // a device's own throw where the server deals them
+  NoDealtThrows,         // a throw asked of a match that deals none
+  NotFinished,           // a finish announced before the pawns are home
+  FinishAnnounced,       // a finish announced twice
+  MatchOver,             // a command the match, being over, no longer takes
+  TurnOver,              // a turn time-out for a turn that has ended
 };
 
 std::string_view describe(Refusal why);

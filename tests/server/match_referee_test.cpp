@@ -297,5 +297,36 @@ TEST(MatchReferee, DealtThrowsFollowTheSeedAndEndWhereTheDevicesEnd) {
   }
 }
 
+TEST(MatchReferee, ThrowsAskedAndTurnsPassedForTheAwayAreRefusedByName) {
+  auto plain = twoHumans().start();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(std::get<rules::Refusal>(plain->dealThrow("AAAA")), rules::Refusal::NoDealtThrows);
+
+  rules::DiceSeed seed;
+  seed.bytes[0] = 3;
+  auto ref = MatchReferee::start(
+      RefereeRoom{"room", {"BBBB", "AAAA"}, dealtTable("ClassicTwoPlayer500", seed, 0), 2}, "m",
+      seed);
+  ASSERT_NE(ref, nullptr);
+  const int current = ref->state().currentPlayer;
+  const std::string& waiting = ref->players()[1 - current];
+  EXPECT_EQ(std::get<rules::Refusal>(ref->dealThrow("CCCC")), rules::Refusal::NoSeat);
+  EXPECT_EQ(std::get<rules::Refusal>(ref->dealThrow(waiting)), rules::Refusal::NotYourTurn);
+  EXPECT_EQ(ref->admit(waiting, code(EventCode::DiceRoll), "6;" + std::to_string(1 - current)),
+            rules::Refusal::ThrowsFromServer);
+
+  const int turn = static_cast<int>(ref->record().turnHashes.size());
+  EXPECT_EQ(std::get<rules::Refusal>(ref->passTurnOf(1 - current, turn)),
+            rules::Refusal::NotYourTurn);
+  EXPECT_EQ(std::get<rules::Refusal>(ref->passTurnOf(current, turn - 1)), rules::Refusal::TurnOver);
+  ASSERT_TRUE(
+      std::holds_alternative<std::vector<rules::TurnCommand>>(ref->passTurnOf(current, turn)));
+  EXPECT_EQ(ref->state().currentPlayer, 1 - current);
+  ref->memberLeft(waiting);
+  ASSERT_TRUE(ref->over());
+  EXPECT_EQ(std::get<rules::Refusal>(ref->passTurnOf(ref->state().currentPlayer, turn + 1)),
+            rules::Refusal::MatchOver);
+}
+
 }  // namespace
 }  // namespace zx::server
