@@ -11,7 +11,7 @@
 //   many players' user-data updates through the node's backend worker (routing, ticket check,
 //   update) with N backend threads and as many connections, up to kNodeWindow requests in
 //   flight as many phones would send them; synchronous commit. acked_per_s counts the 200
-//   answers.
+//   answers. Commits in flight are flushed together, so it grows with N, most on a slow disk.
 
 #include <benchmark/benchmark.h>
 
@@ -222,6 +222,7 @@ BENCHMARK(BM_PostgresNodeUserDataUpdate)
     ->ArgName("backend_threads")
     ->Arg(1)
     ->Arg(8)
+    ->Arg(32)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

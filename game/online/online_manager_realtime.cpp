@@ -283,7 +283,8 @@ void OnlineManager::askBalance(std::function<void(std::optional<int64_t>)> then)
   after(kBalanceWaitSeconds, [decide] { decide(std::nullopt); });
   b->getUserData(
       "",
-      [decide](const UserData& data) {
+      [decide, device = &device()](const UserData& data) {
+        DeviceScope scope(*device);
         auto it = data.find(MyPlayerData::CoinsKey);
         const auto coins = it == data.end() ? std::nullopt : parseBalanceText(it->second.value);
         if (coins) profile::takeBalance(*coins);
