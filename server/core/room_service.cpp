@@ -422,7 +422,9 @@ struct RoomService::State final : RoomRelayer {
                            [actor](const Member& m) { return m.actor == actor; });
     const std::string player = it->name;
     r.members.erase(it);
-    if (r.referee) refereeMemberLeft(r, player);
+    // At shutdown the members go in the order their connections close, not by play: the match
+    // is kept unsettled, as after a crash, rather than won by whoever is closed last.
+    if (r.referee && !closingAll) refereeMemberLeft(r, player);
     if (r.members.empty()) {
       if (r.referee && !r.matchSettled) keepRecord(r);  // abandoned: nobody is left to play it
       return true;

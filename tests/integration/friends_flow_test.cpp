@@ -139,9 +139,9 @@ std::int64_t serverCoins(const ServerProcess& server, const std::string& player)
   return std::stoll(r.body["data"]["Coins"]["value"].get<std::string>());
 }
 
-// A server stopped cleanly mid-match settles it by the places it saw as its members leave, and
-// is back before the phones give up: the board stops on both, and each one's notice gives the
-// balance the server then answers, with the prize where it paid one.
+// A server stopped cleanly mid-match and back before the phones give up: the board stops on
+// both, and each one's notice gives the balance the server then answers. The stop settles
+// nothing (the order the connections close in is no place), so no prize is booked.
 TEST_F(FriendsFlow, AServerStoppedMidMatchAndBackSaysOnEveryPhoneWhatItBooked) {
   Phones phones(server.port(), dir(), 2);
   ASSERT_TRUE(phones.logInAll()) << server.log();
@@ -178,7 +178,7 @@ TEST_F(FriendsFlow, AServerStoppedMidMatchAndBackSaysOnEveryPhoneWhatItBooked) {
         << text;
     EXPECT_EQ(text.find("no prize was booked") != std::string::npos, !prize) << text;
   }
-  EXPECT_LE(paid, 1) << "one first place at most";
+  EXPECT_EQ(paid, 0) << "the closing order of the connections pays nobody";
 }
 
 #ifdef ZX_CLIENT_BINARY
