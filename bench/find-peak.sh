@@ -13,7 +13,8 @@
 # gathering writes under overload buys throughput with latency, so without a bound the peak is
 # wherever the queues stop growing), LAG_MS (the generator's send lag p99 above which a peak is
 # marked as the generator's, 2), LOAD_RT (1: the generator runs at real-time priority, chrt -f 1,
-# so that other work on a shared machine's cores does not show as its send lag; needs root).
+# so that other work on a shared machine's cores does not show as its send lag; needs root),
+# SERVER_NICE (the server's niceness, e.g. -10, so that other work holds fewer of its cores).
 # Not a test: timing on a shared machine varies; compare figures taken in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,8 @@ factor=${FACTOR:-1.2}
 load_cores=${LOAD_CORES:-8}
 load_prio=()
 [ "${LOAD_RT:-0}" = 1 ] && load_prio=(chrt -f 1)
+server_prio=()
+[ -n "${SERVER_NICE:-}" ] && server_prio=(nice -n "$SERVER_NICE")
 repeat=${REPEAT:-1}
 p99_ms=${P99_MS:-50}
 lag_ms=${LAG_MS:-2}
@@ -67,7 +70,7 @@ run() {
   server_cpus=$(echo "$cpus" | cut -d, -f1-"$n")
   load_cpus=$(echo "$cpus" | cut -d, -f$((n + 1))-)
   data=$(mktemp -d "$work/data.XXXX")
-  taskset -c "$server_cpus" "$server_bin" --port 0 --data "$data" --io-threads "$n" \
+  "${server_prio[@]}" taskset -c "$server_cpus" "$server_bin" --port 0 --data "$data" --io-threads "$n" \
     --max-http-per-s-per-ip 0 --log-level warn 2>"$data/log" &
   pid=$!
   for _ in $(seq 200); do [ -s "$data/server.port" ] && break; sleep 0.05; done
