@@ -350,8 +350,7 @@ class Room {
       if (!gui || !gui->ludo) continue;
       DeviceScope scope(*p.device);
       p.toldMatchLost = p.toldMatchLost || matchLostShown(*p.device);
-      // Only a phone still playing drops: the server holds no seat for one that has finished.
-      if (now >= p.dropAt && !gui->FinishWindowActive && !gui->iFinished) {
+      if (now >= p.dropAt && !gui->FinishWindowActive) {
         p.dropAt = kNever;
         if (auto* client = dynamic_cast<services::NetworkRoomClient*>(&p.room())) {
           ++p.drops;

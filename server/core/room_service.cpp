@@ -443,13 +443,12 @@ struct RoomService::State final : RoomRelayer {
   }
 
   // Whether the seat of `player` waits for them when their connection goes away: only in a
-  // running refereed match they still play in (or whose turn is still theirs to end).
+  // running refereed match they are seated in. One who has finished keeps it too: their device
+  // comes back to watch the match out to its results, as it would have without the drop.
   bool holdsSeats(const Room& r, const std::string& player) const {
     if (cfg.rejoinGraceSeconds <= 0 || !r.referee || r.matchSettled || r.referee->over())
       return false;
-    const int i = r.referee->indexOfPlayer(player);
-    const auto& st = r.referee->state();
-    return i >= 0 && (st.active[i] || st.currentPlayer == i);
+    return r.referee->indexOfPlayer(player) >= 0;
   }
 
   // The connection went away: keeps its seat when the match is worth coming back to.

@@ -147,6 +147,27 @@ TEST(MultiDevice, PhonesThatDropComeBackAndEveryBoardAgrees) {
   }
 }
 
+// A phone whose player has finished and watches the others play on drops: it comes back to
+// its seat and sees the match out to its results, as it would have without the drop.
+TEST(MultiDevice, APhoneThatFinishedAndDropsWatchesTheMatchOut) {
+  for (uint64_t seed : {21000100u, 21000248u, 21000258u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MatchRoomConfig config;
+    config.players = 4;
+    config.humans = 4;
+    config.mode = MyGameMode::Quick;
+    config.dropRate = 1;
+    config.seed = seed;
+    MatchRoomResult r = playMatchRoom(config);
+    ASSERT_TRUE(r.finished) << r.failure;
+    EXPECT_EQ(r.desyncs, 0) << r.firstDesync;
+    EXPECT_EQ(r.refereeDesyncs, 0);
+    EXPECT_EQ(r.rejoins, r.drops);
+    EXPECT_EQ(r.toldMatchLost, 0);
+    EXPECT_EQ(r.ledgerMismatches, 0);
+  }
+}
+
 // On a network of long and uneven delays the notice of the held seat can reach a phone seconds
 // after its new connection was accepted: the phone still takes its seat back, and is never told
 // that its match was lost.
