@@ -15,9 +15,11 @@
 #include "server/store/postgres_store.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -179,13 +181,64 @@ bool ThrowawayPostgres::launch() {
   return false;
 }
 
+namespace {
+// A process's state letter and parent from /proc, or nothing once it is gone.
+struct ProcState {
+  char state = 0;
+  long parent = 0;
+};
+std::optional<ProcState> procState(const fs::path& dir) {
+  std::ifstream stat(dir / "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // pid (comm) state ppid ...: comm may hold spaces, so read past its closing parenthesis.
+  const auto close = line.rfind(')');
+  ProcState out;
+  if (close == std::string::npos ||
+      std::sscanf(line.c_str() + close + 1, " %c %ld", &out.state, &out.parent) != 2)
+    return std::nullopt;
+  return out;
+}
+
+// Running, not only a zombie that nobody has reaped yet.
+bool running(pid_t pid) {
+  auto st = procState(fs::path("/proc") / std::to_string(pid));
+  return st && st->state != 'Z';
+}
+
+// The processes whose parent is `parent`: a server's backends, which each start a session of
+// their own, so a signal to the server's process group never reaches them.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (auto st = procState(entry.path()); st && st->parent == parent)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+}  // namespace
+
 void ThrowawayPostgres::crash() {
   if (pid_ <= 0) return;
+  // As a power cut would: the server and every backend at once. A backend left alive notices
+  // the server's end only later and may still answer a query in between.
+  ::kill(pid_, SIGSTOP);  // starts no backend while they are counted
+  const std::vector<pid_t> backends = childrenOf(pid_);
   ::kill(-pid_, SIGKILL);
+  for (pid_t b : backends) ::kill(b, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
-  // The backends are not our children: wait until none of the group is left.
+  // The backends are not our children: wait until none of them, nor the group, is left.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+  auto anyLeft = [&] {
+    if (::kill(-pid_, 0) == 0) return true;
+    for (pid_t b : backends)
+      if (running(b)) return true;
+    return false;
+  };
+  while (anyLeft() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   pid_ = -1;
 }
