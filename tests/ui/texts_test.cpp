@@ -4,7 +4,7 @@
 
 #include "game/config/coin_text.h"
 #include "game/economy/ads_manager_new.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/scenes/economy_windows.h"
 #include "rules/economy_tables.h"
 #include "services/ads/house_ads.h"
@@ -25,7 +25,7 @@ TEST_P(Texts, AFriendRequestReadsAsASentence) {
   ui.frames(2);
   {
     DeviceScope scope(ui.device());
-    auto* requests = friends::ChatServiceListener2::Instance(ui.device());
+    auto* requests = friends::FriendRequestDialog::Instance(ui.device());
     ASSERT_NE(requests, nullptr);
     requests->showInvitationDialog("Alice", "P2", "");
   }
