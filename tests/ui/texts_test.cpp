@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/config/coin_text.h"
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/friends/friend_request_dialog.h"
 #include "game/scenes/economy_windows.h"
 #include "rules/economy_tables.h"
@@ -52,7 +52,7 @@ TEST_P(Texts, AnEarnedRewardNoLongerWarnsAboutClosingEarly) {
   ui.open("MenuScene");
   ASSERT_TRUE(ui.playUntil(
       [&] {
-        auto* ads = economy::AdsManager_new::instance(ui.device());
+        auto* ads = economy::AdsManager::instance(ui.device());
         return ads && ads->IsRewardedVideoAvailable();
       },
       5));
