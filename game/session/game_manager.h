@@ -104,7 +104,6 @@ class GameManager {
   // Leftovers of a table game that are still read with these values.
   bool iWon = false;
   bool iDraw = false;
-  int cueTime = 0;  // added to playerTime in offline mode
 
   // --- Long-lived screen objects -------------------------------------------------------------
   // Each is set by the screen that creates the object and turns null when the object is

@@ -28,7 +28,6 @@ TEST_F(GameManagerTest, FirstAccessCreatesTheSessionWithItsDefaults) {
   EXPECT_TRUE(gm.friendsIDForStatus.empty() && gm.friendsStatuses.empty());
   EXPECT_EQ(gm.miniGame, nullptr);
   EXPECT_FALSE(gm.iWon || gm.iDraw);
-  EXPECT_EQ(gm.cueTime, 0);
 }
 
 TEST_F(GameManagerTest, EachDeviceHasItsOwnSession) {
