@@ -1,7 +1,5 @@
 #include "game/match/ludo_game_controller.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 
 #include "game/match/game_dice_controller.h"
@@ -67,10 +65,6 @@ void LudoGameController::setOpponentTurn() {
   GameManager::Instance().diceShot = false;
   dice[0]->DisableShot();
   Unhighlight();
-}
-
-void LudoGameController::CheckShot() {
-  spdlog::debug("match: CheckShot is not implemented by this game");
 }
 
 void LudoGameController::Unhighlight() {
