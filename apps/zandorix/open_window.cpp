@@ -2,14 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/scenes/economy_windows.h"
 
 namespace zx::app {
 
 namespace {
 
-using economy::AdsManager_new;
+using economy::AdsManager;
 
 // Waits for its screen to settle (and an advert to load), opens the window once, then goes.
 class WindowOpener : public Component {
@@ -44,7 +44,7 @@ class WindowOpener : public Component {
       Button* b = chat ? chat->get<Button>() : nullptr;
       return b && b->press();
     }
-    AdsManager_new* ads = AdsManager_new::instance(d);
+    AdsManager* ads = AdsManager::instance(d);
     if (!ads) return false;
     if (window == "interstitial" && ads->IsInterstitialAvailable())
       return ads->ShowInterstitial(), true;

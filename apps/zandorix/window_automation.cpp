@@ -4,7 +4,7 @@
 
 #include "game/friends/backend_friend_entry.h"
 #include "game/friends/chat_service_listener.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/match_lost_text.h"
@@ -61,7 +61,7 @@ void openWindow(Device& device, const std::string& name) {
     if (auto* d = friends::ChatServiceListener::Instance(device))
       d->showInvitationDialog(0, sample, "sample", "00000000", 500);
   } else if (name == "friend-request") {
-    if (auto* d = friends::ChatServiceListener2::Instance(device))
+    if (auto* d = friends::FriendRequestDialog::Instance(device))
       d->showInvitationDialog(sample, "sample");
   } else if (auto* lost = online::ConnectionLostController::Instance(device)) {
     if (name == "connection-lost")

@@ -66,7 +66,7 @@ void FortuneWheelManager::storeLastFreeTicks(int64_t ticks) {
   device().prefs().setString(LAST_FREE_TURN_TIME_NAME, text);
 }
 
-AdsManager_new* FortuneWheelManager::ads() const { return AdsManager_new::instance(device()); }
+AdsManager* FortuneWheelManager::ads() const { return AdsManager::instance(device()); }
 
 // --- lifecycle ----------------------------------------------------------------------------------
 
@@ -274,7 +274,7 @@ void FortuneWheelManager::PaidTurnWheelButtonClick() {
 }
 
 void FortuneWheelManager::WatchAdTospin() {
-  AdsManager_new* a = ads();
+  AdsManager* a = ads();
   if (!a || !a->IsRewardedVideoAvailable()) {
     if (a) a->showRewardedVideoForTurnWheel();  // not ready: it loads again
     showMessageDialog(NoVideoText);
@@ -330,8 +330,8 @@ void FortuneWheelManager::askSpin(const std::string& mode, const std::string& ti
         if (!self) return;
         // A video's ticket spins only after the advert's full length on the backend's clock,
         // which a shorter video may not have reached: asked again a few times.
-        if (mode == "advert" && e.code == "Forbidden" && attempt < AdsManager_new::RedeemAttempts) {
-          self->after(AdsManager_new::RedeemRetrySeconds, [self, mode, ticket, attempt] {
+        if (mode == "advert" && e.code == "Forbidden" && attempt < AdsManager::RedeemAttempts) {
+          self->after(AdsManager::RedeemRetrySeconds, [self, mode, ticket, attempt] {
             if (self) self->askSpin(mode, ticket, attempt + 1);
           });
           return;

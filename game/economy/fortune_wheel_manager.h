@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/economy/fortune_wheel_sector.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
@@ -113,7 +113,7 @@ class FortuneWheelManager : public Component {
   int64_t lastFreeTicks() const;
   void storeLastFreeTicks(int64_t ticks);
   void writeCounters();
-  AdsManager_new* ads() const;
+  AdsManager* ads() const;
 
   bool _isFreeTurnAvailable = false;
   bool _isStarted = false;

@@ -108,8 +108,9 @@ void GameGUIController::showRestoredSeats() {
   for (size_t k = 0; k < playerObjects.size(); ++k) {
     const int i = static_cast<int>(k);
     auto& p = *playerObjects[k];
-    p.canEnterHome = matchState.board.canEnterHome(seatOfPlayer(i));
-    if (auto* lock = p.homeLockObjects.get(); lock && p.canEnterHome) lock->setActive(false);
+    if (auto* lock = p.homeLockObjects.get();
+        lock && matchState.board.canEnterHome(seatOfPlayer(i)))
+      lock->setActive(false);
     if (matchState.active[k] || matchState.finished[k]) continue;
     // Left before: the seat shows it, the pawns are in the yard already.
     hasLeft_[k] = true;

@@ -1,7 +1,5 @@
 #include "game/match/ludo_game_controller.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 
 #include "game/match/game_dice_controller.h"
@@ -67,10 +65,6 @@ void LudoGameController::setOpponentTurn() {
   GameManager::Instance().diceShot = false;
   dice[0]->DisableShot();
   Unhighlight();
-}
-
-void LudoGameController::CheckShot() {
-  spdlog::debug("match: CheckShot is not implemented by this game");
 }
 
 void LudoGameController::Unhighlight() {
@@ -316,7 +310,6 @@ void LudoGameController::completeMove() {
   }
   if (!a.captured.empty()) {
     if (auto* owner = gUIController->playerObjects[gUIController->playerOfSeat(seat)].get()) {
-      owner->canEnterHome = true;
       if (auto* lock = owner->homeLockObjects.get()) lock->setActive(false);
     }
     for (PawnCode c : a.captured) pawnAt(c)->GoToInitPosition();
@@ -331,13 +324,10 @@ void LudoGameController::completeMove() {
 
   auto& current = *gm.currentPlayer;
   const bool bot = current.isBot;
-  if ((mine || bot) && a.pawnsHome > 0) {
-    current.finishedPawns += a.pawnsHome;  // a joint brings both of its pawns home
-    if (outcome.finishedNow) {
-      gUIController->FinishedGame();
-      gUIController->onSettled();
-      return;
-    }
+  if ((mine || bot) && a.pawnsHome > 0 && outcome.finishedNow) {
+    gUIController->FinishedGame();
+    gUIController->onSettled();
+    return;
   }
   afterArrival((mine && gm.diceShot) || bot, outcome.extraThrow);
 }

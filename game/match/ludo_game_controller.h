@@ -35,7 +35,6 @@ class LudoGameController : public Component, public IMiniGame {
   // IMiniGame
   void setMyTurn() override;
   void setOpponentTurn() override;
-  void CheckShot() override;
   void BotTurn(bool first) override;
 
   void HighlightPawnsToMove(int player, int steps);

@@ -27,7 +27,7 @@ void UpdatePlayerTimer::onEnable() {
 void UpdatePlayerTimer::onUpdate(float dt) {
   if (paused || !timer || !session_) return;
   auto& gm = *session_;
-  playerTime = gm.playerTime + (gm.offlineMode ? static_cast<float>(gm.cueTime) : 0.f);
+  playerTime = gm.playerTime;
   if (playerTime <= 0) playerTime = 20;
   timer->fillAmount = std::clamp(timer->fillAmount - dt / playerTime, 0.f, 1.f);
   if (timer->fillAmount < 0.25f && !timeSoundsStarted) {

@@ -3,19 +3,19 @@
 #include <cstdint>
 
 #include "game/config/coin_text.h"
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/scenes/economy_windows.h"
 #include "rules/economy_tables.h"
 
 namespace zx::scenes {
 
-using economy::AdsManager_new;
+using economy::AdsManager;
 
 void ensureAdsManager(Device& device) {
-  if (AdsManager_new::instance(device)) return;
-  auto& root = device.scene().create(AdsManager_new::ObjectName);
+  if (AdsManager::instance(device)) return;
+  auto& root = device.scene().create(AdsManager::ObjectName);
   root.keepAcrossScreens();
-  root.add<AdsManager_new>();
+  root.add<AdsManager>();
 }
 
 namespace {
@@ -38,11 +38,11 @@ void openShop(Device& device, ShopTab tab) {
 }
 
 void showCoinsVideo(Device& device) {
-  if (auto* ads = AdsManager_new::instance(device)) ads->showRewardedVideoForCoins();
+  if (auto* ads = AdsManager::instance(device)) ads->showRewardedVideoForCoins();
 }
 
 void showInterstitial(Device& device) {
-  if (auto* ads = AdsManager_new::instance(device)) ads->ShowInterstitial();
+  if (auto* ads = AdsManager::instance(device)) ads->ShowInterstitial();
 }
 
 namespace {

@@ -6,7 +6,7 @@
 // private_invitation
 #include "game/friends/challenge_sender.h"
 #include "game/friends/chat_service_listener.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/friends/enter_private_code_dialog_controller.h"
 #include "game/menu/back_key_actions.h"
 #include "game/scenes/friends_layout.h"
@@ -18,8 +18,8 @@ namespace zx::scenes {
 namespace {
 
 using friends::ChatServiceListener;
-using friends::ChatServiceListener2;
 using friends::EnterPrivateCodeDialogController;
+using friends::FriendRequestDialog;
 using namespace online_ui;
 
 template <class T>
@@ -34,20 +34,20 @@ std::function<void()> hideInvitation(std::string how) {
   };
 }
 
-void buildFriendRequest(SceneObject& root, ChatServiceListener2& requests) {
+void buildFriendRequest(SceneObject& root, FriendRequestDialog& requests) {
   auto& panel = dialog(root, "FriendRequestDialog", "Friend request", 760);
   picture(panel, "Icon", "friend_request", {0, 150}, {150, 150});
   requests.text = &label(panel, "Text", "", {0, -10}, {860, 150}, 44);
   requests.acceptButton = &button(panel, "FriendRequestAccept", "button_yes", "ACCEPT",
-                                  {-180, -220}, {320, 130}, on(&ChatServiceListener2::accept))
+                                  {-180, -220}, {320, 130}, on(&FriendRequestDialog::accept))
                                .object();
   requests.rejectButton =
       &button(panel, "FriendRequestReject", "button_no", "NO", {180, -220}, {320, 130}, [] {
-         if (auto* l = ChatServiceListener2::Instance(currentDevice())) l->hideDialog("");
+         if (auto* l = FriendRequestDialog::Instance(currentDevice())) l->hideDialog("");
        }).object();
   requests.okButton =
       &button(panel, "FriendRequestOk", "button_menu", "OK", {0, -220}, {320, 130}, [] {
-         if (auto* l = ChatServiceListener2::Instance(currentDevice())) l->hideDialog("");
+         if (auto* l = FriendRequestDialog::Instance(currentDevice())) l->hideDialog("");
        }).object();
   requests.okButton->setActive(false);
   requests.dialog = panel.parent();
@@ -57,7 +57,7 @@ void buildFriendRequest(SceneObject& root, ChatServiceListener2& requests) {
   auto& added = dialog(root, "FriendAddedWindow", "Friends", 600);
   requests.addedFriendText = &label(added, "Text", "", {0, 40}, {860, 180}, 44);
   button(added, "FriendAddedOk", "button_menu", "OK", {0, -170}, {320, 130},
-         on(&ChatServiceListener2::closeAddedFriendWindow));
+         on(&FriendRequestDialog::closeAddedFriendWindow));
   requests.addedFriendWindow = added.parent();
   menu::pressOnBack(*added.parent(), {"FriendAddedOk"});
   added.parent()->setActive(false);
@@ -136,7 +136,7 @@ void makeFriendsDialogs(Device& device) {
   auto& root = device.scene().create("InvitationDialog");
   root.keepAcrossScreens();
   root.setSize(kCanvas);
-  auto& requests = root.add<ChatServiceListener2>();
+  auto& requests = root.add<FriendRequestDialog>();
   auto& invitations = root.add<ChatServiceListener>();
   root.add<friends::ChallengeSender>();
   buildFriendRequest(root, requests);

@@ -20,7 +20,6 @@ void GameManager::resetAllData() {
   stopTimer = false;
   iWon = false;
   iDraw = false;
-  cueTime = 0;
 }
 
 void GameManager::resetTurnVariables() { stopTimer = false; }

@@ -51,8 +51,8 @@ class GameManager {
   bool JoinedByID = false;
   std::string challengedFriendID;
   std::string invitationID;
-  bool offlineMode = false;               // against bots on this device, no room
-  std::string GameScene = "SoccerScene";  // set to "GameScene" before a match loads
+  bool offlineMode = false;             // against bots on this device, no room
+  std::string GameScene = "GameScene";  // the match screen's name
   bool gameSceneStarted = false;
   // What the menu tells the player when it opens next (a table that could not start).
   std::string menuMessage;
@@ -104,7 +104,6 @@ class GameManager {
   // Leftovers of a table game that are still read with these values.
   bool iWon = false;
   bool iDraw = false;
-  int cueTime = 0;  // added to playerTime in offline mode
 
   // --- Long-lived screen objects -------------------------------------------------------------
   // Each is set by the screen that creates the object and turns null when the object is

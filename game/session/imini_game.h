@@ -10,8 +10,6 @@ struct IMiniGame {
   virtual void setMyTurn() = 0;
   // Called at a turn switch to another human (on their own device they get setMyTurn).
   virtual void setOpponentTurn() = 0;
-  // Called when a move has finished, to decide whether the turn passes.
-  virtual void CheckShot() = 0;
   // A bot's throw is due; every device plays the bot from the shared script. `first` is true at
   // the start of the bot's turn (the turn switch), false for a further throw in the same turn.
   virtual void BotTurn(bool first) = 0;

@@ -40,14 +40,12 @@ class PlayerObject {
   Ref<SceneObject> ChatBubbleText;
   Ref<SceneObject> ChatbubbleImage;
 
-  bool canEnterHome = false;
   std::string name;
   PictureRef avatar;
   std::string id;
   bool isActive = true;  // false once the player has left the match
   MyPlayerData data;
   bool isBot = false;
-  int finishedPawns = 0;
 
  private:
   void inventBotProfile();

@@ -12,8 +12,8 @@
 namespace zx::testing {
 namespace {
 
-using economy::AdsManager_new;
-using Purpose = AdsManager_new::RewardPurpose;
+using economy::AdsManager;
+using Purpose = AdsManager::RewardPurpose;
 
 // An advertising service whose loads the test answers; it records when each load was asked for.
 class ScriptedAds : public AdsClient {
@@ -53,7 +53,7 @@ TEST(AdsBackOff, DelayDoublesFromTwoToSixtyFourSeconds) {
   const std::pair<int, float> cases[] = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
                                          {5, 32}, {6, 64}, {7, 64}, {40, 64}};
   for (auto [attempt, seconds] : cases)
-    EXPECT_EQ(AdsManager_new::retryDelaySeconds(attempt), seconds) << attempt;
+    EXPECT_EQ(AdsManager::retryDelaySeconds(attempt), seconds) << attempt;
 }
 
 TEST(AdsBackOff, FailedLoadsWaitLongerEachTimeAndASuccessStartsAgain) {
@@ -84,7 +84,7 @@ TEST(AdsBackOff, FailedLoadsWaitLongerEachTimeAndASuccessStartsAgain) {
   ASSERT_EQ(waits.size(), expected.size());
   for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 0.05) << i;
   // The rewarded video keeps its own count.
-  EXPECT_EQ(AdsManager_new::instance(device)->rewardedRetryAttempt(), 0);
+  EXPECT_EQ(AdsManager::instance(device)->rewardedRetryAttempt(), 0);
 }
 
 class RewardedTest : public ::testing::Test {
@@ -140,10 +140,10 @@ TEST_F(RewardedTest, ATicketTheBackendFindsTooEarlyIsRedeemedAgainLater) {
   eco.backend->failOperation("redeemAdvertTicket", "Forbidden", 2);
   eco.advance(5.5);
   EXPECT_EQ(eco.stored("Coins"), "1000");
-  eco.advance(AdsManager_new::RedeemRetrySeconds * 2 + 0.5);
+  eco.advance(AdsManager::RedeemRetrySeconds * 2 + 0.5);
   EXPECT_EQ(eco.stored("Coins"), "1200");
   EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 3);
-  eco.advance(AdsManager_new::RedeemRetrySeconds * 2);
+  eco.advance(AdsManager::RedeemRetrySeconds * 2);
   EXPECT_EQ(eco.backend->count("redeemAdvertTicket"), 3) << "paid: asked no more";
 }
 
@@ -208,15 +208,15 @@ TEST_F(RewardedTest, AnInterstitialShowsItsCloseButtonAfterAFewSeconds) {
 
 TEST(AdsController, ASecondControllerRemovesItselfAndTheFirstKeepsServing) {
   EconomyDevice eco;
-  AdsManager_new* first = &eco.adsManager();
+  AdsManager* first = &eco.adsManager();
   {
     DeviceScope scope(eco.device);
     auto& root = eco.device.scene().create("SecondAds");
-    root.add<AdsManager_new>();
+    root.add<AdsManager>();
   }
   eco.runtime.step();
   EXPECT_EQ(eco.find("SecondAds"), nullptr);
-  EXPECT_EQ(AdsManager_new::instance(eco.device), first);
+  EXPECT_EQ(AdsManager::instance(eco.device), first);
   // One load per unit: the duplicate asked for none.
   EXPECT_EQ(eco.ads->loadsStarted(first->rewarded_AdUnitId), 1);
   EXPECT_EQ(eco.ads->loadsStarted(first->interstitial_AdUnitId), 1);

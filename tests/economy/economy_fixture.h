@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/headless/headless.h"
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/economy/message_dialog.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_sets.h"
@@ -74,7 +74,7 @@ class EconomyDevice {
     return GameManager::Instance().myPlayerData;
   }
   std::string stored(const std::string& key) { return backend->value("me", key).value_or("?"); }
-  economy::AdsManager_new& adsManager() { return *economy::AdsManager_new::instance(device); }
+  economy::AdsManager& adsManager() { return *economy::AdsManager::instance(device); }
   void advance(double seconds) { runtime.advance(seconds); }
   bool press(SceneObject* o) {
     DeviceScope scope(device);

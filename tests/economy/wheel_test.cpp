@@ -368,7 +368,7 @@ TEST_F(WheelTest, AVideoSpinTheBackendFindsTooEarlyIsAskedAgainAndTurns) {
   eco->runtime.step();
   EXPECT_FALSE(wheel().isTurning());
   EXPECT_TRUE(wheel().isAsking());
-  eco->advance(economy::AdsManager_new::RedeemRetrySeconds + 0.1);
+  eco->advance(economy::AdsManager::RedeemRetrySeconds + 0.1);
   EXPECT_TRUE(wheel().isTurning());
   EXPECT_EQ(eco->backend->count("spinWheel"), 2);
   EXPECT_TRUE(eco->dialogs.empty());

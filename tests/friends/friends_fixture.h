@@ -8,7 +8,7 @@
 
 #include "game/friends/backend_friend_entry.h"
 #include "game/friends/chat_service_listener.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_sets.h"

@@ -97,7 +97,7 @@ using FriendRequestDialog = FriendsTest;
 TEST_F(FriendRequestDialog, TheNextRequestWaitsAndEachAnswerIsForItsOwn) {
   backend->addPlayer("P7");
   backend->addPlayer("P8");
-  auto* requests = friends::ChatServiceListener2::Instance(device);
+  auto* requests = friends::FriendRequestDialog::Instance(device);
   ASSERT_TRUE(requests);
   {
     DeviceScope scope(device);

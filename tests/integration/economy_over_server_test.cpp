@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "game/config/enums.h"
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/economy/chat_window_controller.h"
 #include "game/economy/fortune_wheel_manager.h"
 #include "game/match/game_gui_controller.h"
@@ -145,7 +145,7 @@ TEST(EconomyOverServer, ACoinsVideoPaysThroughItsTicketAndTheWheelTurnsToTheServ
   a.press(a.refs().guestLoginButton);
   ASSERT_TRUE(a.runUntil([&] { return a.onMenu(); }, 20)) << server.log();
   ASSERT_EQ(a.gm().myPlayerData.GetCoins(), 5000);
-  auto* manager = economy::AdsManager_new::instance(a.device());
+  auto* manager = economy::AdsManager::instance(a.device());
   ASSERT_NE(manager, nullptr);
   auto videoReady = [&] { return manager->IsRewardedVideoAvailable(); };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/friends/chat_service_listener.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/match/game_gui_controller.h"
 #include "game/online/match_finding.h"
 #include "game/session/game_manager.h"

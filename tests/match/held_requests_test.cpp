@@ -1,7 +1,7 @@
 // What waits while the local player plays: a friend request shows its dialog only once the
 // local player has finished, the results show or the match is left, and is named by a notice
 // once the local turn is over; the interstitial of another player's finish waits the same way.
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/match/match_hooks.h"
 #include "game/match/match_notices.h"
 #include "tests/match/match_fixture.h"
@@ -64,14 +64,14 @@ TEST(HeldRequests, LeavingMidMatchShowsTheWaitingRequestOverTheMenu) {
   }
   // The menu brings the request dialog of its own, which takes the request over.
   auto shown = [&] {
-    auto* requests = friends::ChatServiceListener2::Instance(t.m.device);
+    auto* requests = friends::FriendRequestDialog::Instance(t.m.device);
     return requests && requests->dialog && requests->dialog->activeInHierarchy();
   };
   ASSERT_TRUE(t.m.runtime.runUntil(shown, 1));
   EXPECT_EQ(t.m.device.screens().current(), "MenuScene");
-  EXPECT_EQ(friends::ChatServiceListener2::Instance(t.m.device)->friendID, "RIVAL");
+  EXPECT_EQ(friends::FriendRequestDialog::Instance(t.m.device)->friendID, "RIVAL");
   // Drawn after every root of the menu, not under it.
-  SceneObject* root = friends::ChatServiceListener2::Instance(t.m.device)->dialog.get();
+  SceneObject* root = friends::FriendRequestDialog::Instance(t.m.device)->dialog.get();
   while (root->parent()) root = root->parent();
   const Scene& scene = t.m.device.scene();
   bool seen = false;

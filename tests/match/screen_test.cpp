@@ -248,7 +248,6 @@ TEST(Finish, AJointComingHomeFinishesThePlayer) {
   m.board().place(pawnCode(0, 2), kHomeIndex);
   m.board().place(pawnCode(0, 3), kHomeIndex);
   makeJoint(m.board(), 0, 1, kHomeIndex - 2);
-  m.gm().currentPlayer->finishedPawns = 2;
   m.throwLocal(4);
   m.runtime.advance(0.6 + 2 * 0.13 + 0.2);
   EXPECT_TRUE(gui.iFinished);

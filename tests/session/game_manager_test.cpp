@@ -18,7 +18,7 @@ TEST_F(GameManagerTest, FirstAccessCreatesTheSessionWithItsDefaults) {
   EXPECT_EQ(gm.requiredPlayers, 4);
   EXPECT_EQ(gm.readyPlayersCount, 1);
   EXPECT_FLOAT_EQ(gm.playerTime, 20.0f);
-  EXPECT_EQ(gm.GameScene, "SoccerScene");
+  EXPECT_EQ(gm.GameScene, "GameScene");
   EXPECT_EQ(gm.invitationID, "");
   EXPECT_EQ(gm.opponentsNames, std::vector<std::string>(3));
   EXPECT_EQ(gm.opponentsIDs, std::vector<std::string>(3));
@@ -28,7 +28,6 @@ TEST_F(GameManagerTest, FirstAccessCreatesTheSessionWithItsDefaults) {
   EXPECT_TRUE(gm.friendsIDForStatus.empty() && gm.friendsStatuses.empty());
   EXPECT_EQ(gm.miniGame, nullptr);
   EXPECT_FALSE(gm.iWon || gm.iDraw);
-  EXPECT_EQ(gm.cueTime, 0);
 }
 
 TEST_F(GameManagerTest, EachDeviceHasItsOwnSession) {

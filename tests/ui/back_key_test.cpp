@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/headless/headless.h"
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/menu/facebook_manager.h"
 #include "game/menu/init_menu_script.h"
 #include "game/offline/game_script.h"
@@ -120,7 +120,7 @@ TEST_P(BackKey, AnAdvertTakesTheKeyAndClosesOnlyOnceItsCloseButtonShows) {
   ASSERT_TRUE(ui.playUntil(
       [&] {
         return ui.device().service<AdsClient>() &&
-               economy::AdsManager_new::instance(ui.device())->IsInterstitialAvailable();
+               economy::AdsManager::instance(ui.device())->IsInterstitialAvailable();
       },
       5));
   {

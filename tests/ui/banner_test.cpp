@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/menu/init_menu_script.h"
 #include "game/online/control_avatars.h"
 #include "game/online/set_my_data.h"
@@ -166,7 +166,7 @@ TEST_P(Banner, AnAdvertKeepsItsTextsAndItsCloseButtonOnItsCard) {
   for (bool rewarded : {false, true}) {
     ASSERT_TRUE(ui.playUntil(
         [&] {
-          auto* adverts = economy::AdsManager_new::instance(ui.device());
+          auto* adverts = economy::AdsManager::instance(ui.device());
           return rewarded ? adverts->IsRewardedVideoAvailable()
                           : adverts->IsInterstitialAvailable();
         },

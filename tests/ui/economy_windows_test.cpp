@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 #include "game/economy/fortune_wheel_manager.h"
 #include "game/scenes/economy_windows.h"
 #include "game/session/game_manager.h"
@@ -185,7 +185,7 @@ TEST(EconomyWindows, AdvertsCoverTheScreenAndTheirTextsFit) {
   openMenu(ui);
   ASSERT_TRUE(ui.playUntil(
       [&] {
-        auto* ads = economy::AdsManager_new::instance(ui.device());
+        auto* ads = economy::AdsManager::instance(ui.device());
         return ads && ads->IsInterstitialAvailable() && ads->IsRewardedVideoAvailable();
       },
       5));

@@ -7,7 +7,7 @@
 
 #include "engine/view/view_mapping.h"
 #include "game/friends/chat_service_listener.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/friends/facebook_friends_menu.h"
 #include "game/online/connection_lost_controller.h"
 #include "game/online/match_lost_text.h"
@@ -126,7 +126,7 @@ TEST_F(FriendsUi, TheDialogsDrawInsideTheirPanels) {
   {
     DeviceScope scope(ui.device());
     friends::ChatServiceListener::Instance(ui.device())->hideDialog("no");
-    friends::ChatServiceListener2::Instance(ui.device())
+    friends::FriendRequestDialog::Instance(ui.device())
         ->showInvitationDialog("Bartholomew the Second", "P3");
   }
   ui.frames(1);
@@ -134,7 +134,7 @@ TEST_F(FriendsUi, TheDialogsDrawInsideTheirPanels) {
   expectInside(panelOf("FriendRequestDialog"), "friend request", 4);
   {
     DeviceScope scope(ui.device());
-    friends::ChatServiceListener2::Instance(ui.device())->hideDialog("");
+    friends::FriendRequestDialog::Instance(ui.device())->hideDialog("");
     scenes::openPrivateCodeDialog(ui.device());
   }
   ui.frames(1);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/config/coin_text.h"
-#include "game/economy/ads_manager_new.h"
-#include "game/friends/chat_service_listener2.h"
+#include "game/economy/ads_manager.h"
+#include "game/friends/friend_request_dialog.h"
 #include "game/scenes/economy_windows.h"
 #include "rules/economy_tables.h"
 #include "services/ads/house_ads.h"
@@ -25,7 +25,7 @@ TEST_P(Texts, AFriendRequestReadsAsASentence) {
   ui.frames(2);
   {
     DeviceScope scope(ui.device());
-    auto* requests = friends::ChatServiceListener2::Instance(ui.device());
+    auto* requests = friends::FriendRequestDialog::Instance(ui.device());
     ASSERT_NE(requests, nullptr);
     requests->showInvitationDialog("Alice", "P2", "");
   }
@@ -52,7 +52,7 @@ TEST_P(Texts, AnEarnedRewardNoLongerWarnsAboutClosingEarly) {
   ui.open("MenuScene");
   ASSERT_TRUE(ui.playUntil(
       [&] {
-        auto* ads = economy::AdsManager_new::instance(ui.device());
+        auto* ads = economy::AdsManager::instance(ui.device());
         return ads && ads->IsRewardedVideoAvailable();
       },
       5));

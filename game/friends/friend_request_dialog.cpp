@@ -1,4 +1,4 @@
-#include "game/friends/chat_service_listener2.h"
+#include "game/friends/friend_request_dialog.h"
 
 #include <spdlog/spdlog.h>
 
@@ -11,14 +11,14 @@
 
 namespace zx::friends {
 
-ChatServiceListener2* ChatServiceListener2::Instance(Device& device) {
+FriendRequestDialog* FriendRequestDialog::Instance(Device& device) {
   DeviceScope scope(device);
-  return controllerOf<ChatServiceListener2>(GameManager::Instance().invitationDialog);
+  return controllerOf<FriendRequestDialog>(GameManager::Instance().invitationDialog);
 }
 
-void ChatServiceListener2::onCreate() {
+void FriendRequestDialog::onCreate() {
   GameManager::Instance().invitationDialog = &object();
-  Ref<ChatServiceListener2> self = this;
+  Ref<FriendRequestDialog> self = this;
   MatchHooks& hooks = device().slot<MatchHooks>();
   hooks.showInvitation = [self](const std::string& senderId, const std::string& shownName) {
     if (self) self->showInvitationDialog(shownName, senderId);
@@ -30,14 +30,14 @@ void ChatServiceListener2::onCreate() {
   };
 }
 
-void ChatServiceListener2::onDestroy() {
+void FriendRequestDialog::onDestroy() {
   MatchHooks& hooks = device().slot<MatchHooks>();
   hooks.showInvitation = nullptr;
   hooks.friendsChanged = nullptr;
 }
 
-void ChatServiceListener2::showInvitationDialog(const std::string& name, const std::string& id,
-                                                const std::string& room) {
+void FriendRequestDialog::showInvitationDialog(const std::string& name, const std::string& id,
+                                               const std::string& room) {
   if (id.empty()) return;
   if (dialog && dialog->activeSelf()) {
     if (id == friendID) return;
@@ -59,12 +59,12 @@ void ChatServiceListener2::showInvitationDialog(const std::string& name, const s
   showOnTop(dialog);
 }
 
-void ChatServiceListener2::accept() {
+void FriendRequestDialog::accept() {
   // Taken before the dialog closes: a waiting request may take its place.
   const std::string id = friendID, name = friendName;
   hideDialog("accepted");
   Backend* b = device().service<Backend>();
-  Ref<ChatServiceListener2> self = this;
+  Ref<FriendRequestDialog> self = this;
   auto answered = [self, name](bool added) {
     if (!self) return;
     setText(self->addedFriendText, added ? name + AddedText : FailedText);
@@ -82,7 +82,7 @@ void ChatServiceListener2::accept() {
       });
 }
 
-void ChatServiceListener2::hideDialog(const std::string&) {
+void FriendRequestDialog::hideDialog(const std::string&) {
   type.clear();
   hide(dialog);
   if (waiting_.empty()) return;
@@ -91,6 +91,6 @@ void ChatServiceListener2::hideDialog(const std::string&) {
   showInvitationDialog(next.name, next.id, next.room);
 }
 
-void ChatServiceListener2::closeAddedFriendWindow() { hide(addedFriendWindow); }
+void FriendRequestDialog::closeAddedFriendWindow() { hide(addedFriendWindow); }
 
 }  // namespace zx::friends

@@ -2,6 +2,7 @@
 // The friend-request dialog: another player asked, during a match, to become this player's
 // friend. Accepting adds the requester on the backend and says whether that worked. Lives on
 // the long-lived invitation dialog object; installs itself as the match's invitation hook.
+// Older notes call it `ChatServiceListener2`.
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 
 namespace zx::friends {
 
-class ChatServiceListener2 : public Component {
+class FriendRequestDialog : public Component {
  public:
   static constexpr const char* RequestText = " wants to add you to Friends";
   static constexpr const char* AddedText = " is now your friend";
@@ -30,7 +31,7 @@ class ChatServiceListener2 : public Component {
   std::string friendName;
 
   // The device's dialog, or null.
-  static ChatServiceListener2* Instance(Device& device = currentDevice());
+  static FriendRequestDialog* Instance(Device& device = currentDevice());
 
   // The match screen on a friend request addressed to this player. While one is open the next
   // waits (one per requester) and shows when it closes.

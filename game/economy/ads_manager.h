@@ -12,6 +12,8 @@
 // The backend pays: each video asks it for a one-time reward ticket when it starts; a coins
 // video's ticket is redeemed once the video has been watched to the end (and not before the
 // backend's own length for it), a wheel video's ticket is handed to the wheel's spin.
+//
+// Older notes call it `AdsManager_new`.
 
 #include <functional>
 #include <string>
@@ -45,7 +47,7 @@ class AdEvent {
   Token last_ = 0;
 };
 
-class AdsManager_new : public Component, public AdsListener {
+class AdsManager : public Component, public AdsListener {
  public:
   static constexpr const char* ObjectName = "AdsManager";
   static constexpr int WATCH_AD_COINS = 200;
@@ -62,7 +64,7 @@ class AdsManager_new : public Component, public AdsListener {
   enum class RewardPurpose { None, Coins, Spin };
 
   // The device's live controller, or null.
-  static AdsManager_new* instance(Device& device = currentDevice());
+  static AdsManager* instance(Device& device = currentDevice());
   // Seconds before the next load after `attempt` failures in a row: 2^min(6, attempt).
   static float retryDelaySeconds(int attempt);
 

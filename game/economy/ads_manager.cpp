@@ -1,4 +1,4 @@
-#include "game/economy/ads_manager_new.h"
+#include "game/economy/ads_manager.h"
 
 #include <spdlog/spdlog.h>
 
@@ -13,21 +13,21 @@ namespace zx::economy {
 
 namespace {
 struct AdsManagerSlot {
-  Ref<AdsManager_new> live;
+  Ref<AdsManager> live;
 };
 }  // namespace
 
-AdsManager_new* AdsManager_new::instance(Device& device) {
+AdsManager* AdsManager::instance(Device& device) {
   return device.slot<AdsManagerSlot>().live.get();
 }
 
-float AdsManager_new::retryDelaySeconds(int attempt) {
+float AdsManager::retryDelaySeconds(int attempt) {
   return static_cast<float>(1 << std::clamp(attempt, 0, MaxRetryExponent));
 }
 
-AdsClient* AdsManager_new::client() const { return device().service<AdsClient>(); }
+AdsClient* AdsManager::client() const { return device().service<AdsClient>(); }
 
-void AdsManager_new::onCreate() {
+void AdsManager::onCreate() {
   auto& slot = device().slot<AdsManagerSlot>();
   if (slot.live && slot.live.get() != this) {
     // Loading and paying twice would follow; the first controller serves the whole run.
@@ -42,7 +42,7 @@ void AdsManager_new::onCreate() {
   hooks.showInterstitial = [this] { ShowInterstitial(); };
 }
 
-void AdsManager_new::onStart() {
+void AdsManager::onStart() {
   if (!owner_) return;
   AdsClient* ads = client();
   if (!ads) {
@@ -57,7 +57,7 @@ void AdsManager_new::onStart() {
   loadRewardedAd();
 }
 
-void AdsManager_new::onUpdate(float) {
+void AdsManager::onUpdate(float) {
   AdsClient* ads = listening_ ? client() : nullptr;
   if (!ads || !bannerLoaded_) return;
   const bool wanted = device().screens().current() == BannerScreen;
@@ -68,7 +68,7 @@ void AdsManager_new::onUpdate(float) {
     hideAd();
 }
 
-void AdsManager_new::onDestroy() {
+void AdsManager::onDestroy() {
   if (!owner_) return;
   if (listening_)
     if (AdsClient* ads = client()) ads->removeListener(*this);
@@ -80,14 +80,14 @@ void AdsManager_new::onDestroy() {
   hooks.showInterstitial = nullptr;
 }
 
-void AdsManager_new::loadInterstitial() {
+void AdsManager::loadInterstitial() {
   if (AdsClient* ads = client()) ads->load(AdKind::Interstitial, interstitial_AdUnitId);
 }
-void AdsManager_new::loadRewardedAd() {
+void AdsManager::loadRewardedAd() {
   if (AdsClient* ads = client()) ads->load(AdKind::Rewarded, rewarded_AdUnitId);
 }
 
-void AdsManager_new::scheduleLoad(AdKind kind, float seconds) {
+void AdsManager::scheduleLoad(AdKind kind, float seconds) {
   CallHandle& pending = kind == AdKind::Interstitial ? interstitialLoad_ : rewardedLoad_;
   if (pending.pending()) return;
   pending = after(seconds, [this, kind] {
@@ -95,7 +95,7 @@ void AdsManager_new::scheduleLoad(AdKind kind, float seconds) {
   });
 }
 
-void AdsManager_new::ShowInterstitial() {
+void AdsManager::ShowInterstitial() {
   AdsClient* ads = client();
   if (ads && ads->isReady(AdKind::Interstitial, interstitial_AdUnitId)) {
     ads->show(AdKind::Interstitial, interstitial_AdUnitId);
@@ -104,10 +104,10 @@ void AdsManager_new::ShowInterstitial() {
   scheduleLoad(AdKind::Interstitial, NotReadyReloadSeconds);
 }
 
-void AdsManager_new::showRewardedVideoForCoins() { showRewarded(RewardPurpose::Coins); }
-void AdsManager_new::showRewardedVideoForTurnWheel() { showRewarded(RewardPurpose::Spin); }
+void AdsManager::showRewardedVideoForCoins() { showRewarded(RewardPurpose::Coins); }
+void AdsManager::showRewardedVideoForTurnWheel() { showRewarded(RewardPurpose::Spin); }
 
-void AdsManager_new::showRewarded(RewardPurpose purpose) {
+void AdsManager::showRewarded(RewardPurpose purpose) {
   AdsClient* ads = client();
   if (!ads || !ads->isReady(AdKind::Rewarded, rewarded_AdUnitId)) {
     scheduleLoad(AdKind::Rewarded, NotReadyReloadSeconds);
@@ -118,10 +118,10 @@ void AdsManager_new::showRewarded(RewardPurpose purpose) {
   ads->show(AdKind::Rewarded, rewarded_AdUnitId);
 }
 
-void AdsManager_new::askTicket(RewardPurpose purpose) {
+void AdsManager::askTicket(RewardPurpose purpose) {
   reward_ = Reward{++videos_, RewardPurpose::None, {}};
   const int video = videos_;
-  Ref<AdsManager_new> self = this;
+  Ref<AdsManager> self = this;
   profile::startRewardedAdvert(
       purpose == RewardPurpose::Coins ? "coins" : "spin",
       [self, video](const RewardTicket& t) {
@@ -134,25 +134,25 @@ void AdsManager_new::askTicket(RewardPurpose purpose) {
       });
 }
 
-std::string AdsManager_new::takeSpinTicket() { return std::exchange(spinTicket_, {}); }
+std::string AdsManager::takeSpinTicket() { return std::exchange(spinTicket_, {}); }
 
-bool AdsManager_new::IsRewardedVideoAvailable() const {
+bool AdsManager::IsRewardedVideoAvailable() const {
   AdsClient* ads = client();
   return ads && ads->isReady(AdKind::Rewarded, rewarded_AdUnitId);
 }
-bool AdsManager_new::IsInterstitialAvailable() const {
+bool AdsManager::IsInterstitialAvailable() const {
   AdsClient* ads = client();
   return ads && ads->isReady(AdKind::Interstitial, interstitial_AdUnitId);
 }
 
-void AdsManager_new::hideAd() {
+void AdsManager::hideAd() {
   if (AdsClient* ads = client()) ads->hideBanner(bannerAdUnitId);
 }
-void AdsManager_new::showBannerAd() {
+void AdsManager::showBannerAd() {
   if (AdsClient* ads = client()) ads->showBanner(bannerAdUnitId);
 }
 
-void AdsManager_new::onAdLoaded(AdKind kind, const std::string&) {
+void AdsManager::onAdLoaded(AdKind kind, const std::string&) {
   switch (kind) {
     case AdKind::Banner:
       bannerLoaded_ = true;
@@ -167,8 +167,7 @@ void AdsManager_new::onAdLoaded(AdKind kind, const std::string&) {
   }
 }
 
-void AdsManager_new::onAdLoadFailed(AdKind kind, const std::string& unitId,
-                                    const std::string& error) {
+void AdsManager::onAdLoadFailed(AdKind kind, const std::string& unitId, const std::string& error) {
   if (kind == AdKind::Banner) return;  // the service retries its banner by itself
   int& attempt = kind == AdKind::Interstitial ? interstitial_retryAttempt : rewarded_retryAttempt;
   ++attempt;
@@ -178,19 +177,19 @@ void AdsManager_new::onAdLoadFailed(AdKind kind, const std::string& unitId,
   scheduleLoad(kind, wait);
 }
 
-void AdsManager_new::onAdDisplayFailed(AdKind kind, const std::string&) {
+void AdsManager::onAdDisplayFailed(AdKind kind, const std::string&) {
   if (kind == AdKind::Rewarded) purpose_ = RewardPurpose::None;
   if (kind == AdKind::Interstitial) loadInterstitial();
   if (kind == AdKind::Rewarded) loadRewardedAd();
 }
 
-void AdsManager_new::onAdHidden(AdKind kind, const std::string&) {
+void AdsManager::onAdHidden(AdKind kind, const std::string&) {
   if (kind == AdKind::Rewarded) purpose_ = RewardPurpose::None;
   if (kind == AdKind::Interstitial) loadInterstitial();
   if (kind == AdKind::Rewarded) loadRewardedAd();
 }
 
-void AdsManager_new::onRewardReceived(const std::string&) {
+void AdsManager::onRewardReceived(const std::string&) {
   const RewardPurpose purpose = purpose_;
   purpose_ = RewardPurpose::None;
   if (purpose == RewardPurpose::None) {
@@ -206,7 +205,7 @@ void AdsManager_new::onRewardReceived(const std::string&) {
 }
 
 // Once the video is watched and its ticket known: coins are redeemed, a spin goes to the wheel.
-void AdsManager_new::settleReward() {
+void AdsManager::settleReward() {
   if (reward_.earned == RewardPurpose::None || reward_.ticket.empty()) return;
   const RewardPurpose earned = std::exchange(reward_.earned, RewardPurpose::None);
   std::string ticket = std::exchange(reward_.ticket, {});
@@ -218,8 +217,8 @@ void AdsManager_new::settleReward() {
   redeemCoins(ticket, 1);
 }
 
-void AdsManager_new::redeemCoins(const std::string& ticket, int attempt) {
-  Ref<AdsManager_new> self = this;
+void AdsManager::redeemCoins(const std::string& ticket, int attempt) {
+  Ref<AdsManager> self = this;
   profile::redeemAdvertTicket(
       ticket,
       [self](int64_t coins) {
