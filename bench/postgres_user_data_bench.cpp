@@ -111,6 +111,21 @@ BENCHMARK(BM_PostgresUserDataUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// A backend over `store` as the node runs it, with the cheap password hashing of the tests.
+struct BenchBackend {
+  static zx::server::AccountSettings fastSettings() {
+    zx::server::AccountSettings s;
+    zx::server::fastHashingForTests(s);
+    return s;
+  }
+  explicit BenchBackend(AccountStore& store)
+      : backend(store, nullptr, mailer, tokens, settings, zx::server::systemNow()) {}
+  zx::server::RecordingMailer mailer;
+  zx::server::TokenSigner tokens{std::string(32, 'k')};
+  zx::server::AccountSettings settings = fastSettings();
+  zx::server::BackendService backend;
+};
+
 void BM_PostgresBackendUserDataUpdate(benchmark::State& state) {
   std::string why;
   auto store = openBenchStore("bench_backend", true, 1, why);
@@ -118,12 +133,8 @@ void BM_PostgresBackendUserDataUpdate(benchmark::State& state) {
     state.SkipWithError(("no PostgreSQL: " + why).c_str());
     return;
   }
-  zx::server::RecordingMailer mailer;
-  zx::server::TokenSigner tokens(std::string(32, 'k'));
-  zx::server::AccountSettings settings;
-  zx::server::fastHashingForTests(settings);
-  zx::server::BackendService backend(*store, nullptr, mailer, tokens, settings,
-                                     zx::server::systemNow());
+  BenchBackend bench(*store);
+  zx::server::BackendService& backend = bench.backend;
   auto login = backend.handle("", bk::LoginWithCustomIdRequest{"bench-device", true});
   if (!std::holds_alternative<bk::LoginResponse>(login)) {
     state.SkipWithError("login refused");
@@ -183,12 +194,8 @@ void BM_PostgresNodeUserDataUpdate(benchmark::State& state) {
     state.SkipWithError(("no PostgreSQL: " + why).c_str());
     return;
   }
-  zx::server::RecordingMailer mailer;
-  zx::server::TokenSigner tokens(std::string(32, 'k'));
-  zx::server::AccountSettings settings;
-  zx::server::fastHashingForTests(settings);
-  zx::server::BackendService backend(*store, nullptr, mailer, tokens, settings,
-                                     zx::server::systemNow());
+  BenchBackend bench(*store);
+  zx::server::BackendService& backend = bench.backend;
   std::vector<std::string> bearers;
   for (int i = 0; i < kNodePlayers; ++i) {
     auto login =
